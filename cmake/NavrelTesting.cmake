@@ -1,0 +1,52 @@
+# Test registration helpers.
+#
+#   navrel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>])
+#     One GoogleTest executable, its cases discovered into CTest.
+#
+#   navrel_add_mpi_test(<name> SOURCES <files...> PROCESSES <n...> [LIBS <libs...>]
+#                       [TIMEOUT <seconds>] [LABELS <labels...>])
+#     One executable with the shared MPI main, run under mpiexec once per count.
+#     A deadlock becomes a failure through the timeout.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+if(NOT TARGET navrel_mpi_main)
+  add_library(navrel_mpi_main STATIC ${PROJECT_SOURCE_DIR}/tests/mpi_main.cpp)
+  target_link_libraries(navrel_mpi_main PUBLIC GTest::gtest MPI::MPI_CXX)
+endif()
+
+set(NAVREL_MPIEXEC_FLAGS --oversubscribe)
+execute_process(COMMAND id -u OUTPUT_VARIABLE _navrel_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(_navrel_uid STREQUAL "0")
+  list(APPEND NAVREL_MPIEXEC_FLAGS --allow-run-as-root)
+endif()
+
+function(navrel_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set(_props)
+  if(T_LABELS)
+    set(_props PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       DISCOVERY_TIMEOUT 60 ${_props})
+endfunction()
+
+function(navrel_add_mpi_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROCESSES;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} navrel_mpi_main)
+  foreach(np ${T_PROCESSES})
+    add_test(NAME ${name}_np${np}
+             COMMAND ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${np} ${NAVREL_MPIEXEC_FLAGS}
+                     $<TARGET_FILE:${name}>
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}_np${np} PROPERTIES
+      TIMEOUT ${T_TIMEOUT} PROCESSORS ${np} LABELS "mpi;${T_LABELS}"
+      ENVIRONMENT "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1")
+  endforeach()
+endfunction()

@@ -1,0 +1,28 @@
+// Shared main of the MPI tests: every rank runs all cases, output only on rank 0,
+// and all ranks exit with the same status.
+#include <gtest/gtest.h>
+#include <mpi.h>
+
+int main(int argc, char **argv)
+{
+    int initialized = 0;
+    MPI_Initialized(&initialized);
+    if (!initialized) MPI_Init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    if (rank != 0) {
+        auto &listeners = ::testing::UnitTest::GetInstance()->listeners();
+        delete listeners.Release(listeners.default_result_printer());
+    }
+
+    int local = RUN_ALL_TESTS();
+    int global = 0;
+    MPI_Allreduce(&local, &global, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+
+    int finalized = 0;
+    MPI_Finalized(&finalized);
+    if (!finalized) MPI_Finalize();
+    return global;
+}
