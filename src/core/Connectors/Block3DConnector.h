@@ -1,0 +1,52 @@
+#pragma once
+
+//! Exchange of distributions across one face, edge or corner of a block.
+//! Calling order per level: init, sendTransmitterDataSize, receiveTransmitterDataSize once;
+//! per exchange prepareForReceive/prepareForSend, fillSendVectors/sendVectors,
+//! receiveVectors/distributeReceiveVectors.
+class Block3DConnector
+{
+public:
+    Block3DConnector() = default;
+    explicit Block3DConnector(const int &dir) : sendDir(dir) {}
+    virtual ~Block3DConnector() = default;
+
+    virtual void init() = 0;
+
+    virtual void sendTransmitterDataSize()    = 0;
+    virtual void receiveTransmitterDataSize() = 0;
+
+    virtual void prepareForSend()  = 0;
+    virtual void fillSendVectors() = 0;
+    virtual void sendVectors()     = 0;
+
+    virtual void prepareForReceive()        = 0;
+    virtual void receiveVectors()           = 0;
+    virtual void distributeReceiveVectors() = 0;
+
+    virtual bool isLocalConnector()           = 0;
+    virtual bool isRemoteConnector()          = 0;
+    virtual bool isInterpolationConnectorCF() = 0;
+    virtual bool isInterpolationConnectorFC() = 0;
+
+    virtual int getSendDir() const { return sendDir; }
+
+    virtual void prepareForSendX1() = 0;
+    virtual void prepareForSendX2() = 0;
+    virtual void prepareForSendX3() = 0;
+
+    virtual void sendVectorsX1() = 0;
+    virtual void sendVectorsX2() = 0;
+    virtual void sendVectorsX3() = 0;
+
+    virtual void prepareForReceiveX1() = 0;
+    virtual void prepareForReceiveX2() = 0;
+    virtual void prepareForReceiveX3() = 0;
+
+    virtual void receiveVectorsX1() = 0;
+    virtual void receiveVectorsX2() = 0;
+    virtual void receiveVectorsX3() = 0;
+
+protected:
+    int sendDir{ -1 };
+};
