@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "basics/utilities/UbObserver.h"
+#include "basics/objects/UbObserver.h"
 #include "numerics/geometry3d/GbObject3D.h"
 #include "numerics/geometry3d/GbPoint3D.h"
 
