@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "basics/container/CbArrayCheck.h"
+#include "basics/container/IndexerX2X1.h"
+
+/// Dense two-dimensional array over one contiguous store; the indexer maps
+/// (x1, x2) to the linear position. Element access is not range checked.
+template <typename T, typename IndexClass = IndexerX2X1>
+class CbArray2D
+{
+public:
+    using value_type      = T;
+    using indexer_type    = IndexClass;
+    using size_type       = std::uint64_t;
+    using reference       = typename std::vector<T>::reference;
+    using const_reference = typename std::vector<T>::const_reference;
+
+    CbArray2D() = default;
+
+    CbArray2D(const size_type &n1, const size_type &n2)
+        : nx1(n1), nx2(n2), data(nx1 * nx2)
+    {
+    }
+
+    CbArray2D(const size_type &n1, const size_type &n2, const value_type &val)
+        : nx1(n1), nx2(n2), data(nx1 * nx2, val)
+    {
+    }
+
+    /// Takes over the contents of vec without copying; vec is left empty.
+    CbArray2D(std::vector<value_type> &vec, const size_type &n1, const size_type &n2)
+        : nx1(n1), nx2(n2)
+    {
+        CB_ARRAY_REQUIRE((nx1*nx2)==vec.size());
+        data.swap(vec);
+        std::vector<value_type>().swap(vec);
+    }
+
+    CbArray2D(const CbArray2D &)            = default;
+    CbArray2D(CbArray2D &&)                 = default;
+    CbArray2D &operator=(const CbArray2D &) = default;
+    CbArray2D &operator=(CbArray2D &&)      = default;
+    virtual ~CbArray2D()                    = default;
+
+    /// New sizes; the store keeps its linear contents, added elements are value-initialised.
+    void resize(const size_type &n1, const size_type &n2)
+    {
+        nx1 = n1;
+        nx2 = n2;
+        data.resize(nx1 * nx2);
+    }
+
+    void resize(const size_type &n1, const size_type &n2, const value_type &val)
+    {
+        nx1 = n1;
+        nx2 = n2;
+        data.resize(nx1 * nx2, val);
+    }
+
+    inline reference operator()(const size_type &x1, const size_type &x2)
+    {
+        CB_ARRAY_DEBUG_CHECK(x1 < nx1 && x2 < nx2);
+        return data[IndexClass::getIndex(x1, x2, nx1, nx2)];
+    }
+
+    inline const_reference operator()(const size_type &x1, const size_type &x2) const
+    {
+        CB_ARRAY_DEBUG_CHECK(x1 < nx1 && x2 < nx2);
+        return data[IndexClass::getIndex(x1, x2, nx1, nx2)];
+    }
+
+    inline size_type getNX1() const { return nx1; }
+    inline size_type getNX2() const { return nx2; }
+
+    inline std::vector<value_type> &getDataVector() { return data; }
+    inline const std::vector<value_type> &getDataVector() const { return data; }
+
+private:
+    size_type nx1{ 0 };
+    size_type nx2{ 0 };
+    IndexClass indexer;
+    std::vector<value_type> data;
+};
