@@ -14,11 +14,11 @@ class BoundaryConditions;
 class BCArray3D
 {
 public:
-    static const int SOLID       = -1;
-    static const int FLUID       = -2;
-    static const int INTERFACECF = -3;
-    static const int INTERFACEFC = -4;
-    static const int UNDEFINED   = -5;
+    static constexpr int SOLID       = -1;
+    static constexpr int FLUID       = -2;
+    static constexpr int INTERFACECF = -3;
+    static constexpr int INTERFACEFC = -4;
+    static constexpr int UNDEFINED   = -5;
 
     BCArray3D();
     BCArray3D(std::size_t nx1, std::size_t nx2, std::size_t nx3);

@@ -1,0 +1,55 @@
+#include "BoundaryConditions/BoundaryConditions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// programming error: stop with the failed condition
+void checkDirection(bool ok, const char *condition)
+{
+    if (!ok) {
+        std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, condition);
+        std::abort();
+    }
+}
+} // namespace
+
+BoundaryConditions::BoundaryConditions()
+{
+    for (float &v : q)
+        v = -999.0f;
+    for (float &v : extraValues)
+        v = 0.0f;
+}
+
+BoundaryConditions::~BoundaryConditions() = default;
+
+bool BoundaryConditions::isEmpty()
+{
+    return (noSlipFlags & slipFlags & velocityFlags & densityFlags) == 0;
+}
+
+bool BoundaryConditions::hasBoundaryCondition()
+{
+    return noSlipFlags || slipFlags || velocityFlags || densityFlags || extraFlags;
+}
+
+bool BoundaryConditions::hasBoundaryConditionFlag(const int &direction)
+{
+    checkDirection(direction >= 0 && direction <= 25,
+                   "direction >= D3Q27System::FSTARTDIR && direction <= D3Q27System::FENDDIR");
+    return isFlagSet(noSlipFlags, direction) || isFlagSet(slipFlags, direction) ||
+           isFlagSet(velocityFlags, direction) || isFlagSet(densityFlags, direction) ||
+           isFlagSet(extraFlags, direction);
+}
+
+std::vector<std::string> BoundaryConditions::getBCNames()
+{
+    return { "NoSlipBC", "SlipBC", "VelocityBC", "DensityBC" };
+}
+
+std::vector<long long> BoundaryConditions::getBCFlags()
+{
+    return { noSlipFlags, slipFlags, velocityFlags, densityFlags };
+}
