@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Connectors/Block3DConnector.h"
+#include "PointerDefinitions.h"
+
+class Block3D;
+
+//! Connector between two blocks of one process: no transmitters, all work in sendVectors.
+class LocalBlock3DConnector : public Block3DConnector
+{
+public:
+    LocalBlock3DConnector(SPtr<Block3D> fromBlock, SPtr<Block3D> toBlock, int dir)
+        : Block3DConnector(dir), from(fromBlock), to(toBlock)
+    {
+    }
+    ~LocalBlock3DConnector() override = default;
+
+    void sendTransmitterDataSize() override {}
+    void receiveTransmitterDataSize() override {}
+    void init() override = 0;
+    void prepareForReceive() override {}
+    void prepareForSend() override {}
+    void fillSendVectors() override {}
+    void sendVectors() override = 0;
+    void receiveVectors() override {}
+
+    void distributeReceiveVectors() override {}
+
+    bool isLocalConnector() override { return true; }
+    bool isRemoteConnector() override { return false; }
+    bool isInterpolationConnectorCF() override { return false; }
+    bool isInterpolationConnectorFC() override { return false; }
+
+    void prepareForSendX1() override {}
+    void prepareForSendX2() override {}
+    void prepareForSendX3() override {}
+
+    void sendVectorsX1() override {}
+    void sendVectorsX2() override {}
+    void sendVectorsX3() override {}
+
+    void prepareForReceiveX1() override {}
+    void prepareForReceiveX2() override {}
+    void prepareForReceiveX3() override {}
+
+    void receiveVectorsX1() override {}
+    void receiveVectorsX2() override {}
+    void receiveVectorsX3() override {}
+
+protected:
+    WPtr<Block3D> from;
+    WPtr<Block3D> to;
+};
