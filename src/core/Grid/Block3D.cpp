@@ -1,0 +1,212 @@
+#include "Grid/Block3D.h"
+
+#include <sstream>
+
+#include "Connectors/Block3DConnector.h"
+#include "Grid/Grid3DSystem.h"
+
+int Block3D::counter = 0;
+
+Block3D::Block3D() = default;
+
+Block3D::Block3D(int ix1, int ix2, int ix3, int blockLevel)
+    : x1(ix1), x2(ix2), x3(ix3), bundle(0), rank(0), globalID(counter), part(0), level(blockLevel)
+{
+    counter++;
+}
+
+Block3D::~Block3D() = default;
+
+bool Block3D::operator==(const Block3D &src) const
+{
+    return x1 == src.x1 && x2 == src.x2 && x3 == src.x3;
+}
+
+bool Block3D::operator!=(const Block3D &src) const { return !(*this == src); }
+
+void Block3D::setKernel(SPtr<LBMKernel> newKernel) { kernel = newKernel; }
+
+SPtr<LBMKernel> Block3D::getKernel() const { return kernel; }
+
+void Block3D::deleteKernel() { kernel.reset(); }
+
+void Block3D::setConnector(SPtr<Block3DConnector> connector) { connectors.push_back(connector); }
+
+SPtr<Block3DConnector> Block3D::getConnector(int dir) const
+{
+    for (const auto &c : connectors)
+        if (c && c->getSendDir() == dir) return c;
+    return SPtr<Block3DConnector>();
+}
+
+bool Block3D::hasConnectors() const
+{
+    for (const auto &c : connectors)
+        if (c) return true;
+    return false;
+}
+
+void Block3D::deleteConnectors() { connectors.clear(); }
+
+static bool isSameLevel(Block3DConnector &c)
+{
+    return !c.isInterpolationConnectorCF() && !c.isInterpolationConnectorFC();
+}
+
+void Block3D::pushBackSameLevelConnectors(std::vector<SPtr<Block3DConnector>> &localSameLevelConnectors,
+                                          std::vector<SPtr<Block3DConnector>> &remoteSameLevelConnectors)
+{
+    for (const auto &c : connectors) {
+        if (!c) continue;
+        if (c->isLocalConnector() && isSameLevel(*c))
+            localSameLevelConnectors.push_back(c);
+        else
+            remoteSameLevelConnectors.push_back(c);
+    }
+}
+
+void Block3D::pushBackLocalSameLevelConnectors(std::vector<SPtr<Block3DConnector>> &localSameLevelConnectors)
+{
+    for (const auto &c : connectors)
+        if (c && c->isLocalConnector() && isSameLevel(*c)) localSameLevelConnectors.push_back(c);
+}
+
+void Block3D::pushBackLocalSameLevelConnectors(std::vector<SPtr<Block3DConnector>> &localSameLevelConnectors,
+                                               const int &connectorIndex)
+{
+    const SPtr<Block3DConnector> &c = connectors[connectorIndex];
+    if (c && c->isLocalConnector() && isSameLevel(*c)) localSameLevelConnectors.push_back(c);
+}
+
+void Block3D::pushBackRemoteSameLevelConnectors(std::vector<SPtr<Block3DConnector>> &remoteSameLevelConnectors)
+{
+    for (const auto &c : connectors)
+        if (c && c->isRemoteConnector() && isSameLevel(*c)) remoteSameLevelConnectors.push_back(c);
+}
+
+void Block3D::pushBackRemoteSameLevelConnectors(std::vector<SPtr<Block3DConnector>> &remoteSameLevelConnectors,
+                                                const int &connectorIndex)
+{
+    const SPtr<Block3DConnector> &c = connectors[connectorIndex];
+    if (c && c->isRemoteConnector() && isSameLevel(*c)) remoteSameLevelConnectors.push_back(c);
+}
+
+void Block3D::pushBackLocalInterpolationConnectorsCF(std::vector<SPtr<Block3DConnector>> &localInterpolationConnectors)
+{
+    for (const auto &c : connectors)
+        if (c && c->isLocalConnector() && c->isInterpolationConnectorCF()) localInterpolationConnectors.push_back(c);
+}
+
+void Block3D::pushBackRemoteInterpolationConnectorsCF(std::vector<SPtr<Block3DConnector>> &remoteInterpolationConnectors)
+{
+    for (const auto &c : connectors)
+        if (c && c->isRemoteConnector() && c->isInterpolationConnectorCF()) remoteInterpolationConnectors.push_back(c);
+}
+
+void Block3D::pushBackLocalInterpolationConnectorsFC(std::vector<SPtr<Block3DConnector>> &localInterpolationConnectors)
+{
+    for (const auto &c : connectors)
+        if (c && c->isLocalConnector() && c->isInterpolationConnectorFC()) localInterpolationConnectors.push_back(c);
+}
+
+void Block3D::pushBackRemoteInterpolationConnectorsFC(std::vector<SPtr<Block3DConnector>> &remoteInterpolationConnectors)
+{
+    for (const auto &c : connectors)
+        if (c && c->isRemoteConnector() && c->isInterpolationConnectorFC()) remoteInterpolationConnectors.push_back(c);
+}
+
+int Block3D::getNumberOfLocalConnectors() const
+{
+    int count = 0;
+    for (const auto &c : connectors)
+        if (c && c->isLocalConnector()) count++;
+    return count;
+}
+
+int Block3D::getNumberOfRemoteConnectors() const
+{
+    int count = 0;
+    for (const auto &c : connectors)
+        if (c && c->isRemoteConnector()) count++;
+    return count;
+}
+
+int Block3D::getNumberOfLocalConnectorsForSurfaces() const
+{
+    int count = 0;
+    if (connectors.size() < 6) return count;
+    for (std::size_t dir = 0; dir < 6; dir++) {
+        const SPtr<Block3DConnector> &c = connectors[dir];
+        if (c && c->isLocalConnector()) count++;
+    }
+    return count;
+}
+
+int Block3D::getNumberOfRemoteConnectorsForSurfaces() const
+{
+    int count = 0;
+    if (connectors.size() < 6) return count;
+    for (std::size_t dir = 0; dir < 6; dir++) {
+        const SPtr<Block3DConnector> &c = connectors[dir];
+        if (c && c->isRemoteConnector()) count++;
+    }
+    return count;
+}
+
+void Block3D::setInterpolationFlagCF(int dir) { interpolationFlagCF |= (1 << dir); }
+
+bool Block3D::hasInterpolationFlagCF(int dir) const { return (interpolationFlagCF & (1 << dir)) != 0; }
+
+void Block3D::setInterpolationFlagFC(int dir) { interpolationFlagFC |= (1 << dir); }
+
+bool Block3D::hasInterpolationFlagFC(int dir) const { return (interpolationFlagFC & (1 << dir)) != 0; }
+
+bool Block3D::hasInterpolationFlag() const { return interpolationFlagCF != 0 || interpolationFlagFC != 0; }
+
+bool Block3D::hasInterpolationFlag(int dir) const
+{
+    return hasInterpolationFlagCF(dir) || hasInterpolationFlagFC(dir);
+}
+
+void Block3D::deleteInterpolationFlag()
+{
+    interpolationFlagCF = 0;
+    interpolationFlagFC = 0;
+}
+
+void Block3D::setWeight(int procRank, int value) { weight[procRank] = value; }
+
+int Block3D::getWeight(int procRank) const
+{
+    auto it = weight.find(procRank);
+    return it == weight.end() ? 0 : it->second;
+}
+
+void Block3D::addWeight(int procRank, int value) { weight[procRank] += value; }
+
+void Block3D::addWeightForAll(int value)
+{
+    for (auto &entry : weight) entry.second += value;
+}
+
+void Block3D::clearWeight() { weight.clear(); }
+
+int Block3D::getWeightSize() const { return static_cast<int>(weight.size()); }
+
+std::string Block3D::toString() const
+{
+    std::stringstream ss;
+    ss << "Block3D[(x1,x2,x3,level),";
+    ss << " (" << x1 << ", " << x2 << ", " << x3 << ", " << level << "), id=" << globalID;
+    ss << ", active=" << (active ? 1 : 0) << ", bundle=" << bundle << ", rank=" << rank << "]";
+    ss << " connectors:";
+    for (const auto &c : connectors) {
+        if (!c) continue;
+        const std::string dir = Grid3DSystem::getDirectionString(c->getSendDir());
+        if (c->isLocalConnector()) ss << "l." << dir << ", ";
+        if (c->isRemoteConnector()) ss << "r." << dir << ", ";
+        if (c->isInterpolationConnectorCF()) ss << "cf." << dir << ", ";
+        if (c->isInterpolationConnectorFC()) ss << "fc." << dir << ", ";
+    }
+    return ss.str();
+}
