@@ -177,6 +177,7 @@ void UbScheduler::write(UbFileOutput *out)
 void UbScheduler::read(UbFileInput *in)
 {
     resetTimes();
+    schedules.clear();
     const std::size_t count = in->readSize_t();
     if (!(*in)) throw UbException(UB_EXARGS, "could not read the number of schedules");
     for (std::size_t i = 0; i < count; ++i) {

@@ -51,6 +51,7 @@ public:
     double getMaxStep() const;
 
     virtual void write(UbFileOutput *out);
+    /// Replaces the schedules by the record read; a failed read throws.
     virtual void read(UbFileInput *in);
 
 private:

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "basics/utilities/UbLogger.h"
+
+namespace
+{
+int evaluations = 0;
+int counted()
+{
+    ++evaluations;
+    return 42;
+}
+
+std::string readFile(const std::string &name)
+{
+    std::ifstream in(name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/// Captures the log into a string stream and restores level and stream afterwards.
+class UbLoggerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedLevel = UbLog::reportingLevel();
+        Output2Stream::setStream(&captured, false);
+        evaluations = 0;
+    }
+    void TearDown() override
+    {
+        UbLog::reportingLevel() = savedLevel;
+        Output2Stream::setStream(&std::clog, false);
+    }
+    std::ostringstream captured;
+    LogLevel savedLevel{ logINFO };
+};
+} // namespace
+
+TEST_F(UbLoggerTest, lineHeadPerLevel)
+{
+    struct Case {
+        LogLevel level;
+        const char *head; // level name and blanks up to the message
+    };
+    const Case cases[] = {
+        { logERROR, "ERROR   : " },
+        { logWARNING, "WARNING : " },
+        { logINFO, "INFO    : " },
+        { logDEBUG, "DEBUG   : " },
+        { logDEBUG1, "DEBUG1  :    " },
+        { logDEBUG3, "DEBUG3  :          " },
+        { logDEBUG5, "DEBUG5  :                " },
+    };
+    UbLog::reportingLevel() = logDEBUG5;
+    for (const Case &c : cases) {
+        captured.str("");
+        UBLOG(c.level, "msg " << 7 << " " << 2.5);
+        const std::regex line(R"(\d\d:\d\d:\d\d\.\d{3} )" + std::string(c.head) + "msg 7 2\\.5\n");
+        EXPECT_TRUE(std::regex_match(captured.str(), line)) << "[" << captured.str() << "]";
+    }
+}
+
+TEST_F(UbLoggerTest, levelAboveReportLevelEvaluatesNothing)
+{
+    ASSERT_EQ(UbLog::reportingLevel(), logINFO);
+    UBLOG(logDEBUG, "value " << counted());
+    UBLOG(logDEBUG5, "value " << counted());
+    EXPECT_EQ(evaluations, 0);
+    EXPECT_EQ(captured.str(), "");
+
+    UBLOG(logINFO, "value " << counted());
+    UBLOG(logWARNING, "value " << counted());
+    EXPECT_EQ(evaluations, 2);
+    const std::string out = captured.str();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
+}
+
+TEST_F(UbLoggerTest, nullStreamSilencesEveryLevel)
+{
+    Output2Stream::setStream(nullptr, false);
+    UBLOG(logERROR, "value " << counted());
+    EXPECT_EQ(evaluations, 0);
+    EXPECT_EQ(captured.str(), "");
+}
+
+TEST_F(UbLoggerTest, redirectionIntoMissingDirectoryStaysOnStderr)
+{
+    const std::string name = "UbLoggerTest_missing/sub/log.txt";
+    std::filesystem::remove_all("UbLoggerTest_missing");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Output2Stream::setStream(name);
+    UBLOG(logINFO, "still here");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Output2Stream::getStream(), &std::cerr);
+    const std::regex expected(R"(\d\d:\d\d:\d\d\.\d{3} ERROR   :  Output2Stream::setStream\(const std::string& filename\) could not open file )" +
+                              std::string("UbLoggerTest_missing/sub/log\\.txt") +
+                              R"( -> std::cerr is used instead \n\n\d\d:\d\d:\d\d\.\d{3} INFO    : still here\n)");
+    EXPECT_TRUE(std::regex_match(err, expected)) << "[" << err << "]";
+    EXPECT_FALSE(std::filesystem::exists("UbLoggerTest_missing"));
+}
+
+TEST_F(UbLoggerTest, redirectionToFilesReplacesTheOwnedStream)
+{
+    std::filesystem::create_directories("UbLoggerTest_files");
+    const std::string first = "UbLoggerTest_files/first.log";
+    const std::string second = "UbLoggerTest_files/second.log";
+
+    testing::internal::CaptureStdout();
+    Output2Stream::setStream(first);
+    UBLOG(logINFO, "one");
+    Output2Stream::setStream(second);
+    UBLOG(logINFO, "two");
+    Output2Stream::setStream(&captured, false);
+    UBLOG(logINFO, "three");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "UbLog writes to " + first + "\nUbLog writes to " + second + "\n");
+
+    const std::string a = readFile(first);
+    const std::string b = readFile(second);
+    EXPECT_NE(a.find("INFO    : one\n"), std::string::npos);
+    EXPECT_EQ(a.find("two"), std::string::npos);
+    EXPECT_NE(b.find("INFO    : two\n"), std::string::npos);
+    EXPECT_EQ(b.find("three"), std::string::npos);
+    EXPECT_NE(captured.str().find("three"), std::string::npos);
+}
