@@ -1,0 +1,15 @@
+#pragma once
+
+#include "BoundaryConditions/BCAlgorithm.h"
+
+//! Interpolated bounce-back at no-slip walls.
+class NoSlipBCAlgorithm final : public BCAlgorithm
+{
+public:
+    NoSlipBCAlgorithm();
+    ~NoSlipBCAlgorithm() override;
+
+    SPtr<BCAlgorithm> clone() override;
+    void addDistributions(SPtr<DistributionArray3D> distArray) override;
+    void applyBC() override;
+};

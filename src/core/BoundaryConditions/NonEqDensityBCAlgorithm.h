@@ -1,0 +1,15 @@
+#pragma once
+
+#include "BoundaryConditions/BCAlgorithm.h"
+
+//! Non-equilibrium extrapolation at a density boundary.
+class NonEqDensityBCAlgorithm final : public BCAlgorithm
+{
+public:
+    NonEqDensityBCAlgorithm();
+    ~NonEqDensityBCAlgorithm() override;
+
+    SPtr<BCAlgorithm> clone() override;
+    void addDistributions(SPtr<DistributionArray3D> distArray) override;
+    void applyBC() override;
+};
