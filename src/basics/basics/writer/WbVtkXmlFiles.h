@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// Collection (".pvd") and parallel (".pvtu") files shared by the two VTK XML writers.
+namespace WbVtkXmlFiles
+{
+/// Time step as collection text: integral steps exactly, others with round-trip precision.
+std::string timeStepText(double timestep);
+
+std::string writeCollection(const std::string &filename, const std::vector<std::string> &filenames, double timestep,
+                            bool sepGroups, const std::string &endTag);
+
+std::string addFilesToCollection(const std::string &filename, const std::vector<std::string> &filenames,
+                                 double timestep, bool sepGroups, const std::string &endTag);
+
+std::string writeParallelFile(const std::string &writerName, const std::string &filename,
+                              const std::vector<std::string> &pieceSources,
+                              const std::vector<std::string> &pointDataNames,
+                              const std::vector<std::string> &cellDataNames, const char *pointDataType,
+                              const char *cellDataType);
+} // namespace WbVtkXmlFiles
