@@ -1,0 +1,163 @@
+#include "Data/D3Q27EsoTwist3DSplittedVector.h"
+
+#include "Data/EsoTwistD3Q27System.h"
+
+using namespace D3Q27System;
+
+D3Q27EsoTwist3DSplittedVector::D3Q27EsoTwist3DSplittedVector() = default;
+
+D3Q27EsoTwist3DSplittedVector::D3Q27EsoTwist3DSplittedVector(size_t nx1, size_t nx2, size_t nx3, LBMReal value)
+    : NX1(nx1), NX2(nx2), NX3(nx3)
+{
+   localDistributions    = std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(13, nx1 + 1, nx2 + 1, nx3 + 1, value);
+   nonLocalDistributions = std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(13, nx1 + 1, nx2 + 1, nx3 + 1, value);
+   zeroDistributions     = std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(nx1, nx2, nx3, value);
+}
+
+D3Q27EsoTwist3DSplittedVector::~D3Q27EsoTwist3DSplittedVector() = default;
+
+inline void D3Q27EsoTwist3DSplittedVector::cells(size_t x1, size_t x2, size_t x3, LBMReal** c)
+{
+   LBMReal* const l  = localDistributions->getDataVector().data();
+   LBMReal* const nl = nonLocalDistributions->getDataVector().data();
+   const size_t sx   = 13;
+   const size_t sy   = 13 * (NX1 + 1);
+   const size_t sz   = sy * (NX2 + 1);
+   const size_t i    = sx * x1 + sy * x2 + sz * x3;
+
+   c[E]   = l + i + 0;
+   c[N]   = l + i + 1;
+   c[T]   = l + i + 2;
+   c[NE]  = l + i + 3;
+   c[NW]  = l + i + sx + 4;
+   c[TE]  = l + i + 5;
+   c[TW]  = l + i + sx + 6;
+   c[TN]  = l + i + 7;
+   c[TS]  = l + i + sy + 8;
+   c[TNE] = l + i + 9;
+   c[TNW] = l + i + sx + 10;
+   c[TSE] = l + i + sy + 11;
+   c[TSW] = l + i + sx + sy + 12;
+
+   c[W]   = nl + i + sx + 0;
+   c[S]   = nl + i + sy + 1;
+   c[B]   = nl + i + sz + 2;
+   c[SW]  = nl + i + sx + sy + 3;
+   c[SE]  = nl + i + sy + 4;
+   c[BW]  = nl + i + sx + sz + 5;
+   c[BE]  = nl + i + sz + 6;
+   c[BS]  = nl + i + sy + sz + 7;
+   c[BN]  = nl + i + sz + 8;
+   c[BSW] = nl + i + sx + sy + sz + 9;
+   c[BSE] = nl + i + sy + sz + 10;
+   c[BNW] = nl + i + sx + sz + 11;
+   c[BNE] = nl + i + sz + 12;
+
+   c[ZERO] = zeroDistributions->getDataVector().data() + x1 + NX1 * (x2 + NX2 * x3);
+}
+
+inline LBMReal& D3Q27EsoTwist3DSplittedVector::cell(size_t x1, size_t x2, size_t x3, int direction)
+{
+   if (direction < 0 || direction > 26)
+      throw UbException(UB_EXARGS, "Direction didn't find");
+   LBMReal* c[27];
+   cells(x1, x2, x3, c);
+   return *c[direction];
+}
+
+void D3Q27EsoTwist3DSplittedVector::getDistribution(LBMReal* const f, size_t x1, size_t x2, size_t x3)
+{
+   LBMReal* c[27];
+   cells(x1, x2, x3, c);
+   for (int d = 0; d < 27; ++d)
+      f[d] = *c[d];
+}
+
+void D3Q27EsoTwist3DSplittedVector::setDistribution(const LBMReal* const f, size_t x1, size_t x2, size_t x3)
+{
+   LBMReal* c[27];
+   cells(x1, x2, x3, c);
+   for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+      *c[INVDIR[d]] = f[d];
+   *c[ZERO] = f[ZERO];
+}
+
+void D3Q27EsoTwist3DSplittedVector::getDistributionInv(LBMReal* const f, size_t x1, size_t x2, size_t x3)
+{
+   LBMReal* c[27];
+   cells(x1, x2, x3, c);
+   for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+      f[d] = *c[INVDIR[d]];
+   f[ZERO] = *c[ZERO];
+}
+
+void D3Q27EsoTwist3DSplittedVector::setDistributionInv(const LBMReal* const f, size_t x1, size_t x2, size_t x3)
+{
+   LBMReal* c[27];
+   cells(x1, x2, x3, c);
+   for (int d = 0; d < 27; ++d)
+      *c[d] = f[d];
+}
+
+void D3Q27EsoTwist3DSplittedVector::setDistributionForDirection(const LBMReal* const f, size_t x1, size_t x2,
+                                                                size_t x3, unsigned long int direction)
+{
+   LBMReal* c[27];
+   cells(x1, x2, x3, c);
+   for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+      if ((direction & EsoTwistD3Q27System::etDIR[d]) == EsoTwistD3Q27System::etDIR[d])
+         *c[INVDIR[d]] = f[d];
+   if (direction & EsoTwistD3Q27System::etZERO)
+      *c[ZERO] = f[ZERO];
+}
+
+void D3Q27EsoTwist3DSplittedVector::setDistributionForDirection(LBMReal f, size_t x1, size_t x2, size_t x3,
+                                                                int direction)
+{
+   if (direction == ZERO)
+      cell(x1, x2, x3, ZERO) = f;
+   else if (direction >= FSTARTDIR && direction <= FENDDIR)
+      cell(x1, x2, x3, INVDIR[direction]) = f;
+   else
+      throw UbException(UB_EXARGS, "Direction didn't find");
+}
+
+LBMReal D3Q27EsoTwist3DSplittedVector::getDistributionInvForDirection(size_t x1, size_t x2, size_t x3,
+                                                                      int direction)
+{
+   if (direction == ZERO)
+      return cell(x1, x2, x3, ZERO);
+   if (direction >= FSTARTDIR && direction <= FENDDIR)
+      return cell(x1, x2, x3, INVDIR[direction]);
+   throw UbException(UB_EXARGS, "Direction didn't find");
+}
+
+void D3Q27EsoTwist3DSplittedVector::setDistributionInvForDirection(const LBMReal* const f, size_t x1, size_t x2,
+                                                                   size_t x3, unsigned long int direction)
+{
+   LBMReal* c[27];
+   cells(x1, x2, x3, c);
+   for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+      if ((direction & EsoTwistD3Q27System::etDIR[d]) == EsoTwistD3Q27System::etDIR[d])
+         *c[d] = f[d];
+   if (direction & EsoTwistD3Q27System::etZERO)
+      *c[ZERO] = f[ZERO];
+}
+
+void D3Q27EsoTwist3DSplittedVector::setDistributionInvForDirection(LBMReal f, size_t x1, size_t x2, size_t x3,
+                                                                   unsigned long int direction)
+{
+   if (direction > 26ul)
+      throw UbException(UB_EXARGS, "Direction didn't find");
+   cell(x1, x2, x3, static_cast<int>(direction)) = f;
+}
+
+LBMReal D3Q27EsoTwist3DSplittedVector::getDistributionForDirection(size_t x1, size_t x2, size_t x3, int direction)
+{
+   return cell(x1, x2, x3, direction);
+}
+
+void D3Q27EsoTwist3DSplittedVector::swap()
+{
+   std::swap(localDistributions, nonLocalDistributions);
+}

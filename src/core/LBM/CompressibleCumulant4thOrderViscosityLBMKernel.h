@@ -1,0 +1,60 @@
+#pragma once
+
+#include "LBM/LBMKernel.h"
+#include "PointerDefinitions.h"
+#include "basics/container/CbArray3D.h"
+#include "basics/container/CbArray4D.h"
+#include "basics/utilities/UbTimer.h"
+
+//! Compressible cumulant kernel with fourth-order viscosity and separately
+//! relaxed bulk viscosity, on the esoteric-twist storage.
+class CompressibleCumulant4thOrderViscosityLBMKernel final : public LBMKernel
+{
+public:
+   //! rates of one call, derived from the shear rate omega and the bulk rate bulkOmega
+   struct Rates
+   {
+      LBMReal omega{ 0 }, bulkOmega{ 0 };
+      LBMReal A{ 0 }, B{ 0 }, omega3{ 0 }, omega4{ 0 }, omega5{ 0 };
+   };
+
+   CompressibleCumulant4thOrderViscosityLBMKernel();
+   ~CompressibleCumulant4thOrderViscosityLBMKernel() override;
+
+   void calculate(int step) override;
+   double getCalculationTime() override;
+   SPtr<LBMKernel> clone() override;
+   void initDataSet() override;
+
+   void setBulkViscosity(LBMReal value) { bulkViscosity = value; }
+
+   //! derived rates; throws when one of them is not finite
+   static Rates calcRates(LBMReal omega, LBMReal bulkOmega);
+   //! cumulant collision of one node: f and fPost hold 27 values by direction (f - w form)
+   static void collide(const LBMReal* f, LBMReal* fPost, const Rates& rates);
+   static void collide(const LBMReal* f, LBMReal* fPost, const Rates& rates, LBMReal forceX1, LBMReal forceX2,
+                       LBMReal forceX3, LBMReal deltaT);
+
+private:
+   template <bool withForce>
+   void calculateT(int step);
+
+   UbTimer timer;
+
+   SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> localDistributions;
+   SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> nonLocalDistributions;
+   SPtr<CbArray3D<LBMReal, IndexerX3X2X1>> zeroDistributions;
+
+   LBMReal forcingVarX1{ 0 };
+   LBMReal forcingVarX2{ 0 };
+   LBMReal forcingVarX3{ 0 };
+   LBMReal forcingVarDt{ 0 };
+   LBMReal forcingVarNu{ 0 };
+
+   LBMReal forcingValueX1{ 0 };
+   LBMReal forcingValueX2{ 0 };
+   LBMReal forcingValueX3{ 0 };
+
+   LBMReal bulkOmega{ 1.0 };
+   LBMReal bulkViscosity{ 0.0 };
+};
