@@ -28,6 +28,18 @@ void BCFunction::setFunction(const double &value)
     std::stringstream s;
     s << value;
     function.SetExpr(s.str());
+    resetCache();
+}
+
+void BCFunction::bindVariables(double *t, double *x1, double *x2, double *x3)
+{
+    function.DefineVar("t", t);
+    function.DefineVar("x1", x1);
+    function.DefineVar("x2", x2);
+    function.DefineVar("x3", x3);
+    cacheValid = false;
+    const mu::varmap_type &used = function.GetUsedVar();
+    positionDependent = used.count("x1") || used.count("x2") || used.count("x3");
 }
 
 std::string BCFunction::getExpression() const { return withoutTrailingBlank(function.GetExpr()); }
