@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BoundaryConditions.h"
+#include "BoundaryConditions/NoSlipBCAlgorithm.h"
+#include "BoundaryConditions/NonEqDensityBCAlgorithm.h"
+#include "BoundaryConditions/VelocityBCAlgorithm.h"
+#include "LBM/D3Q27System.h"
+#include "RecordingDistributions.h"
+
+using namespace D3Q27System;
+
+namespace
+{
+// one boundary node in the middle of a 3x3x3 storage
+struct Node {
+    SPtr<RecordingDistributions> dist = std::make_shared<RecordingDistributions>(3, 3, 3);
+    SPtr<BoundaryConditions> bc       = std::make_shared<BoundaryConditions>();
+
+    void setUp(BCAlgorithm &alg, double collFactor, bool compressible)
+    {
+        alg.setNodeIndex(1, 1, 1);
+        alg.setBcPointer(bc);
+        alg.addDistributions(dist);
+        alg.setCollFactor(collFactor);
+        alg.setCompressible(compressible);
+        alg.setBcArray(std::make_shared<BCArray3D>(3, 3, 3, BCArray3D::FLUID));
+    }
+    std::array<LBMReal, 27> &f() { return dist->post(1, 1, 1); }
+};
+
+void setEquilibrium(std::array<LBMReal, 27> &f, bool compressible, double drho, double vx1, double vx2, double vx3)
+{
+    if (compressible)
+        calcCompFeq(f.data(), drho, vx1, vx2, vx3);
+    else
+        calcIncompFeq(f.data(), drho, vx1, vx2, vx3);
+}
+
+void setNonEquilibrium(std::array<LBMReal, 27> &f, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> r(-0.01, 0.01);
+    setEquilibrium(f, true, 0.02, 0.05, -0.03, 0.02);
+    for (auto &v : f)
+        v += r(gen);
+}
+
+void flagAll(long long &word)
+{
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+        BoundaryConditions::setFlagBits(word, d, 0);
+}
+} // namespace
+
+struct EquilibriumCase {
+    double q;
+    bool compressible;
+};
+
+class VelocityAtEquilibrium : public ::testing::TestWithParam<EquilibriumCase>
+{
+};
+
+// post-collision equilibrium with the wall velocity: every rebuilt population is its equilibrium
+TEST_P(VelocityAtEquilibrium, WritesEquilibriumValues)
+{
+    const EquilibriumCase c = GetParam();
+    const double drho = 0.01, u1 = 0.0625, u2 = -0.03125, u3 = 0.015625;
+    Node node;
+    setEquilibrium(node.f(), c.compressible, drho, u1, u2, u3);
+    node.bc->setBoundaryVelocityX1((float)u1);
+    node.bc->setBoundaryVelocityX2((float)u2);
+    node.bc->setBoundaryVelocityX3((float)u3);
+    flagAll(node.bc->velocityFlags);
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+        node.bc->setQ((float)c.q, d);
+    const std::array<LBMReal, 27> feq = node.f();
+
+    VelocityBCAlgorithm alg;
+    node.setUp(alg, 1.7, c.compressible);
+    alg.applyBC();
+
+    ASSERT_EQ(node.dist->writes.size(), 26u);
+    for (size_t k = 0; k < 26; ++k) {
+        const auto &w = node.dist->writes[k];
+        const int d = w.direction;
+        EXPECT_EQ(d, int(k)) << "directions in increasing order";
+        const int i = INVDIR[d];
+        EXPECT_EQ(w.x1, size_t(1 + DX1[i]));
+        EXPECT_EQ(w.x2, size_t(1 + DX2[i]));
+        EXPECT_EQ(w.x3, size_t(1 + DX3[i]));
+        EXPECT_NEAR(w.value, feq[d], 1e-9) << "direction " << d;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(QAndCompressibility, VelocityAtEquilibrium,
+                         ::testing::Values(EquilibriumCase{ 0.1, true }, EquilibriumCase{ 0.5, true },
+                                           EquilibriumCase{ 1.0, true }, EquilibriumCase{ 0.1, false },
+                                           EquilibriumCase{ 0.5, false }, EquilibriumCase{ 1.0, false }),
+                         [](const ::testing::TestParamInfo<EquilibriumCase> &info) {
+                             return std::string(info.param.compressible ? "compressible" : "incompressible") + "_q" +
+                                    std::to_string(int(info.param.q * 10));
+                         });
+
+TEST(NoSlipBCAlgorithmTest, RestEquilibriumStaysAtRest)
+{
+    for (double q : { 0.1, 0.5, 1.0 }) {
+        for (bool compressible : { true, false }) {
+            Node node;
+            setEquilibrium(node.f(), compressible, 0.02, 0, 0, 0);
+            flagAll(node.bc->noSlipFlags);
+            for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+                node.bc->setQ((float)q, d);
+            NoSlipBCAlgorithm alg;
+            node.setUp(alg, 1.2, compressible);
+            alg.applyBC();
+            ASSERT_EQ(node.dist->writes.size(), 26u);
+            for (const auto &w : node.dist->writes)
+                EXPECT_NEAR(w.value, WEIGTH[w.direction] * 0.02, 1e-15) << "q " << q << " dir " << w.direction;
+        }
+    }
+}
+
+TEST(NoSlipBCAlgorithmTest, HalfwayWallAveragesTheLinkPairAtAnyRate)
+{
+    // q = 1: (f_d + f_inv)/2, independent of the rebuilt pre-collision value
+    for (double omega : { 0.8, 1.5, 1.9 }) {
+        Node node;
+        setNonEquilibrium(node.f(), 3);
+        BoundaryConditions::setFlagBits(node.bc->noSlipFlags, TNE, 0);
+        node.bc->setQ(1.0f, BSW);
+        NoSlipBCAlgorithm alg;
+        node.setUp(alg, omega, true);
+        alg.applyBC();
+        ASSERT_EQ(node.dist->writes.size(), 1u);
+        EXPECT_NEAR(node.dist->writes[0].value, 0.5 * (node.f()[TNE] + node.f()[BSW]), 1e-15);
+    }
+}
+
+TEST(VelocityBCAlgorithmTest, ZeroWallVelocityEqualsNoSlip)
+{
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> qdist(0.05, 1.0);
+    for (bool compressible : { true, false }) {
+        Node a, b;
+        setNonEquilibrium(a.f(), 11);
+        b.f() = a.f();
+        flagAll(a.bc->noSlipFlags);
+        flagAll(b.bc->velocityFlags);
+        for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+            const float q = (float)qdist(gen);
+            a.bc->setQ(q, d);
+            b.bc->setQ(q, d);
+        }
+        NoSlipBCAlgorithm noSlip;
+        VelocityBCAlgorithm velocity;
+        a.setUp(noSlip, 1.4, compressible);
+        b.setUp(velocity, 1.4, compressible);
+        noSlip.applyBC();
+        velocity.applyBC();
+        ASSERT_EQ(a.dist->writes.size(), 26u);
+        ASSERT_EQ(b.dist->writes.size(), 26u);
+        for (size_t k = 0; k < 26; ++k)
+            EXPECT_DOUBLE_EQ(a.dist->writes[k].value, b.dist->writes[k].value);
+    }
+}
+
+TEST(BCAlgorithmTest, OtherKindsOfFlagsWriteNothing)
+{
+    Node node;
+    setNonEquilibrium(node.f(), 5);
+    node.bc->slipFlags    = 0;
+    BoundaryConditions::setFlagBits(node.bc->slipFlags, E, 0);
+    BoundaryConditions::setFlagBits(node.bc->extraFlags, W, 0);
+    NoSlipBCAlgorithm noSlip;
+    VelocityBCAlgorithm velocity;
+    NonEqDensityBCAlgorithm density;
+    for (BCAlgorithm *alg : std::initializer_list<BCAlgorithm *>{ &noSlip, &velocity, &density }) {
+        node.setUp(*alg, 1.5, true);
+        alg->applyBC();
+    }
+    EXPECT_TRUE(node.dist->writes.empty());
+}
+
+TEST(BCAlgorithmTest, FlagsChangedAfterSetUpAreSeen)
+{
+    Node node;
+    setNonEquilibrium(node.f(), 9);
+    NoSlipBCAlgorithm alg;
+    node.setUp(alg, 1.5, true);
+    alg.applyBC();
+    EXPECT_TRUE(node.dist->writes.empty());
+    node.bc->setNoSlipBoundaryFlag(N);
+    node.bc->setQ(0.5f, S);
+    alg.applyBC();
+    ASSERT_EQ(node.dist->writes.size(), 1u);
+    EXPECT_EQ(node.dist->writes[0].direction, N);
+    EXPECT_EQ(node.dist->writes[0].x2, 0u);
+}
+
+TEST(BCAlgorithmTest, UnitCollisionFactorIsRefusedByBounceBack)
+{
+    NoSlipBCAlgorithm noSlip;
+    VelocityBCAlgorithm velocity;
+    for (BCAlgorithm *alg : std::initializer_list<BCAlgorithm *>{ &noSlip, &velocity }) {
+        try {
+            alg->setCollFactor(1.0);
+            FAIL() << "no exception for type " << int(alg->getType());
+        } catch (const UbException &e) {
+            EXPECT_NE(std::string(e.what()).find("1 - collFactor"), std::string::npos);
+        }
+    }
+    NonEqDensityBCAlgorithm density;
+    EXPECT_NO_THROW(density.setCollFactor(1.0));
+}
+
+TEST(BCAlgorithmTest, TypesAndClones)
+{
+    NoSlipBCAlgorithm noSlip;
+    VelocityBCAlgorithm velocity;
+    NonEqDensityBCAlgorithm density;
+    const struct {
+        BCAlgorithm *alg;
+        unsigned char type;
+    } cases[] = { { &velocity, 0 }, { &density, 2 }, { &noSlip, 3 } };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.alg->getType(), c.type);
+        EXPECT_FALSE(c.alg->isPreCollision());
+        c.alg->setBcArray(std::make_shared<BCArray3D>());
+        SPtr<BCAlgorithm> clone = c.alg->clone();
+        EXPECT_EQ(typeid(*clone), typeid(*c.alg));
+        EXPECT_EQ(clone->getType(), c.type);
+        EXPECT_FALSE(clone->getBcArray());
+    }
+}
+
+// ---- non-equilibrium density
+
+TEST(NonEqDensityBCAlgorithmTest, OwnDensityKeepsThePopulations)
+{
+    for (bool compressible : { true, false }) {
+        Node node;
+        setNonEquilibrium(node.f(), 13);
+        LBMReal drho, vx1, vx2, vx3;
+        if (compressible)
+            calcCompMacroscopicValues(node.f().data(), drho, vx1, vx2, vx3);
+        else
+            calcIncompMacroscopicValues(node.f().data(), drho, vx1, vx2, vx3);
+        node.bc->setBoundaryDensity((float)drho);
+        const double rhoBC = (double)(float)drho;
+        for (int d : { W, NW, SW, TW, BW, TNW, BSW })
+            node.bc->setDensityBoundaryFlag(d);
+        NonEqDensityBCAlgorithm alg;
+        node.setUp(alg, 1.5, compressible);
+        const std::array<LBMReal, 27> f = node.f();
+        alg.applyBC();
+        ASSERT_EQ(node.dist->writes.size(), 7u);
+        for (const auto &w : node.dist->writes) {
+            // only the float rounding of the prescribed density remains
+            const double expected = f[w.direction] + (compressible ? getCompFeqForDirection(w.direction, rhoBC, vx1, vx2, vx3) -
+                                                                         getCompFeqForDirection(w.direction, drho, vx1, vx2, vx3)
+                                                                   : getIncompFeqForDirection(w.direction, rhoBC, vx1, vx2, vx3) -
+                                                                         getIncompFeqForDirection(w.direction, drho, vx1, vx2, vx3));
+            EXPECT_NEAR(w.value, f[w.direction], 1e-8);
+            EXPECT_DOUBLE_EQ(w.value, expected);
+        }
+    }
+}
+
+TEST(NonEqDensityBCAlgorithmTest, EquilibriumTakesThePrescribedDensity)
+{
+    Node node;
+    const double u1 = -0.04, u2 = 0.01, u3 = 0.02;
+    setEquilibrium(node.f(), true, 0.01, u1, u2, u3);
+    node.bc->setBoundaryDensity(0.03f);
+    flagAll(node.bc->densityFlags);
+    NonEqDensityBCAlgorithm alg;
+    node.setUp(alg, 1.5, true);
+    alg.applyBC();
+    ASSERT_EQ(node.dist->writes.size(), 26u);
+    for (const auto &w : node.dist->writes)
+        EXPECT_NEAR(w.value, getCompFeqForDirection(w.direction, (double)0.03f, u1, u2, u3), 1e-15);
+}
+
+struct NeighbourCase {
+    std::vector<int> flagged;
+    int dx1, dx2, dx3; // offset of the node written to; flagged empty of faces: no write
+    bool writes;
+};
+
+TEST(NonEqDensityBCAlgorithmTest, NeighbourFromFirstFlaggedFace)
+{
+    const NeighbourCase cases[] = {
+        { { E }, -1, 0, 0, true },          { { W }, 1, 0, 0, true },       { { N }, 0, -1, 0, true },
+        { { S }, 0, 1, 0, true },           { { T }, 0, 0, -1, true },      { { B }, 0, 0, 1, true },
+        { { W, NW }, 1, 0, 0, true },       { { N, W }, 1, 0, 0, true },    { { B, S, TS }, 0, 1, 0, true },
+        { { NE }, 0, 0, 0, false },         { { TNE, BSW, SE }, 0, 0, 0, false },
+    };
+    for (const auto &c : cases) {
+        Node node;
+        setNonEquilibrium(node.f(), 17);
+        for (int d : c.flagged)
+            node.bc->setDensityBoundaryFlag(d);
+        NonEqDensityBCAlgorithm alg;
+        node.setUp(alg, 1.5, true);
+        alg.applyBC();
+        if (!c.writes) {
+            EXPECT_TRUE(node.dist->writes.empty());
+            continue;
+        }
+        ASSERT_EQ(node.dist->writes.size(), c.flagged.size());
+        for (const auto &w : node.dist->writes) {
+            EXPECT_EQ(w.x1, size_t(1 + c.dx1));
+            EXPECT_EQ(w.x2, size_t(1 + c.dx2));
+            EXPECT_EQ(w.x3, size_t(1 + c.dx3));
+        }
+    }
+}
