@@ -4,6 +4,7 @@
 
 #include "Connectors/Block3DConnector.h"
 #include "Grid/Grid3DSystem.h"
+#include "LBM/LBMKernel.h"
 
 int Block3D::counter = 0;
 
@@ -210,3 +211,5 @@ std::string Block3D::toString() const
     }
     return ss.str();
 }
+
+double Block3D::getWorkLoad() const { return kernel->getCalculationTime() * (double)(1 << level); }

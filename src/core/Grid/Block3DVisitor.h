@@ -10,7 +10,7 @@ class Block3DVisitor
 {
 public:
     Block3DVisitor() = default;
-    Block3DVisitor(int startLevel, int stopLevel) : startLevel(startLevel), stopLevel(stopLevel) {}
+    Block3DVisitor(int start, int stop) : startLevel(start), stopLevel(stop) {}
     virtual ~Block3DVisitor() = default;
 
     virtual void visit(SPtr<Grid3D> grid, SPtr<Block3D> block) = 0;

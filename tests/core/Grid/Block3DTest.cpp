@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "Grid/Block3D.h"
+#include "Grid/Grid3DSystem.h"
+#include "TestConnector.h"
+
+TEST(Block3DTest, indexedBlocksTakeConsecutiveIdsAndDefaultBlocksDoNot)
+{
+    Block3D a(0, 0, 0, 0);
+    Block3D b(1, 0, 0, 0);
+    Block3D d;
+    Block3D c(2, 0, 0, 0);
+    EXPECT_EQ(b.getGlobalID(), a.getGlobalID() + 1);
+    EXPECT_EQ(c.getGlobalID(), b.getGlobalID() + 1);
+    EXPECT_EQ(d.getGlobalID(), -1);
+    EXPECT_EQ(d.getRank(), -1);
+    EXPECT_EQ(d.getLevel(), -1);
+    EXPECT_EQ(a.getRank(), 0);
+    EXPECT_EQ(a.getBundle(), 0);
+    EXPECT_EQ(a.getLocalRank(), -1);
+    EXPECT_EQ(a.getPart(), 0);
+    EXPECT_TRUE(a.isActive());
+}
+
+TEST(Block3DTest, equalityComparesIndexesOnly)
+{
+    Block3D a(1, 2, 3, 0);
+    Block3D b(1, 2, 3, 1);
+    Block3D c(1, 2, 4, 0);
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(a != c);
+}
+
+TEST(Block3DTest, connectorLookupAndPickers)
+{
+    Block3D block(0, 0, 0, 0);
+    EXPECT_FALSE(block.hasConnectors());
+    Block3D withNull(0, 0, 0, 0);
+    withNull.setConnector(nullptr);
+    EXPECT_FALSE(withNull.hasConnectors());
+    EXPECT_EQ(withNull.getConnector(0), nullptr);
+
+    auto e1 = std::make_shared<TestConnector>(0, TestConnector::localKind);
+    auto e2 = std::make_shared<TestConnector>(0, TestConnector::remoteKind);
+    auto w  = std::make_shared<TestConnector>(1, TestConnector::remoteKind);
+    auto cf = std::make_shared<TestConnector>(2, TestConnector::localCFKind);
+    auto fc = std::make_shared<TestConnector>(3, TestConnector::remoteFCKind);
+    for (auto c : { e1, e2, w, cf, fc }) block.setConnector(c);
+
+    EXPECT_EQ(block.getConnector(0), e1);
+    EXPECT_EQ(block.getConnector(4), nullptr);
+    EXPECT_EQ(block.getNumberOfLocalConnectorsForSurfaces(), 0); // fewer than six entries
+    EXPECT_EQ(block.getNumberOfRemoteConnectorsForSurfaces(), 0);
+    EXPECT_EQ(block.getNumberOfLocalConnectors(), 2);
+    EXPECT_EQ(block.getNumberOfRemoteConnectors(), 3);
+
+    std::vector<SPtr<Block3DConnector>> first, second, list;
+    block.pushBackSameLevelConnectors(first, second);
+    EXPECT_EQ(first, (std::vector<SPtr<Block3DConnector>>{ e1 }));
+    EXPECT_EQ(second, (std::vector<SPtr<Block3DConnector>>{ e2, w, cf, fc }));
+
+    block.pushBackRemoteSameLevelConnectors(list);
+    EXPECT_EQ(list, (std::vector<SPtr<Block3DConnector>>{ e2, w }));
+    list.clear();
+    block.pushBackLocalInterpolationConnectorsCF(list);
+    block.pushBackRemoteInterpolationConnectorsCF(list);
+    block.pushBackLocalInterpolationConnectorsFC(list);
+    block.pushBackRemoteInterpolationConnectorsFC(list);
+    EXPECT_EQ(list, (std::vector<SPtr<Block3DConnector>>{ cf, fc }));
+    list.clear();
+    block.pushBackLocalSameLevelConnectors(list, 0);
+    block.pushBackLocalSameLevelConnectors(list, 1);
+    block.pushBackRemoteSameLevelConnectors(list, 2);
+    block.pushBackRemoteSameLevelConnectors(list, 4);
+    EXPECT_EQ(list, (std::vector<SPtr<Block3DConnector>>{ e1, w }));
+
+    auto extra = std::make_shared<TestConnector>(4, TestConnector::localKind);
+    block.setConnector(extra);
+    EXPECT_EQ(block.getNumberOfLocalConnectorsForSurfaces(), 3); // interpolation connectors count too
+    EXPECT_EQ(block.getNumberOfRemoteConnectorsForSurfaces(), 3);
+
+    block.deleteConnectors();
+    EXPECT_FALSE(block.hasConnectors());
+}
+
+TEST(Block3DTest, interpolationFlags)
+{
+    Block3D block(0, 0, 0, 0);
+    block.setInterpolationFlagFC(25);
+    EXPECT_TRUE(block.hasInterpolationFlag(25));
+    EXPECT_TRUE(block.hasInterpolationFlag());
+    EXPECT_FALSE(block.hasInterpolationFlagCF());
+    EXPECT_FALSE(block.hasInterpolationFlagCF(25));
+    block.setInterpolationFlagCF(0);
+    block.setInterpolationFlagCF(3);
+    EXPECT_EQ(block.getCollectionOfInterpolationFlagCF(), 9);
+    EXPECT_EQ(block.getCollectionOfInterpolationFlagFC(), 1 << 25);
+    block.deleteInterpolationFlag();
+    EXPECT_FALSE(block.hasInterpolationFlag());
+    block.setCollectionOfInterpolationFlagCF(4);
+    EXPECT_TRUE(block.hasInterpolationFlagCF(2));
+}
+
+TEST(Block3DTest, weights)
+{
+    Block3D block(0, 0, 0, 0);
+    EXPECT_EQ(block.getWeight(3), 0);
+    block.addWeightForAll(5);
+    EXPECT_EQ(block.getWeightSize(), 0);
+    block.addWeight(3, 2);
+    EXPECT_EQ(block.getWeight(3), 2);
+    block.setWeight(1, 7);
+    block.addWeightForAll(1);
+    EXPECT_EQ(block.getWeight(1), 8);
+    EXPECT_EQ(block.getWeight(3), 3);
+    EXPECT_EQ(block.getWeightSize(), 2);
+    block.clearWeight();
+    EXPECT_EQ(block.getWeightSize(), 0);
+}
+
+TEST(Block3DTest, textForm)
+{
+    Block3D block(1, 2, 3, 0);
+    block.setGlobalID(5);
+    block.setRank(2);
+    block.setBundle(1);
+    EXPECT_EQ(block.toString(), "Block3D[(x1,x2,x3,level), (1, 2, 3, 0), id=5, active=1, bundle=1, rank=2] connectors:");
+
+    block.setActive(false);
+    block.setConnector(std::make_shared<TestConnector>(0, TestConnector::localKind));
+    block.setConnector(std::make_shared<TestConnector>(19, TestConnector::remoteCFKind));
+    block.setConnector(std::make_shared<TestConnector>(5, TestConnector::localFCKind));
+    EXPECT_EQ(block.toString(), "Block3D[(x1,x2,x3,level), (1, 2, 3, 0), id=5, active=0, bundle=1, rank=2] "
+                                "connectors:l.E, r.TNW, cf.TNW, l.B, fc.B, ");
+}
+
+TEST(Grid3DSystemTest, directionNames)
+{
+    EXPECT_EQ(Grid3DSystem::getDirectionString(0), "E");
+    EXPECT_EQ(Grid3DSystem::getDirectionString(17), "TS");
+    EXPECT_EQ(Grid3DSystem::getDirectionString(25), "BSW");
+    for (int dir : { -1, 26, 100 })
+        EXPECT_EQ(Grid3DSystem::getDirectionString(dir), "Cell3DSystem::getDrectionString(...) - unknown dir");
+}
