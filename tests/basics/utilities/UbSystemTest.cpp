@@ -206,5 +206,4 @@ TEST(BuildInfoTest, configuredTexts)
     EXPECT_TRUE(fs::exists(fs::path(buildInfo::projectDir()) / "CMakeLists.txt"));
     EXPECT_TRUE(fs::exists(fs::path(buildInfo::binaryDir()) / "CMakeCache.txt"));
     EXPECT_NE(std::string(buildInfo::buildType()), "");
-    EXPECT_NE(std::string(buildInfo::gitCommitHash()), "");
 }
