@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "basics/utilities/UbLogger.h"
+#include "basics/utilities/UbTuple.h"
 
 namespace
 {
@@ -78,7 +79,7 @@ TEST_F(UbLoggerTest, levelAboveReportLevelEvaluatesNothing)
     EXPECT_EQ(captured.str(), "");
 
     UBLOG(logINFO, "value " << counted());
-    UBLOG(logWARNING, "value " << counted());
+    UBLOG(logWARNING, "pair " << UbTuple<int, int>::count << counted());
     EXPECT_EQ(evaluations, 2);
     const std::string out = captured.str();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);

@@ -131,10 +131,10 @@ class UbLog final : public UbLogger<Output2Stream>
 
 /// Logging statement; below the report level (or without a stream) nothing
 /// of the message is evaluated.
-#define UBLOG(level, logtext)                                                                      \
+#define UBLOG(level, ...)                                                                          \
     do {                                                                                           \
         if ((level) <= UbLog::reportingLevel() && Output2Stream::getStream()) {                    \
-            UbLog().get(level) << logtext;                                                         \
+            UbLog().get(level) << __VA_ARGS__;                                                     \
         }                                                                                          \
     } while (0)
 
