@@ -60,6 +60,16 @@ public:
         return *this;
     }
 
+    /// A single-precision value in its shortest text that reads back to the same float.
+    WbTextBuffer &coord(float v)
+    {
+        char tmp[32];
+        char *end = std::to_chars(tmp, tmp + sizeof(tmp), v).ptr;
+        buf.append(tmp, end);
+        spill();
+        return *this;
+    }
+
     void blanks(int n) { buf.append(static_cast<std::size_t>(n), ' '); }
 
     void flush()
