@@ -74,7 +74,7 @@ public:
     }
 
     void setBC(std::size_t x1, std::size_t x2, std::size_t x3, SPtr<BoundaryConditions> const &bc);
-    //! releases the node's slot; the node keeps its code until the caller overwrites it
+    //! releases the node's slot; the node becomes FLUID, so no code points at a free slot
     void deleteBC(std::size_t x1, std::size_t x2, std::size_t x3);
     void deleteBCAndSetType(std::size_t x1, std::size_t x2, std::size_t x3, int type);
 

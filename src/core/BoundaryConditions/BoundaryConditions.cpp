@@ -25,17 +25,17 @@ BoundaryConditions::BoundaryConditions()
 
 BoundaryConditions::~BoundaryConditions() = default;
 
-bool BoundaryConditions::isEmpty()
+bool BoundaryConditions::isEmpty() const
 {
     return (noSlipFlags & slipFlags & velocityFlags & densityFlags) == 0;
 }
 
-bool BoundaryConditions::hasBoundaryCondition()
+bool BoundaryConditions::hasBoundaryCondition() const
 {
     return noSlipFlags || slipFlags || velocityFlags || densityFlags || extraFlags;
 }
 
-bool BoundaryConditions::hasBoundaryConditionFlag(const int &direction)
+bool BoundaryConditions::hasBoundaryConditionFlag(const int &direction) const
 {
     checkDirection(direction >= 0 && direction <= 25,
                    "direction >= D3Q27System::FSTARTDIR && direction <= D3Q27System::FENDDIR");
@@ -44,12 +44,12 @@ bool BoundaryConditions::hasBoundaryConditionFlag(const int &direction)
            isFlagSet(extraFlags, direction);
 }
 
-std::vector<std::string> BoundaryConditions::getBCNames()
+std::vector<std::string> BoundaryConditions::getBCNames() const
 {
     return { "NoSlipBC", "SlipBC", "VelocityBC", "DensityBC" };
 }
 
-std::vector<long long> BoundaryConditions::getBCFlags()
+std::vector<long long> BoundaryConditions::getBCFlags() const
 {
     return { noSlipFlags, slipFlags, velocityFlags, densityFlags };
 }

@@ -20,11 +20,11 @@ public:
     BoundaryConditions();
     virtual ~BoundaryConditions();
 
-    virtual bool isEmpty();
-    virtual bool hasBoundaryCondition();
-    virtual bool hasBoundaryConditionFlag(const int &direction);
-    virtual std::vector<std::string> getBCNames();
-    virtual std::vector<long long> getBCFlags();
+    virtual bool isEmpty() const;
+    virtual bool hasBoundaryCondition() const;
+    virtual bool hasBoundaryConditionFlag(const int &direction) const;
+    virtual std::vector<std::string> getBCNames() const;
+    virtual std::vector<long long> getBCFlags() const;
 
     //! field of a direction in a flag word (0 = no flag)
     static int getFlagField(long long word, int direction) { return int((word >> (2 * direction)) & maxOptionVal); }

@@ -10,12 +10,10 @@
 class DensityBCAdapter final : public BCAdapter
 {
 public:
-    DensityBCAdapter(const double &dens, const double &startTime = 0.0,
-                     const double &endTime = BCFunction::INFCONST);
+    DensityBCAdapter(const double &dens, const double &startTime, const double &endTime);
     explicit DensityBCAdapter(const BCFunction &densBC);
     explicit DensityBCAdapter(const std::vector<BCFunction> &densBCs);
-    DensityBCAdapter(const mu::Parser &function, const double &startTime = 0.0,
-                     const double &endTime = BCFunction::INFCONST);
+    DensityBCAdapter(const mu::Parser &function, const double &startTime, const double &endTime);
     // the functions' variables point into this object
     DensityBCAdapter(const DensityBCAdapter &) = delete;
     DensityBCAdapter &operator=(const DensityBCAdapter &) = delete;

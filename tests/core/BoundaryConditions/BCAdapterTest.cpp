@@ -176,7 +176,7 @@ TEST(BCAdapterTest, NewVelocitiesAreActiveAfterTheNextInit)
 TEST(BCAdapterTest, ForDirectionSetsInverseFlagAndDistance)
 {
     NoSlipBCAdapter noSlip;
-    DensityBCAdapter density(1.0);
+    DensityBCAdapter density(1.0, 0.0, BCFunction::INFCONST);
     VelocityBCAdapter velocity(true, true, true, std::string("0"), 0, BCFunction::INFCONST);
     BCAdapter *adapters[] = { &noSlip, &density, &velocity };
     for (BCAdapter *a : adapters)
@@ -221,7 +221,7 @@ TEST(BCAdapterTest, InitIsLogged)
     Output2Stream::setStream(&log, false);
     UbLog::reportingLevel() = logDEBUG4;
 
-    DensityBCAdapter density(1.0);
+    DensityBCAdapter density(1.0, 0.0, BCFunction::INFCONST);
     density.init(nullInteractor, 5);
     VelocityBCAdapter velocity(true, false, false, std::string("0.5"), 0, 10);
     velocity.init(nullInteractor, 5);

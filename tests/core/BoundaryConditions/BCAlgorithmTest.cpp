@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(QAndCompressibility, VelocityAtEquilibrium,
                          ::testing::Values(EquilibriumCase{ 0.1, true }, EquilibriumCase{ 0.5, true },
                                            EquilibriumCase{ 1.0, true }, EquilibriumCase{ 0.1, false },
                                            EquilibriumCase{ 0.5, false }, EquilibriumCase{ 1.0, false }),
-                         [](const ::testing::TestParamInfo<EquilibriumCase> &info) {
-                             return std::string(info.param.compressible ? "compressible" : "incompressible") + "_q" +
-                                    std::to_string(int(info.param.q * 10));
+                         [](const ::testing::TestParamInfo<EquilibriumCase> &p) {
+                             return std::string(p.param.compressible ? "compressible" : "incompressible") + "_q" +
+                                    std::to_string(int(p.param.q * 10));
                          });
 
 TEST(NoSlipBCAlgorithmTest, RestEquilibriumStaysAtRest)
