@@ -1,0 +1,349 @@
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BCProcessor.h"
+#include "Data/D3Q27EsoTwist3DSplittedVector.h"
+#include "Data/DataSet3D.h"
+#include "Grid/Block3D.h"
+#include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
+#include "LBM/D3Q27System.h"
+#include "basics/utilities/UbException.h"
+
+using namespace D3Q27System;
+using Kernel = CompressibleCumulant4thOrderViscosityLBMKernel;
+
+namespace
+{
+//! one block's kernel, cloned from a prototype as the kernel visitor does
+struct KernelBlock
+{
+   SPtr<Kernel> kernel;
+   SPtr<D3Q27EsoTwist3DSplittedVector> f;
+   SPtr<BCArray3D> bc;
+   int NX1, NX2, NX3;
+
+   KernelBlock(std::array<int, 3> nx, double omega, SPtr<Kernel> proto = SPtr<Kernel>())
+   {
+      if (!proto)
+         proto = std::make_shared<Kernel>();
+      proto->setNX(nx);
+      proto->setCollisionFactor(omega);
+      proto->setBCProcessor(std::make_shared<BCProcessor>());
+      kernel = std::dynamic_pointer_cast<Kernel>(proto->clone());
+      f      = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getDistributionArray());
+      bc     = kernel->getBCProcessor()->getBCArray();
+      NX1    = nx[0] + 2;
+      NX2    = nx[1] + 2;
+      NX3    = nx[2] + 2;
+   }
+
+   bool isGhost(int x1, int x2, int x3) const
+   {
+      return x1 == 0 || x2 == 0 || x3 == 0 || x1 == NX1 - 1 || x2 == NX2 - 1 || x3 == NX3 - 1;
+   }
+
+   template <class F>
+   void forAllNodes(F fn)
+   {
+      for (int x3 = 0; x3 < NX3; ++x3)
+         for (int x2 = 0; x2 < NX2; ++x2)
+            for (int x1 = 0; x1 < NX1; ++x1)
+               fn(x1, x2, x3);
+   }
+
+   //! copies the node cells of the periodic images into the ghost layer, as the connectors do
+   void exchangePeriodic()
+   {
+      auto image = [](int x, int NX) { return x == 0 ? NX - 2 : (x == NX - 1 ? 1 : x); };
+      LBMReal v[27];
+      forAllNodes([&](int x1, int x2, int x3) {
+         if (!isGhost(x1, x2, x3))
+            return;
+         f->getDistribution(v, image(x1, NX1), image(x2, NX2), image(x3, NX3));
+         f->setDistributionInv(v, x1, x2, x3);
+      });
+   }
+
+   void step(int s)
+   {
+      kernel->calculate(s);
+      exchangePeriodic();
+      kernel->swapDistributions();
+   }
+};
+
+SPtr<D3Q27EsoTwist3DSplittedVector> copyOf(const D3Q27EsoTwist3DSplittedVector& s)
+{
+   auto c = std::make_shared<D3Q27EsoTwist3DSplittedVector>();
+   auto& src = const_cast<D3Q27EsoTwist3DSplittedVector&>(s);
+   c->setLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(*src.getLocalDistributions()));
+   c->setNonLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(*src.getNonLocalDistributions()));
+   c->setZeroDistributions(std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(*src.getZeroDistributions()));
+   c->setNX1(s.getNX1());
+   c->setNX2(s.getNX2());
+   c->setNX3(s.getNX3());
+   return c;
+}
+
+void randomNearEquilibrium(KernelBlock& b, unsigned seed)
+{
+   std::mt19937 gen(seed);
+   std::uniform_real_distribution<double> u(-0.05, 0.05), rho(-0.02, 0.02), noise(-1e-3, 1e-3);
+   LBMReal v[27];
+   b.forAllNodes([&](int x1, int x2, int x3) {
+      calcCompFeq(v, rho(gen), u(gen), u(gen), u(gen));
+      for (int d = 0; d < 27; ++d)
+         v[d] += noise(gen);
+      b.f->setDistributionInv(v, x1, x2, x3);
+   });
+}
+
+std::string messageOf(const std::function<void()>& fn)
+{
+   try {
+      fn();
+   } catch (const UbException& e) {
+      return e.what();
+   }
+   return "no exception";
+}
+} // namespace
+
+//////////////////////////////////////////////////////////////////////////
+TEST(CumulantKernel, CloneSetsUpTheBlockKernel)
+{
+   auto proto = std::make_shared<Kernel>();
+   auto block = std::make_shared<Block3D>(1, 2, 3, 0);
+   proto->setIndex(1, 2, 3);
+   proto->setDeltaT(0.5);
+   proto->setBlock(block);
+   proto->setWithForcing(true);
+   proto->setForcingX2("2*x1");
+   KernelBlock b({ 4, 5, 6 }, 1.7, proto);
+
+   EXPECT_NE(b.kernel, proto);
+   EXPECT_TRUE(b.kernel->getCompressible());
+   EXPECT_EQ(b.kernel->getCollisionFactor(), 1.7);
+   EXPECT_EQ(b.kernel->getDeltaT(), 0.5);
+   EXPECT_EQ(b.kernel->getBlock(), block);
+   EXPECT_TRUE(b.kernel->getWithForcing());
+   EXPECT_EQ(b.kernel->getGhostLayerWidth(), 1);
+   EXPECT_EQ(b.kernel->getNX(), (std::array<int, 3>{ 4, 5, 6 }));
+   EXPECT_EQ(b.kernel->getCalculationTime(), 0.0);
+   ASSERT_TRUE(b.f);
+   EXPECT_EQ(b.f->getNX1(), 6u);
+   EXPECT_EQ(b.f->getNX2(), 7u);
+   EXPECT_EQ(b.f->getNX3(), 8u);
+   EXPECT_EQ(b.f->getDistributionForDirection(3, 3, 3, NE), -999.9);
+   // a processor of its own with FLUID codes sized like the distributions
+   EXPECT_NE(b.kernel->getBCProcessor(), proto->getBCProcessor());
+   EXPECT_EQ(b.bc->getNX1(), 6u);
+   EXPECT_EQ(b.bc->getNumberOfFluidWithoutBCEntries(), 6u * 7u * 8u);
+}
+
+// The clone's bulk rate comes from the bulk viscosity and the block's level: choosing the shear
+// rate equal to it makes the rates infinite, which the clone refuses.
+TEST(CumulantKernel, CloneDerivesBulkRateFromLevelAndRefusesNonFiniteRates)
+{
+   struct Case
+   {
+      double bulkViscosity;
+      int level;
+      double omega;
+      bool refused;
+   };
+   const Case cases[] = { { 0.0, 0, 1.0, true },                               // default bulk rate 1 = omega
+                          { 0.0, 0, 1.7, false },
+                          { 0.01, 2, 1.0 / (4.5 * 0.01 * 4.0 + 0.5), true }, // 1/0.68 on level 2
+                          { 0.01, 1, 1.0 / (4.5 * 0.01 * 4.0 + 0.5), false },
+                          { 0.01, 2, 1.0, false } };
+   for (const Case& c : cases) {
+      auto proto = std::make_shared<Kernel>();
+      auto block = std::make_shared<Block3D>(0, 0, 0, c.level);
+      proto->setBulkViscosity(c.bulkViscosity);
+      proto->setBlock(block);
+      const std::string msg = messageOf([&] { KernelBlock b({ 2, 2, 2 }, c.omega, proto); });
+      if (c.refused) {
+         EXPECT_NE(msg.find("relaxation rates are not finite"), std::string::npos) << msg;
+      } else {
+         EXPECT_EQ(msg, "no exception");
+      }
+   }
+   // a collision factor set after cloning is checked when the kernel calculates
+   KernelBlock b({ 2, 2, 2 }, 1.7);
+   randomNearEquilibrium(b, 1);
+   b.kernel->setCollisionFactor(1.0);
+   EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("relaxation rates are not finite"), std::string::npos);
+}
+
+TEST(CumulantKernel, RestingFluidStaysAtRest)
+{
+   KernelBlock b({ 3, 4, 5 }, 1.7);
+   LBMReal zero[27] = { 0 };
+   b.forAllNodes([&](int x1, int x2, int x3) { b.f->setDistributionInv(zero, x1, x2, x3); });
+   for (int s = 0; s < 3; ++s)
+      b.step(s);
+   LBMReal v[27];
+   b.forAllNodes([&](int x1, int x2, int x3) {
+      b.f->getDistribution(v, x1, x2, x3);
+      for (int d = 0; d < 27; ++d)
+         ASSERT_EQ(v[d], 0.0);
+   });
+}
+
+TEST(CumulantKernel, LeavesGhostSolidAndUndefinedNodesUntouched)
+{
+   KernelBlock b({ 5, 4, 3 }, 1.7);
+   randomNearEquilibrium(b, 11);
+   b.bc->setSolid(2, 2, 2);
+   b.bc->setUndefined(3, 3, 2);
+   b.bc->setSolid(1, 1, 1);
+   auto before = copyOf(*b.f);
+
+   b.kernel->calculate(0);
+
+   LBMReal v[27], w[27];
+   int changedFluid = 0;
+   b.forAllNodes([&](int x1, int x2, int x3) {
+      b.f->getDistribution(v, x1, x2, x3);
+      before->getDistribution(w, x1, x2, x3);
+      bool same = true;
+      for (int d = 0; d < 27; ++d)
+         same = same && v[d] == w[d];
+      const int code = b.bc->getCode(x1, x2, x3);
+      if (b.isGhost(x1, x2, x3) || code == BCArray3D::SOLID || code == BCArray3D::UNDEFINED) {
+         EXPECT_TRUE(same) << x1 << "," << x2 << "," << x3;
+      } else if (!same) {
+         ++changedFluid;
+      }
+   });
+   EXPECT_EQ(changedFluid, 5 * 4 * 3 - 3);
+
+   // a block of only solid and undefined nodes stays unchanged
+   KernelBlock c({ 2, 2, 2 }, 1.7);
+   randomNearEquilibrium(c, 12);
+   c.forAllNodes([&](int x1, int x2, int x3) {
+      if ((x1 + x2 + x3) % 2)
+         c.bc->setSolid(x1, x2, x3);
+      else
+         c.bc->setUndefined(x1, x2, x3);
+   });
+   auto cBefore = copyOf(*c.f);
+   c.kernel->calculate(0);
+   EXPECT_EQ(c.f->getLocalDistributions()->getDataVector(), cBefore->getLocalDistributions()->getDataVector());
+   EXPECT_EQ(c.f->getNonLocalDistributions()->getDataVector(), cBefore->getNonLocalDistributions()->getDataVector());
+   EXPECT_EQ(c.f->getZeroDistributions()->getDataVector(), cBefore->getZeroDistributions()->getDataVector());
+}
+
+TEST(CumulantKernel, MassDefectIsReportedWithNodeBlockAndStep)
+{
+   for (double bad : { std::nan(""), 1e6 }) {
+      auto proto  = std::make_shared<Kernel>();
+      auto block  = std::make_shared<Block3D>(1, 2, 3, 0);
+      proto->setBlock(block);
+      KernelBlock b({ 4, 4, 5 }, 1.7, proto);
+      randomNearEquilibrium(b, 5);
+      b.f->setDistributionForDirection(bad, 2, 3, 4, NE);
+      const std::string msg = messageOf([&] { b.kernel->calculate(7); });
+      EXPECT_EQ(msg.find("rho="), msg.find("  - what:     ") + 14) << msg;
+      EXPECT_NE(msg.find(", rho_post="), std::string::npos) << msg;
+      EXPECT_NE(msg.find(" rho is not correct for node 2,3,4 in " + block->toString() + " step = 7"),
+                std::string::npos)
+          << msg;
+      if (std::isnan(bad)) {
+         EXPECT_NE(msg.find("rho=nan, rho_post=nan dif=nan"), std::string::npos) << msg;
+      }
+   }
+}
+
+// The forcing expressions see the global node index, dt and nu (also as nue).
+TEST(CumulantKernel, ForcingSeesGlobalNodeIndexDtAndViscosity)
+{
+   auto proto = std::make_shared<Kernel>();
+   proto->setWithForcing(true);
+   proto->setIndex(2, 1, 3);
+   proto->setDeltaT(0.5);
+   proto->setForcingX1("1e-5*x1");
+   proto->setForcingX2("1e-5*x2 + 1e-6*dt");
+   proto->setForcingX3("1e-5*x3 + nu - nue");
+   const double omega = 1.6;
+   KernelBlock b({ 4, 3, 5 }, omega, proto);
+   LBMReal zero[27] = { 0 };
+   b.forAllNodes([&](int x1, int x2, int x3) { b.f->setDistributionInv(zero, x1, x2, x3); });
+
+   b.kernel->calculate(0);
+
+   const double dt = 0.5;
+   LBMReal v[27];
+   for (int x3 = 1; x3 < b.NX3 - 1; ++x3)
+      for (int x2 = 1; x2 < b.NX2 - 1; ++x2)
+         for (int x1 = 1; x1 < b.NX1 - 1; ++x1) {
+            b.f->getDistributionInv(v, x1, x2, x3);
+            LBMReal drho, m1, m2, m3;
+            calcIncompMacroscopicValues(v, drho, m1, m2, m3);
+            EXPECT_NEAR(drho, 0.0, 1e-16);
+            EXPECT_NEAR(m1, 1e-5 * (x1 - 1 + 2 * 4) * dt, 1e-16) << x1;
+            EXPECT_NEAR(m2, (1e-5 * (x2 - 1 + 1 * 3) + 1e-6 * dt) * dt, 1e-16) << x2;
+            EXPECT_NEAR(m3, 1e-5 * (x3 - 1 + 3 * 5) * dt, 1e-16) << x3;
+         }
+}
+
+// A shear wave vx1 = U sin(k x2) on a periodic strip decays as exp(-nu k^2 t).
+struct ShearWaveCase
+{
+   double omega;
+   double bulkViscosityFactor; // bulk viscosity = factor * nu; 0: default bulk rate 1
+};
+
+class ShearWave : public ::testing::TestWithParam<ShearWaveCase>
+{
+};
+
+TEST_P(ShearWave, DecaysWithLatticeViscosity)
+{
+   const double omega = GetParam().omega;
+   const double nu    = (1.0 / omega - 0.5) / 3.0;
+   const int L        = 32;
+   const double U     = 1e-3;
+   const double k     = 2.0 * M_PI / L;
+   auto proto         = std::make_shared<Kernel>();
+   auto block         = std::make_shared<Block3D>(0, 0, 0, 0);
+   proto->setBlock(block);
+   proto->setBulkViscosity(GetParam().bulkViscosityFactor * nu);
+   KernelBlock b({ 2, L, 2 }, omega, proto);
+   LBMReal v[27];
+   b.forAllNodes([&](int x1, int x2, int x3) {
+      calcCompFeq(v, 0.0, U * std::sin(k * (x2 - 1)), 0.0, 0.0);
+      b.f->setDistributionInv(v, x1, x2, x3);
+   });
+
+   auto amplitude = [&]() {
+      double a = 0.0;
+      for (int x2 = 1; x2 <= L; ++x2) {
+         b.f->getDistribution(v, 1, x2, 1);
+         LBMReal drho, vx1, vx2, vx3;
+         calcCompMacroscopicValues(v, drho, vx1, vx2, vx3);
+         a += vx1 * std::sin(k * (x2 - 1));
+      }
+      return 2.0 * a / L;
+   };
+
+   const int t1 = 100, t2 = 600;
+   double a1 = 0.0;
+   for (int t = 0; t < t2; ++t) {
+      if (t == t1)
+         a1 = amplitude();
+      b.step(t);
+   }
+   const double a2       = amplitude();
+   const double measured = std::log(a1 / a2) / (k * k * (t2 - t1));
+   EXPECT_NEAR(measured / nu, 1.0, 1e-3) << "nu=" << nu << " measured=" << measured;
+}
+
+// the bulk viscosity of the program (3700 nu), and the default bulk rate 1 where its derived rates are stable
+INSTANTIATE_TEST_SUITE_P(Rates, ShearWave,
+                         ::testing::Values(ShearWaveCase{ 1.5, 3700.0 }, ShearWaveCase{ 1.7, 3700.0 },
+                                           ShearWaveCase{ 1.9, 3700.0 }, ShearWaveCase{ 1.9, 0.0 }));
