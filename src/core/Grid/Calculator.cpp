@@ -1,0 +1,148 @@
+#include "Grid/Calculator.h"
+
+#include "CoProcessors/CoProcessor.h"
+#include "Connectors/Block3DConnector.h"
+#include "Grid/Block3D.h"
+#include "Grid/Grid3D.h"
+#include "basics/utilities/UbException.h"
+#include "basics/utilities/UbLogger.h"
+#include "basics/utilities/UbScheduler.h"
+
+Calculator::Calculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpdateScheduler,
+                       int numberOfTimeSteps)
+    : lastTimeStep(numberOfTimeSteps), grid(g), ghostLayerScheduler(additionalGhostLayerUpdateScheduler)
+{
+    startTimeStep = (int)grid->getTimeStep() + 1;
+    minLevel      = grid->getCoarsestInitializedLevel();
+    maxLevel      = grid->getFinestInitializedLevel();
+    refinement    = maxLevel > 0;
+    if (maxLevel < 0) throw UbException(UB_EXARGS, "grid has no blocks");
+
+    blocks.resize(maxLevel + 1);
+    localConns.resize(maxLevel + 1);
+    remoteConns.resize(maxLevel + 1);
+    localInterConns.resize(maxLevel);
+    remoteInterConns.resize(maxLevel);
+
+    const int gridRank = grid->getRank();
+    for (int level = minLevel; level <= maxLevel; level++) {
+        std::vector<SPtr<Block3D>> blockVector;
+        grid->getBlocks(level, gridRank, true, blockVector);
+        for (const SPtr<Block3D> &block : blockVector)
+            if (block) blocks[block->getLevel()].push_back(block);
+    }
+
+    initLocalConnectors();
+    initRemoteConnectors();
+}
+
+Calculator::~Calculator() = default;
+
+void Calculator::addCoProcessor(SPtr<CoProcessor> coProcessor) { coProcessors.push_back(coProcessor); }
+
+void Calculator::coProcess(double step)
+{
+    for (const SPtr<CoProcessor> &coProcessor : coProcessors) coProcessor->process(step);
+}
+
+void Calculator::initLocalConnectors()
+{
+    UBLOG(logDEBUG1, "Calculator::initLocalConnectors() - start");
+
+    for (int l = minLevel; l <= maxLevel; l++) {
+        for (const SPtr<Block3D> &block : blocks[l]) {
+            block->pushBackLocalSameLevelConnectors(localConns[l]);
+            if (l != maxLevel) block->pushBackLocalInterpolationConnectorsCF(localInterConns[l]);
+        }
+        if (l != maxLevel) {
+            for (const SPtr<Block3D> &block : blocks[l + 1])
+                block->pushBackLocalInterpolationConnectorsFC(localInterConns[l]);
+        }
+        UBLOG(logDEBUG5, "Calculator::initConnectors()-initConnectors(localConns[" << l << "])");
+        initConnectors(localConns[l]);
+        if (l != maxLevel) {
+            UBLOG(logDEBUG5, "Calculator::initConnectors()-initConnectors(localInterConns[" << l << "])");
+            initConnectors(localInterConns[l]);
+        }
+    }
+
+    UBLOG(logDEBUG1, "Calculator::initLocalConnectors() - end");
+}
+
+void Calculator::initRemoteConnectors()
+{
+    std::vector<std::vector<SPtr<Block3DConnector>>> remoteInterConnsCF(maxLevel + 1);
+    std::vector<std::vector<SPtr<Block3DConnector>>> remoteInterConnsFC(maxLevel + 1);
+
+    for (int l = minLevel; l <= maxLevel; l++) {
+        std::vector<SPtr<Block3D>> blockVector;
+        grid->getBlocks(l, blockVector);
+        for (const SPtr<Block3D> &block : blockVector) {
+            const int blockLevel = block->getLevel();
+            block->pushBackRemoteSameLevelConnectors(remoteConns[blockLevel]);
+            block->pushBackRemoteInterpolationConnectorsCF(remoteInterConnsCF[blockLevel]);
+            block->pushBackRemoteInterpolationConnectorsFC(remoteInterConnsFC[blockLevel]);
+        }
+    }
+
+    for (int l = minLevel; l <= maxLevel; l++) {
+        UBLOG(logDEBUG5, "Calculator::initRemoteConnectors()-initConnectors(remoteConns[" << l << "])");
+        initConnectors(remoteConns[l]);
+        if (l != maxLevel) {
+            for (const auto &c : remoteInterConnsCF[l]) remoteInterConns[l].push_back(c);
+            for (const auto &c : remoteInterConnsFC[l + 1]) remoteInterConns[l].push_back(c);
+        }
+    }
+
+    // all levels' sends before any level's receives
+    for (int l = minLevel; l < maxLevel; l++) {
+        UBLOG(logDEBUG5, "Calculator::initRemoteConnectors()-initConnectors(remoteInterConns[" << l << "])");
+        for (const auto &c : remoteInterConns[l]) c->init();
+    }
+    for (int l = minLevel; l < maxLevel; l++) {
+        UBLOG(logDEBUG5, "Calculator::initRemoteConnectors()-sendTransmitterDataSize(remoteInterConns[" << l << "])");
+        for (const auto &c : remoteInterConns[l]) c->sendTransmitterDataSize();
+    }
+    for (int l = minLevel; l < maxLevel; l++) {
+        UBLOG(logDEBUG5,
+              "Calculator::initRemoteConnectors()-receiveTransmitterDataSize(remoteInterConns[" << l << "])");
+        for (const auto &c : remoteInterConns[l]) c->receiveTransmitterDataSize();
+    }
+}
+
+void Calculator::initConnectors(std::vector<SPtr<Block3DConnector>> &connectors)
+{
+    UBLOG(logDEBUG1, "Calculator::initConnectors() - start");
+
+    UBLOG(logDEBUG5, "Calculator::initConnectors() - connectoren initialisieren - start");
+    for (const auto &c : connectors) c->init();
+    UBLOG(logDEBUG5, "Calculator::initConnectors() - connectoren initialisieren - end");
+
+    UBLOG(logDEBUG5, "Calculator::initConnectors() - sendTransmitterDataSize - start");
+    for (const auto &c : connectors) c->sendTransmitterDataSize();
+    UBLOG(logDEBUG5, "Calculator::initConnectors() - sendTransmitterDataSize - end");
+
+    UBLOG(logDEBUG5, "Calculator::initConnectors() - receiveTransmitterDataSize - start");
+    for (const auto &c : connectors) c->receiveTransmitterDataSize();
+    UBLOG(logDEBUG5, "Calculator::initConnectors() - receiveTransmitterDataSize - end");
+
+    UBLOG(logDEBUG1, "Calculator::initConnectors() - end");
+}
+
+void Calculator::deleteBlocks()
+{
+    for (auto &levelBlocks : blocks) levelBlocks.clear();
+}
+
+void Calculator::deleteConnectors()
+{
+    deleteConnectors(localConns);
+    deleteConnectors(remoteConns);
+    deleteConnectors(localInterConns);
+    deleteConnectors(remoteInterConns);
+}
+
+void Calculator::deleteConnectors(std::vector<std::vector<SPtr<Block3DConnector>>> &conns)
+{
+    for (auto &levelConns : conns) levelConns.clear();
+}
