@@ -18,6 +18,8 @@ public:
     GbCuboid3D(GbPoint3D* p1, GbPoint3D* p2);
     /// Clones the other cuboid's points.
     explicit GbCuboid3D(GbCuboid3D* cuboid);
+    GbCuboid3D(const GbCuboid3D&) = delete;
+    GbCuboid3D& operator=(const GbCuboid3D&) = delete;
     /// Stops observing the points without deleting them (finalize deletes them).
     ~GbCuboid3D() override;
 

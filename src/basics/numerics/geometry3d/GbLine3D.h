@@ -18,6 +18,8 @@ public:
     GbLine3D(GbPoint3D* point1, GbPoint3D* point2);
     /// Clones both points of the other line.
     explicit GbLine3D(GbLine3D* line);
+    GbLine3D(const GbLine3D&) = delete;
+    GbLine3D& operator=(const GbLine3D&) = delete;
     /// Stops observing the points without deleting them (finalize deletes them).
     ~GbLine3D() override;
 
