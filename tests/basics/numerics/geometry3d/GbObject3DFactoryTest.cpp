@@ -144,5 +144,6 @@ TEST(GbObject3DFactory, EmptyObjectsAndTypeIdentifiers)
         EXPECT_LT(previous, id);
         previous = id;
     }
-    EXPECT_GE(number, 4);
+    EXPECT_GE(number, 7);
+    EXPECT_EQ(text.find("2. GbCylinder3D\n"), text.find("\n") + 1);
 }
