@@ -364,13 +364,14 @@ GbLine3D* GbCylinder3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2
     };
 
     std::vector<GbPoint3D*> crossings;
-    // a crossing through the rim is found on the mantle and on the cap: keep it once
-    auto append = [&crossings](const double X[3]) {
+    std::vector<double> crossingsAxial;
+    auto append = [&](const double X[3]) {
         for (GbPoint3D* q : crossings)
             if (std::fabs(q->getX1Coordinate() - X[0]) <= TOL && std::fabs(q->getX2Coordinate() - X[1]) <= TOL &&
                 std::fabs(q->getX3Coordinate() - X[2]) <= TOL)
                 return;
         crossings.push_back(new GbPoint3D(X[0], X[1], X[2]));
+        crossingsAxial.push_back(X[ia]);
     };
 
     const double amin = std::min(e1[ia], e2[ia]) - TOL;
@@ -411,8 +412,33 @@ GbLine3D* GbCylinder3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2
             at(s, X);
             double du = X[iu] - e2[iu];
             double dv = X[iv] - e2[iv];
-            if (std::sqrt(du * du + dv * dv) <= radius + TOL) append(X);
+            if (std::sqrt(du * du + dv * dv) > radius + TOL) continue;
+            // a crossing within the tolerance of this cap plane is already the crossing through the rim
+            bool known = false;
+            for (double a : crossingsAxial)
+                if (std::fabs(a - acap) <= TOL) known = true;
+            if (!known) append(X);
         }
+    }
+
+    if (crossings.size() > 2) {
+        // grazing the rim: crossings that are one within the rounding of the near-tangent roots;
+        // the part inside runs between the two that lie farthest apart
+        std::size_t first = 0, second = 1;
+        double farthest   = -1.0;
+        for (std::size_t i = 0; i < crossings.size(); i++)
+            for (std::size_t j = i + 1; j < crossings.size(); j++) {
+                double dist = crossings[i]->getDistance(crossings[j]);
+                if (dist > farthest) {
+                    farthest = dist;
+                    first    = i;
+                    second   = j;
+                }
+            }
+        std::vector<GbPoint3D*> kept = { crossings[first], crossings[second] };
+        for (std::size_t i = 0; i < crossings.size(); i++)
+            if (i != first && i != second) delete crossings[i];
+        crossings = kept;
     }
 
     if (crossings.empty()) return nullptr;
@@ -426,10 +452,7 @@ GbLine3D* GbCylinder3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2
             end = new GbPoint3D(crossings[0]);
         return new GbLine3D(crossings[0], end);
     }
-    if (crossings.size() == 2) return new GbLine3D(crossings[0], crossings[1]);
-
-    for (GbPoint3D* q : crossings) delete q;
-    throw UbException(UB_EXARGS, "more than three intersection points - not possible");
+    return new GbLine3D(crossings[0], crossings[1]);
 }
 
 double GbCylinder3D::getIntersectionRaytraceFactor(const double& x1, const double& x2, const double& x3,

@@ -13,10 +13,10 @@
 class GbCylinder3D final : public GbObject3D, public UbObserver
 {
 public:
-    static const int NOTPARALLELTOAXIS = 1;
-    static const int X1PARALLEL        = 2;
-    static const int X2PARALLEL        = 4;
-    static const int X3PARALLEL        = 8;
+    static constexpr int NOTPARALLELTOAXIS = 1;
+    static constexpr int X1PARALLEL        = 2;
+    static constexpr int X2PARALLEL        = 4;
+    static constexpr int X3PARALLEL        = 8;
 
     GbCylinder3D();
     /// Axis from the componentwise minimum to the maximum of the two corners; radius |radius|.
