@@ -69,6 +69,14 @@ TEST(Vector3D, ArithmeticAndProducts)
     expectVector(2.0 * a, 2, 4, 6);
     expectVector(a * 2.0, 2, 4, 6);
     expectVector(-a, -1, -2, -3);
+    expectVector(a.Add(b), 5, -3, 9);
+    expectVector(a.Subtract(b), -3, 7, -3);
+    expectVector(a.Scale(-2.0), -2, -4, -6);
+    Vector3D c = a;
+    c += b;
+    c -= 2.0 * a;
+    c *= 3.0;
+    expectVector(c, 9, -21, 9);
     EXPECT_DOUBLE_EQ(a.Dot(b), 4 - 10 + 18);
     expectVector(a.Cross(b), 2 * 6 - 3 * -5, 3 * 4 - 1 * 6, 1 * -5 - 2 * 4);
     EXPECT_DOUBLE_EQ(a.SquaredLength(), 14);

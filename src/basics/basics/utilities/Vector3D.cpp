@@ -76,21 +76,21 @@ Vector3D Vector3D::operator+(const Vector3D &rkV) const
     return Vector3D(m_afTuple[0] + rkV.m_afTuple[0], m_afTuple[1] + rkV.m_afTuple[1], m_afTuple[2] + rkV.m_afTuple[2]);
 }
 
-Vector3D Vector3D::Add(Vector3D &vector) { return *this + vector; }
+Vector3D Vector3D::Add(const Vector3D &vector) const { return *this + vector; }
 
 Vector3D Vector3D::operator-(const Vector3D &rkV) const
 {
     return Vector3D(m_afTuple[0] - rkV.m_afTuple[0], m_afTuple[1] - rkV.m_afTuple[1], m_afTuple[2] - rkV.m_afTuple[2]);
 }
 
-Vector3D Vector3D::Subtract(Vector3D &vector) { return *this - vector; }
+Vector3D Vector3D::Subtract(const Vector3D &vector) const { return *this - vector; }
 
 Vector3D Vector3D::operator*(const double &fScalar) const
 {
     return Vector3D(fScalar * m_afTuple[0], fScalar * m_afTuple[1], fScalar * m_afTuple[2]);
 }
 
-Vector3D Vector3D::Scale(const double &x) { return *this * x; }
+Vector3D Vector3D::Scale(const double &x) const { return *this * x; }
 
 Vector3D Vector3D::operator/(const double &fScalar) const
 {

@@ -41,13 +41,13 @@ public:
     int CompareArrays(const Vector3D &rkV) const;
 
     Vector3D operator+(const Vector3D &rkV) const;
-    Vector3D Add(Vector3D &vector);
+    Vector3D Add(const Vector3D &vector) const;
     Vector3D operator-(const Vector3D &rkV) const;
-    Vector3D Subtract(Vector3D &vector);
+    Vector3D Subtract(const Vector3D &vector) const;
     Vector3D operator*(const double &fScalar) const;
     Vector3D operator/(const double &fScalar) const;
     Vector3D operator-() const;
-    Vector3D Scale(const double &x);
+    Vector3D Scale(const double &x) const;
 
     Vector3D &operator+=(const Vector3D &rkV);
     Vector3D &operator-=(const Vector3D &rkV);
