@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 class GbPoint3D;
@@ -21,14 +22,15 @@ public:
 
     operator const double*() const { return comp; }
     operator double*() { return comp; }
+    /// Any index outside 0..2 stops the program, also in release builds.
     double operator[](int i) const
     {
-        assert(0 <= i && i <= 2);
+        checkIndex(i);
         return comp[i];
     }
     double& operator[](int i)
     {
-        assert(0 <= i && i <= 2);
+        checkIndex(i);
         return comp[i];
     }
     double X1() const { return comp[0]; }
@@ -83,6 +85,14 @@ public:
     std::string toString();
 
 private:
+    static void checkIndex(int i)
+    {
+        if (!(0 <= i && i <= 2)) {
+            std::fprintf(stderr, "GbVector3D: assertion \"0 <= i && i <= 2\" failed (i = %d)\n", i);
+            std::abort();
+        }
+    }
+
     double comp[3];
 };
 

@@ -265,6 +265,14 @@ TEST(GbVector3D, NormalizeCrossDivide)
     EXPECT_EQ(GbVector3D(a).toString(), "GbVector3D[1,2,3]\n");
 }
 
+TEST(GbVector3DDeathTest, IndexOutsideTheComponentsStops)
+{
+    GbVector3D v(1.0, 2.0, 3.0);
+    EXPECT_EQ(v[2], 3.0);
+    EXPECT_DEATH(v[3] = 1.0, "0 <= i && i <= 2");
+    EXPECT_DEATH((void)static_cast<const GbVector3D&>(v)[-1], "0 <= i && i <= 2");
+}
+
 TEST(GbVector3D, Barycentrics)
 {
     struct Case {
