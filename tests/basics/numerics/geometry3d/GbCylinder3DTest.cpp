@@ -373,6 +373,13 @@ TEST_F(Cylinder, FactoryRoundTrip)
     EXPECT_EQ(r->getCylinderType(), GbCylinder3D::X1PARALLEL);
     EXPECT_EQ(r->getX3Maximum(), 3.5);
     r->finalize();
+
+    std::unique_ptr<GbCylinder3D> copy(cyl.clone());
+    EXPECT_NE(copy->getLine(), cyl.getLine());
+    expectPoint(copy->getPoint2(), 5, 2, 3);
+    EXPECT_EQ(copy->getRadius(), 0.5);
+    EXPECT_EQ(copy->getName(), "cylinder");
+    copy->finalize();
 }
 
 // ---- surface triangulation ----

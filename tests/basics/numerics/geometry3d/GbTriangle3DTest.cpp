@@ -13,6 +13,7 @@
 #include "basics/utilities/UbFileOutputASCII.h"
 #include "numerics/geometry3d/GbLine3D.h"
 #include "numerics/geometry3d/GbPoint3D.h"
+#include "numerics/geometry3d/GbPolygon3D.h"
 #include "numerics/geometry3d/GbTriangle3D.h"
 #include "numerics/geometry3d/GbVector3D.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
@@ -157,6 +158,12 @@ TEST(GbTriangle3D, PiercingPointAndClippedLine)
     line->finalize();
     delete line;
     EXPECT_EQ(t->createClippedLine3D(a, shortEnd), nullptr);
+
+    // one corner beyond the box face x1 = 0.5: four corners remain
+    std::unique_ptr<GbPolygon3D> clipped(t->createClippedPolygon3D(-1, -1, -1, 0.5, 2, 1));
+    ASSERT_NE(clipped, nullptr);
+    EXPECT_EQ(clipped->size(), 4);
+    EXPECT_EQ(t->createClippedPolygon3D(2, 2, 2, 3, 3, 3), nullptr);
 }
 
 TEST(GbTriangle3D, EnclosesPoint2D)
