@@ -30,6 +30,8 @@ public:
     explicit GbCylinder3D(GbCylinder3D* cylinder);
     /// Stops observing the axis without deleting it (finalize deletes it).
     ~GbCylinder3D() override;
+    GbCylinder3D(const GbCylinder3D&) = delete;
+    GbCylinder3D& operator=(const GbCylinder3D&) = delete;
 
     GbCylinder3D* clone() override { return new GbCylinder3D(this); }
     void finalize() override;

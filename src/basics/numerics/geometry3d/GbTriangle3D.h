@@ -23,6 +23,8 @@ public:
     explicit GbTriangle3D(GbTriangle3D* triangle);
     /// Stops observing the corners without deleting them (finalize deletes them).
     ~GbTriangle3D() override;
+    GbTriangle3D(const GbTriangle3D&) = delete;
+    GbTriangle3D& operator=(const GbTriangle3D&) = delete;
 
     GbTriangle3D* clone() override { return new GbTriangle3D(this); }
     void finalize() override { deletePoints(); }
