@@ -159,6 +159,13 @@ TEST(GbTriangle3D, PiercingPointAndClippedLine)
     delete line;
     EXPECT_EQ(t->createClippedLine3D(a, shortEnd), nullptr);
 
+    // distance from a to where a-b meets the triangle, both crossing directions
+    EXPECT_NEAR(t->calculateNormalizedDistanceToPoint3D(0.2, 0.2, 1, 0.2, 0.2, -1), 1.0, 1e-14);
+    EXPECT_NEAR(t->calculateNormalizedDistanceToPoint3D(0.2, 0.2, -3, 0.2, 0.2, 1), 3.0, 1e-14);
+    EXPECT_EQ(t->calculateNormalizedDistanceToPoint3D(0.2, 0.2, 1, 0.2, 0.2, 0.5), -999.0);
+    EXPECT_EQ(t->calculateNormalizedDistanceToPoint3D(0.9, 0.9, 1, 0.9, 0.9, -1), -999.0);
+    EXPECT_EQ(t->calculateNormalizedDistanceToPoint3D(0, 0, 1, 1, 0, 1), -999.0); // parallel
+
     // one corner beyond the box face x1 = 0.5: four corners remain
     std::unique_ptr<GbPolygon3D> clipped(t->createClippedPolygon3D(-1, -1, -1, 0.5, 2, 1));
     ASSERT_NE(clipped, nullptr);
