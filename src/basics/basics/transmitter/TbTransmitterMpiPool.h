@@ -71,6 +71,12 @@ public:
     size_type getNofStoredVectorsOfOrder() const { return nofStoredVectors; }
     size_type getNumberOfVectors() const { return this->getNofStoredVectors(); }
     size_type getBufferSize() const { return this->nextStartIndex; }
+    std::vector<CbVectorKey> getVectorKeys() const
+    {
+        std::vector<CbVectorKey> keys;
+        for (const auto &entry : this->vectorMap) keys.push_back(entry.first);
+        return keys;
+    }
 
     //! Order exchange: the last call of the pool's senders sends the layout.
     void sendDataOrder()
