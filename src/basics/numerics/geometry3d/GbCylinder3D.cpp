@@ -68,15 +68,7 @@ GbCylinder3D::GbCylinder3D(const double& x1a, const double& x2a, const double& x
     }
     line = new GbLine3D(new GbPoint3D(lo[0], lo[1], lo[2]), new GbPoint3D(hi[0], hi[1], hi[2]));
     line->addObserver(this);
-    try {
-        calculateValues();
-    } catch (...) {
-        line->removeObserver(this);
-        line->finalize();
-        delete line;
-        line = nullptr;
-        throw;
-    }
+    calculateValuesOrRelease(true);
 }
 
 GbCylinder3D::GbCylinder3D(GbPoint3D* p1, GbPoint3D* p2, const double& rad)
@@ -85,7 +77,7 @@ GbCylinder3D::GbCylinder3D(GbPoint3D* p1, GbPoint3D* p2, const double& rad)
     radius = rad;
     line   = new GbLine3D(p1, p2);
     line->addObserver(this);
-    calculateValues();
+    calculateValuesOrRelease(true);
 }
 
 GbCylinder3D::GbCylinder3D(GbLine3D* axis, const double& rad)
@@ -94,7 +86,7 @@ GbCylinder3D::GbCylinder3D(GbLine3D* axis, const double& rad)
     radius = rad;
     line   = axis;
     line->addObserver(this);
-    calculateValues();
+    calculateValuesOrRelease(false);
 }
 
 GbCylinder3D::GbCylinder3D(GbCylinder3D* cylinder) : GbObject3D(), UbObserver()
@@ -104,7 +96,7 @@ GbCylinder3D::GbCylinder3D(GbCylinder3D* cylinder) : GbObject3D(), UbObserver()
     cylinderType = cylinder->cylinderType;
     line         = cylinder->line->clone();
     line->addObserver(this);
-    calculateValues();
+    calculateValuesOrRelease(true);
 }
 
 GbCylinder3D::~GbCylinder3D()
@@ -119,6 +111,22 @@ void GbCylinder3D::finalize()
     line->finalize();
     delete line;
     line = nullptr;
+}
+
+void GbCylinder3D::calculateValuesOrRelease(bool ownLine)
+{
+    try {
+        calculateValues();
+    } catch (...) {
+        // the constructor fails: a line made here goes with it, a given line stays with the caller
+        line->removeObserver(this);
+        if (ownLine) {
+            line->finalize();
+            delete line;
+        }
+        line = nullptr;
+        throw;
+    }
 }
 
 int GbCylinder3D::axialIndex() const

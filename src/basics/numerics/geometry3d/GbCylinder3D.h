@@ -101,6 +101,7 @@ public:
 private:
     /// Index of the axial coordinate (0, 1, 2), or -1 for an unsupported axis.
     int axialIndex() const;
+    void calculateValuesOrRelease(bool ownLine);
     void addTriangles(std::vector<UbTupleFloat3>& nodes, std::vector<UbTupleInt3>& triangles,
                       const std::vector<double>& angles, double dphi, int bands);
 
