@@ -324,6 +324,25 @@ TEST(CalculatorDeathTest, aThrowingBoundaryConditionEndsTheRun)
     EXPECT_EXIT(calculator.calculate(), ::testing::ExitedWithCode(1), "ERROR   : boundary failed");
 }
 
+namespace
+{
+class FailingConnector : public TestConnector
+{
+public:
+    FailingConnector() : TestConnector(0, TestConnector::localKind) {}
+    void sendVectors() override { throw UbException(UB_EXARGS, "copy failed"); }
+};
+} // namespace
+
+TEST(CalculatorDeathTest, aThrowingLocalConnectorEndsTheRun)
+{
+    CalculatorFixture f;
+    f.addBlock(0);
+    f.blocks[0]->setConnector(std::make_shared<FailingConnector>());
+    BasicCalculator calculator(f.grid, never(), 3);
+    EXPECT_EXIT(calculator.calculate(), ::testing::ExitedWithCode(1), "copy failed");
+}
+
 TEST(CalculatorDeathTest, aThrowingCoProcessorEndsTheRunWithTheStep)
 {
     CalculatorFixture f;

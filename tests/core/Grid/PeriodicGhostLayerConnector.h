@@ -13,7 +13,7 @@
 class PeriodicGhostLayerConnector : public Block3DConnector
 {
 public:
-    PeriodicGhostLayerConnector(SPtr<Block3D> block, int dir) : Block3DConnector(dir), block(block) {}
+    PeriodicGhostLayerConnector(SPtr<Block3D> owner, int dir) : Block3DConnector(dir), block(owner) {}
 
     void init() override {}
     void sendTransmitterDataSize() override {}
