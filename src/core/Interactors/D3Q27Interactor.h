@@ -1,0 +1,86 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Interactors/Interactor3D.h"
+#include "PointerDefinitions.h"
+#include "basics/utilities/UbTuple.h"
+#include "numerics/geometry3d/GbPoint3D.h"
+
+class BCAdapter;
+class BCArray3D;
+class Block3D;
+class GbObject3D;
+class Grid3D;
+
+//! Lexicographic order of node index triples.
+struct UbTupleInt3Less
+{
+    bool operator()(const UbTupleInt3 &a, const UbTupleInt3 &b) const
+    {
+        if (val<1>(a) != val<1>(b)) return val<1>(a) < val<1>(b);
+        if (val<2>(a) != val<2>(b)) return val<2>(a) < val<2>(b);
+        return val<3>(a) < val<3>(b);
+    }
+};
+
+//! Turns a geometric object into solid nodes and boundary nodes of the
+//! recorded boundary blocks: a wall distance per lattice direction and a
+//! BoundaryConditions record filled by the adapters (applied last added first).
+//! The node maps are keyed by the global block ID.
+class D3Q27Interactor : public Interactor3D
+{
+public:
+    using BcNodeIndicesSet    = std::set<std::vector<int>>;
+    using BcNodeIndicesMap    = std::map<int, BcNodeIndicesSet>;
+    using SolidNodeIndicesSet = std::set<UbTupleInt3, UbTupleInt3Less>;
+    using SolidNodeIndicesMap = std::map<int, SolidNodeIndicesSet>;
+
+    D3Q27Interactor();
+    D3Q27Interactor(SPtr<GbObject3D> geoObject, SPtr<Grid3D> grid, int type);
+    D3Q27Interactor(SPtr<GbObject3D> geoObject, SPtr<Grid3D> grid, SPtr<BCAdapter> bcAdapter, int type);
+    D3Q27Interactor(SPtr<GbObject3D> geoObject, SPtr<Grid3D> grid, SPtr<BCAdapter> bcAdapter, int type,
+                    Interactor3D::Accuracy a);
+    ~D3Q27Interactor() override;
+
+    void initInteractor(const double &timeStep = 0) override;
+    void updateInteractor(const double &timeStep = 0) override;
+    //! true when some node of the block received boundary conditions
+    bool setDifferencesToGbObject3D(SPtr<Block3D> block) override;
+    void removeBcBlocks() override;
+    void removeSolidBlocks() override;
+
+    //! refuses a null adapter
+    virtual void addBCAdapter(SPtr<BCAdapter> bcAdapter);
+    //! (node, wall point) for every boundary node and flagged direction
+    virtual std::vector<std::pair<GbPoint3D, GbPoint3D>> getQsLineSet();
+
+    void addQsLineSet(std::vector<UbTupleFloat3> &nodes, std::vector<UbTupleInt2> &lines);
+    void writeValidationAVSFile(const std::string &filename);
+
+    BcNodeIndicesMap &getBcNodeIndicesMap() { return bcNodeIndicesMap; }
+    SolidNodeIndicesMap &getSolidNodeIndicesMap() { return solidNodeIndicesMap; }
+    const std::vector<SPtr<BCAdapter>> &getBcAdapters() const { return bcAdapters; }
+
+protected:
+    //! accepted wall distance with the snap to 1, or a negative value
+    static double acceptedQ(double q);
+
+    bool setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block3D> block, SPtr<BCArray3D> bcArray);
+    bool setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Block3D> block, SPtr<BCArray3D> bcArray);
+    void initRayVectors();
+    void updateTimeDependence();
+
+    bool reinitWithStoredQsFlag{ false };
+    std::vector<SPtr<BCAdapter>> bcAdapters;
+    BcNodeIndicesMap bcNodeIndicesMap;
+    SolidNodeIndicesMap solidNodeIndicesMap;
+
+    double rayX1[26];
+    double rayX2[26];
+    double rayX3[26];
+};

@@ -1,0 +1,17 @@
+#include "Visitors/SetSolidBlocksBlockVisitor.h"
+
+#include "Grid/Block3D.h"
+#include "Grid/Grid3D.h"
+#include "Interactors/Interactor3D.h"
+
+SetSolidBlocksBlockVisitor::SetSolidBlocksBlockVisitor(SPtr<Interactor3D> i3d)
+    : Block3DVisitor(0, Grid3D::MAXLEVEL), interactor(i3d)
+{
+}
+
+SetSolidBlocksBlockVisitor::~SetSolidBlocksBlockVisitor() = default;
+
+void SetSolidBlocksBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
+{
+    if (block->getRank() == grid->getRank() && block->isActive()) interactor->setSolidBlock(block);
+}
