@@ -1,0 +1,138 @@
+#include "CoProcessors/WriteMacroscopicQuantitiesCoProcessor.h"
+
+#include <cmath>
+
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BCProcessor.h"
+#include "Data/DataSet3D.h"
+#include "Data/DistributionArray3D.h"
+#include "Grid/Block3D.h"
+#include "Grid/Grid3D.h"
+#include "LBM/LBMKernel.h"
+#include "LBM/LBMUnitConverter.h"
+#include "Parallel/Communicator.h"
+#include "basics/container/CbArray3D.h"
+#include "basics/utilities/UbException.h"
+#include "basics/utilities/UbLogger.h"
+#include "basics/utilities/UbScheduler.h"
+#include "basics/writer/WbWriter.h"
+
+WriteMacroscopicQuantitiesCoProcessor::WriteMacroscopicQuantitiesCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
+                                                                             const std::string &outputPath,
+                                                                             WbWriter *const w,
+                                                                             SPtr<LBMUnitConverter> converter,
+                                                                             SPtr<Communicator> communicator)
+    : CoProcessor(g, s), path(outputPath), writer(w), conv(converter), comm(communicator)
+{
+    gridRank = comm->getProcessID();
+    blocks = CoProcessorBlocks(*grid, gridRank);
+}
+
+WriteMacroscopicQuantitiesCoProcessor::~WriteMacroscopicQuantitiesCoProcessor() = default;
+
+const std::vector<std::string> &WriteMacroscopicQuantitiesCoProcessor::dataNames()
+{
+    static const std::vector<std::string> names{ "Rho", "Vx", "Vy", "Vz", "Level" };
+    return names;
+}
+
+void WriteMacroscopicQuantitiesCoProcessor::process(double step)
+{
+    if (scheduler->isDue(step)) collectData(step);
+    UBLOG(logDEBUG3, "WriteMacroscopicQuantitiesCoProcessor::update:" << step);
+}
+
+void WriteMacroscopicQuantitiesCoProcessor::collectData(double step)
+{
+    // A piece without blocks still carries the arrays, so the parallel file holds for every piece.
+    piece.datanames = dataNames();
+    piece.data.resize(piece.datanames.size());
+
+    std::exception_ptr error;
+    try {
+        for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
+            for (const SPtr<Block3D> &block : blocks.perLevel[static_cast<std::size_t>(level)]) addDataMQ(block);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        PieceOutput::agreeOnFailure(*comm, error, "WriteMacroscopicQuantitiesCoProcessor");
+        PieceOutput::write(*comm, writer, path, "mq", "WriteMacroscopicQuantitiesCoProcessor", step, *scheduler,
+                           piece);
+    } catch (...) {
+        clearData();
+        throw;
+    }
+    clearData();
+}
+
+void WriteMacroscopicQuantitiesCoProcessor::clearData() { piece.clear(); }
+
+void WriteMacroscopicQuantitiesCoProcessor::addDataMQ(SPtr<Block3D> block)
+{
+    const int level = block->getLevel();
+    piece.datanames = dataNames();
+    piece.data.resize(piece.datanames.size());
+
+    SPtr<LBMKernel> kernel = block->getKernel();
+    if (!kernel) throw UbException(UB_EXARGS, "block has no kernel: " + block->toString());
+    SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
+    SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
+    calcMacros = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
+                                           : &D3Q27System::calcIncompMacroscopicValues;
+
+    const int nx1 = static_cast<int>(distributions->getNX1());
+    const int nx2 = static_cast<int>(distributions->getNX2());
+    const int nx3 = static_cast<int>(distributions->getNX3());
+    CbArray3D<int> nodeNumbers(nx1, nx2, nx3, -1);
+    int nr = static_cast<int>(piece.nodes.size());
+
+    LBMReal f[27];
+    LBMReal rho, vx1, vx2, vx3;
+    auto check = [&](double v, const char *name, int x1, int x2, int x3) {
+        if (std::isnan(v) || std::isinf(v))
+            throw UbException(UB_EXARGS, std::string(name) +
+                                             " is not a number (nan or -1.#IND) or infinity number -1.#INF in block=" +
+                                             block->toString() + ", node=" + std::to_string(x1) + "," +
+                                             std::to_string(x2) + "," + std::to_string(x3));
+    };
+
+    for (int ix3 = 0; ix3 < nx3 - 1; ++ix3) {
+        for (int ix2 = 0; ix2 < nx2 - 1; ++ix2) {
+            for (int ix1 = 0; ix1 < nx1 - 1; ++ix1) {
+                const int code = bcArray->getCode(ix1, ix2, ix3);
+                if (code == BCArray3D::UNDEFINED || code == BCArray3D::SOLID) continue;
+                nodeNumbers(ix1, ix2, ix3) = nr++;
+                const Vector3D x = grid->getNodeCoordinates(block, ix1, ix2, ix3);
+                piece.nodes.emplace_back(static_cast<float>(x[0]), static_cast<float>(x[1]),
+                                         static_cast<float>(x[2]));
+                distributions->getDistribution(f, ix1, ix2, ix3);
+                calcMacros(f, rho, vx1, vx2, vx3);
+                check(rho, "rho", ix1, ix2, ix3);
+                check(vx1, "vx1", ix1, ix2, ix3);
+                check(vx2, "vx2", ix1, ix2, ix3);
+                check(vx3, "vx3", ix1, ix2, ix3);
+                piece.data[0].push_back(rho);
+                piece.data[1].push_back(vx1);
+                piece.data[2].push_back(vx2);
+                piece.data[3].push_back(vx3);
+                piece.data[4].push_back(static_cast<double>(level));
+            }
+        }
+    }
+
+    for (int ix3 = 0; ix3 < nx3 - 2; ++ix3) {
+        for (int ix2 = 0; ix2 < nx2 - 2; ++ix2) {
+            for (int ix1 = 0; ix1 < nx1 - 2; ++ix1) {
+                const int c[8] = { nodeNumbers(ix1, ix2, ix3),         nodeNumbers(ix1 + 1, ix2, ix3),
+                                   nodeNumbers(ix1 + 1, ix2 + 1, ix3), nodeNumbers(ix1, ix2 + 1, ix3),
+                                   nodeNumbers(ix1, ix2, ix3 + 1),     nodeNumbers(ix1 + 1, ix2, ix3 + 1),
+                                   nodeNumbers(ix1 + 1, ix2 + 1, ix3 + 1), nodeNumbers(ix1, ix2 + 1, ix3 + 1) };
+                bool all = true;
+                for (int k : c) all = all && k >= 0;
+                if (all)
+                    piece.cells.emplace_back(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+            }
+        }
+    }
+}
