@@ -7,6 +7,7 @@
 #include "Grid/Block3DVisitor.h"
 #include "Grid/Grid3DSystem.h"
 #include "Grid/Grid3DVisitor.h"
+#include "Interactors/Interactor3D.h"
 #include "Parallel/Communicator.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbSystem.h"
@@ -389,6 +390,12 @@ void Grid3D::accept(Grid3DVisitor &gridVisitor) { gridVisitor.visit(shared_from_
 void Grid3D::accept(SPtr<Grid3DVisitor> gridVisitor) { gridVisitor->visit(shared_from_this()); }
 
 void Grid3D::addInteractor(SPtr<Interactor3D> interactor) { interactors.push_back(interactor); }
+
+void Grid3D::addAndInitInteractor(SPtr<Interactor3D> interactor, double timestep)
+{
+    interactors.push_back(interactor);
+    interactor->initInteractor(timestep);
+}
 
 Grid3D::Interactor3DSet Grid3D::getInteractors() { return interactors; }
 

@@ -9,6 +9,7 @@
 #include "Grid/Block3DVisitor.h"
 #include "Grid/Grid3D.h"
 #include "Grid/Grid3DVisitor.h"
+#include "Interactors/Interactor3D.h"
 #include "basics/utilities/UbException.h"
 #include "numerics/geometry3d/CoordinateTransformation3D.h"
 
@@ -505,4 +506,27 @@ TEST(Grid3DTest, renumberGivesIdsCoarsestLevelFirst)
     auto empty = std::make_shared<Grid3D>();
     empty->renumberBlockIDs();
     EXPECT_TRUE(empty->getBlockIDs().empty());
+}
+
+namespace
+{
+class CountingInteractor : public Interactor3D
+{
+public:
+    void initInteractor(const double &timeStep) override { initTimes.push_back(timeStep); }
+    void updateInteractor(const double &) override {}
+    std::vector<double> initTimes;
+};
+} // namespace
+
+TEST(Grid3DTest, interactorsKeepTheirOrderAndAreInitialisedWhenAskedTo)
+{
+    auto grid   = std::make_shared<Grid3D>();
+    auto first  = std::make_shared<CountingInteractor>();
+    auto second = std::make_shared<CountingInteractor>();
+    grid->addInteractor(first);
+    grid->addAndInitInteractor(second, 3.0);
+    EXPECT_TRUE(first->initTimes.empty());
+    EXPECT_EQ(second->initTimes, std::vector<double>{ 3.0 });
+    EXPECT_EQ(grid->getInteractors(), (Grid3D::Interactor3DSet{ first, second }));
 }
