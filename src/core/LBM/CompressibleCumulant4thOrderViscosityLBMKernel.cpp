@@ -12,6 +12,19 @@
 
 #define NAVREL_INLINE inline __attribute__((always_inline))
 
+// the vector helpers are always inlined, their ABI never matters
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// the block loop is built for the baseline and for AVX2/FMA machines, picked at load time
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define NAVREL_TARGET_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define NAVREL_TARGET_CLONES
+#endif
+
+typedef double VecLBMReal __attribute__((vector_size(4 * sizeof(double))));
+typedef long long VecLBMMask __attribute__((vector_size(4 * sizeof(long long))));
+
 namespace
 {
 const LBMReal c1o2  = 0.5;
@@ -27,7 +40,27 @@ const LBMReal c1o36 = 1.0 / 36.0;
 
 const LBMReal limiter = 0.01;
 
+// nodes collided at once along x1
+const int Lanes = 4;
+
 NAVREL_INLINE LBMReal absolute(LBMReal x) { return std::fabs(x); }
+NAVREL_INLINE VecLBMReal absolute(VecLBMReal x) { return (VecLBMReal)((VecLBMMask)x & 0x7fffffffffffffffLL); }
+
+//! loads Count values of stride s into one V, reads lane j
+template <class V, int Count>
+struct Lane;
+template <>
+struct Lane<LBMReal, 1>
+{
+   static NAVREL_INLINE LBMReal load(const LBMReal* p, size_t) { return *p; }
+   static NAVREL_INLINE LBMReal get(const LBMReal& v, int) { return v; }
+};
+template <>
+struct Lane<VecLBMReal, 4>
+{
+   static NAVREL_INLINE VecLBMReal load(const LBMReal* p, size_t s) { return VecLBMReal{ p[0], p[s], p[2 * s], p[3 * s] }; }
+   static NAVREL_INLINE LBMReal get(const VecLBMReal& v, int j) { return v[j]; }
+};
 
 //! x - lambda(r, x) * x with the limited rate lambda(r, x) = r + (1 - r) |x| / (|x| + 0.01)
 template <class V>
@@ -385,13 +418,13 @@ double CompressibleCumulant4thOrderViscosityLBMKernel::getCalculationTime() { re
 void CompressibleCumulant4thOrderViscosityLBMKernel::calculate(int step)
 {
    if (withForcing)
-      calculateT<true>(step);
+      calculateWithForcing(step);
    else
-      calculateT<false>(step);
+      calculateWithoutForcing(step);
 }
 //////////////////////////////////////////////////////////////////////////
 template <bool withForce>
-void CompressibleCumulant4thOrderViscosityLBMKernel::calculateT(int step)
+NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::calculateT(int step)
 {
    using namespace D3Q27System;
 
@@ -444,9 +477,7 @@ void CompressibleCumulant4thOrderViscosityLBMKernel::calculateT(int step)
                                        UbSystem::toString(collFactor));
 
    // block node counts for the global node index seen by the forcing expressions
-   const int blockNX1 = maxX1 - g;
-   const int blockNX2 = maxX2 - g;
-   const int blockNX3 = maxX3 - g;
+   blockNX = { maxX1 - g, maxX2 - g, maxX3 - g };
 
    LBMReal* const __restrict L  = localDistributions->getDataVector().data();
    LBMReal* const __restrict NL = nonLocalDistributions->getDataVector().data();
@@ -466,113 +497,159 @@ void CompressibleCumulant4thOrderViscosityLBMKernel::calculateT(int step)
    for (int x3 = g; x3 < maxX3; ++x3) {
       for (int x2 = g; x2 < maxX2; ++x2) {
          const int* const __restrict codeLine = codes + (size_t)bcNX1 * ((size_t)x2 + (size_t)bcNX2 * (size_t)x3);
-         for (int x1 = g; x1 < maxX1; ++x1) {
-            const int code = codeLine[x1];
-            if (code == BCArray3D::SOLID || code == BCArray3D::UNDEFINED)
-               continue;
-
-            const size_t i = sx * (size_t)x1 + sy * (size_t)x2 + sz * (size_t)x3;
-            LBMReal* const __restrict l  = L + i;
-            LBMReal* const __restrict nl = NL + i;
-            LBMReal& z                   = Z[(size_t)x1 + zy * (size_t)x2 + zz * (size_t)x3];
-
-            LBMReal f[27];
-            f[E]   = l[0];
-            f[N]   = l[1];
-            f[T]   = l[2];
-            f[NE]  = l[3];
-            f[NW]  = l[sx + 4];
-            f[TE]  = l[5];
-            f[TW]  = l[sx + 6];
-            f[TN]  = l[7];
-            f[TS]  = l[sy + 8];
-            f[TNE] = l[9];
-            f[TNW] = l[sx + 10];
-            f[TSE] = l[sy + 11];
-            f[TSW] = l[sx + sy + 12];
-
-            f[W]   = nl[sx + 0];
-            f[S]   = nl[sy + 1];
-            f[B]   = nl[sz + 2];
-            f[SW]  = nl[sx + sy + 3];
-            f[SE]  = nl[sy + 4];
-            f[BW]  = nl[sx + sz + 5];
-            f[BE]  = nl[sz + 6];
-            f[BS]  = nl[sy + sz + 7];
-            f[BN]  = nl[sz + 8];
-            f[BSW] = nl[sx + sy + sz + 9];
-            f[BSE] = nl[sy + sz + 10];
-            f[BNW] = nl[sx + sz + 11];
-            f[BNE] = nl[sz + 12];
-
-            f[ZERO] = z;
-
-            if (withForce) {
-               forcingVarX1 = x1 - g + ix1 * blockNX1;
-               forcingVarX2 = x2 - g + ix2 * blockNX2;
-               forcingVarX3 = x3 - g + ix3 * blockNX3;
-               try {
-                  forcingValueX1 = muForcingX1.Eval();
-                  forcingValueX2 = muForcingX2.Eval();
-                  forcingValueX3 = muForcingX3.Eval();
-               } catch (const mu::ParserError& e) {
-                  throw UbException(UB_EXARGS, "forcing expression error: " + e.GetMsg() + ", formula: " +
-                                                   e.GetExpr() + ", token: " + e.GetToken() +
-                                                   ", position: " + UbSystem::toString(e.GetPos()) +
-                                                   ", errc: " + UbSystem::toString((int)e.GetCode()));
-               }
-            }
-
-            LBMReal fp[27];
-            LBMReal drho, drhoPost;
-            cumulantCollision<LBMReal, withForce>(f, fp, rates, forcingValueX1, forcingValueX2, forcingValueX3,
-                                                  dt, drho, drhoPost);
-
-            const LBMReal dif = drho - drhoPost;
-            if (!(std::fabs(dif) <= 1.0e-14)) {
-               SPtr<Block3D> b = block.lock();
-               throw UbException(UB_EXARGS, "rho=" + UbSystem::toString(drho) + ", rho_post=" +
-                                                UbSystem::toString(drhoPost) + " dif=" + UbSystem::toString(dif) +
-                                                " rho is not correct for node " + UbSystem::toString(x1) + "," +
-                                                UbSystem::toString(x2) + "," + UbSystem::toString(x3) + " in " +
-                                                (b ? b->toString() : std::string("no block")) +
-                                                " step = " + UbSystem::toString(step));
-            }
-
-            // post-collision value of d into the cell of INVDIR[d]
-            nl[sx + 0]           = fp[E];
-            nl[sy + 1]           = fp[N];
-            nl[sz + 2]           = fp[T];
-            nl[sx + sy + 3]      = fp[NE];
-            nl[sy + 4]           = fp[NW];
-            nl[sx + sz + 5]      = fp[TE];
-            nl[sz + 6]           = fp[TW];
-            nl[sy + sz + 7]      = fp[TN];
-            nl[sz + 8]           = fp[TS];
-            nl[sx + sy + sz + 9] = fp[TNE];
-            nl[sy + sz + 10]     = fp[TNW];
-            nl[sx + sz + 11]     = fp[TSE];
-            nl[sz + 12]          = fp[TSW];
-
-            l[0]            = fp[W];
-            l[1]            = fp[S];
-            l[2]            = fp[B];
-            l[3]            = fp[SW];
-            l[sx + 4]       = fp[SE];
-            l[5]            = fp[BW];
-            l[sx + 6]       = fp[BE];
-            l[7]            = fp[BS];
-            l[sy + 8]       = fp[BN];
-            l[9]            = fp[BSW];
-            l[sx + 10]      = fp[BSE];
-            l[sy + 11]      = fp[BNW];
-            l[sx + sy + 12] = fp[BNE];
-
-            z = fp[ZERO];
-         }
+         const size_t line = sy * (size_t)x2 + sz * (size_t)x3;
+         LBMReal* const __restrict zLine = Z + zy * (size_t)x2 + zz * (size_t)x3;
+         int x1 = g;
+         // groups of Lanes nodes along x1, the rest one by one
+         for (; x1 + Lanes <= maxX1; x1 += Lanes)
+            collideNodes<VecLBMReal, Lanes, withForce>(x1, x2, x3, L + line + sx * (size_t)x1,
+                                                       NL + line + sx * (size_t)x1, zLine + x1, codeLine + x1, sy,
+                                                       sz, rates, dt, step);
+         for (; x1 < maxX1; ++x1)
+            collideNodes<LBMReal, 1, withForce>(x1, x2, x3, L + line + sx * (size_t)x1, NL + line + sx * (size_t)x1,
+                                                zLine + x1, codeLine + x1, sy, sz, rates, dt, step);
       }
    }
 }
+//////////////////////////////////////////////////////////////////////////
+template <class V, int Count, bool withForce>
+NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
+    int x1, int x2, int x3, LBMReal* const __restrict l, LBMReal* const __restrict nl, LBMReal* const __restrict z,
+    const int* const __restrict code, const size_t sy, const size_t sz, const Rates& rates, const LBMReal dt, int step)
+{
+   using namespace D3Q27System;
+   const size_t sx = 13;
 
-template void CompressibleCumulant4thOrderViscosityLBMKernel::calculateT<true>(int);
-template void CompressibleCumulant4thOrderViscosityLBMKernel::calculateT<false>(int);
+   bool active[Count];
+   bool any = false;
+   for (int j = 0; j < Count; ++j) {
+      active[j] = code[j] != BCArray3D::SOLID && code[j] != BCArray3D::UNDEFINED;
+      any       = any || active[j];
+   }
+   if (!any)
+      return;
+
+   // node j of the group lies 13 values further in the 4D arrays and 1 further in the rest array
+   V f[27];
+   f[E]   = Lane<V, Count>::load(l + 0, sx);
+   f[N]   = Lane<V, Count>::load(l + 1, sx);
+   f[T]   = Lane<V, Count>::load(l + 2, sx);
+   f[NE]  = Lane<V, Count>::load(l + 3, sx);
+   f[NW]  = Lane<V, Count>::load(l + sx + 4, sx);
+   f[TE]  = Lane<V, Count>::load(l + 5, sx);
+   f[TW]  = Lane<V, Count>::load(l + sx + 6, sx);
+   f[TN]  = Lane<V, Count>::load(l + 7, sx);
+   f[TS]  = Lane<V, Count>::load(l + sy + 8, sx);
+   f[TNE] = Lane<V, Count>::load(l + 9, sx);
+   f[TNW] = Lane<V, Count>::load(l + sx + 10, sx);
+   f[TSE] = Lane<V, Count>::load(l + sy + 11, sx);
+   f[TSW] = Lane<V, Count>::load(l + sx + sy + 12, sx);
+
+   f[W]   = Lane<V, Count>::load(nl + sx + 0, sx);
+   f[S]   = Lane<V, Count>::load(nl + sy + 1, sx);
+   f[B]   = Lane<V, Count>::load(nl + sz + 2, sx);
+   f[SW]  = Lane<V, Count>::load(nl + sx + sy + 3, sx);
+   f[SE]  = Lane<V, Count>::load(nl + sy + 4, sx);
+   f[BW]  = Lane<V, Count>::load(nl + sx + sz + 5, sx);
+   f[BE]  = Lane<V, Count>::load(nl + sz + 6, sx);
+   f[BS]  = Lane<V, Count>::load(nl + sy + sz + 7, sx);
+   f[BN]  = Lane<V, Count>::load(nl + sz + 8, sx);
+   f[BSW] = Lane<V, Count>::load(nl + sx + sy + sz + 9, sx);
+   f[BSE] = Lane<V, Count>::load(nl + sy + sz + 10, sx);
+   f[BNW] = Lane<V, Count>::load(nl + sx + sz + 11, sx);
+   f[BNE] = Lane<V, Count>::load(nl + sz + 12, sx);
+
+   f[ZERO] = Lane<V, Count>::load(z, 1);
+
+   V forceX1{}, forceX2{}, forceX3{};
+   if (withForce) {
+      LBMReal fx[Count], fy[Count], fz[Count];
+      for (int j = 0; j < Count; ++j) {
+         forcingVarX1 = x1 + j - ghostLayerWidth + ix1 * blockNX[0];
+         forcingVarX2 = x2 - ghostLayerWidth + ix2 * blockNX[1];
+         forcingVarX3 = x3 - ghostLayerWidth + ix3 * blockNX[2];
+         try {
+            forcingValueX1 = muForcingX1.Eval();
+            forcingValueX2 = muForcingX2.Eval();
+            forcingValueX3 = muForcingX3.Eval();
+         } catch (const mu::ParserError& e) {
+            throw UbException(UB_EXARGS, "forcing expression error: " + e.GetMsg() + ", formula: " + e.GetExpr() +
+                                             ", token: " + e.GetToken() + ", position: " +
+                                             UbSystem::toString(e.GetPos()) +
+                                             ", errc: " + UbSystem::toString((int)e.GetCode()));
+         }
+         fx[j] = forcingValueX1;
+         fy[j] = forcingValueX2;
+         fz[j] = forcingValueX3;
+      }
+      forceX1 = Lane<V, Count>::load(fx, 1);
+      forceX2 = Lane<V, Count>::load(fy, 1);
+      forceX3 = Lane<V, Count>::load(fz, 1);
+   }
+
+   V fp[27];
+   V drho, drhoPost;
+   cumulantCollision<V, withForce>(f, fp, rates, forceX1, forceX2, forceX3, dt, drho, drhoPost);
+
+   for (int j = 0; j < Count; ++j) {
+      if (!active[j])
+         continue;
+      const LBMReal dif = Lane<V, Count>::get(drho, j) - Lane<V, Count>::get(drhoPost, j);
+      if (!(std::fabs(dif) <= 1.0e-14)) {
+         SPtr<Block3D> b = block.lock();
+         throw UbException(UB_EXARGS, "rho=" + UbSystem::toString(Lane<V, Count>::get(drho, j)) + ", rho_post=" +
+                                          UbSystem::toString(Lane<V, Count>::get(drhoPost, j)) +
+                                          " dif=" + UbSystem::toString(dif) + " rho is not correct for node " +
+                                          UbSystem::toString(x1 + j) + "," + UbSystem::toString(x2) + "," +
+                                          UbSystem::toString(x3) + " in " +
+                                          (b ? b->toString() : std::string("no block")) +
+                                          " step = " + UbSystem::toString(step));
+      }
+   }
+
+   // post-collision value of d into the cell of INVDIR[d], only for computed nodes
+   for (int j = 0; j < Count; ++j) {
+      if (!active[j])
+         continue;
+      LBMReal* const __restrict lj  = l + sx * j;
+      LBMReal* const __restrict nlj = nl + sx * j;
+      nlj[sx + 0]           = Lane<V, Count>::get(fp[E], j);
+      nlj[sy + 1]           = Lane<V, Count>::get(fp[N], j);
+      nlj[sz + 2]           = Lane<V, Count>::get(fp[T], j);
+      nlj[sx + sy + 3]      = Lane<V, Count>::get(fp[NE], j);
+      nlj[sy + 4]           = Lane<V, Count>::get(fp[NW], j);
+      nlj[sx + sz + 5]      = Lane<V, Count>::get(fp[TE], j);
+      nlj[sz + 6]           = Lane<V, Count>::get(fp[TW], j);
+      nlj[sy + sz + 7]      = Lane<V, Count>::get(fp[TN], j);
+      nlj[sz + 8]           = Lane<V, Count>::get(fp[TS], j);
+      nlj[sx + sy + sz + 9] = Lane<V, Count>::get(fp[TNE], j);
+      nlj[sy + sz + 10]     = Lane<V, Count>::get(fp[TNW], j);
+      nlj[sx + sz + 11]     = Lane<V, Count>::get(fp[TSE], j);
+      nlj[sz + 12]          = Lane<V, Count>::get(fp[TSW], j);
+
+      lj[0]            = Lane<V, Count>::get(fp[W], j);
+      lj[1]            = Lane<V, Count>::get(fp[S], j);
+      lj[2]            = Lane<V, Count>::get(fp[B], j);
+      lj[3]            = Lane<V, Count>::get(fp[SW], j);
+      lj[sx + 4]       = Lane<V, Count>::get(fp[SE], j);
+      lj[5]            = Lane<V, Count>::get(fp[BW], j);
+      lj[sx + 6]       = Lane<V, Count>::get(fp[BE], j);
+      lj[7]            = Lane<V, Count>::get(fp[BS], j);
+      lj[sy + 8]       = Lane<V, Count>::get(fp[BN], j);
+      lj[9]            = Lane<V, Count>::get(fp[BSW], j);
+      lj[sx + 10]      = Lane<V, Count>::get(fp[BSE], j);
+      lj[sy + 11]      = Lane<V, Count>::get(fp[BNW], j);
+      lj[sx + sy + 12] = Lane<V, Count>::get(fp[BNE], j);
+
+      z[j] = Lane<V, Count>::get(fp[ZERO], j);
+   }
+}
+//////////////////////////////////////////////////////////////////////////
+NAVREL_TARGET_CLONES void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithForcing(int step)
+{
+   calculateT<true>(step);
+}
+NAVREL_TARGET_CLONES void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithoutForcing(int step)
+{
+   calculateT<false>(step);
+}

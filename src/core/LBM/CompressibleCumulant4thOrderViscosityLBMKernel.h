@@ -36,8 +36,14 @@ public:
                        LBMReal forceX3, LBMReal deltaT);
 
 private:
+   void calculateWithForcing(int step);
+   void calculateWithoutForcing(int step);
    template <bool withForce>
    void calculateT(int step);
+   //! reads, collides, checks and writes Count nodes along x1 starting at x1
+   template <class V, int Count, bool withForce>
+   void collideNodes(int x1, int x2, int x3, LBMReal* l, LBMReal* nl, LBMReal* z, const int* code, size_t sy,
+                     size_t sz, const Rates& rates, LBMReal dt, int step);
 
    UbTimer timer;
 
@@ -54,6 +60,8 @@ private:
    LBMReal forcingValueX1{ 0 };
    LBMReal forcingValueX2{ 0 };
    LBMReal forcingValueX3{ 0 };
+
+   std::array<int, 3> blockNX{ { 0, 0, 0 } };
 
    LBMReal bulkOmega{ 1.0 };
    LBMReal bulkViscosity{ 0.0 };
