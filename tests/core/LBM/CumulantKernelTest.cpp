@@ -313,7 +313,7 @@ TEST_P(ShearWave, DecaysWithLatticeViscosity)
    auto block         = std::make_shared<Block3D>(0, 0, 0, 0);
    proto->setBlock(block);
    proto->setBulkViscosity(GetParam().bulkViscosityFactor * nu);
-   KernelBlock b({ 2, L, 2 }, omega, proto);
+   KernelBlock b({ 5, L, 2 }, omega, proto); // x1: one group of four nodes and one single node
    LBMReal v[27];
    b.forAllNodes([&](int x1, int x2, int x3) {
       calcCompFeq(v, 0.0, U * std::sin(k * (x2 - 1)), 0.0, 0.0);
