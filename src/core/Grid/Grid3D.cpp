@@ -595,12 +595,18 @@ SPtr<Block3D> Grid3D::collapseBlock(int fix1, int fix2, int fix3, int flevel, in
     const int fx2e = fx2 & ~1, fx2o = fx2 | 1;
     const int fx3e = fx3 & ~1, fx3o = fx3 | 1;
 
-    // refuse before anything changes when a sibling is missing
+    // refuse before anything changes when a sibling is missing or not active
     const int siblings[8][3] = { { fx1e, fx2e, fx3e }, { fx1e, fx2e, fx3o }, { fx1o, fx2e, fx3e },
                                  { fx1o, fx2e, fx3o }, { fx1e, fx2o, fx3e }, { fx1e, fx2o, fx3o },
                                  { fx1o, fx2o, fx3e }, { fx1o, fx2o, fx3o } };
-    for (const auto &s : siblings)
-        if (!getBlock(s[0], s[1], s[2], fl)) throw UbException(UB_EXARGS, "could not delete block");
+    for (const auto &s : siblings) {
+        SPtr<Block3D> sibling = getBlock(s[0], s[1], s[2], fl);
+        if (!sibling) throw UbException(UB_EXARGS, "could not delete block");
+        if (!sibling->isActive())
+            throw UbException(UB_EXARGS, "block(" + UbSystem::toString(s[0]) + "," + UbSystem::toString(s[1]) + "," +
+                                             UbSystem::toString(s[2]) + "," + UbSystem::toString(fl) +
+                                             ") is not active");
+    }
 
     // finer blocks first
     vector<SPtr<Block3D>> subBlocks;

@@ -331,6 +331,13 @@ TEST(Grid3DTest, collapseWithAMissingSiblingLosesNoBlock)
     EXPECT_EQ(grid->getBlockIDs().size(), 7u);
     EXPECT_FALSE(grid->hasLevel(0));
     EXPECT_EQ(Block3D::counter, counterBefore);
+
+    // an inactive sibling is refused the same way, before any change
+    grid->addBlock(std::make_shared<Block3D>(1, 1, 1, 1));
+    grid->getBlock(0, 1, 1, 1)->setActive(false);
+    EXPECT_THROWS_MESSAGE(grid->collapseBlock(1, 0, 0, 1, 1), "block(0,1,1,1) is not active");
+    EXPECT_EQ(grid->getNumberOfBlocks(1), 8);
+    EXPECT_FALSE(grid->hasLevel(0));
 }
 
 TEST(Grid3DTest, superAndSubBlocks)
