@@ -26,12 +26,15 @@ public:
 
     void deleteBlocks();
     void deleteConnectors();
+    void deleteConnectors(std::vector<std::vector<SPtr<Block3DConnector>>> &conns);
+
+    //! init, then sendTransmitterDataSize, then receiveTransmitterDataSize over the whole list
+    void initConnectors(std::vector<SPtr<Block3DConnector>> &connectors);
 
 protected:
+    // called by the constructor, in this order
     virtual void initLocalConnectors();
     virtual void initRemoteConnectors();
-    void initConnectors(std::vector<SPtr<Block3DConnector>> &connectors);
-    void deleteConnectors(std::vector<std::vector<SPtr<Block3DConnector>>> &conns);
 
     int minLevel, maxLevel;
     int startTimeStep;
