@@ -63,3 +63,24 @@ TEST(Grid3DDistributionTest, anEmptyRootGridEmptiesEveryGrid)
     EXPECT_EQ(grid->getNumberOfBlocks(), 0);
     EXPECT_TRUE(grid->getBlockIDs().empty());
 }
+
+TEST(Grid3DDistributionTest, gridWithBlockCountsIsFilledAndKnowsItsProcess)
+{
+    SPtr<Communicator> comm = MPICommunicator::getInstance();
+    auto grid               = std::make_shared<Grid3D>(comm, 8, 4, 2, 2, 3, 1);
+    EXPECT_EQ(grid->getRank(), comm->getProcessID());
+    EXPECT_EQ(grid->getBundle(), 0);
+    EXPECT_EQ(grid->getNumberOfBlocks(0), 6);
+    SPtr<Block3D> first = grid->getBlock(0, 0, 0, 0);
+    EXPECT_EQ(grid->getBlock(1, 0, 0, 0)->getGlobalID(), first->getGlobalID() + 1);
+    EXPECT_EQ(grid->getBlock(0, 1, 0, 0)->getGlobalID(), first->getGlobalID() + 2);
+    // one world unit is one node spacing: a level-1 block is half the node counts long
+    UbTupleDouble3 lengths = grid->getBlockLengths(std::make_shared<Block3D>(0, 0, 0, 1));
+    EXPECT_DOUBLE_EQ(val<1>(lengths), 4.0);
+    EXPECT_DOUBLE_EQ(val<2>(lengths), 2.0);
+    EXPECT_DOUBLE_EQ(val<3>(lengths), 1.0);
+    UbTupleInt3 index = grid->getBlockIndexes(15.9, 11.5, 0.5);
+    EXPECT_EQ(val<1>(index), 1);
+    EXPECT_EQ(val<2>(index), 2);
+    EXPECT_EQ(val<3>(index), 0);
+}
