@@ -1,0 +1,278 @@
+#include "CoProcessors/MPIIOCoProcessor.h"
+
+#include <vector>
+
+#include "CoProcessors/MPIIODataStructures.h"
+#include "CoProcessors/MPIIOFile.h"
+#include "Grid/Block3D.h"
+#include "Grid/Grid3D.h"
+#include "Parallel/Communicator.h"
+#include "Utilities/MemoryUtil.h"
+#include "basics/utilities/UbException.h"
+#include "basics/utilities/UbLogger.h"
+#include "basics/utilities/UbSystem.h"
+#include "numerics/geometry3d/CoordinateTransformation3D.h"
+
+namespace
+{
+const char *const checkpointFiles[] = { "/cpBlocks.bin",
+                                        "/cpDataSet.bin",
+                                        "/cpArrays.bin",
+                                        "/cpAverageDensityArray.bin",
+                                        "/cpAverageVelocityArray.bin",
+                                        "/cpAverageFluktuationsArray.bin",
+                                        "/cpAverageTripleArray.bin",
+                                        "/cpShearStressValArray.bin",
+                                        "/cpRelaxationFactor.bin",
+                                        "/cpBC.bin" };
+
+int worldRank()
+{
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    return rank;
+}
+
+//! byte offset of the block records behind the count and the header
+const MPI_Offset blockRecordsOffset = 4 + static_cast<MPI_Offset>(sizeof(CheckpointGridHeader));
+} // namespace
+
+MPIIOCoProcessor::MPIIOCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &cpPath,
+                                   SPtr<Communicator> communicator)
+    : CoProcessor(g, s), path(cpPath), comm(communicator)
+{
+    UbSystem::makeDirectory(path + "/mpi_io_cp", 3);
+
+    MPI_Aint lb, doubleExtent, intExtent;
+    MPI_Type_get_extent(MPI_DOUBLE, &lb, &doubleExtent);
+    MPI_Type_get_extent(MPI_INT, &lb, &intExtent);
+
+    MPI_Datatype tmp;
+    int blocksHeader[3]         = { 34, 6, 5 };
+    MPI_Aint offsetsHeader[3]   = { 0, 34 * doubleExtent, 34 * doubleExtent + 6 * intExtent };
+    MPI_Datatype typesHeader[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
+    MPI_Type_create_struct(3, blocksHeader, offsetsHeader, typesHeader, &tmp);
+    MPI_Type_create_resized(tmp, 0, sizeof(CheckpointGridHeader), &gridParamType);
+    MPI_Type_free(&tmp);
+    MPI_Type_commit(&gridParamType);
+
+    int blocksBlock[2]         = { 13, 1 };
+    MPI_Aint offsetsBlock[2]   = { 0, 13 * intExtent };
+    MPI_Datatype typesBlock[2] = { MPI_INT, MPI_CHAR };
+    MPI_Type_create_struct(2, blocksBlock, offsetsBlock, typesBlock, &tmp);
+    MPI_Type_create_resized(tmp, 0, sizeof(CheckpointBlockRecord), &block3dType);
+    MPI_Type_free(&tmp);
+    MPI_Type_commit(&block3dType);
+}
+
+MPIIOCoProcessor::~MPIIOCoProcessor()
+{
+    MPI_Type_free(&gridParamType);
+    MPI_Type_free(&block3dType);
+}
+
+std::string MPIIOCoProcessor::getStepDirectory(int step) const
+{
+    return path + "/mpi_io_cp/mpi_io_cp_" + UbSystem::toString(step);
+}
+
+void MPIIOCoProcessor::logPhase(const std::string &title) const
+{
+    if (!comm->isRoot()) return;
+    UBLOG(logINFO, title << worldRank());
+    UBLOG(logINFO, "Physical Memory currently used by current process: "
+                       << Utilities::getPhysMemUsedByMe() / 1073741824.0 << " GB");
+}
+
+void MPIIOCoProcessor::writeBlocks(int step)
+{
+    writeBlocksIn(getStepDirectory(step));
+}
+
+void MPIIOCoProcessor::readBlocks(int step) { readBlocksIn(getStepDirectory(step)); }
+
+void MPIIOCoProcessor::clearAllFiles(int step) { clearAllFilesIn(getStepDirectory(step)); }
+
+void MPIIOCoProcessor::clearAllFilesIn(const std::string &dir)
+{
+    std::string error;
+    MPIIOFile::runLocal(error, [&] {
+        if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
+    });
+    MPIIOFile::agree(error);
+    for (const char *name : checkpointFiles) {
+        MPIIOFile file(dir + name, MPI_MODE_CREATE | MPI_MODE_WRONLY);
+        file.setSize(0);
+        file.close();
+    }
+}
+
+void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
+{
+    logPhase("MPIIOCoProcessor::writeBlocks start collect data rank = ");
+
+    std::vector<CheckpointBlockRecord> records;
+    CheckpointGridHeader header{};
+    std::string error;
+    MPIIOFile::runLocal(error, [&] {
+        const int minLevel = grid->getCoarsestInitializedLevel();
+        const int maxLevel = grid->getFinestInitializedLevel();
+        std::vector<SPtr<Block3D>> blocks;
+        for (int level = minLevel; level >= 0 && level <= maxLevel; level++) grid->getBlocks(level, blocks);
+
+        SPtr<CoordinateTransformation3D> trafo = grid->getCoordinateTransformator();
+        if (!trafo) throw UbException(UB_EXARGS, "the grid has no coordinate transformation");
+        const double values[33] = { trafo->originX1,       trafo->originX2,       trafo->originX3,
+                                    trafo->dx1,            trafo->dx2,            trafo->dx3,
+                                    trafo->alpha,          trafo->beta,           trafo->gamma,
+                                    trafo->toX1factorX1,   trafo->toX1factorX2,   trafo->toX1factorX3,
+                                    trafo->toX1delta,      trafo->toX2factorX1,   trafo->toX2factorX2,
+                                    trafo->toX2factorX3,   trafo->toX2delta,      trafo->toX3factorX1,
+                                    trafo->toX3factorX2,   trafo->toX3factorX3,   trafo->toX3delta,
+                                    trafo->fromX1factorX1, trafo->fromX1factorX2, trafo->fromX1factorX3,
+                                    trafo->fromX1delta,    trafo->fromX2factorX1, trafo->fromX2factorX2,
+                                    trafo->fromX2factorX3, trafo->fromX2delta,    trafo->fromX3factorX1,
+                                    trafo->fromX3factorX2, trafo->fromX3factorX3, trafo->fromX3delta };
+        for (int i = 0; i < 33; i++) header.trafoParams[i] = values[i];
+        header.active         = trafo->active ? 1 : 0;
+        header.transformation = trafo->transformation ? 1 : 0;
+        header.deltaX         = grid->getDeltaX(0);
+        const UbTupleInt3 blockNX = grid->getBlockNX();
+        header.blockNx1       = val<1>(blockNX);
+        header.blockNx2       = val<2>(blockNX);
+        header.blockNx3       = val<3>(blockNX);
+        header.nx1            = grid->getNX1();
+        header.nx2            = grid->getNX2();
+        header.nx3            = grid->getNX3();
+        header.periodicX1     = grid->isPeriodicX1() ? 1 : 0;
+        header.periodicX2     = grid->isPeriodicX2() ? 1 : 0;
+        header.periodicX3     = grid->isPeriodicX3() ? 1 : 0;
+
+        records.resize(blocks.size());
+        for (size_t i = 0; i < blocks.size(); i++) {
+            const Block3D &b             = *blocks[i];
+            CheckpointBlockRecord &r     = records[i];
+            r                            = CheckpointBlockRecord{};
+            r.x1                         = b.getX1();
+            r.x2                         = b.getX2();
+            r.x3                         = b.getX3();
+            r.bundle                     = b.getBundle();
+            r.rank                       = b.getRank();
+            r.lrank                      = b.getLocalRank();
+            r.part                       = b.getPart();
+            r.globalID                   = b.getGlobalID();
+            r.localID                    = b.getLocalID();
+            r.level                      = b.getLevel();
+            r.interpolationFlagCF        = b.getCollectionOfInterpolationFlagCF();
+            r.interpolationFlagFC        = b.getCollectionOfInterpolationFlagFC();
+            r.counter                    = Block3D::counter;
+            r.active                     = b.isActive() ? 1 : 0;
+        }
+    });
+    MPIIOFile::agree(error);
+
+    logPhase("MPIIOCoProcessor::writeBlocks start MPI IO rank = ");
+    MPIIOFile::runLocal(error, [&] {
+        if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
+    });
+    MPIIOFile::agree(error);
+
+    double start = 0.0;
+    MPIIOFile file(dir + "/cpBlocks.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
+    if (comm->isRoot()) {
+        start                  = MPI_Wtime();
+        const int blocksCount  = static_cast<int>(records.size());
+        file.writeAt(0, &blocksCount, 1, MPI_INT);
+        file.writeAt(4, &header, 1, gridParamType);
+        file.writeAt(blockRecordsOffset, records.data(), blocksCount, block3dType);
+    }
+    file.sync();
+    file.close();
+    if (comm->isRoot()) UBLOG(logINFO, "MPIIOCoProcessor::writeBlocks time: " << MPI_Wtime() - start << " s");
+}
+
+void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
+{
+    logPhase("MPIIOCoProcessor::readBlocks start MPI IO rank = ");
+    const double start = MPI_Wtime();
+
+    MPIIOFile file(dir + "/cpBlocks.bin", MPI_MODE_RDONLY);
+    const MPI_Offset fileSize = file.getSize();
+    int blocksCount           = 0;
+    CheckpointGridHeader header{};
+    file.readAt(0, &blocksCount, 1, MPI_INT);
+    file.readAt(4, &header, 1, gridParamType);
+    if (!file.failed() && (blocksCount < 0 || fileSize != blockRecordsOffset + 53 * static_cast<MPI_Offset>(blocksCount)))
+        file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
+                  std::to_string(blocksCount) + " block records");
+    if (!file.failed() && (header.blockNx1 <= 0 || header.blockNx2 <= 0 || header.blockNx3 <= 0))
+        file.fail("file " + file.getFileName() + " holds no valid block size");
+
+    std::vector<CheckpointBlockRecord> records;
+    if (!file.failed()) records.resize(static_cast<size_t>(blocksCount));
+    if (comm->isRoot()) {
+        file.readAt(blockRecordsOffset, records.data(), blocksCount, block3dType);
+        for (const CheckpointBlockRecord &r : records) {
+            if (file.failed()) break;
+            if (r.level < 0 || r.level > Grid3D::MAXLEVEL || r.globalID < 0)
+                file.fail("file " + file.getFileName() + " holds a block of level " + std::to_string(r.level) +
+                          " and ID " + std::to_string(r.globalID));
+        }
+    }
+    file.close();
+    MPI_Bcast(records.data(), blocksCount, block3dType, comm->getRoot(), MPI_COMM_WORLD);
+
+    if (comm->isRoot()) {
+        UBLOG(logINFO, "MPIIOCoProcessor::readBlocks time: " << MPI_Wtime() - start << " s");
+    }
+    logPhase("MPIIOCoProcessor::readBlocks start of restore of data, rank = ");
+
+    std::string error;
+    MPIIOFile::runLocal(error, [&] {
+        grid->deleteBlocks();
+
+        SPtr<CoordinateTransformation3D> trafo = std::make_shared<CoordinateTransformation3D>();
+        double *const targets[33] = { &trafo->originX1,       &trafo->originX2,       &trafo->originX3,
+                                      &trafo->dx1,            &trafo->dx2,            &trafo->dx3,
+                                      &trafo->alpha,          &trafo->beta,           &trafo->gamma,
+                                      &trafo->toX1factorX1,   &trafo->toX1factorX2,   &trafo->toX1factorX3,
+                                      &trafo->toX1delta,      &trafo->toX2factorX1,   &trafo->toX2factorX2,
+                                      &trafo->toX2factorX3,   &trafo->toX2delta,      &trafo->toX3factorX1,
+                                      &trafo->toX3factorX2,   &trafo->toX3factorX3,   &trafo->toX3delta,
+                                      &trafo->fromX1factorX1, &trafo->fromX1factorX2, &trafo->fromX1factorX3,
+                                      &trafo->fromX1delta,    &trafo->fromX2factorX1, &trafo->fromX2factorX2,
+                                      &trafo->fromX2factorX3, &trafo->fromX2delta,    &trafo->fromX3factorX1,
+                                      &trafo->fromX3factorX2, &trafo->fromX3factorX3, &trafo->fromX3delta };
+        for (int i = 0; i < 33; i++) *targets[i] = header.trafoParams[i];
+        trafo->active         = header.active != 0;
+        trafo->transformation = header.transformation != 0;
+        grid->setCoordinateTransformator(trafo);
+
+        grid->setDeltaX(header.deltaX);
+        grid->setBlockNX(header.blockNx1, header.blockNx2, header.blockNx3);
+        grid->setNX1(header.nx1);
+        grid->setNX2(header.nx2);
+        grid->setNX3(header.nx3);
+        grid->setPeriodicX1(header.periodicX1 != 0);
+        grid->setPeriodicX2(header.periodicX2 != 0);
+        grid->setPeriodicX3(header.periodicX3 != 0);
+
+        for (const CheckpointBlockRecord &r : records) {
+            SPtr<Block3D> block = std::make_shared<Block3D>(r.x1, r.x2, r.x3, r.level);
+            block->setActive(r.active != 0);
+            block->setBundle(r.bundle);
+            block->setRank(r.rank);
+            block->setLocalRank(r.lrank);
+            block->setGlobalID(r.globalID);
+            block->setLocalID(r.localID);
+            block->setPart(r.part);
+            block->setLevel(r.level);
+            block->setCollectionOfInterpolationFlagCF(r.interpolationFlagCF);
+            block->setCollectionOfInterpolationFlagFC(r.interpolationFlagFC);
+            grid->addBlock(block);
+        }
+    });
+    MPIIOFile::agree(error);
+
+    logPhase("MPIIOCoProcessor::readBlocks end of restore of data, rank = ");
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <mpi.h>
+
+#include <string>
+
+#include "CoProcessors/CoProcessor.h"
+#include "PointerDefinitions.h"
+
+class Communicator;
+class Grid3D;
+class UbScheduler;
+
+//! Base of the MPI-IO checkpoint co-processors: path, communicator, the block-structure
+//! file "cpBlocks.bin" and the truncation of the files of a checkpoint directory.
+class MPIIOCoProcessor : public CoProcessor
+{
+public:
+    MPIIOCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path, SPtr<Communicator> comm);
+    ~MPIIOCoProcessor() override;
+
+    void process(double step) override = 0;
+
+    //! Collective: writes the block structure of the grid for step.
+    virtual void writeBlocks(int step);
+    //! Collective: replaces the grid's blocks and parameters by those stored for step.
+    void readBlocks(int step);
+    //! Collective: creates the directory of step and empties its ten files.
+    void clearAllFiles(int step);
+
+    //! <path>/mpi_io_cp/mpi_io_cp_<step>
+    std::string getStepDirectory(int step) const;
+
+protected:
+    void writeBlocksIn(const std::string &dir);
+    void readBlocksIn(const std::string &dir);
+    void clearAllFilesIn(const std::string &dir);
+    //! the two log lines of a phase: the title with the rank, then the memory line
+    void logPhase(const std::string &title) const;
+
+    std::string path;
+    SPtr<Communicator> comm;
+    MPI_Datatype gridParamType;
+    MPI_Datatype block3dType;
+};
