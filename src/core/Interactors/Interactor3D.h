@@ -24,12 +24,12 @@ public:
         ALL_POINTS  = 3  //!< every lattice point of the box
     };
 
-    static const int SOLID              = (1 << 0); //!< the object's inside is solid
-    static const int INVERSESOLID       = (1 << 1); //!< the object's outside is solid
-    static const int TIMEDEPENDENT      = (1 << 2);
-    static const int FLUID              = (1 << 3);
-    static const int MOVEABLE           = (1 << 4);
-    static const int CHANGENOTNECESSARY = (1 << 5);
+    static constexpr int SOLID              = (1 << 0); //!< the object's inside is solid
+    static constexpr int INVERSESOLID       = (1 << 1); //!< the object's outside is solid
+    static constexpr int TIMEDEPENDENT      = (1 << 2);
+    static constexpr int FLUID              = (1 << 3);
+    static constexpr int MOVEABLE           = (1 << 4);
+    static constexpr int CHANGENOTNECESSARY = (1 << 5);
 
     Interactor3D();
     Interactor3D(SPtr<Grid3D> grid, int type);
