@@ -465,11 +465,11 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
     if (n64 > INT_MAX / 8) throw UbException(UB_EXARGS, "too many distributions per block: " + std::to_string(n64));
     const int n = static_cast<int>(n64);
 
-    ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
     logPhase("MPIIOMigrationCoProcessor::writeDataSet start MPI IO rank = ");
     const double start = MPI_Wtime();
 
     {
+        ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
         MPIIOFile file(dir + "/cpDataSet.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
         if (writesHeader)
             for (int k = 0; k < 3; k++) file.writeAt(28 * k, &shapes[k], 1, dataSetParamType);
