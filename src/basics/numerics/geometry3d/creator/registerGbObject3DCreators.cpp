@@ -8,6 +8,8 @@
 #include "numerics/geometry3d/creator/GbPolygon3DCreator.h"
 #include "numerics/geometry3d/creator/GbSphere3DCreator.h"
 #include "numerics/geometry3d/creator/GbTriangle3DCreator.h"
+#include "numerics/geometry3d/creator/GbTriFaceMesh3DCreator.h"
+#include "numerics/geometry3d/creator/GbVoxelMatrix3DCreator.h"
 
 void registerGbObject3DCreators()
 {
@@ -21,5 +23,7 @@ void registerGbObject3DCreators()
     // GbQuadFaceMesh3DCreator
     factory->addObObjectCreator(GbSphere3DCreator::getInstance());
     factory->addObObjectCreator(GbTriangle3DCreator::getInstance());
-    // GbTriangularMesh3DCreator, GbTriFaceMesh3DCreator, GbVoxelMatrix3DCreator
+    // GbTriangularMesh3DCreator
+    factory->addObObjectCreator(GbTriFaceMesh3DCreator::getInstance());
+    factory->addObObjectCreator(GbVoxelMatrix3DCreator::getInstance());
 }
