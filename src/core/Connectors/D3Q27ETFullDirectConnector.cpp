@@ -23,8 +23,8 @@ SPtr<EsoTwist3D> splitDistributionsOf(const SPtr<Block3D> &block)
 }
 } // namespace
 
-D3Q27ETFullDirectConnector::D3Q27ETFullDirectConnector(SPtr<Block3D> from, SPtr<Block3D> to, int sendDir)
-    : LocalBlock3DConnector(from, to, sendDir)
+D3Q27ETFullDirectConnector::D3Q27ETFullDirectConnector(SPtr<Block3D> fromBlock, SPtr<Block3D> toBlock, int dir)
+    : LocalBlock3DConnector(fromBlock, toBlock, dir)
 {
 }
 

@@ -14,7 +14,7 @@ class EsoTwist3D;
 class D3Q27ETFullDirectConnector final : public LocalBlock3DConnector
 {
 public:
-    D3Q27ETFullDirectConnector(SPtr<Block3D> from, SPtr<Block3D> to, int sendDir);
+    D3Q27ETFullDirectConnector(SPtr<Block3D> fromBlock, SPtr<Block3D> toBlock, int dir);
 
     //! Throws UbException (with the block's text) for a block without kernel or distributions
     //! of another layout, and for blocks of unequal extents.

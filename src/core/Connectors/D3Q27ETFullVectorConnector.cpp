@@ -8,11 +8,11 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbSystem.h"
 
-D3Q27ETFullVectorConnector::D3Q27ETFullVectorConnector(SPtr<Block3D> block, VectorTransmitterPtr sender,
-                                                       VectorTransmitterPtr receiver, int sendDir)
-    : RemoteBlock3DConnector(block, sender, receiver, sendDir)
+D3Q27ETFullVectorConnector::D3Q27ETFullVectorConnector(SPtr<Block3D> ownBlock, VectorTransmitterPtr sendTransmitter,
+                                                       VectorTransmitterPtr receiveTransmitter, int dir)
+    : RemoteBlock3DConnector(ownBlock, sendTransmitter, receiveTransmitter, dir)
 {
-    if (!block || !sender || !receiver) throw UbException(UB_EXARGS, "sender or receiver == NULL!!");
+    if (!ownBlock || !sender || !receiver) throw UbException(UB_EXARGS, "sender or receiver == NULL!!");
 }
 
 void D3Q27ETFullVectorConnector::init()

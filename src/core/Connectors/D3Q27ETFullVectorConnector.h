@@ -14,8 +14,8 @@ class EsoTwist3D;
 class D3Q27ETFullVectorConnector final : public RemoteBlock3DConnector
 {
 public:
-    D3Q27ETFullVectorConnector(SPtr<Block3D> block, VectorTransmitterPtr sender, VectorTransmitterPtr receiver,
-                               int sendDir);
+    D3Q27ETFullVectorConnector(SPtr<Block3D> ownBlock, VectorTransmitterPtr sendTransmitter,
+                               VectorTransmitterPtr receiveTransmitter, int dir);
 
     //! Sizes the send vector; refuses the rest direction ("ZERO not allowed") and directions
     //! above it ("unknown sendDir"), a block without kernel and distributions of another layout.

@@ -119,7 +119,9 @@ TYPED_TEST(CommunicatorTyped, AllGatherJoinsVectorsOfDifferentLengthsInRankOrder
         for (int i = 0; i < r; ++i) expected.push_back(T(r + 1));
     if (expected.empty()) expected.push_back(static_cast<T>(-999));
     EXPECT_EQ(receive, expected);
-    if (rank == 0) EXPECT_EQ(send, std::vector<T>{ static_cast<T>(-999) });
+    if (rank == 0) {
+        EXPECT_EQ(send, std::vector<T>{ static_cast<T>(-999) });
+    }
 }
 
 TYPED_TEST(CommunicatorTyped, AllGatherOfEmptyVectorsGivesMinus999)

@@ -108,7 +108,9 @@ TEST(MetisPartitioningGridVisitor, LevelWithFewerBlocksThanProcesses)
     RecordingVisitor visitor(MPICommunicator::getInstance(), MetisPartitioningGridVisitor::LevelBased, 5);
     visitor.setNumberOfProcesses(4);
     visitor.visit(grid);
-    if (MPICommunicator::getInstance()->isRoot()) EXPECT_EQ(visitor.graphs.at(0).nofParts, 2);
+    if (MPICommunicator::getInstance()->isRoot()) {
+        EXPECT_EQ(visitor.graphs.at(0).nofParts, 2);
+    }
     // which of the two parts METIS fills is its own business
     std::vector<int> ranks = ranksOf(grid);
     for (int r : ranks) EXPECT_TRUE(r == 0 || r == 1) << r;
