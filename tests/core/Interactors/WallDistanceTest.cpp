@@ -436,3 +436,22 @@ TEST(D3Q27Interactor, ValidationFileEmptyUnopenableAndMissingBlock)
         EXPECT_NE(std::string(e.what()).find("block nicht in indizes map!!!"), std::string::npos);
     }
 }
+
+TEST(D3Q27Interactor, DistanceWithinToleranceOfOneSnapsToOne)
+{
+    // nodes at x1 = -0.0625 + i 0.125; the wall lies a hair short of one spacing past node i = 4
+    SPtr<Grid3D> grid = makeInteractorGrid(1, 1, 1, 8, 0.125, true);
+    const double node = -0.0625 + 4 * 0.125;
+    const double wall = node + 0.125 * (1.0 - 5e-12);
+    std::vector<AdapterCall> log;
+    auto interactor = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(wall, -1.0, -1.0, 5.0, 5.0, 5.0),
+                                                        grid, std::make_shared<RecordingAdapter>(0, &log),
+                                                        Interactor3D::SOLID);
+    setUpInteractor(grid, interactor);
+    std::map<LinkKey, double> links = linksOf(log);
+    auto it = links.find(LinkKey(node, 0.0625 + 2 * 0.125, 0.0625 + 2 * 0.125, E));
+    ASSERT_NE(it, links.end());
+    EXPECT_EQ(it->second, 1.0);
+    // the node next to the wall is solid, the node before it sees the wall beyond one link: no entry
+    EXPECT_EQ(links.count(LinkKey(node - 0.125, 0.0625 + 2 * 0.125, 0.0625 + 2 * 0.125, E)), 0u);
+}
