@@ -72,6 +72,16 @@ void MetisPartitioningGridVisitor::visit(SPtr<Grid3D> grid)
         }
     }
 
+    // One part: every block belongs to the one process, also blocks restored with the ranks
+    // of a run on more processes.
+    if (numberOfProcesses == 1 && numberOfBundles == 1) {
+        for (auto &entry : grid->getBlockIDs()) {
+            entry.second->setBundle(bundleID);
+            entry.second->setRank(processRoot);
+            entry.second->setPart(0);
+        }
+    }
+
     if (threads && numberOfThreads > 1) {
         collectData(grid, numberOfThreads, THREAD);
         distributePartitionData(grid, THREAD);

@@ -153,14 +153,24 @@ TEST(MetisPartitioningGridVisitor, PeriodicAxesGiveASimpleGraph)
     expectAllAgree(ranks);
 }
 
-TEST(MetisPartitioningGridVisitor, OneProcessKeepsTheRanks)
+// One part: blocks that still carry the ranks of a run on more processes (a restart) all go
+// to the one process.
+TEST(MetisPartitioningGridVisitor, OneProcessOwnsEveryBlock)
 {
     SPtr<Grid3D> grid = boxGrid(2, 2, 2);
-    for (auto &entry : grid->getBlockIDs()) entry.second->setRank(5);
-    MetisPartitioningGridVisitor visitor(MPICommunicator::getInstance(), MetisPartitioningGridVisitor::LevelBased, 5);
+    for (auto &entry : grid->getBlockIDs()) {
+        entry.second->setRank(entry.first % 4);
+        entry.second->setPart(3);
+    }
+    RecordingVisitor visitor(MPICommunicator::getInstance(), MetisPartitioningGridVisitor::LevelBased, 5);
     visitor.setNumberOfProcesses(1);
     visitor.visit(grid);
-    EXPECT_EQ(ranksOf(grid), std::vector<int>(8, 5));
+    EXPECT_TRUE(visitor.graphs.empty());
+    EXPECT_EQ(ranksOf(grid), std::vector<int>(8, 0));
+    for (auto &entry : grid->getBlockIDs()) {
+        EXPECT_EQ(entry.second->getPart(), 0);
+        EXPECT_EQ(entry.second->getBundle(), 0);
+    }
 }
 
 TEST(MetisPartitioningGridVisitor, LevelBetweenInitialisedLevelsWithoutBlocksIsRefused)
