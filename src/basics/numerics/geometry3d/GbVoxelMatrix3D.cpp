@@ -1,5 +1,6 @@
 #include "numerics/geometry3d/GbVoxelMatrix3D.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +29,8 @@ const float GbVoxelMatrix3D::FLUID = 0.0f;
 
 namespace
 {
-bool nearSolid(const float& value) { return std::fabs(value - 1.0f) < 1.0e-7f; }
+/// 1.0 or one of its single-precision neighbours (0.9999999f is 1 - 2^-23).
+bool nearSolid(const float& value) { return std::fabs(value - 1.0f) <= FLT_EPSILON; }
 
 /// Voxel count of the three dimensions, refused when negative or beyond 64 bits.
 std::uint64_t voxelCount(long long n1, long long n2, long long n3)
