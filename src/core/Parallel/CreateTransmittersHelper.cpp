@@ -67,6 +67,8 @@ std::string CreateTransmittersHelper::generateVectorKey(int x1, int x2, int x3, 
 
 int CreateTransmittersHelper::generateMPITag(int srcLevel, int tgtLevel)
 {
-    if (srcLevel == tgtLevel) return srcLevel;
+    // level-pair tags are 12 and above (at most 2625 for the levels 0..25); same-level tags of
+    // the levels 10 and above move past them, so no two kinds of pools share a tag
+    if (srcLevel == tgtLevel) return srcLevel < 10 ? srcLevel : 30000 + srcLevel;
     return UbSystem::stringTo<int>(UbSystem::toString(srcLevel + 1) + UbSystem::toString(tgtLevel + 1));
 }

@@ -28,6 +28,7 @@ public:
     static std::string generatePoolKey(int srcRank, int srcLevel, int tgtRank, int tgtLevel);
     //! x1#x2#x3#dir#slot.
     static std::string generateVectorKey(int x1, int x2, int x3, int dir, IBlock ib);
-    //! The level for one level, else the digits of level A + 1 followed by those of level B + 1.
+    //! Between levels the digits of level A + 1 followed by those of level B + 1; within one
+    //! level the level, from level 10 on 30000 + level (apart from every level-pair tag).
     static int generateMPITag(int srcLevel, int tgtLevel);
 };

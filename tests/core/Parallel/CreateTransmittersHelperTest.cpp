@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,18 @@ TEST(CreateTransmittersHelper, KeysAndTags)
     const int tags[][3] = { { 0, 0, 0 }, { 3, 3, 3 }, { 2, 2, 2 }, { 0, 1, 12 }, { 1, 0, 21 },
                             { 1, 2, 23 }, { 9, 10, 1011 }, { 10, 9, 1110 } };
     for (const auto &t : tags) EXPECT_EQ(Helper::generateMPITag(t[0], t[1]), t[2]) << t[0] << " " << t[1];
+
+    // no same-level tag equals a level-pair tag
+    std::set<int> pairTags;
+    for (int level = 0; level < 25; ++level) {
+        pairTags.insert(Helper::generateMPITag(level, level + 1));
+        pairTags.insert(Helper::generateMPITag(level + 1, level));
+    }
+    for (int level = 0; level <= 25; ++level) {
+        const int tag = Helper::generateMPITag(level, level);
+        EXPECT_EQ(pairTags.count(tag), 0u) << level;
+        EXPECT_LE(tag, 32767) << "beyond the smallest tag bound MPI guarantees";
+    }
 }
 
 struct LinkCase {
