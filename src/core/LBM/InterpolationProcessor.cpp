@@ -8,6 +8,16 @@ inline bool isSolid(const BCArray3D& bc, int x1, int x2, int x3)
           BCArray3D::SOLID;
 }
 
+// nodes along x1 at (x2, x3), (x2+1, x3), (x2, x3+1), (x2+1, x3+1); stops at the first solid one
+inline bool hasSolid(const BCArray3D& bc, int x1, int x2, int x3)
+{
+   for (int k = x3; k <= x3 + 1; ++k)
+      for (int j = x2; j <= x2 + 1; ++j)
+         if (isSolid(bc, x1, j, k) || isSolid(bc, x1 + 1, j, k))
+            return true;
+   return false;
+}
+
 // candidate cells of the substitute search, displacement of the lowest corner
 const int neighborDisplacement[26][3] = {
    { -1, 0, 0 },  { 1, 0, 0 },   { 0, -1, 0 },  { 0, 1, 0 },   { 0, 0, -1 },  { 0, 0, 1 },   { -1, 1, 0 },
@@ -78,12 +88,7 @@ void InterpolationProcessor::writeINodeInv(SPtr<DistributionArray3D> f, const do
 
 bool InterpolationProcessor::iCellHasSolid(SPtr<BCArray3D> bcArray, int x1, int x2, int x3)
 {
-   const BCArray3D& bc = *bcArray;
-   for (int k = x3; k <= x3 + 1; ++k)
-      for (int j = x2; j <= x2 + 1; ++j)
-         if (isSolid(bc, x1, j, k) || isSolid(bc, x1 + 1, j, k))
-            return true;
-   return false;
+   return hasSolid(*bcArray, x1, x2, x3);
 }
 
 int InterpolationProcessor::iCellHowManySolids(SPtr<BCArray3D> bcArray, int x1, int x2, int x3)
@@ -102,11 +107,12 @@ bool InterpolationProcessor::findNeighborICell(SPtr<BCArray3D> bcArray, SPtr<Dis
                                                D3Q27ICell& icell, int maxX1, int maxX2, int maxX3, int x1, int x2,
                                                int x3, double& xoff, double& yoff, double& zoff)
 {
+   const BCArray3D& bc = *bcArray;
    for (const int* d : neighborDisplacement) {
       if (!insideAxis(x1, d[0], maxX1) || !insideAxis(x2, d[1], maxX2) || !insideAxis(x3, d[2], maxX3))
          continue;
       const int c1 = x1 + d[0], c2 = x2 + d[1], c3 = x3 + d[2];
-      if (iCellHasSolid(bcArray, c1, c2, c3))
+      if (hasSolid(bc, c1, c2, c3))
          continue;
       readICell(f, icell, c1, c2, c3);
       xoff = -d[0];
