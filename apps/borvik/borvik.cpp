@@ -38,10 +38,7 @@
 #include "Visitors/MetisPartitioningGridVisitor.h"
 #include "Visitors/SetConnectorsBlockVisitor.h"
 #include "Visitors/SetKernelBlockVisitor.h"
-#if __has_include("Visitors/SetUndefinedNodesBlockVisitor.h")
 #include "Visitors/SetUndefinedNodesBlockVisitor.h"
-#define BORVIK_HAS_UNDEFINED_NODES_VISITOR 1
-#endif
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
@@ -336,12 +333,8 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
             grid->accept(kernelVisitor);
 
             if (p.refineLevel > 0) {
-#ifdef BORVIK_HAS_UNDEFINED_NODES_VISITOR
                 SetUndefinedNodesBlockVisitor undefNodesVisitor(true);
                 grid->accept(undefNodesVisitor);
-#else
-                throw UbException(UB_EXARGS, "refineLevel above 0 is not available in this build");
-#endif
             }
 
             intHelper.setBC();
