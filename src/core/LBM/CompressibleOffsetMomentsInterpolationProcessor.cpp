@@ -159,33 +159,33 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcMoments(const double* 
           (((f[NE] + f[SW]) + (f[SE] + f[NW])) + ((f[TE] + f[BW]) + (f[BE] + f[TW])) +
            ((f[BN] + f[TS]) + (f[TN] + f[BS]))) +
           ((f[E] + f[W]) + (f[N] + f[S]) + (f[T] + f[B])) + f[ZERO];
-   const double rho = 1.0 + drho;
+   const double invRho = 1.0 / (1.0 + drho);
 
    vx1 = (f[E] - f[W] + f[NE] - f[SW] + f[SE] - f[NW] + f[TE] - f[BW] + f[BE] - f[TW] + f[TNE] - f[TNW] +
-          f[TSE] - f[TSW] + f[BNE] - f[BNW] + f[BSE] - f[BSW]) /
-         rho;
+          f[TSE] - f[TSW] + f[BNE] - f[BNW] + f[BSE] - f[BSW]) *
+         invRho;
    vx2 = (f[N] - f[S] + f[NE] - f[SW] - f[SE] + f[NW] + f[TN] - f[BS] + f[BN] - f[TS] + f[TNE] + f[TNW] -
-          f[TSE] - f[TSW] + f[BNE] + f[BNW] - f[BSE] - f[BSW]) /
-         rho;
+          f[TSE] - f[TSW] + f[BNE] + f[BNW] - f[BSE] - f[BSW]) *
+         invRho;
    vx3 = (f[T] - f[B] + f[TE] - f[BW] - f[BE] + f[TW] + f[TN] - f[BS] - f[BN] + f[TS] + f[TNE] + f[TNW] +
-          f[TSE] + f[TSW] - f[BNE] - f[BNW] - f[BSE] - f[BSW]) /
-         rho;
+          f[TSE] + f[TSW] - f[BNE] - f[BNW] - f[BSE] - f[BSW]) *
+         invRho;
 
    // only the first group is divided by rho
    kxy = -3.0 * omega *
-         ((f[NE] + f[SW] - f[SE] - f[NW]) / rho +
+         ((f[NE] + f[SW] - f[SE] - f[NW]) * invRho +
           (f[TNE] + f[TSW] + f[BNE] + f[BSW] - f[TNW] - f[TSE] - f[BNW] - f[BSE]) - vx1 * vx2);
    kyz = -3.0 * omega *
-         ((f[TN] + f[BS] - f[BN] - f[TS]) / rho +
+         ((f[TN] + f[BS] - f[BN] - f[TS]) * invRho +
           (f[TNE] + f[TNW] + f[BSE] + f[BSW] - f[BNE] - f[BNW] - f[TSE] - f[TSW]) - vx2 * vx3);
    kxz = -3.0 * omega *
-         ((f[TE] + f[BW] - f[BE] - f[TW]) / rho +
+         ((f[TE] + f[BW] - f[BE] - f[TW]) * invRho +
           (f[TNE] + f[TSE] + f[BNW] + f[BSW] - f[BNE] - f[BSE] - f[TNW] - f[TSW]) - vx1 * vx3);
    kxxMyy = -1.5 * omega *
-            ((f[E] + f[W] - f[N] - f[S]) / rho + (f[TE] + f[TW] + f[BE] + f[BW] - f[TN] - f[TS] - f[BN] - f[BS]) -
+            ((f[E] + f[W] - f[N] - f[S]) * invRho + (f[TE] + f[TW] + f[BE] + f[BW] - f[TN] - f[TS] - f[BN] - f[BS]) -
              (vx1 * vx1 - vx2 * vx2));
    kxxMzz = -1.5 * omega *
-            ((f[E] + f[W] - f[T] - f[B]) / rho + (f[NE] + f[SW] + f[SE] + f[NW] - f[TN] - f[BS] - f[BN] - f[TS]) -
+            ((f[E] + f[W] - f[T] - f[B]) * invRho + (f[NE] + f[SW] + f[SE] + f[NW] - f[TN] - f[BS] - f[BN] - f[TS]) -
              (vx1 * vx1 - vx3 * vx3));
 }
 
