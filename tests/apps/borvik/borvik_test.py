@@ -245,21 +245,21 @@ def case_parallel():
         diff = max(np.max(np.abs(fields[np_][k] - reference[k])) for k in reference if k in fields[np_])
         check(diff == 0.0, "np %d: field differs from np 1 by %g" % (np_, diff))
 
-    # the 4-process checkpoint of step 150, continued on 1 and on 3 processes
-    for np_ in (1, 3):
-        cwd = fresh_dir(os.path.join(work, "restart%d" % np_))
-        shutil.copytree(os.path.join(work, "np4/output/pipe/mig"), os.path.join(cwd, "output/pipe/mig"))
+    # the checkpoint of step 150 continued on another number of processes
+    for written, np_ in ((4, 1), (1, 4), (2, 3)):
+        cwd = fresh_dir(os.path.join(work, "restart%d_%d" % (written, np_)))
+        shutil.copytree(os.path.join(work, "np%d/output/pipe/mig" % written), os.path.join(cwd, "output/pipe/mig"))
         write_config(os.path.join(cwd, "pipe.cfg"), {"newStart": "false"})
         rc, out, err, seconds = run([BORVIK, "pipe.cfg"], cwd, np_)
-        check(rc == 0, "restart on %d: status %s\n%s" % (np_, rc, err))
-        print("restart on %d: %.1f s" % (np_, seconds))
+        check(rc == 0, "restart %d -> %d: status %s\n%s" % (written, np_, rc, err))
+        print("restart %d -> %d: %.1f s" % (written, np_, seconds))
         if rc != 0:
             continue
         check(not os.path.exists(os.path.join(cwd, "output/pipe/mq/mq150.pvtu")), "restart ran step 150 again")
         field = read_field(os.path.join(cwd, "output/pipe/mq/mq300.pvtu"))
-        check(field.keys() == reference.keys(), "restart on %d: other nodes" % np_)
+        check(field.keys() == reference.keys(), "restart %d -> %d: other nodes" % (written, np_))
         diff = max(np.max(np.abs(field[k] - reference[k])) for k in reference if k in field)
-        check(diff == 0.0, "restart on %d: field differs from the uninterrupted run by %g" % (np_, diff))
+        check(diff == 0.0, "restart %d -> %d: field differs from the uninterrupted run by %g" % (written, np_, diff))
 
 
 if __name__ == "__main__":
