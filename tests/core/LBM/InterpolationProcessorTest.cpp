@@ -343,16 +343,22 @@ TEST(InterpolationProcessor, EqualCornersGiveTheirStateWithoutStress)
    }
 }
 
+// The variants without offsets equal those with zero offsets, also after a call with
+// offsets on another cell (every call sets its working state anew).
 TEST(InterpolationProcessor, ZeroOffsetsEqualTheVariantWithoutOffsets)
 {
-   Processor p = configured();
-   D3Q27ICell coarse, fineA, fineB;
-   buildCell(coarse, quadraticField, omegaC);
-   p.interpolateCoarseToFine(coarse, fineA);
-   p.interpolateCoarseToFine(coarse, fineB, 0, 0, 0);
+   Processor p = configured(), fresh = configured();
+   D3Q27ICell coarse, other, fineA, fineB;
    double a[27], b[27];
+   buildCell(coarse, quadraticField, omegaC);
+   buildCell(other, linearField, omegaC);
+
+   p.interpolateCoarseToFine(other, fineA, 1, 1, -1);
+   p.interpolateCoarseToFine(coarse, fineA);
+   fresh.interpolateCoarseToFine(coarse, fineB, 0, 0, 0);
+   p.interpolateFineToCoarse(other, a, -1, 0, 1);
    p.interpolateFineToCoarse(coarse, a);
-   p.interpolateFineToCoarse(coarse, b, 0, 0, 0);
+   fresh.interpolateFineToCoarse(coarse, b, 0, 0, 0);
    for (int i = 0; i < 8; ++i)
       for (int d = 0; d < 27; ++d)
          EXPECT_EQ(member(fineA, i)[d], member(fineB, i)[d]);
