@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{ "sphereInverseEdges", false, Interactor3D::INVERSESOLID, Interactor3D::EDGE_POINTS, 64, 0 },
         ClassCase{ "sphereInverseFaces", false, Interactor3D::INVERSESOLID, Interactor3D::FACE_POINTS, 64, 0 },
         ClassCase{ "sphereInverseAll", false, Interactor3D::INVERSESOLID, Interactor3D::ALL_POINTS, 63, 1 }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(Interactor3D, WrongAccuracyThrowsInEveryBlockTest)
 {

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](int x1, int x2, int x3) { return in(x1, 6, 9) && in(x2, 6, 9) && in(x3, 6, 9); } },
                       UndefCase{ "fcEdgeBS", {}, { BS },
                                  [](int, int x2, int x3) { return in(x2, 0, 1) && in(x3, 0, 1); } }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(SetUndefinedNodesBlockVisitor, BothKindsWithTheCheckThrowAfterTheFlagLines)
 {

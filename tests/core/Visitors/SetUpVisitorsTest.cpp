@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Extents, GenBlocksTest,
                                            GenBlocksCase{ "oneSpacingPast", 0.0, 2.25, 2 },
                                            GenBlocksCase{ "oneAndHalfSpacingPast", 0.0, 2.375, 3 },
                                            GenBlocksCase{ "halfBlockPast", 0.0, 2.5, 3 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(GenBlocksGridVisitor, BlocksAddedWithX1Fastest)
 {
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, InitDistributionsTest,
                                                      "0.005", 0.0 },
                                            InitCase{ "shearCompressible", true, "0.001*x3", "0.01*x2", "0", "0", 0.01 },
                                            InitCase{ "shearIncompressible", false, "0", "0.01*x2", "0", "0", 0.01 }),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(InitDistributionsBlockVisitor, LinearShearTouchesOnlyXyDirections)
 {
