@@ -1,5 +1,6 @@
 #include "CoProcessors/MPIIOCoProcessor.h"
 
+#include <set>
 #include <vector>
 
 #include "CoProcessors/MPIIODataStructures.h"
@@ -212,9 +213,10 @@ void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
     if (!file.failed()) records.resize(static_cast<size_t>(blocksCount));
     if (comm->isRoot()) {
         file.readAt(blockRecordsOffset, records.data(), blocksCount, block3dType);
+        std::set<int> ids;
         for (const CheckpointBlockRecord &r : records) {
             if (file.failed()) break;
-            if (r.level < 0 || r.level > Grid3D::MAXLEVEL || r.globalID < 0)
+            if (r.level < 0 || r.level > Grid3D::MAXLEVEL || r.globalID < 0 || !ids.insert(r.globalID).second)
                 file.fail("file " + file.getFileName() + " holds a block of level " + std::to_string(r.level) +
                           " and ID " + std::to_string(r.globalID));
         }

@@ -531,7 +531,9 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
         }
         if (!file.failed()) {
             n = static_cast<int>(n64);
-            values.assign(blocks.size() * (size_t)n, 0.0);
+            std::string error;
+            MPIIOFile::runLocal(error, [&] { values.assign(blocks.size() * (size_t)n, 0.0); });
+            if (!error.empty()) file.fail(error);
         }
 
         ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
@@ -735,7 +737,9 @@ void MPIIOMigrationCoProcessor::readArrayIn(const std::string &dir, int array)
         if (!file.failed() && !valid) file.fail("file " + file.getFileName() + " holds no valid array extents");
         if (!file.failed()) {
             n = static_cast<int>(n64);
-            values.assign(blocks.size() * (size_t)n, 0.0);
+            std::string error;
+            MPIIOFile::runLocal(error, [&] { values.assign(blocks.size() * (size_t)n, 0.0); });
+            if (!error.empty()) file.fail(error);
         }
 
         ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
@@ -942,9 +946,16 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
             break;
         }
         const MPI_Offset c = h.boundCondCount;
-        records[i].resize((size_t)c);
-        codes[i].resize((size_t)M);
-        containers[i].resize((size_t)h.indexContainerCount);
+        std::string error;
+        MPIIOFile::runLocal(error, [&] {
+            records[i].resize((size_t)c);
+            codes[i].resize((size_t)M);
+            containers[i].resize((size_t)h.indexContainerCount);
+        });
+        if (!error.empty()) {
+            file.fail(error);
+            break;
+        }
         if (c > 0) file.readAt(o + 12, records[i].data(), (int)c, boundCondType);
         if (M > 0) file.readAt(o + 12 + 200 * c, codes[i].data(), 1, bcindexmatrixType);
         if (h.indexContainerCount > 0)

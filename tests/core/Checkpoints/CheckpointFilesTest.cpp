@@ -453,6 +453,12 @@ void patch(const std::string &file, std::streamoff offset, T value)
     out.write(reinterpret_cast<const char *>(&value), sizeof(T));
 }
 
+//! offset of the boundary data of block id in a boundary-condition file
+std::streamoff offsetOfBlock(const std::string &file, int id)
+{
+    return (std::streamoff)at<long long>(readFile(file), 16 + 8 * (size_t)id);
+}
+
 const std::streamoff dataSlot = 32 + 8 * (std::streamoff)distributionCount;
 
 class CheckpointDamage : public ::testing::TestWithParam<DamageCase>
@@ -503,6 +509,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "doesn't hold 3 block records" },
         DamageCase{ "blocks_level_26", "/cpBlocks.bin", [](const std::string &f) { patch<int>(f, 308 + 53 + 36, 26); },
                     0, true, "level 26" },
+        DamageCase{ "blocks_duplicate_id", "/cpBlocks.bin",
+                    [](const std::string &f) { patch<int>(f, 308 + 53 + 28, 0); }, 0, true, "and ID 0" },
         DamageCase{ "dataset_truncated", "/cpDataSet.bin", [](const std::string &f) { truncateBy(f, 8); }, 1, true,
                     "holds no slot for block 2" },
         DamageCase{ "dataset_foreign_slot", "/cpDataSet.bin",
@@ -516,15 +524,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string &f) { patch<int>(f, 28, 1); }, 1, true, "the slot of block 0" },
         DamageCase{ "bc_truncated", "/cpBC.bin", [](const std::string &f) { truncateBy(f, 4); }, 2, true, "truncated" },
         DamageCase{ "bc_foreign_block", "/cpBC.bin",
-                    [](const std::string &f) {
-                        std::ifstream in(f, std::ios::binary);
-                        long long o = 0;
-                        in.seekg(16 + 8);
-                        in.read(reinterpret_cast<char *>(&o), 8);
-                        in.close();
-                        patch<int>(f, o, 0);
-                    },
+                    [](const std::string &f) { patch<int>(f, offsetOfBlock(f, 1), 0); },
                     2, true, "belong to block 0" },
+        DamageCase{ "bc_code_out_of_range", "/cpBC.bin",
+                    [](const std::string &f) { patch<int>(f, offsetOfBlock(f, 0) + 612, 3); }, 2, true,
+                    "holds the node code 3 with 3 entries" },
         DamageCase{ "no_kernel_prototype", "/cpDataSet.bin", [](const std::string &) {}, 1, false,
                     "lbmKernel does not exist!" },
         DamageCase{ "no_bc_prototype", "/cpBC.bin", [](const std::string &) {}, 2, false,
