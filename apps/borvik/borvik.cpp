@@ -61,7 +61,9 @@
 #include "numerics/geometry3d/creator/GbPoint3DCreator.h"
 #include "numerics/geometry3d/creator/GbPolygon3DCreator.h"
 #include "numerics/geometry3d/creator/GbSphere3DCreator.h"
+#include "numerics/geometry3d/creator/GbTriFaceMesh3DCreator.h"
 #include "numerics/geometry3d/creator/GbTriangle3DCreator.h"
+#include "numerics/geometry3d/creator/GbVoxelMatrix3DCreator.h"
 
 namespace
 {
@@ -87,7 +89,9 @@ bool registerFactories()
     // TODO(mesh creators): GbQuadFaceMesh3DCreator here, once its module is in the library
     factory->addObObjectCreator(GbSphere3DCreator::getInstance());
     factory->addObObjectCreator(GbTriangle3DCreator::getInstance());
-    // TODO(mesh creators): GbTriangularMesh3DCreator, GbTriFaceMesh3DCreator, GbVoxelMatrix3DCreator here
+    // TODO(mesh creators): GbTriangularMesh3DCreator here, once its module is in the library
+    factory->addObObjectCreator(GbTriFaceMesh3DCreator::getInstance());
+    factory->addObObjectCreator(GbVoxelMatrix3DCreator::getInstance());
     return true;
 }
 
