@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -399,6 +400,18 @@ TEST(D3Q27Interactor, ValidationFileOfOneNode)
                                                   "4 0.375 0.875 1.25 \n"
                                                   "1 2 line 1 2 \n"
                                                   "2 2 line 3 4 \n");
+
+    // the AVS reader of VTK sees two line cells on four points
+    FILE *pipe = popen("/usr/bin/python3 -c \"import vtk; r = vtk.vtkAVSucdReader(); "
+                       "r.SetFileName('interactor_out/one.inp'); r.Update(); o = r.GetOutput(); "
+                       "print(o.GetNumberOfPoints(), o.GetNumberOfCells(), o.GetCell(1).GetCellType(), "
+                       "o.GetPoint(3))\"",
+                       "r");
+    ASSERT_TRUE(pipe);
+    char buffer[256] = {};
+    const size_t n   = fread(buffer, 1, sizeof(buffer) - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(buffer, n), "4 2 3 (0.375, 0.875, 1.25)\n");
 
     std::vector<UbTupleFloat3> nodes;
     std::vector<UbTupleInt2> lines;
