@@ -158,14 +158,27 @@ def planes(field, dx):
     return result
 
 
+def read_config(path):
+    values = {}
+    for line in open(path):
+        line = line.split("#")[0]
+        if "=" in line:
+            key, value = line.split("=", 1)
+            values[key.strip()] = value.strip()
+    return values
+
+
 def case_pipe():
-    """Fresh run on 2 processes: the output tree and the steady Poiseuille flow."""
+    """The example configuration on 2 processes: the output tree and the steady Poiseuille flow."""
     work = fresh_dir("pipe")
+    example = read_config(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../apps/borvik/pipe.cfg"))
+    check(example.get("endTime") == "4000" and example.get("cpStep") == "2000" and example.get("dx") == "0.05"
+          and example.get("length") == "4 1 1", "pipe: example configuration changed: %s" % example)
     # a path with an inner blank is kept whole
     path = "output/pipe flow"
     steps, dx, length, radius = 4000, 0.05, 4.0, 0.5
-    write_config(os.path.join(work, "pipe.cfg"),
-                 {"pathname": path, "endTime": str(steps), "outTime": "2000", "cpStart": "2000", "cpStep": "2000"})
+    example["pathname"] = path
+    write_config(os.path.join(work, "pipe.cfg"), example)
     rc, out, err, seconds = run([BORVIK, "pipe.cfg"], work, 2)
     check(rc == 0, "pipe: status %s\n%s" % (rc, err))
     print("pipe run: %.1f s" % seconds)
