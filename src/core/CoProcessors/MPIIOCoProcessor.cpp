@@ -187,6 +187,8 @@ void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
         file.writeAt(4, &header, 1, gridParamType);
         file.writeAt(blockRecordsOffset, records.data(), blocksCount, block3dType);
     }
+    // the gap behind the header belongs to the file also when there is no block record
+    file.setSize(blockRecordsOffset + 53 * static_cast<MPI_Offset>(records.size()));
     file.sync();
     file.close();
     if (comm->isRoot()) UBLOG(logINFO, "MPIIOCoProcessor::writeBlocks time: " << MPI_Wtime() - start << " s");
@@ -206,7 +208,7 @@ void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
     if (!file.failed() && (blocksCount < 0 || fileSize != blockRecordsOffset + 53 * static_cast<MPI_Offset>(blocksCount)))
         file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
                   std::to_string(blocksCount) + " block records");
-    if (!file.failed() && (header.blockNx1 <= 0 || header.blockNx2 <= 0 || header.blockNx3 <= 0))
+    if (!file.failed() && (header.blockNx1 < 0 || header.blockNx2 < 0 || header.blockNx3 < 0))
         file.fail("file " + file.getFileName() + " holds no valid block size");
 
     std::vector<CheckpointBlockRecord> records;

@@ -22,7 +22,7 @@ public:
     void process(double step) override = 0;
 
     //! Collective: writes the block structure of the grid for step.
-    virtual void writeBlocks(int step);
+    void writeBlocks(int step);
     //! Collective: replaces the grid's blocks and parameters by those stored for step.
     void readBlocks(int step);
     //! Collective: creates the directory of step and empties its ten files.

@@ -33,7 +33,7 @@ public:
     void restart(int step);
 
     //! Renumbers the block IDs, then writes the block structure.
-    void writeBlocks(int step) override;
+    void writeBlocks(int step);
     void writeDataSet(int step);
     void readDataSet(int step);
     void writeBoundaryConds(int step);

@@ -290,6 +290,31 @@ TEST(CheckpointFiles, BlockStructureRoundTrip)
     EXPECT_EQ(restored->getBlock(1, 0, 0, 0)->getGlobalID(), 1);
 }
 
+TEST(CheckpointFiles, GridWithoutBlocksKeepsItsParameters)
+{
+    const std::string dir              = freshDir("noblocks");
+    SPtr<MPIIOMigrationCoProcessor> cp = makeCoProcessor(makeGrid({}), dir);
+    cp->clearAllFiles(step);
+    cp->writeBlocks(step);
+    cp->writeDataSet(step);
+    cp->writeBoundaryConds(step);
+    if (worldRank() == 0) {
+        EXPECT_EQ(fs::file_size(stepDir(dir, step) + "/cpBlocks.bin"), 308u);
+    }
+
+    SPtr<Grid3D> restored = makeGrid({ 5, 6 });
+    restored->setDeltaX(3.0);
+    SPtr<MPIIOMigrationCoProcessor> reader = makeCoProcessor(restored, dir);
+    reader->setLBMKernel(prototypeKernel());
+    reader->setBCProcessor(std::make_shared<BCProcessor>());
+    reader->readBlocks(step);
+    reader->readDataSet(step);
+    reader->readBoundaryConds(step);
+    EXPECT_EQ(restored->getNumberOfBlocks(), 0);
+    EXPECT_EQ(restored->getDeltaX(0), 0.25);
+    EXPECT_EQ(restored->getNX1(), 0);
+}
+
 //////////////////////////////////////////////////////////////////////////
 
 struct RoundTripCase
