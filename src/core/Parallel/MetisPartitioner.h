@@ -5,7 +5,7 @@
 #include <vector>
 
 //! One graph in compressed-row form, the METIS options and the resulting partition.
-class MetisPartitioner
+class MetisPartitioner final
 {
 public:
     enum PartType { RECURSIVE = 0, KWAY = 1 };

@@ -12,7 +12,7 @@ class InterpolationProcessor;
 //! Attaches to every active block of this process its connectors: a direct connector to a
 //! neighbour of the same level and process, a vector connector over MPI transmitters to a
 //! neighbour of the same level on another process; sets the communication weights.
-class SetConnectorsBlockVisitor : public Block3DVisitor
+class SetConnectorsBlockVisitor final : public Block3DVisitor
 {
 public:
     SetConnectorsBlockVisitor(SPtr<Communicator> comm, bool fullConnector, int dirs, LBMReal nue,
@@ -32,7 +32,7 @@ public:
                             VectorTransmitterPtr &senderCF, VectorTransmitterPtr &receiverCF,
                             VectorTransmitterPtr &senderFC, VectorTransmitterPtr &receiverFC);
 
-protected:
+private:
     SPtr<Communicator> comm;
     bool fullConnector;
     int dirs;
