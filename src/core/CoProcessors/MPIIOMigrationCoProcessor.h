@@ -27,7 +27,8 @@ public:
                               SPtr<Communicator> comm);
     ~MPIIOMigrationCoProcessor() override;
 
-    //! At due steps: the whole checkpoint, complete or not at all, then "cp.txt".
+    //! At due steps: the whole checkpoint, written into "mpi_io_cp_<step>.tmp" and renamed when
+    //! every process succeeded, then "cp.txt"; a failure throws on every process.
     void process(double step) override;
     //! Rebuilds grid, partition, kernels, distributions and boundary conditions of step.
     void restart(int step);
@@ -52,7 +53,7 @@ public:
     void readShearStressValArray(int step);
     void readRelaxationFactor(int step);
 
-    //! Root: replaces the content of "cp.txt" by the step.
+    //! Collective; the root replaces "cp.txt" (through a temporary file) by the step.
     void writeCpTimeStep(int step);
     //! The step in "cp.txt"; throws when there is none.
     int readCpTimeStep();
