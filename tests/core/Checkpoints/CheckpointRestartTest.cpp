@@ -126,6 +126,23 @@ struct PipeFlow
 };
 
 std::string dataSetFile(const std::string &path, int step) { return stepDir(path, step) + "/cpDataSet.bin"; }
+
+double arrayValue(const Block3D &b, size_t j) { return 100.0 * b.getX1() + 10.0 * b.getX2() + b.getX3() + 0.001 * j; }
+
+//! two of the optional arrays, untouched by the kernel, with values of the block's position
+void addArrays(SPtr<Grid3D> grid)
+{
+    std::vector<SPtr<Block3D>> blocks;
+    grid->getBlocks(0, worldRank(), blocks);
+    for (const auto &b : blocks) {
+        auto density = std::make_shared<AverageValuesArray3D>(2, 3, 4, 5);
+        auto relax   = std::make_shared<RelaxationFactorArray3D>(3, 2, 2);
+        for (size_t j = 0; j < density->getDataVector().size(); j++) density->getDataVector()[j] = arrayValue(*b, j);
+        for (size_t j = 0; j < relax->getDataVector().size(); j++) relax->getDataVector()[j] = -arrayValue(*b, j);
+        b->getKernel()->getDataSet()->setAverageDensityArray(density);
+        b->getKernel()->getDataSet()->setRelaxationFactor(relax);
+    }
+}
 } // namespace
 
 TEST(CheckpointRestart, OtherProcessCountContinuesBitForBit)
@@ -136,6 +153,7 @@ TEST(CheckpointRestart, OtherProcessCountContinuesBitForBit)
         MPI_Barrier(MPI_COMM_WORLD);
         PipeFlow flow;
         flow.freshStart();
+        addArrays(flow.grid);
         flow.run(2 * N, flow.checkpoints(reference));
         if (worldRank() != 0) return;
         const auto atN  = readFile(dataSetFile(reference, N));
@@ -161,7 +179,31 @@ TEST(CheckpointRestart, OtherProcessCountContinuesBitForBit)
     own_blocks = (int)blocks.size();
     MPI_Allreduce(&own_blocks, &all_blocks, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
     EXPECT_EQ(all_blocks, flow.grid->getNumberOfBlocks());
-    for (const auto &b : blocks) EXPECT_TRUE(b->getKernel() && b->getKernel()->getBCProcessor());
+    for (const auto &b : blocks) {
+        SPtr<LBMKernel> k = b->getKernel();
+        if (!k || !k->getBCProcessor() || !k->getDataSet()) {
+            ADD_FAILURE() << "block " << b->getGlobalID() << " not restored";
+            continue;
+        }
+        EXPECT_EQ(k->getCollisionFactor(), 1.0 / (3.0 * nuLB + 0.5));
+        EXPECT_EQ(k->getDeltaT(), 1.0);
+        EXPECT_EQ(k->getGhostLayerWidth(), 1);
+        const DataSet3D &ds = *k->getDataSet();
+        EXPECT_FALSE(ds.getAverageVelocityArray() || ds.getAverageFluktuationsArray() || ds.getAverageTripleArray() ||
+                     ds.getShearStressValArray());
+        if (!ds.getAverageDensityArray() || !ds.getRelaxationFactor()) {
+            ADD_FAILURE() << "block " << b->getGlobalID() << " lost its arrays";
+            continue;
+        }
+        EXPECT_EQ(ds.getAverageDensityArray()->getNX4(), 5u);
+        EXPECT_EQ(ds.getRelaxationFactor()->getNX1(), 3u);
+        const auto &density = ds.getAverageDensityArray()->getDataVector();
+        const auto &relax   = ds.getRelaxationFactor()->getDataVector();
+        EXPECT_EQ(density.size(), 120u);
+        EXPECT_EQ(relax.size(), 12u);
+        for (size_t j = 0; j < density.size(); j++) EXPECT_EQ(density[j], arrayValue(*b, j));
+        for (size_t j = 0; j < relax.size(); j++) EXPECT_EQ(relax[j], -arrayValue(*b, j));
+    }
 
     flow.run(2 * N, flow.checkpoints(own));
     if (worldRank() != 0) return;
@@ -169,7 +211,8 @@ TEST(CheckpointRestart, OtherProcessCountContinuesBitForBit)
     const auto expected  = readFile(dataSetFile(reference, 2 * N));
     ASSERT_FALSE(expected.empty()) << "no reference of the " << writerProcesses << "-process run";
     EXPECT_TRUE(restarted == expected) << "distributions at step " << 2 * N << " differ";
-    EXPECT_EQ(readFile(stepDir(own, 2 * N) + "/cpArrays.bin"), readFile(stepDir(reference, 2 * N) + "/cpArrays.bin"));
+    for (const char *name : { "/cpArrays.bin", "/cpAverageDensityArray.bin", "/cpRelaxationFactor.bin" })
+        EXPECT_EQ(readFile(stepDir(own, 2 * N) + name), readFile(stepDir(reference, 2 * N) + name)) << name;
 }
 
 TEST(CheckpointRestart, RestoredBoundaryWithoutItsAlgorithmsIsRefused)
