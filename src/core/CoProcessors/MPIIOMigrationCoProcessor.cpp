@@ -266,12 +266,21 @@ void MPIIOMigrationCoProcessor::process(double step)
     const std::string stepDir  = getStepDirectory(s);
     const std::string tmpDir   = stepDir + ".tmp";
 
-    clearAllFilesIn(tmpDir);
-    grid->renumberBlockIDs();
-    writeBlocksIn(tmpDir);
-    writeDataSetIn(tmpDir);
-    writeBoundaryCondsIn(tmpDir);
-    commitDirectory(tmpDir, stepDir);
+    try {
+        clearAllFilesIn(tmpDir);
+        grid->renumberBlockIDs();
+        writeBlocksIn(tmpDir);
+        writeDataSetIn(tmpDir);
+        writeBoundaryCondsIn(tmpDir);
+        commitDirectory(tmpDir, stepDir);
+    } catch (...) {
+        // every process fails together; what was written of this checkpoint goes
+        if (comm->isRoot()) {
+            std::error_code ec;
+            std::filesystem::remove_all(tmpDir, ec);
+        }
+        throw;
+    }
     writeCpTimeStep(s);
 
     if (comm->isRoot()) UBLOG(logINFO, "Save check point - end");
@@ -290,7 +299,12 @@ void MPIIOMigrationCoProcessor::commitDirectory(const std::string &tmpDir, const
                     const std::string oldDir = stepDir + ".old";
                     fs::remove_all(oldDir);
                     fs::rename(stepDir, oldDir);
-                    fs::rename(tmpDir, stepDir);
+                    std::error_code ec;
+                    fs::rename(tmpDir, stepDir, ec);
+                    if (ec) {
+                        fs::rename(oldDir, stepDir);
+                        throw fs::filesystem_error("couldn't rename", tmpDir, stepDir, ec);
+                    }
                     fs::remove_all(oldDir);
                 } else
                     fs::remove_all(tmpDir);

@@ -154,6 +154,7 @@ TEST_P(CheckpointFailure, LeavesThePreviousCheckpointInForce)
         EXPECT_FALSE(fs::exists(stepDir(dir, c.failingStep)));
     }
     EXPECT_EQ(contentsOf(stepDir(dir, 10)), before);
+    EXPECT_FALSE(fs::exists(stepDir(dir, c.failingStep) + ".tmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
