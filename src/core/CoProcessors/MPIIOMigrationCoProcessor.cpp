@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
@@ -324,10 +325,20 @@ void MPIIOMigrationCoProcessor::writeCpTimeStep(int step)
         MPIIOFile::runLocal(error, [&] {
             const std::string name = path + "/mpi_io_cp/cp.txt";
             const std::string tmp  = name + ".tmp";
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec); // a stale temporary file of an earlier failure
             {
                 UbFileOutputASCII out(tmp, true, 15);
                 out.writeInteger(step);
             }
+            // the stream reports no write error: read the text back before it replaces the old file
+            const std::string expected = std::to_string(step) + " ";
+            char text[32]              = {};
+            std::ifstream check(tmp, std::ios::binary);
+            check.read(text, sizeof(text));
+            if (check.gcount() != (std::streamsize)expected.size() || expected.compare(0, expected.size(), text, expected.size()) != 0)
+                throw UbException(UB_EXARGS, "couldn't write file " + tmp);
+            check.close();
             syncPath(tmp);
             std::filesystem::rename(tmp, name);
             syncPath(UbSystem::getPathFromString(name));

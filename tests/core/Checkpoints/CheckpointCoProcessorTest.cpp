@@ -164,6 +164,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{ "same_step_again", 10, "cpAverageDensityArray.bin", false }),
     [](const ::testing::TestParamInfo<FailureCase> &p) { return std::string(p.param.name); });
 
+TEST(CheckpointCoProcessor, UnwritableStepFileKeepsThePreviousStep)
+{
+    const std::string dir              = freshDir("stepfile");
+    SPtr<MPIIOMigrationCoProcessor> cp = makeCoProcessor(filledGrid(), dir);
+    cp->process(10.0);
+    if (worldRank() == 0) fs::create_directories(stepFile(dir) + ".tmp/blocked");
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_THROW(cp->process(20.0), UbException);
+    EXPECT_EQ(cp->readCpTimeStep(), 10);
+    if (worldRank() == 0) {
+        EXPECT_EQ(textOf(stepFile(dir)), "10 ");
+    }
+}
+
 TEST(CheckpointCoProcessor, StepFileMissingIsAnError)
 {
     const std::string dir              = freshDir("nostepfile");
