@@ -15,7 +15,7 @@
 // the vector helpers are always inlined, their ABI never matters
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// the block loop is built for the baseline and for AVX2/FMA machines, picked at load time
+// the block loop is built for the baseline and for AVX/FMA machines, picked at load time
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define NAVREL_TARGET_CLONES __attribute__((target_clones("fma", "default")))
 #else
