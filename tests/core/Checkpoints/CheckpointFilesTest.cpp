@@ -227,6 +227,12 @@ TEST(CheckpointFiles, SameStateGivesTheSameBytesOnEveryDistribution)
         const auto a = readFile(stepDir(dirOne, step) + name);
         const auto b = readFile(stepDir(dirMany, step) + name);
         EXPECT_EQ(a, b) << name;
+        // and the same as the files of the 1-process run (which runs first)
+        const std::string single = "checkpoints_np1/same_many";
+        if (worldSize() > 1) {
+            EXPECT_TRUE(fs::exists(stepDir(single, step) + name)) << "no files of the 1-process run";
+            EXPECT_EQ(readFile(stepDir(single, step) + name), b) << name;
+        }
     }
     // the block structure differs only in the owners and the running block counter
     auto a = readFile(stepDir(dirOne, step) + "/cpBlocks.bin");
