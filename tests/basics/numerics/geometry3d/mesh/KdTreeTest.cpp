@@ -259,3 +259,66 @@ TEST(KdTreeBuild, RefusalsOfTheHelpers)
     EXPECT_THROW(node.getNodes(), UbException);
     EXPECT_THROW(sah.findBestSplitCandidate(0, 10, node), UbException);
 }
+
+TEST(KdTreeBuild, DistributionOfPlanarStraddlingAndOneSidedTriangles)
+{
+    std::vector<Vertex> v{ { 0.5f, 0, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0, 1 },  // in the plane x1 = 0.5
+                           { 0.1f, 0, 0 }, { 0.2f, 1, 0 }, { 0.1f, 0, 1 },  // below
+                           { 0.7f, 0, 0 }, { 0.9f, 1, 0 }, { 0.8f, 0, 1 },  // above
+                           { 0.2f, 0, 0 }, { 0.8f, 1, 0 }, { 0.5f, 0, 1 } }; // straddling
+    const std::vector<TriFace> faces{ { 0, 1, 2 }, { 3, 4, 5 }, { 6, 7, 8 }, { 9, 10, 11 } };
+    auto keys = [](const std::vector<TriFace>& list) {
+        std::vector<int> k;
+        for (const TriFace& t : list) k.push_back(t.node1);
+        return k;
+    };
+    struct Case {
+        const Kd::SplitAlgorithm<double>* alg;
+        bool planarBelow, planarAbove;
+        std::vector<int> lower, upper;
+        const char* what;
+    } cases[] = {
+        { &median, false, false, { 0, 3, 9 }, { 0, 6, 9 }, "median: in-plane triangle on both sides" },
+        { &sah, true, false, { 0, 3, 9 }, { 6, 9 }, "SAH: in-plane triangle below" },
+        { &sah, false, true, { 3, 9 }, { 0, 6, 9 }, "SAH: in-plane triangle above" },
+    };
+    for (const Case& c : cases) {
+        MbSmartPtr<std::vector<TriFace>> list(new std::vector<TriFace>(faces));
+        Kd::Node<double> node(0, 0, 0, 1, 1, 1, list, &v);
+        Kd::SplitCandidate<double> candidate(Kd::Axis::X, 0.5, 0, 0, 0);
+        candidate.np_left  = c.planarBelow;
+        candidate.np_right = c.planarAbove;
+        std::vector<TriFace> lower, upper;
+        c.alg->distributeTriFaces(candidate, lower, upper, node);
+        EXPECT_EQ(c.lower, keys(lower)) << c.what;
+        EXPECT_EQ(c.upper, keys(upper)) << c.what;
+        EXPECT_TRUE(node.getTriFaces().isNull()) << c.what; // the node's list is released
+    }
+}
+
+TEST(KdTreeBuild, SplitCandidatesOfBothStrategies)
+{
+    // 25 copies of one small triangle near the lower corner of a box with dy = dz > dx
+    std::vector<Vertex> v{ { 0.1f, 0.1f, 0.1f }, { 0.2f, 0.1f, 0.1f }, { 0.1f, 0.2f, 0.1f } };
+    MbSmartPtr<std::vector<TriFace>> list(new std::vector<TriFace>(25, TriFace(0, 1, 2)));
+    Kd::Node<double> node(0, 0, 0, 1, 2, 2, list, &v);
+    const Kd::SplitCandidate<double> m = median.findBestSplitCandidate(0, 10, node);
+    ASSERT_TRUE(m.isValid);
+    EXPECT_EQ(Kd::Axis::Y, m.axis);
+    EXPECT_DOUBLE_EQ(1.0, m.position);
+    EXPECT_FALSE(median.findBestSplitCandidate(10, 10, node).isValid); // depth limit
+
+    // the SAH cuts the empty space off below the depth limit, and not at it
+    const Kd::SplitCandidate<double> s = sah.findBestSplitCandidate(0, 10, node);
+    ASSERT_TRUE(s.isValid);
+    EXPECT_LT(s.Cn, 4.0 * 25);
+    EXPECT_FALSE(sah.findBestSplitCandidate(10, 10, node).isValid);
+
+    // all triangles on one side: only that child exists
+    Kd::Node<double> box(0, 0, 0, 1, 1, 1, MbSmartPtr<std::vector<TriFace>>(new std::vector<TriFace>(25, TriFace(0, 1, 2))), &v);
+    box.buildTree(0, 1, median);
+    ASSERT_NE(nullptr, box.getChild1());
+    EXPECT_EQ(nullptr, box.getChild2());
+    EXPECT_DOUBLE_EQ(0.5, box.getChild1()->getX1Maximum());
+    EXPECT_EQ(25u, box.getChild1()->getTriFaces()->size());
+}
