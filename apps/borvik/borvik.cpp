@@ -60,8 +60,10 @@
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbPoint3DCreator.h"
 #include "numerics/geometry3d/creator/GbPolygon3DCreator.h"
+#include "numerics/geometry3d/creator/GbQuadFaceMesh3DCreator.h"
 #include "numerics/geometry3d/creator/GbSphere3DCreator.h"
 #include "numerics/geometry3d/creator/GbTriFaceMesh3DCreator.h"
+#include "numerics/geometry3d/creator/GbTriangularMesh3DCreator.h"
 #include "numerics/geometry3d/creator/GbTriangle3DCreator.h"
 #include "numerics/geometry3d/creator/GbVoxelMatrix3DCreator.h"
 
@@ -86,10 +88,10 @@ bool registerFactories()
     factory->addObObjectCreator(GbLine3DCreator::getInstance());
     factory->addObObjectCreator(GbPoint3DCreator::getInstance());
     factory->addObObjectCreator(GbPolygon3DCreator::getInstance());
-    // TODO(mesh creators): GbQuadFaceMesh3DCreator here, once its module is in the library
+    factory->addObObjectCreator(GbQuadFaceMesh3DCreator::getInstance());
     factory->addObObjectCreator(GbSphere3DCreator::getInstance());
     factory->addObObjectCreator(GbTriangle3DCreator::getInstance());
-    // TODO(mesh creators): GbTriangularMesh3DCreator here, once its module is in the library
+    factory->addObObjectCreator(GbTriangularMesh3DCreator::getInstance());
     factory->addObObjectCreator(GbTriFaceMesh3DCreator::getInstance());
     factory->addObObjectCreator(GbVoxelMatrix3DCreator::getInstance());
     return true;
