@@ -15,11 +15,13 @@
 // the vector helpers are always inlined, their ABI never matters
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// the block loop is built for the baseline and for AVX/FMA machines, picked at load time
+// the block loop is built for the baseline and for AVX/FMA machines, chosen at run time
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define NAVREL_TARGET_CLONES __attribute__((target_clones("fma", "default")))
+#define NAVREL_FMA_VARIANT 1
+#define NAVREL_TARGET_FMA __attribute__((target("avx,fma")))
 #else
-#define NAVREL_TARGET_CLONES
+#define NAVREL_FMA_VARIANT 0
+#define NAVREL_TARGET_FMA
 #endif
 
 typedef double VecLBMReal __attribute__((vector_size(4 * sizeof(double))));
@@ -645,11 +647,38 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
    }
 }
 //////////////////////////////////////////////////////////////////////////
-NAVREL_TARGET_CLONES void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithForcing(int step)
+void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithForcing(int step)
+{
+#if NAVREL_FMA_VARIANT
+   if (fmaAvailable())
+      calculateWithForcingFMA(step);
+   else
+#endif
+      calculateT<true>(step);
+}
+void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithoutForcing(int step)
+{
+#if NAVREL_FMA_VARIANT
+   if (fmaAvailable())
+      calculateWithoutForcingFMA(step);
+   else
+#endif
+      calculateT<false>(step);
+}
+NAVREL_TARGET_FMA void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithForcingFMA(int step)
 {
    calculateT<true>(step);
 }
-NAVREL_TARGET_CLONES void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithoutForcing(int step)
+NAVREL_TARGET_FMA void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithoutForcingFMA(int step)
 {
    calculateT<false>(step);
+}
+bool CompressibleCumulant4thOrderViscosityLBMKernel::fmaAvailable()
+{
+#if NAVREL_FMA_VARIANT
+   static const bool available = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+   return available;
+#else
+   return false;
+#endif
 }

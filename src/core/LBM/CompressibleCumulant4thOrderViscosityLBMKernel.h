@@ -38,6 +38,10 @@ public:
 private:
    void calculateWithForcing(int step);
    void calculateWithoutForcing(int step);
+   //! the same loops compiled for AVX and FMA
+   void calculateWithForcingFMA(int step);
+   void calculateWithoutForcingFMA(int step);
+   static bool fmaAvailable();
    template <bool withForce>
    void calculateT(int step);
    //! reads, collides, checks and writes Count nodes along x1 starting at x1
