@@ -229,8 +229,17 @@ void GbVoxelMatrix3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>&, std::ve
 // ---------------------------------------------------------------------------------------------
 // counting and cavity fill
 
+void GbVoxelMatrix3D::checkNodeCounts() const
+{
+    if (static_cast<std::uint64_t>(nodesX1) != voxelMatrix.getNX1() ||
+        static_cast<std::uint64_t>(nodesX2) != voxelMatrix.getNX2() ||
+        static_cast<std::uint64_t>(nodesX3) != voxelMatrix.getNX3())
+        throw UbException(UB_EXARGS, "node counts differ from the dimensions of the voxel matrix");
+}
+
 void GbVoxelMatrix3D::calculateNumberOfSolidAndFluid()
 {
+    checkNodeCounts();
     numberOfSolid = 0;
     for (int x3 = 0; x3 < nodesX3; ++x3)
         for (int x2 = 0; x2 < nodesX2; ++x2)
@@ -241,6 +250,7 @@ void GbVoxelMatrix3D::calculateNumberOfSolidAndFluid()
 
 void GbVoxelMatrix3D::setClosedVoidSpaceToSolid()
 {
+    checkNodeCounts();
     tempMatrix = Matrix3D(nodesX1, nodesX2, nodesX3, SOLID);
     flagMatrix = CbArray3D<char, IndexerX3X2X1>(nodesX1, nodesX2, nodesX3, 0);
 

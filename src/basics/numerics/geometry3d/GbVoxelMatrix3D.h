@@ -120,6 +120,8 @@ private:
     bool isSolidVoxel(int i1, int i2, int i3) const;
     void findFluidNeighbor(int cx1, int cx2, int cx3);
     void syncNodeCounts();
+    /// The counting and the cavity fill walk the node counts: they must match the matrix.
+    void checkNodeCounts() const;
 
     Matrix3D tempMatrix;
     CbArray3D<char, IndexerX3X2X1> flagMatrix;

@@ -245,6 +245,43 @@ TEST(GbVoxelMatrix3D, FourQuarterTurnsOrTwoMirrorsRestoreTheMatrix)
     EXPECT_DOUBLE_EQ(4.0, vm->getX3Centroid());
 }
 
+TEST(GbVoxelMatrix3D, RotationAboutTheX2AxisResamplesTheSolidVoxels)
+{
+    // 5 x 1 x 5 voxels centred on -2..2 in x1 and x3
+    GbVoxelMatrix3D vm(5, 1, 5, F);
+    vm.setVoxelMatrixMininum(-2.0, 0.0, -2.0);
+    vm(3, 0, 2) = S; // (x1, x3) = (1, 0)
+    vm(0, 0, 4) = S; // (-2, 2): its image (2, 2) stays
+    vm.rotateAroundY(0.5 * UbMath::PI);
+    EXPECT_EQ(S, vm(2, 0, 1)); // (0, -1)
+    EXPECT_EQ(S, vm(4, 0, 4)); // (2, 2)
+    EXPECT_EQ(F, vm(3, 0, 2));
+    vm.calculateNumberOfSolidAndFluid();
+    EXPECT_EQ(2, vm.getNumberOfSolid());
+
+    // the identity keeps the voxels except those that land on index 0, and fills a single hole
+    GbVoxelMatrix3D ring(5, 1, 5, F);
+    for (int i = 1; i <= 3; ++i)
+        for (int k = 1; k <= 3; ++k)
+            if (i != 2 || k != 2) ring(i, 0, k) = S;
+    ring(0, 0, 3) = S;
+    ring.rotateAroundY(0.0);
+    EXPECT_EQ(S, ring(2, 0, 2)); // eight solid cells around it
+    EXPECT_EQ(F, ring(0, 0, 3));
+    ring.calculateNumberOfSolidAndFluid();
+    EXPECT_EQ(9, ring.getNumberOfSolid());
+}
+
+TEST(GbVoxelMatrix3D, NodeCountsMustMatchTheMatrix)
+{
+    GbVoxelMatrix3D vm(2, 2, 2, F);
+    vm.getVoxelMatrix().resize(3, 2, 2, F);
+    EXPECT_TRUE(throwsUb([&] { vm.calculateNumberOfSolidAndFluid(); },
+                         "node counts differ from the dimensions of the voxel matrix"));
+    EXPECT_TRUE(throwsUb([&] { vm.setClosedVoidSpaceToSolid(); },
+                         "node counts differ from the dimensions of the voxel matrix"));
+}
+
 TEST(GbVoxelMatrix3D, TranslateNotifiesAndCloneCopies)
 {
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
