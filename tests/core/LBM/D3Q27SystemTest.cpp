@@ -69,8 +69,9 @@ TEST_P(D3Q27Equilibrium, ConservesDensityAndMomentum)
    EXPECT_DOUBLE_EQ(v1 * (1.0 + drho), m1);
 
    for (int d = 0; d <= ZERO; ++d) {
-      EXPECT_DOUBLE_EQ(getCompFeqForDirection(d, s.drho, s.vx1, s.vx2, s.vx3), feq[d]) << d;
-      EXPECT_DOUBLE_EQ(getIncompFeqForDirection(d, s.drho, s.vx1, s.vx2, s.vx3), fin[d]) << d;
+      // equal up to the rounding of contracted multiply-adds
+      EXPECT_NEAR(getCompFeqForDirection(d, s.drho, s.vx1, s.vx2, s.vx3), feq[d], 1e-16) << d;
+      EXPECT_NEAR(getIncompFeqForDirection(d, s.drho, s.vx1, s.vx2, s.vx3), fin[d], 1e-16) << d;
       if (s.drho == 0.0) {
          EXPECT_DOUBLE_EQ(feq[d], fin[d]);
       }
