@@ -25,7 +25,8 @@ public:
 
     void addBC(SPtr<BCAlgorithm> bc);
     void applyPreCollisionBC();
-    void applyPostCollisionBC();
+    //! overridable by processors that run further passes
+    virtual void applyPostCollisionBC();
     void clearBC();
 
 protected:

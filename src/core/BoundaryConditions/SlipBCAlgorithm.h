@@ -1,0 +1,15 @@
+#pragma once
+
+#include "BoundaryConditions/BCAlgorithm.h"
+
+//! Slip wall: bounce-back with the wall-normal velocity component removed.
+class SlipBCAlgorithm final : public BCAlgorithm
+{
+public:
+    SlipBCAlgorithm();
+    ~SlipBCAlgorithm() override;
+
+    SPtr<BCAlgorithm> clone() override;
+    void addDistributions(SPtr<DistributionArray3D> distArray) override;
+    void applyBC() override;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "BoundaryConditions/BCAlgorithm.h"
+
+//! No-slip at thin walls in two passes: pass 1 computes the returning values
+//! from the post-collision state, pass 2 writes them (run by ThinWallBCProcessor).
+class ThinWallNoSlipBCAlgorithm final : public BCAlgorithm
+{
+public:
+    static constexpr unsigned char TYPE = 6;
+
+    ThinWallNoSlipBCAlgorithm();
+    ~ThinWallNoSlipBCAlgorithm() override;
+
+    SPtr<BCAlgorithm> clone() override;
+    void addDistributions(SPtr<DistributionArray3D> distArray) override;
+    void applyBC() override;
+
+    //! 1 computes, any other value writes
+    void setPass(int pass) { this->pass = pass; }
+
+protected:
+    int pass{ 1 };
+    LBMReal passValues[27];
+};
