@@ -44,7 +44,12 @@ void InteractorsHelper::deleteSolidBlocks()
         }
     }
 
-    if (deleteBlocks) updateGrid();
+    if (deleteBlocks) {
+        updateGrid();
+        // The final block list gets its consecutive IDs now: the node maps of the interactors are
+        // keyed by them, and the renumbering of every checkpoint then leaves them unchanged.
+        grid->renumberBlockIDs();
+    }
 }
 
 void InteractorsHelper::setBcBlocks()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "Interactors/D3Q27Interactor.h"
@@ -161,4 +162,45 @@ TEST(InteractorsHelper, SetBCInitialisesTheInteractorsOnTheirBlocks)
                 if (d2 < 1.69) expected++;
             }
     EXPECT_EQ(total, expected);
+}
+
+// The node maps are keyed by global ID; the checkpoint renumbers the IDs of the grid, which must
+// not move a key onto another block.
+TEST(InteractorsHelper, NodeMapsSurviveRenumberingAfterDeletion)
+{
+    SPtr<Grid3D> grid = helperGrid();
+    auto wall   = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 4.2, 17.0, 9.0),
+                                                  grid, Interactor3D::SOLID);
+    auto sphere = std::make_shared<D3Q27Interactor>(std::make_shared<GbSphere3D>(10.0, 10.0, 4.0, 1.3), grid,
+                                                    Interactor3D::SOLID);
+    InteractorsHelper helper(grid, metis());
+    helper.addInteractor(wall);
+    helper.addInteractor(sphere);
+    helper.selectBlocks();
+
+    auto prototype = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+    prototype->setBCProcessor(std::make_shared<BCProcessor>());
+    SetKernelBlockVisitor kv(prototype, 0.01, 1.0, 0.0);
+    grid->accept(kv);
+    helper.setBC();
+
+    std::map<int, std::vector<int>> before;
+    for (const auto &entry : sphere->getSolidNodeIndicesMap()) {
+        SPtr<Block3D> b = grid->getBlock(entry.first);
+        ASSERT_TRUE(b);
+        before[entry.first] = { b->getX1(), b->getX2(), b->getX3(), b->getLevel() };
+    }
+    for (const auto &entry : sphere->getBcNodeIndicesMap()) ASSERT_TRUE(grid->getBlock(entry.first));
+    std::vector<int> mine{ static_cast<int>(before.size()) }, all;
+    MPICommunicator::getInstance()->allGather(mine, all);
+    int total = 0;
+    for (int n : all) total += n;
+    EXPECT_GT(total, 0); // the sphere has solid nodes on some process
+
+    grid->renumberBlockIDs();
+    for (const auto &entry : before) {
+        SPtr<Block3D> b = grid->getBlock(entry.first);
+        ASSERT_TRUE(b);
+        EXPECT_EQ((std::vector<int>{ b->getX1(), b->getX2(), b->getX3(), b->getLevel() }), entry.second);
+    }
 }
