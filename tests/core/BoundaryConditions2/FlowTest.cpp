@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "BoundaryConditions/BCFunction.h"
+#include "BoundaryConditions/DensityBCAdapter.h"
+#include "BoundaryConditions/HighViscosityNoSlipBCAlgorithm.h"
+#include "BoundaryConditions/NoSlipBCAdapter.h"
+#include "BoundaryConditions/NoSlipBCAlgorithm.h"
+#include "BoundaryConditions/NonEqDensityBCAlgorithm.h"
+#include "BoundaryConditions/NonReflectingOutflowBCAlgorithm.h"
+#include "BoundaryConditions/SlipBCAdapter.h"
+#include "BoundaryConditions/SlipBCAlgorithm.h"
+#include "FlowBlock.h"
+#include "Interactors/D3Q27Interactor.h"
+#include "numerics/geometry3d/GbCuboid3D.h"
+
+using namespace D3Q27System;
+
+namespace
+{
+const std::vector<int> periodicX1X3 = { E, W, T, B, TE, BW, BE, TW };
+const std::vector<int> periodicX2X3 = { N, S, T, B, TN, BS, TS, BN };
+
+//! records at the rows x2 = 1 and x2 = nx2 for the links that cross the walls half a spacing beyond
+void addChannelWalls(FlowBlock &fb, SPtr<BCAdapter> adapter)
+{
+    auto cuboid = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 1.0, 1.0, 1.0);
+    D3Q27Interactor interactor(cuboid, fb.grid, adapter, Interactor3D::SOLID);
+    for (const int row : { 1, fb.nx[1] })
+        for (int x3 = 1; x3 <= fb.nx[2]; x3++)
+            for (int x1 = 1; x1 <= fb.nx[0]; x1++) {
+                SPtr<BoundaryConditions> bc = fb.addRecord(x1, row, x3, BoundaryConditions::NO_ALGORITHM);
+                const int side              = row == 1 ? -1 : 1;
+                for (int link = FSTARTDIR; link <= FENDDIR; link++)
+                    if (DX2[link] == side)
+                        adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, 0.5, link, 0.0);
+                adapter->adaptBC(interactor, bc, 0.0, 0.0, 0.0, 0.0);
+            }
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(adapter);
+    fb.installAlgorithms(visitor);
+}
+
+const double nu = 0.1;
+} // namespace
+
+// A uniform flow along slip walls stays uniform; along no-slip walls it is slowed down.
+TEST(SlipWallFlowTest, UniformFlowStaysUniformAlongSlipWalls)
+{
+    const double u1 = 0.02, u3 = 0.01;
+    for (const bool slip : { true, false }) {
+        FlowBlock fb(4, 8, 4, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX1X3);
+        SPtr<BCAdapter> adapter;
+        if (slip) {
+            adapter = std::make_shared<SlipBCAdapter>();
+            adapter->attachAlgorithm(std::make_shared<SlipBCAlgorithm>());
+        } else {
+            adapter = std::make_shared<NoSlipBCAdapter>();
+            adapter->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
+        }
+        addChannelWalls(fb, adapter);
+        fb.setEquilibrium([&](int, int, int) { return FlowBlock::Macro{ 0.0, u1, 0.0, u3 }; });
+        fb.run(200);
+
+        double maxDeviation = 0.0;
+        for (int x3 = 1; x3 <= 4; x3++)
+            for (int x2 = 1; x2 <= 8; x2++)
+                for (int x1 = 1; x1 <= 4; x1++) {
+                    const FlowBlock::Macro m = fb.macro(x1, x2, x3);
+                    maxDeviation = std::max({ maxDeviation, std::fabs(m.vx1 - u1), std::fabs(m.vx2),
+                                              std::fabs(m.vx3 - u3), std::fabs(m.drho) });
+                }
+        if (slip) {
+            // the kernel's equilibrium differs from the polynomial one in third order of the velocity
+            EXPECT_LT(maxDeviation, 1e-3 * u1);
+        } else {
+            EXPECT_GT(maxDeviation, 0.2 * u1) << "the fixture does not tell slip from no-slip";
+        }
+    }
+}
+
+// Force-driven flow between walls at rest, half a spacing beyond the first and last node row:
+// the pre-collision no-slip holds the fluid at the walls as the parabola demands.
+TEST(HighViscosityNoSlipFlowTest, ForceDrivenChannelReachesTheParabola)
+{
+    const int H        = 16;
+    const double force = 3.125e-5; // u_max = force H^2 / (8 nu) = 0.01
+    FlowBlock fb(4, H, 4, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX1X3, std::make_shared<BCProcessor>(), force);
+    auto adapter = std::make_shared<NoSlipBCAdapter>();
+    adapter->attachAlgorithm(std::make_shared<HighViscosityNoSlipBCAlgorithm>());
+    addChannelWalls(fb, adapter);
+    fb.setEquilibrium([](int, int, int) { return FlowBlock::Macro{ 0.0, 0.0, 0.0, 0.0 }; });
+    fb.run(4000);
+
+    const double uMax = force * H * H / (8.0 * nu);
+    double error      = 0.0;
+    for (int x2 = 1; x2 <= H; x2++) {
+        const FlowBlock::Macro m = fb.macro(2, x2, 2);
+        const double y           = x2 - 0.5;
+        const double u           = m.vx1 + 0.5 * force / (1.0 + m.drho);
+        error                    = std::max(error, std::fabs(u - force / (2.0 * nu) * y * (H - y)) / uMax);
+    }
+    EXPECT_LT(error, 0.01);
+}
+
+namespace
+{
+//! max |drho| in a tube along x1 with density nodes at both ends, after a density pulse
+//! from its middle has run into them
+double pulseLeftAfter(SPtr<BCAlgorithm> algorithm, int steps)
+{
+    const int L = 64;
+    FlowBlock fb(L, 2, 2, 1.8, 0.0, periodicX2X3);
+    auto adapter = std::make_shared<DensityBCAdapter>(0.0, 0.0, BCFunction::INFCONST);
+    adapter->attachAlgorithm(algorithm);
+    // the post-collision density rule writes into the ghost layer, which the periodic helper
+    // does not fill at the tube's ends: give it the ghost rows as well
+    const bool ghostRows = !algorithm->isPreCollision();
+    const int first = ghostRows ? 0 : 1, last = ghostRows ? 3 : 2;
+    for (const int end : { 1, L })
+        for (int x3 = first; x3 <= last; x3++)
+            for (int x2 = first; x2 <= last; x2++) {
+                SPtr<BoundaryConditions> bc = fb.addRecord(end, x2, x3, adapter->getAlgorithmType());
+                const int side              = end == 1 ? -1 : 1;
+                for (int link = FSTARTDIR; link <= FENDDIR; link++)
+                    if (DX1[link] == side)
+                        bc->setDensityBoundaryFlag(INVDIR[link]);
+            }
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(adapter);
+    fb.installAlgorithms(visitor);
+    fb.setEquilibrium([](int x1, int, int) {
+        const double d = x1 - 32.5;
+        return FlowBlock::Macro{ 1e-3 * std::exp(-d * d / 50.0), 0.0, 0.0, 0.0 };
+    });
+    fb.run(steps);
+
+    double maxDrho = 0.0;
+    for (int x3 = 1; x3 <= 2; x3++)
+        for (int x2 = 1; x2 <= 2; x2++)
+            for (int x1 = 1; x1 <= L; x1++) maxDrho = std::max(maxDrho, std::fabs(fb.macro(x1, x2, x3).drho));
+    return maxDrho;
+}
+} // namespace
+
+// The two halves of the pulse reach the ends after about 55 steps; at step 110 what came back
+// meets in the middle. The plain density condition returns the pulse inverted, the
+// non-reflecting outflow lets it leave.
+TEST(NonReflectingOutflowFlowTest, PulseLeavesWithoutReflection)
+{
+    const double plain         = pulseLeftAfter(std::make_shared<NonEqDensityBCAlgorithm>(), 110);
+    const double nonReflecting = pulseLeftAfter(std::make_shared<NonReflectingOutflowBCAlgorithm>(), 110);
+    EXPECT_GT(plain, 3e-4) << "the fixture does not reflect with the plain density condition";
+    EXPECT_LT(nonReflecting, 0.01 * plain);
+    // and stays quiet
+    EXPECT_LT(pulseLeftAfter(std::make_shared<NonReflectingOutflowBCAlgorithm>(), 400), 1e-5);
+}
