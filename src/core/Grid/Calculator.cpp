@@ -1,5 +1,7 @@
 #include "Grid/Calculator.h"
 
+#include "Parallel/Communicator.h"
+
 #include "CoProcessors/CoProcessor.h"
 #include "Connectors/Block3DConnector.h"
 #include "Grid/Block3D.h"
@@ -32,8 +34,21 @@ Calculator::Calculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpd
             if (block) blocks[block->getLevel()].push_back(block);
     }
 
-    initLocalConnectors();
-    initRemoteConnectors();
+    // A connector that fails here on one process would leave its peers waiting in the size
+    // exchange: with several processes the error ends the whole job.
+    try {
+        initLocalConnectors();
+        initRemoteConnectors();
+    } catch (const std::exception &e) {
+        UBLOG(logERROR, e.what());
+        SPtr<Communicator> comm;
+        try {
+            comm = Communicator::getInstance();
+        } catch (...) {
+        }
+        if (comm && comm->getNumberOfProcesses() > 1) comm->abort(1);
+        throw;
+    }
 }
 
 Calculator::~Calculator() = default;
