@@ -24,7 +24,20 @@ void WriteBlocksCoProcessor::process(double step)
 
 void WriteBlocksCoProcessor::collectData(double step)
 {
-    if (comm->getProcessID() != comm->getRoot()) return;
+    // Only the root writes; a failure there reaches every process, so none goes on alone.
+    std::exception_ptr error;
+    if (comm->getProcessID() == comm->getRoot()) {
+        try {
+            writeOnRoot(step);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    PieceOutput::agreeOnFailure(*comm, error, "WriteBlocksCoProcessor step " + UbSystem::toString(static_cast<int>(step)));
+}
+
+void WriteBlocksCoProcessor::writeOnRoot(double step)
+{
     const int istep = static_cast<int>(step);
 
     std::vector<std::string> names{ "isActive", "rank", "interface", "ID", "part", "level" };

@@ -19,9 +19,12 @@ public:
     ~WriteBlocksCoProcessor() override;
 
     void process(double step) override;
+    /// Collective: the root writes, every process learns of a failure.
     void collectData(double step);
 
 private:
+    void writeOnRoot(double step);
+
     std::string path;
     WbWriter *writer;
     SPtr<Communicator> comm;

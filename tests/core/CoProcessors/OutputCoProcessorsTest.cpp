@@ -315,6 +315,28 @@ TEST(WriteBlocksCoProcessor, RootWritesAllBlocksWithTheirRanks)
     }
 }
 
+// The root cannot write: every process gets the error, none runs on into the next collective.
+TEST(WriteBlocksCoProcessor, RootFailureReachesEveryProcess)
+{
+    SPtr<Grid3D> grid = makeGrid(0, 2);
+    const std::string path = outDir("blocks_fail");
+    if (comm()->isRoot()) {
+        fs::create_directories(path);
+        std::ofstream(path + "/blocks") << "a file where the directory should be";
+    }
+    comm()->barrier();
+    WriteBlocksCoProcessor blocks(grid, std::make_shared<UbScheduler>(1.0, 0.0), path,
+                                  WbWriterVtkXmlBinary::getInstance(), comm());
+    try {
+        blocks.process(0.0);
+        FAIL() << "no exception";
+    } catch (const UbException &e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(comm()->isRoot() ? "couldn't open file" : "failed on another process"), std::string::npos)
+            << what;
+    }
+}
+
 // 2 blocks of 4^3 on level 0 and 2 on level 1: 2*64 + 2*2*64 = 384 updates per coarse step.
 TEST(NUPSCounterCoProcessor, ReportArithmetic)
 {
