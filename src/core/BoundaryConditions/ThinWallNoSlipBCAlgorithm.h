@@ -17,7 +17,7 @@ public:
     void applyBC() override;
 
     //! 1 computes, any other value writes
-    void setPass(int pass) { this->pass = pass; }
+    void setPass(int value) { pass = value; }
 
 protected:
     int pass{ 1 };

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "BoundaryConditions/EqDensityBCAlgorithm.h"
+#include "BoundaryConditions/NonReflectingOutflowBCAlgorithm.h"
+#include "RuleTestHelpers.h"
+#include "basics/utilities/UbMath.h"
+
+using namespace D3Q27System;
+
+namespace
+{
+const double cs = UbMath::one_over_sqrt3;
+
+std::string messageOf(const UbException &e) { return e.what(); }
+} // namespace
+
+struct OutflowCase {
+    std::vector<int> flagged;
+    int face;      // decides
+    double u;      // velocity along the face's axis, signed by the face
+    double fShare; // expected weights of the node's and the neighbour's value
+    double gShare;
+};
+
+class NonReflectingOutflow : public ::testing::TestWithParam<OutflowCase>
+{
+};
+
+// blends the nine directions of the face between node and inward neighbour and writes them
+// through the inverse slots of the nodes on the boundary side
+TEST_P(NonReflectingOutflow, BlendsTheNineDirectionsOfTheFace)
+{
+    const OutflowCase c = GetParam();
+    ProbeNode node;
+    const double v[3] = { DX1[c.face] * c.u, DX2[c.face] * c.u, DX3[c.face] * c.u };
+    auto &f           = node.dist->pre(1, 1, 1);
+    calcCompFeq(f.data(), 0.01, v[0] + 0.01 * (DX1[c.face] == 0), v[1], v[2]);
+    auto &g = node.dist->pre(1 + DX1[c.face], 1 + DX2[c.face], 1 + DX3[c.face]);
+    setPerturbed(g, 11);
+    for (int d : c.flagged)
+        node.bc->setDensityBoundaryFlag(d);
+    NonReflectingOutflowBCAlgorithm alg;
+    node.setUp(alg, 1.6, true);
+    alg.applyBC();
+
+    std::vector<ExpectedWrite> expected;
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+        if (DX1[d] * DX1[c.face] + DX2[d] * DX2[c.face] + DX3[d] * DX3[c.face] <= 0)
+            continue;
+        const int inv = INVDIR[d];
+        expected.push_back({ 1 + DX1[inv], 1 + DX2[inv], 1 + DX3[inv], inv, c.fShare * f[d] + c.gShare * g[d] });
+    }
+    ASSERT_EQ(expected.size(), 9u);
+    // the probe writes in ascending order of d; the rule writes the face's list
+    std::sort(node.dist->writes.begin(), node.dist->writes.end(),
+              [](const ProbeDistributions::Write &a, const ProbeDistributions::Write &b) {
+                  return INVDIR[a.direction] < INVDIR[b.direction];
+              });
+    expectWrites(*node.dist, expected, ProbeDistributions::INV_FOR_DIRECTION, 1e-12);
+    EXPECT_EQ(node.dist->reads, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, NonReflectingOutflow,
+                         ::testing::Values(OutflowCase{ { E }, E, 0.0, 1.0 - cs, cs },
+                                           OutflowCase{ { N, E, NE }, E, 0.0, 1.0 - cs, cs },
+                                           OutflowCase{ { W, SW }, W, -cs, 1.0, 0.0 },
+                                           OutflowCase{ { S }, S, 1.0 - cs, 0.0, 1.0 },
+                                           OutflowCase{ { T, B }, T, 0.1, 1.0 - cs - 0.1, cs + 0.1 },
+                                           OutflowCase{ { B }, B, -0.05, 1.0 - cs + 0.05, cs - 0.05 }));
+
+TEST(NonReflectingOutflowTest, WithoutFaceFlagThrowsBeforeTouchingTheDistributions)
+{
+    ProbeNode node;
+    node.bc->setDensityBoundaryFlag(NE);
+    node.bc->setDensityBoundaryFlag(TSW);
+    NonReflectingOutflowBCAlgorithm alg;
+    node.setUp(alg, 1.6, true);
+    try {
+        alg.applyBC();
+        FAIL() << "no exception";
+    } catch (const UbException &e) {
+        EXPECT_NE(messageOf(e).find("Danger...no orthogonal BC-Flag on density boundary..."), std::string::npos);
+    }
+    EXPECT_EQ(node.dist->reads, 0);
+    EXPECT_TRUE(node.dist->writes.empty());
+}
+
+// every flagged direction, diagonals too, receives the equilibrium of the boundary density at
+// the node's velocity, all in the one node against the first flagged face
+TEST(EqDensityBCAlgorithmTest, EquilibriumOfTheBoundaryDensityIntoOneNode)
+{
+    struct Case {
+        std::vector<int> flagged;
+        int target[3];
+        bool compressible;
+        float rhoBC;
+    };
+    const Case cases[] = { { { W, NW, TNW, BSW }, { 2, 1, 1 }, true, 0.02f },
+                           { { N, E, NE }, { 0, 1, 1 }, true, -0.01f },
+                           { { TS, T }, { 1, 1, 0 }, false, 0.0f },
+                           { { B, BN }, { 1, 1, 2 }, false, 0.03f } };
+    for (const Case &c : cases) {
+        ProbeNode node;
+        auto &f = node.dist->post(1, 1, 1);
+        setPerturbed(f, 5);
+        for (int d : c.flagged)
+            node.bc->setDensityBoundaryFlag(d);
+        node.bc->setBoundaryDensity(c.rhoBC);
+        EqDensityBCAlgorithm alg;
+        node.setUp(alg, 1.6, c.compressible);
+        alg.applyBC();
+
+        LBMReal values[27], drho, vx1, vx2, vx3, feq[27];
+        std::copy(f.begin(), f.end(), values);
+        if (c.compressible) {
+            calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
+            calcCompFeq(feq, (double)c.rhoBC, vx1, vx2, vx3);
+        } else {
+            calcIncompMacroscopicValues(values, drho, vx1, vx2, vx3);
+            calcIncompFeq(feq, (double)c.rhoBC, vx1, vx2, vx3);
+        }
+        std::vector<ExpectedWrite> expected;
+        for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+            if (node.bc->hasDensityBoundaryFlag(d))
+                expected.push_back({ c.target[0], c.target[1], c.target[2], d, feq[d] });
+        expectWrites(*node.dist, expected, ProbeDistributions::FOR_DIRECTION, 1e-15);
+    }
+}
+
+TEST(EqDensityBCAlgorithmTest, WithoutFaceFlagThrowsBeforeWriting)
+{
+    ProbeNode node;
+    node.bc->setDensityBoundaryFlag(SE);
+    EqDensityBCAlgorithm alg;
+    node.setUp(alg, 1.6, true);
+    try {
+        alg.applyBC();
+        FAIL() << "no exception";
+    } catch (const UbException &e) {
+        EXPECT_NE(messageOf(e).find("Danger...no orthogonal BC-Flag on density boundary..."), std::string::npos);
+    }
+    EXPECT_EQ(node.dist->reads, 1);
+    EXPECT_TRUE(node.dist->writes.empty());
+}

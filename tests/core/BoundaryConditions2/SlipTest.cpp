@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "BoundaryConditions/EqDensityBCAlgorithm.h"
+#include "BoundaryConditions/HighViscosityNoSlipBCAlgorithm.h"
+#include "BoundaryConditions/NoSlipBCAlgorithm.h"
+#include "BoundaryConditions/NonEqDensityBCAlgorithm.h"
+#include "BoundaryConditions/NonReflectingOutflowBCAlgorithm.h"
+#include "BoundaryConditions/SlipBCAdapter.h"
+#include "BoundaryConditions/SlipBCAlgorithm.h"
+#include "BoundaryConditions/ThinWallNoSlipBCAlgorithm.h"
+#include "BoundaryConditions/VelocityBCAlgorithm.h"
+#include "BoundaryConditions/VelocityWithDensityBCAlgorithm.h"
+#include "Grid/Grid3D.h"
+#include "Interactors/D3Q27Interactor.h"
+#include "RuleTestHelpers.h"
+#include "numerics/geometry3d/GbCuboid3D.h"
+#include "numerics/geometry3d/GbSphere3D.h"
+
+using namespace D3Q27System;
+
+// The record holds one byte for the algorithm, so every algorithm needs its own type.
+TEST(AlgorithmTypesTest, TypesAreUniqueAndClonesFresh)
+{
+    struct Case {
+        SPtr<BCAlgorithm> algorithm;
+        int type;
+        bool preCollision;
+    };
+    const Case cases[] = {
+        { std::make_shared<VelocityBCAlgorithm>(), 0, false },
+        { std::make_shared<EqDensityBCAlgorithm>(), 1, false },
+        { std::make_shared<NonEqDensityBCAlgorithm>(), 2, false },
+        { std::make_shared<NoSlipBCAlgorithm>(), 3, false },
+        { std::make_shared<SlipBCAlgorithm>(), 4, false },
+        { std::make_shared<HighViscosityNoSlipBCAlgorithm>(), 5, true },
+        { std::make_shared<ThinWallNoSlipBCAlgorithm>(), 6, false },
+        { std::make_shared<VelocityWithDensityBCAlgorithm>(), 7, false },
+        { std::make_shared<NonReflectingOutflowBCAlgorithm>(), 8, true },
+    };
+    std::set<int> types;
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.algorithm->getType(), c.type);
+        EXPECT_EQ(c.algorithm->isPreCollision(), c.preCollision) << "type " << c.type;
+        EXPECT_TRUE(types.insert(c.algorithm->getType()).second) << "type " << c.type << " twice";
+        // a configured prototype hands nothing to its clone
+        c.algorithm->setNodeIndex(2, 2, 2);
+        SPtr<BCAlgorithm> clone = c.algorithm->clone();
+        EXPECT_NE(clone, c.algorithm);
+        EXPECT_EQ(clone->getType(), c.type);
+        EXPECT_EQ(typeid(*clone), typeid(*c.algorithm));
+        EXPECT_FALSE(clone->getBcArray());
+    }
+}
+
+TEST(AlgorithmTypesTest, RulesThatDivideByOneMinusTheCollisionFactorRefuseOne)
+{
+    SlipBCAlgorithm slip;
+    ThinWallNoSlipBCAlgorithm thinWall;
+    HighViscosityNoSlipBCAlgorithm highViscosity;
+    EXPECT_THROW(slip.setCollFactor(1.0), UbException);
+    EXPECT_THROW(thinWall.setCollFactor(1.0), UbException);
+    EXPECT_NO_THROW(highViscosity.setCollFactor(1.0));
+}
+
+namespace
+{
+//! flags the nine directions pointing away from a wall whose normal is n, q = wall distance
+void flagWall(BoundaryConditions &bc, const int n[3], float q)
+{
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+        if (DX1[d] * n[0] + DX2[d] * n[1] + DX3[d] * n[2] > 0) {
+            bc.setSlipBoundaryFlag(d);
+            bc.setQ(q, INVDIR[d]);
+        }
+}
+} // namespace
+
+struct SlipCase {
+    int normal[3];
+    double q;
+    bool compressible;
+};
+
+class SlipAtTangentialEquilibrium : public ::testing::TestWithParam<SlipCase>
+{
+};
+
+// the equilibrium of a flow along the wall is kept whatever the wall distance
+TEST_P(SlipAtTangentialEquilibrium, WritesTheEquilibriumOfTheFlaggedDirections)
+{
+    const SlipCase c = GetParam();
+    ProbeNode node;
+    double u[3] = { 0.04, -0.03, 0.02 };
+    for (int a = 0; a < 3; ++a)
+        if (c.normal[a] != 0)
+            u[a] = 0.0;
+    auto &f = node.dist->post(1, 1, 1);
+    setEquilibrium(f, c.compressible, 0.015, u[0], u[1], u[2]);
+    flagWall(*node.bc, c.normal, (float)c.q);
+    node.bc->setNormal((float)c.normal[0], (float)c.normal[1], (float)c.normal[2]);
+    SlipBCAlgorithm alg;
+    node.setUp(alg, 1.7, c.compressible);
+    alg.applyBC();
+
+    std::vector<ExpectedWrite> expected;
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+        if (node.bc->hasSlipBoundaryFlag(d)) {
+            const int i = INVDIR[d];
+            expected.push_back({ 1 + DX1[i], 1 + DX2[i], 1 + DX3[i], d, f[d] });
+        }
+    EXPECT_EQ(expected.size(), 9u);
+    expectWrites(*node.dist, expected, ProbeDistributions::FOR_DIRECTION, 1e-15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, SlipAtTangentialEquilibrium,
+                         ::testing::Values(SlipCase{ { 0, 1, 0 }, 0.5, true }, SlipCase{ { 0, -1, 0 }, 0.2, true },
+                                           SlipCase{ { 1, 0, 0 }, 0.8, false }, SlipCase{ { 0, 0, -1 }, 1.0, false },
+                                           SlipCase{ { -1, 0, 0 }, 0.0, true }));
+
+// with q = 1 the value is (f_i + f_d - u_i rho) / 2, the wall term from the velocity without
+// its normal part, while the wall-normal velocity still enters nothing else
+TEST(SlipBCAlgorithmTest, WallTermUsesTheTangentialVelocityOnly)
+{
+    for (const bool compressible : { true, false }) {
+        ProbeNode node;
+        auto &f = node.dist->post(1, 1, 1);
+        setEquilibrium(f, compressible, 0.01, 0.05, 0.03, -0.02);
+        const int n[3] = { 1, 0, 0 };
+        flagWall(*node.bc, n, 1.0f);
+        node.bc->setNormal(1.f, 0.f, 0.f);
+        SlipBCAlgorithm alg;
+        node.setUp(alg, 1.5, compressible);
+        alg.applyBC();
+
+        LBMReal values[27], drho, vx1, vx2, vx3;
+        for (int d = 0; d < 27; ++d)
+            values[d] = f[d];
+        if (compressible)
+            calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
+        else
+            calcIncompMacroscopicValues(values, drho, vx1, vx2, vx3);
+        const double rho = compressible ? 1.0 + drho : 1.0;
+        std::vector<ExpectedWrite> expected;
+        for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+            if (DX1[d] > 0) {
+                const int i      = INVDIR[d];
+                const double k   = 6.0 * WEIGTH[i];
+                const double u_i = k * (DX2[i] * vx2 + DX3[i] * vx3);
+                expected.push_back({ 1 + DX1[i], 1 + DX2[i], 1 + DX3[i], d, (f[i] + f[d] - u_i * rho) / 2.0 });
+            }
+        expectWrites(*node.dist, expected, ProbeDistributions::FOR_DIRECTION, 1e-15);
+    }
+}
+
+TEST(SlipBCAlgorithmTest, NoFlagsNoWrites)
+{
+    ProbeNode node;
+    setPerturbed(node.dist->post(1, 1, 1), 3);
+    node.bc->setNoSlipBoundaryFlag(E);
+    SlipBCAlgorithm alg;
+    node.setUp(alg, 1.5, true);
+    alg.applyBC();
+    EXPECT_TRUE(node.dist->writes.empty());
+}
+
+namespace
+{
+struct SlipAdapterFixture {
+    SPtr<Grid3D> grid = std::make_shared<Grid3D>();
+    SPtr<SlipBCAdapter> adapter = std::make_shared<SlipBCAdapter>(1);
+    SPtr<D3Q27Interactor> cuboid;
+    SPtr<D3Q27Interactor> sphere;
+    SlipAdapterFixture()
+    {
+        adapter->attachAlgorithm(std::make_shared<SlipBCAlgorithm>());
+        cuboid = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(0., 0., 0., 1., 1., 1.), grid, adapter,
+                                                   Interactor3D::SOLID);
+        sphere = std::make_shared<D3Q27Interactor>(std::make_shared<GbSphere3D>(0., 0., 0., 1.), grid, adapter,
+                                                   Interactor3D::SOLID);
+    }
+};
+} // namespace
+
+TEST(SlipBCAdapterTest, FlagsTheInverseDirectionAndStoresTheDistance)
+{
+    SlipAdapterFixture fx;
+    auto bc = std::make_shared<BoundaryConditions>();
+    fx.adapter->adaptBCForDirection(*fx.cuboid, bc, 0., 0., 0., 0.25, TNE, 0.);
+    EXPECT_EQ(BoundaryConditions::getFlagField(bc->getSlipBoundary(), BSW), 2); // option 1 + 1
+    EXPECT_EQ(bc->getSlipBoundary() & ~(3LL << (2 * BSW)), 0);
+    EXPECT_FLOAT_EQ(bc->getQ(TNE), 0.25f);
+    EXPECT_EQ(bc->getNoSlipBoundary(), 0);
+}
+
+TEST(SlipBCAdapterTest, NormalFromTheFirstFlaggedFace)
+{
+    struct Case {
+        std::vector<int> flagged;
+        float normal[3];
+    };
+    // a diagonal alone keeps the normal the record had
+    const Case cases[] = { { { N, E }, { 1.f, 0.f, 0.f } },   { { N, TN }, { 0.f, 1.f, 0.f } },
+                           { { S, B }, { 0.f, -1.f, 0.f } },  { { B }, { 0.f, 0.f, -1.f } },
+                           { { W, T }, { -1.f, 0.f, 0.f } },  { { NE, TSW }, { 0.5f, 0.25f, 0.f } } };
+    SlipAdapterFixture fx;
+    for (const Case &c : cases) {
+        auto bc = std::make_shared<BoundaryConditions>();
+        bc->setNormal(0.5f, 0.25f, 0.f);
+        for (int d : c.flagged)
+            bc->setSlipBoundaryFlag(d);
+        fx.adapter->adaptBC(*fx.cuboid, bc, 0., 0., 0., 0.);
+        EXPECT_EQ(bc->getNormalX1(), c.normal[0]) << "first flag " << c.flagged[0];
+        EXPECT_EQ(bc->getNormalX2(), c.normal[1]) << "first flag " << c.flagged[0];
+        EXPECT_EQ(bc->getNormalX3(), c.normal[2]) << "first flag " << c.flagged[0];
+        EXPECT_EQ(bc->getBcAlgorithmType(), 4);
+    }
+}
+
+TEST(SlipBCAdapterTest, OnlyCuboids)
+{
+    SlipAdapterFixture fx;
+    auto bc = std::make_shared<BoundaryConditions>();
+    fx.adapter->adaptBCForDirection(*fx.sphere, bc, 0., 0., 0., 0.5, W, 0.);
+    try {
+        fx.adapter->adaptBC(*fx.sphere, bc, 0., 0., 0., 0.);
+        FAIL() << "no exception";
+    } catch (const UbException &e) {
+        EXPECT_NE(std::string(e.what()).find("derzeit nur fuer Cubes valide"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(bc->hasSlipBoundaryFlag(E));
+    EXPECT_EQ(bc->getBcAlgorithmType(), BoundaryConditions::NO_ALGORITHM);
+}

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include "BoundaryConditions/BCProcessor.h"
+#include "BoundaryConditions/HighViscosityNoSlipBCAlgorithm.h"
+#include "BoundaryConditions/ThinWallBCProcessor.h"
+#include "BoundaryConditions/ThinWallNoSlipBCAlgorithm.h"
+#include "BoundaryConditions/VelocityWithDensityBCAlgorithm.h"
+#include "Data/D3Q27EsoTwist3DSplittedVector.h"
+#include "Data/DataSet3D.h"
+#include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
+#include "RuleTestHelpers.h"
+
+using namespace D3Q27System;
+
+struct WallVelocityCase {
+    bool compressible;
+    double drho;
+};
+
+class VelocityWithDensityAtEquilibrium : public ::testing::TestWithParam<WallVelocityCase>
+{
+};
+
+// at the equilibrium of the wall velocity, the value sent from each solid neighbour is its
+// equilibrium less drho times the weight; no other neighbour is written
+TEST_P(VelocityWithDensityAtEquilibrium, WritesIntoTheSolidNeighbours)
+{
+    const WallVelocityCase c = GetParam();
+    const double u[3]        = { 0.04, -0.02, 0.01 };
+    ProbeNode node;
+    auto &f = node.dist->post(1, 1, 1);
+    node.bc->setBoundaryVelocityX1((float)u[0]);
+    node.bc->setBoundaryVelocityX2((float)u[1]);
+    node.bc->setBoundaryVelocityX3((float)u[2]);
+    // the record holds the velocity as floats
+    setEquilibrium(f, c.compressible, c.drho, (double)(float)u[0], (double)(float)u[1], (double)(float)u[2]);
+    const int solid[] = { S, SE, TNW, B };
+    for (int d : solid)
+        node.codes->setSolid(1 + DX1[d], 1 + DX2[d], 1 + DX3[d]);
+    node.codes->setUndefined(1, 1, 2); // T: neither fluid nor solid, left alone
+    VelocityWithDensityBCAlgorithm alg;
+    node.setUp(alg, 1.6, c.compressible);
+    alg.applyBC();
+
+    std::vector<ExpectedWrite> expected;
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+        if (d == S || d == SE || d == TNW || d == B) {
+            const int i = INVDIR[d];
+            expected.push_back({ 1 + DX1[d], 1 + DX2[d], 1 + DX3[d], i, f[i] - c.drho * WEIGTH[i] });
+        }
+    expectWrites(*node.dist, expected, ProbeDistributions::FOR_DIRECTION, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, VelocityWithDensityAtEquilibrium,
+                         ::testing::Values(WallVelocityCase{ true, 0.0 }, WallVelocityCase{ true, 0.03 },
+                                           WallVelocityCase{ false, 0.0 }, WallVelocityCase{ false, -0.02 }));
+
+TEST(VelocityWithDensityBCAlgorithmTest, WithoutSolidNeighboursNothingIsWritten)
+{
+    ProbeNode node;
+    setPerturbed(node.dist->post(1, 1, 1), 2);
+    node.bc->setVelocityBoundaryFlag(E); // flags play no part
+    VelocityWithDensityBCAlgorithm alg;
+    node.setUp(alg, 1.6, true);
+    alg.applyBC();
+    EXPECT_TRUE(node.dist->writes.empty());
+}
+
+TEST(VelocityWithDensityBCAlgorithmTest, NeighboursBeyondTheArrayAreSkipped)
+{
+    ProbeNode node;
+    setPerturbed(node.dist->post(0, 0, 2), 2);
+    node.codes->setSolid(1, 0, 2); // E neighbour
+    VelocityWithDensityBCAlgorithm alg;
+    node.setUp(alg, 1.6, true, 0, 0, 2);
+    alg.applyBC();
+    ASSERT_EQ(node.dist->writes.size(), 1u);
+    EXPECT_EQ(node.dist->writes[0].direction, W);
+    // zero wall velocity: the mean of the two opposite values, less drho times the weight
+    LBMReal values[27], drho, vx1, vx2, vx3;
+    const auto &f = node.dist->post(0, 0, 2);
+    std::copy(f.begin(), f.end(), values);
+    calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
+    EXPECT_NEAR(node.dist->writes[0].value, (f[E] + f[W]) / 2.0 - drho * WEIGTH[W], 1e-15);
+}
+
+struct HighViscosityCase {
+    double q;
+    double collFactor;
+};
+
+class HighViscosityAtEquilibrium : public ::testing::TestWithParam<HighViscosityCase>
+{
+};
+
+// pre-collision equilibrium: (f_d q + f_i) / (q + 1), whatever the collision factor
+TEST_P(HighViscosityAtEquilibrium, WeighsTheTwoOppositeValues)
+{
+    const HighViscosityCase c = GetParam();
+    ProbeNode node;
+    auto &f = node.dist->pre(1, 1, 1);
+    calcCompFeq(f.data(), 0.01, 0.03, -0.02, 0.01);
+    const int flagged[] = { N, NE, TNW, BN };
+    for (int d : flagged) {
+        node.bc->setNoSlipBoundaryFlag(d);
+        node.bc->setQ((float)c.q, INVDIR[d]);
+    }
+    node.bc->setQ(0.3f, N); // distances of unflagged directions are not used
+    HighViscosityNoSlipBCAlgorithm alg;
+    node.setUp(alg, c.collFactor, true);
+    alg.applyBC();
+
+    std::vector<ExpectedWrite> expected;
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+        if (node.bc->hasNoSlipBoundaryFlag(d)) {
+            const int i = INVDIR[d];
+            expected.push_back({ 1 + DX1[i], 1 + DX2[i], 1 + DX3[i], i, (f[d] * c.q + f[i]) / (c.q + 1.0) });
+        }
+    expectWrites(*node.dist, expected, ProbeDistributions::INV_FOR_DIRECTION, 1e-15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, HighViscosityAtEquilibrium,
+                         ::testing::Values(HighViscosityCase{ 1.0, 1.2 }, HighViscosityCase{ 0.5, 0.8 },
+                                           HighViscosityCase{ 0.25, 1.0 }, HighViscosityCase{ 0.0, 1.9 }));
+
+TEST(HighViscosityNoSlipBCAlgorithmTest, ZeroDistanceSendsTheOppositeValue)
+{
+    for (const double collFactor : { 0.6, 1.0, 1.8 }) {
+        ProbeNode node;
+        auto &f = node.dist->pre(1, 1, 1);
+        setPerturbed(f, 9);
+        node.bc->setNoSlipBoundaryFlag(W);
+        node.bc->setQ(0.f, E);
+        HighViscosityNoSlipBCAlgorithm alg;
+        node.setUp(alg, collFactor, false);
+        alg.applyBC();
+        expectWrites(*node.dist, { { 2, 1, 1, E, f[E] } }, ProbeDistributions::INV_FOR_DIRECTION, 1e-15);
+    }
+}
+
+namespace
+{
+//! a thin-wall algorithm at the node x of the storage, flagged in the given directions
+SPtr<ThinWallNoSlipBCAlgorithm> thinWallAt(SPtr<DistributionArray3D> dist, int x1, const std::vector<int> &flagged,
+                                           float q)
+{
+    auto bc = std::make_shared<BoundaryConditions>();
+    for (int d : flagged) {
+        bc->setNoSlipBoundaryFlag(d);
+        bc->setQ(q, INVDIR[d]);
+    }
+    auto alg = std::make_shared<ThinWallNoSlipBCAlgorithm>();
+    alg->setNodeIndex(x1, 1, 1);
+    alg->setBcPointer(bc);
+    alg->addDistributions(dist);
+    alg->setCollFactor(1.4);
+    alg->setCompressible(true);
+    alg->setBcArray(std::make_shared<BCArray3D>(dist->getNX1(), dist->getNX2(), dist->getNX3(), BCArray3D::FLUID));
+    return alg;
+}
+
+void fillPerturbed(DistributionArray3D &dist)
+{
+    unsigned seed = 1;
+    for (size_t x3 = 0; x3 < dist.getNX3(); ++x3)
+        for (size_t x2 = 0; x2 < dist.getNX2(); ++x2)
+            for (size_t x1 = 0; x1 < dist.getNX1(); ++x1) {
+                std::array<LBMReal, 27> f;
+                setPerturbed(f, seed++);
+                dist.setDistributionInv(f.data(), x1, x2, x3);
+            }
+}
+
+std::vector<LBMReal> snapshot(DistributionArray3D &dist)
+{
+    std::vector<LBMReal> all;
+    for (size_t x3 = 0; x3 < dist.getNX3(); ++x3)
+        for (size_t x2 = 0; x2 < dist.getNX2(); ++x2)
+            for (size_t x1 = 0; x1 < dist.getNX1(); ++x1) {
+                LBMReal f[27];
+                dist.getDistributionInv(f, x1, x2, x3);
+                all.insert(all.end(), f, f + 27);
+            }
+    return all;
+}
+} // namespace
+
+TEST(ThinWallNoSlipTest, PlainProcessorOnlyComputes)
+{
+    auto probe = std::make_shared<ProbeDistributions>(3, 3, 3);
+    setPerturbed(probe->post(1, 1, 1), 4);
+    BCProcessor plain;
+    plain.addBC(thinWallAt(probe, 1, { E, NE, TSE }, 0.3f));
+    plain.applyPostCollisionBC();
+    plain.applyPostCollisionBC();
+    EXPECT_EQ(probe->reads, 2);
+    EXPECT_TRUE(probe->writes.empty());
+}
+
+TEST(ThinWallNoSlipTest, ProcessorWritesTheValuesOfTheFlaggedDirections)
+{
+    for (const float q : { 1.0f, 0.4f }) {
+        auto probe = std::make_shared<ProbeDistributions>(3, 3, 3);
+        auto &f    = probe->post(1, 1, 1);
+        setPerturbed(f, 4);
+        ThinWallBCProcessor processor;
+        processor.addBC(thinWallAt(probe, 1, { E, NE, TSE }, q));
+        // through the base, as the time loop calls it
+        static_cast<BCProcessor &>(processor).applyPostCollisionBC();
+
+        LBMReal values[27], drho, vx1, vx2, vx3, feq[27];
+        std::copy(f.begin(), f.end(), values);
+        calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
+        calcCompFeq(feq, drho, vx1, vx2, vx3);
+        std::vector<ExpectedWrite> expected;
+        for (int d : { E, NE, TSE }) {
+            const int i = INVDIR[d];
+            // q = 1 sends nothing back
+            const double v = (1.0 - q) / (1.0 + q) * 0.5 *
+                             ((f[i] + f[d] - 1.4 * (feq[d] + feq[i])) / (1.0 - 1.4) + (f[i] - f[d]));
+            expected.push_back({ 1 + DX1[i], 1 + DX2[i], 1 + DX3[i], d, v });
+        }
+        expectWrites(*probe, expected, ProbeDistributions::FOR_DIRECTION, 1e-15);
+        if (q == 1.0f) {
+            for (const auto &w : probe->writes)
+                EXPECT_EQ(w.value, 0.0);
+        }
+    }
+}
+
+// two thin-wall nodes on the two sides of a wall, each writing into the slot the other reads:
+// with the processor both read before either writes, so their order plays no part
+TEST(ThinWallNoSlipTest, BothSidesReadBeforeEitherWrites)
+{
+    auto run = [](bool processorDrives, bool leftFirst) {
+        auto dist = std::make_shared<D3Q27EsoTwist3DSplittedVector>(4, 3, 3, 0.0);
+        fillPerturbed(*dist);
+        // left node 1 bounces back across the wall towards E, right node 2 towards W
+        auto left  = thinWallAt(dist, 1, { W }, 0.3f);
+        auto right = thinWallAt(dist, 2, { E }, 0.3f);
+        if (processorDrives) {
+            ThinWallBCProcessor processor;
+            processor.addBC(leftFirst ? left : right);
+            processor.addBC(leftFirst ? right : left);
+            processor.applyPostCollisionBC();
+        } else {
+            // each node writes right after computing
+            for (auto &alg : { leftFirst ? left : right, leftFirst ? right : left }) {
+                alg->applyBC();
+                alg->setPass(2);
+                alg->applyBC();
+                alg->setPass(1);
+            }
+        }
+        return snapshot(*dist);
+    };
+    const std::vector<LBMReal> before = [] {
+        auto dist = std::make_shared<D3Q27EsoTwist3DSplittedVector>(4, 3, 3, 0.0);
+        fillPerturbed(*dist);
+        return snapshot(*dist);
+    }();
+    const std::vector<LBMReal> a = run(true, true);
+    EXPECT_EQ(a, run(true, false));
+    EXPECT_NE(a, before);
+    EXPECT_NE(run(false, true), run(false, false)) << "the fixture's writes do not overlap";
+}
+
+// a kernel with the thin-wall processor hands a thin-wall processor to its clones
+TEST(ThinWallBCProcessorTest, KernelClonesKeepTheProcessor)
+{
+    auto prototype = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+    prototype->setNX({ { 2, 2, 2 } });
+    prototype->setCollisionFactor(1.5);
+    prototype->setBCProcessor(std::make_shared<ThinWallBCProcessor>());
+    SPtr<LBMKernel> kernel = prototype->clone();
+    SPtr<BCProcessor> processor = kernel->getBCProcessor();
+    ASSERT_TRUE(std::dynamic_pointer_cast<ThinWallBCProcessor>(processor));
+    EXPECT_EQ(processor->getBCArray()->getNX1(), 4u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ThinWallBCProcessor>(processor->clone(kernel)));
+}
