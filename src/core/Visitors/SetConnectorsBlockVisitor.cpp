@@ -1,5 +1,7 @@
 #include "Visitors/SetConnectorsBlockVisitor.h"
 
+#include "Connectors/D3Q27ETCFOffVectorConnector.h"
+#include "Connectors/D3Q27ETFCOffVectorConnector.h"
 #include "Connectors/D3Q27ETFullDirectConnector.h"
 #include "Connectors/D3Q27ETFullVectorConnector.h"
 #include "Grid/Block3D.h"
@@ -80,12 +82,127 @@ void SetConnectorsBlockVisitor::setRemoteConnectors(SPtr<Block3D> sblock, SPtr<B
     UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::setRemoteConnectors() - end");
 }
 
-void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Grid3D> /*grid*/, SPtr<Block3D> block)
+namespace
 {
+//! The direction with the components (c1, c2, c3), -1 for none.
+int directionOf(int c1, int c2, int c3)
+{
+    for (int d = D3Q27System::E; d <= D3Q27System::BSW; ++d)
+        if (D3Q27System::DX1[d] == c1 && D3Q27System::DX2[d] == c2 && D3Q27System::DX3[d] == c3) return d;
+    return -1;
+}
+
+//! True when the block has a CF flag on a face or edge made of some of the axes of dir
+//! (for an edge its two faces, for a corner its three faces and three edges).
+bool hasFlagOnPart(const Block3D &block, int dir)
+{
+    const int c[3] = { D3Q27System::DX1[dir], D3Q27System::DX2[dir], D3Q27System::DX3[dir] };
+    for (int mask = 1; mask < 7; ++mask) {
+        int p[3];
+        int n = 0;
+        for (int a = 0; a < 3; ++a) {
+            p[a] = (mask & (1 << a)) ? c[a] : 0;
+            if (p[a] != 0) ++n;
+        }
+        const int nDir = (c[0] != 0) + (c[1] != 0) + (c[2] != 0);
+        if (n == 0 || n == nDir) continue;
+        const int part = directionOf(p[0], p[1], p[2]);
+        if (part >= 0 && block.hasInterpolationFlagCF(part)) return true;
+    }
+    return false;
+}
+
+double omegaOfLevel(double nue, int level) { return 1.0 / (3.0 * nue * (double)(1 << level) + 0.5); }
+} // namespace
+
+void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Grid3D> grid, SPtr<Block3D> block)
+{
+    using namespace D3Q27System;
     UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::setInterpolationConnectors() - start");
-    if (block->hasInterpolationFlagCF() && block->isActive())
-        throw UbException(UB_EXARGS, "coarse/fine connectors are not available for " + block->toString());
+    if (block->hasInterpolationFlagCF() && block->isActive()) {
+        const int i[3]  = { block->getX1(), block->getX2(), block->getX3() };
+        const int level = block->getLevel() + 1;
+        static const int order[26] = { E,  W,  N,  S,  T,  B,  NE,  SW,  SE,  NW,  TE,  BW,  BE,
+                                       TW, TN, BS, BN, TS, TNE, TSW, TSE, TNW, BNE, BSW, BSE, BNW };
+        for (int dir : order) {
+            if (!block->hasInterpolationFlagCF(dir)) continue;
+            if (dir > B && hasFlagOnPart(*block, dir)) continue;
+
+            // fine blocks beside the coarse block: 2i + 2 on a positive, 2i - 1 on a negative
+            // component, 2i and 2i + 1 on a free axis
+            const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
+            int base[3], free[2] = { -1, -1 }, nFree = 0;
+            for (int a = 0; a < 3; ++a) {
+                base[a] = c[a] > 0 ? 2 * i[a] + 2 : (c[a] < 0 ? 2 * i[a] - 1 : 2 * i[a]);
+                if (c[a] == 0) free[nFree++] = a;
+            }
+            auto fine = [&](int highA, int highB) {
+                int x[3] = { base[0], base[1], base[2] };
+                if (nFree > 0) x[free[0]] += highA;
+                if (nFree > 1) x[free[1]] += highB;
+                return grid->getBlock(x[0], x[1], x[2], level);
+            };
+            SPtr<Block3D> f1, f2, f3, f4;
+            f1 = fine(0, 0);
+            if (nFree > 0) f2 = fine(1, 0);
+            if (nFree > 1) {
+                f3 = fine(0, 1);
+                f4 = fine(1, 1);
+            }
+            setInterpolationConnectors(f1, f2, f3, f4, block, dir);
+        }
+    }
     UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::setInterpolationConnectors() - end");
+}
+
+void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Block3D> fBlock1, SPtr<Block3D> fBlock2,
+                                                           SPtr<Block3D> fBlock3, SPtr<Block3D> fBlock4,
+                                                           SPtr<Block3D> cBlock, int dir)
+{
+    UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::setInterpolationConnectors(...) - start");
+    using CFConnector = D3Q27ETCFOffVectorConnector<VectorTransmitter>;
+    using FCConnector = D3Q27ETFCOffVectorConnector<VectorTransmitter>;
+
+    // positions 1, 3, 2, 4: slot of the link, sub-link 00, 01, 10, 11, quarter of the fine block
+    SPtr<Block3D> fBlocks[4]                       = { fBlock1, fBlock3, fBlock2, fBlock4 };
+    const CreateTransmittersHelper::IBlock ibs[4]  = { CreateTransmittersHelper::FineSW, CreateTransmittersHelper::FineNW,
+                                                       CreateTransmittersHelper::FineSE, CreateTransmittersHelper::FineNE };
+    const CFconnectorType types[4]                 = { EvenEvenSW, EvenOddNW, OddEvenSE, OddOddNE };
+
+    if (!iProcessor)
+        throw UbException(UB_EXARGS, "no interpolation processor for the coarse/fine link of " + cBlock->toString());
+    const int cLevel    = cBlock->getLevel();
+    const double omegaC = omegaOfLevel(nue, cLevel);
+    const double omegaF = omegaOfLevel(nue, cLevel + 1);
+    iProcessor->setOmegas(omegaC, omegaF);
+    InterpolationProcessorPtr cProcessor = iProcessor->clone();
+    InterpolationProcessorPtr fProcessors[4];
+    for (auto &p : fProcessors) p = iProcessor->clone();
+
+    VectorTransmitterPtr senderCF[4], receiverCF[4], senderFC[4], receiverFC[4];
+    for (int s = 0; s < 4; ++s)
+        if (fBlocks[s])
+            createTransmitters(cBlock, fBlocks[s], dir, ibs[s], senderCF[s], receiverCF[s], senderFC[s],
+                               receiverFC[s]);
+
+    if (cBlock->getRank() == gridRank) {
+        SPtr<CFConnector> connector(new CFConnector(cBlock, senderCF[0], receiverCF[0], senderCF[1], receiverCF[1],
+                                                    senderCF[2], receiverCF[2], senderCF[3], receiverCF[3], dir,
+                                                    cProcessor));
+        for (int s = 0; s < 4; ++s)
+            if (fBlocks[s]) connector->setFineBlockFlagsFC(s, fBlocks[s]->getCollectionOfInterpolationFlagFC());
+        cBlock->setConnector(connector);
+    }
+
+    // the fine side sends towards the coarse block
+    const int fineDir = D3Q27System::INVDIR[dir];
+    for (int s = 0; s < 4; ++s) {
+        if (!fBlocks[s] || fBlocks[s]->getRank() != gridRank) continue;
+        SPtr<Block3DConnector> connector(
+            new FCConnector(fBlocks[s], senderFC[s], receiverFC[s], fineDir, fProcessors[s], types[s]));
+        fBlocks[s]->setConnector(connector);
+    }
+    UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::setInterpolationConnectors(...) - end");
 }
 
 void SetConnectorsBlockVisitor::createTransmitters(SPtr<Block3D> cBlock, SPtr<Block3D> fBlock, int dir,

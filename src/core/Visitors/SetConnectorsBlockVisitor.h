@@ -11,7 +11,8 @@ class InterpolationProcessor;
 
 //! Attaches to every active block of this process its connectors: a direct connector to a
 //! neighbour of the same level and process, a vector connector over MPI transmitters to a
-//! neighbour of the same level on another process; sets the communication weights.
+//! neighbour of the same level on another process, the coarse- and fine-side interpolation
+//! connectors at refinement interfaces; sets the communication weights.
 class SetConnectorsBlockVisitor final : public Block3DVisitor
 {
 public:
@@ -23,9 +24,12 @@ public:
 
     void setSameLevelConnectors(SPtr<Grid3D> grid, SPtr<Block3D> block);
     void setRemoteConnectors(SPtr<Block3D> sblock, SPtr<Block3D> tblock, int dir, bool fullConnector);
-    //! Refinement interfaces need the coarse/fine connectors, which this visitor does not build
-    //! yet: a local active block with a coarse-to-fine flag is refused.
+    //! At the coarse/fine interfaces of an active coarse block (its CF flags): one coarse-side
+    //! connector on the coarse block, if local, and one fine-side connector on each local fine block.
     void setInterpolationConnectors(SPtr<Grid3D> grid, SPtr<Block3D> block);
+    //! One interface link in dir from cBlock to up to four fine blocks (empty where absent).
+    void setInterpolationConnectors(SPtr<Block3D> fBlock1, SPtr<Block3D> fBlock2, SPtr<Block3D> fBlock3,
+                                    SPtr<Block3D> fBlock4, SPtr<Block3D> cBlock, int dir);
     //! The four transmitters of one coarse/fine sub-link: local transmitters shared crosswise
     //! when both blocks are local, MPI transmitters for the local side otherwise.
     void createTransmitters(SPtr<Block3D> cBlock, SPtr<Block3D> fBlock, int dir, CreateTransmittersHelper::IBlock ib,

@@ -122,15 +122,3 @@ TEST(SetConnectorsBlockVisitor, WeightsCountFaceLinksAndMissingLocalFaces)
     EXPECT_EQ(centre->getWeight(other()), 2);
     EXPECT_EQ(centre->getWeightSize(), 1);
 }
-
-TEST(SetConnectorsBlockVisitor, RefinementInterfacesAreRefusedUntilTheyAreBuilt)
-{
-    SPtr<Grid3D> g = grid(2, 1, 1, false);
-    SPtr<Block3D> fine(new Block3D(4, 0, 0, 1));
-    fine->setRank(other());
-    g->addBlock(fine);
-    connect(g, 26); // no interpolation flag: same-level connectors only
-    g->getBlock(1, 0, 0, 0)->setInterpolationFlagCF(E);
-    SetConnectorsBlockVisitor visitor(MPICommunicator::getInstance(), true, 26, 0.005, nullptr);
-    EXPECT_THROW(g->accept(visitor), UbException);
-}
