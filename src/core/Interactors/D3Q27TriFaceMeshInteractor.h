@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Interactors/D3Q27Interactor.h"
+#include "PointerDefinitions.h"
+#include "basics/container/CbArray3D.h"
+#include "basics/utilities/UbTuple.h"
+
+class BCAdapter;
+class Block3D;
+class GbTriFaceMesh3D;
+class Grid3D;
+
+//! Interactor of an indexed triangle mesh: wall distances are found triangle by
+//! triangle, solid nodes by point-in-mesh tests or by flood fill between the
+//! boundary nodes. Node maps and stored wall distances are keyed by global block ID.
+class D3Q27TriFaceMeshInteractor final : public D3Q27Interactor
+{
+public:
+    enum FLAGS : std::int32_t { BOUNDARY_NODE = 0, UNDECIDED_NODE = 1, FLUID_NODE = 2, SOLID_NODE = 3 };
+    enum SolidCheckMethod { FLOOD_FILL = 0, POINT_IN_OBJECT = 1 };
+
+    using FlagField = CbArray3D<FLAGS, IndexerX3X2X1>;
+    //! 29 floats per node: q of directions 0..25 (-1 = none), then the world coordinates
+    using StoredQsNodeMap = std::map<UbTupleInt3, std::vector<float>, UbTupleInt3Less>;
+    using StoredQsMap     = std::map<int, StoredQsNodeMap>;
+
+    D3Q27TriFaceMeshInteractor();
+    D3Q27TriFaceMeshInteractor(SPtr<Grid3D> grid, std::string name);
+    D3Q27TriFaceMeshInteractor(SPtr<GbTriFaceMesh3D> mesh, SPtr<Grid3D> grid, SPtr<BCAdapter> bcAdapter, int type);
+    D3Q27TriFaceMeshInteractor(SPtr<GbTriFaceMesh3D> mesh, SPtr<Grid3D> grid, SPtr<BCAdapter> bcAdapter, int type,
+                               Interactor3D::Accuracy a);
+    ~D3Q27TriFaceMeshInteractor() override;
+
+    //! solid nodes node by node on the boundary blocks, then setQs
+    void initInteractor(const double &timeStep = 0) override;
+    //! wall distances and solid nodes in one pass, with a flood fill per block
+    virtual void initInteractor2(const double &timeStep = 0);
+    void updateInteractor(const double &timeStep = 0) override;
+    void updateMovedGeometry(const double &timeStep = 0);
+
+    //! wall distances of the links that cross a triangle
+    void setQs(const double &timeStep);
+    //! replays the recorded solid nodes and stored wall distances
+    void reinitWithStoredQs(const double &timeStep);
+    //! splits blocks in the band [startDistance, stopDistance] around the surface down to level
+    void refineBlockGridToLevel(int level, double startDistance, double stopDistance);
+
+    //! marks the block's nodes inside the mesh solid; always false
+    bool setDifferencesToGbObject3D(SPtr<Block3D> block) override;
+
+    UbTupleDouble3 getForces() override;
+    UbTupleDouble3 getForcesTriangle();
+    void calculateForces();
+
+    virtual std::string toString();
+
+    //! gives type to every UNDECIDED_NODE entry face-connected to the seed
+    static void iterativeGridFill(FlagField &flagfield, const short &xs, const short &ys, const short &zs,
+                                  const FLAGS &type);
+    //! the same with an explicit stack in the visiting order of the recursion
+    static void recursiveGridFill(FlagField &flagfield, const short &xs, const short &ys, const short &zs,
+                                  const FLAGS &type);
+
+    void setKeepStoredQs(bool value) { reinitWithStoredQsFlag = value; }
+    bool getKeepStoredQs() const { return reinitWithStoredQsFlag; }
+    void setPositiveSideOnly(bool value) { positiveSideOnly = value; }
+    bool getPositiveSideOnly() const { return positiveSideOnly; }
+    void setRunSolidPhase(bool value) { runSolidPhase = value; }
+    bool getRunSolidPhase() const { return runSolidPhase; }
+    StoredQsMap &getStoredQsMap() { return storedQsByBlock; }
+
+private:
+    struct LevelTable {
+        double linkLength[27];
+        float margin; //!< enlargement of boxes around a triangle, per side
+        double radius; //!< largest plane distance of a node that is tested
+    };
+
+    GbTriFaceMesh3D &mesh() const;
+    //! init of the adapters and the time dependence, or the warning when there are none
+    void initAdapters(const double &timeStep);
+    //! tables of the initialised levels (empty when there is none); refuses unequal spacings
+    std::vector<LevelTable> buildLevelTables(SPtr<Grid3D> grid, int &minLevel, double enlargement,
+                                             bool axisSpacings);
+    void storeQ(int blockID, int x1, int x2, int x3, int dir, float q, double px1, double px2, double px3);
+
+    bool positiveSideOnly{ true };
+    bool runSolidPhase{ true };
+    StoredQsMap storedQsByBlock;
+};

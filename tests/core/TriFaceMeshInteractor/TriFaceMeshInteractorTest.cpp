@@ -1,0 +1,579 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "BoundaryConditions/NoSlipBCAdapter.h"
+#include "BoundaryConditions/NoSlipBCAlgorithm.h"
+#include "Interactors/D3Q27TriFaceMeshInteractor.h"
+#include "TriFaceMeshTestUtils.h"
+
+using namespace D3Q27System;
+
+namespace
+{
+const std::string outDir = "TriFaceMeshInteractorTest";
+
+SPtr<BCAdapter> noSlip()
+{
+    auto adapter = std::make_shared<NoSlipBCAdapter>();
+    adapter->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
+    return adapter;
+}
+
+SPtr<D3Q27TriFaceMeshInteractor> meshInteractor(SPtr<GbTriFaceMesh3D> mesh, SPtr<Grid3D> grid,
+                                                int type = Interactor3D::SOLID)
+{
+    auto interactor = std::make_shared<D3Q27TriFaceMeshInteractor>(mesh, grid, noSlip(), type);
+    for (const SPtr<Block3D> &block : localBlocks(grid)) interactor->getBcBlocks().push_back(block); // all of them
+    return interactor;
+}
+
+//! the analytic object: solid test and the fraction q of the link a + t v that enters it (-1: none)
+struct Analytic {
+    std::function<bool(const Vec3 &)> solid;
+    std::function<double(const Vec3 &, const Vec3 &)> fraction;
+};
+
+Analytic analyticBox(const Vec3 lo, const Vec3 hi)
+{
+    Analytic a;
+    a.solid = [=](const Vec3 &p) {
+        for (int k = 0; k < 3; k++)
+            if (p[k] <= lo[k] || p[k] >= hi[k]) return false;
+        return true;
+    };
+    a.fraction = [=](const Vec3 &p, const Vec3 &v) {
+        double tin = -1e300, tout = 1e300;
+        for (int k = 0; k < 3; k++) {
+            if (v[k] == 0.0) {
+                if (p[k] <= lo[k] || p[k] >= hi[k]) return -1.0;
+                continue;
+            }
+            double t1 = (lo[k] - p[k]) / v[k], t2 = (hi[k] - p[k]) / v[k];
+            if (t1 > t2) std::swap(t1, t2);
+            tin  = std::max(tin, t1);
+            tout = std::min(tout, t2);
+        }
+        if (tin >= tout || tin <= 1e-11 || tin > 1.00000000001) return -1.0;
+        return tin >= 0.99999999999 ? 1.0 : tin;
+    };
+    return a;
+}
+
+Analytic analyticSphere(const Vec3 c, double r)
+{
+    Analytic a;
+    a.solid    = [=](const Vec3 &p) {
+        double d2 = 0;
+        for (int k = 0; k < 3; k++) d2 += (p[k] - c[k]) * (p[k] - c[k]);
+        return d2 < r * r;
+    };
+    a.fraction = [=](const Vec3 &p, const Vec3 &v) {
+        double A = 0, B = 0, C = -r * r;
+        for (int k = 0; k < 3; k++) {
+            A += v[k] * v[k];
+            B += 2.0 * v[k] * (p[k] - c[k]);
+            C += (p[k] - c[k]) * (p[k] - c[k]);
+        }
+        const double disc = B * B - 4 * A * C;
+        if (disc <= 0.0) return -1.0;
+        const double t = (-B - std::sqrt(disc)) / (2 * A);
+        if (t <= 1e-11 || t > 1.00000000001) return -1.0;
+        return t >= 0.99999999999 ? 1.0 : t;
+    };
+    return a;
+}
+
+Vec3 nodePosition(SPtr<Grid3D> grid, const NodeKey &k)
+{
+    SPtr<Block3D> b = grid->getBlock(std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k));
+    Vector3D p      = grid->getNodeCoordinates(b, std::get<4>(k), std::get<5>(k), std::get<6>(k));
+    return Vec3{ p[0], p[1], p[2] };
+}
+
+Vec3 link(SPtr<Grid3D> grid, int d)
+{
+    const double dx = grid->getDeltaX(0);
+    return Vec3{ DX1[d] * dx, DX2[d] * dx, DX3[d] * dx };
+}
+
+//! whether the link of a node ends inside the block's node array
+bool innerLink(const SPtr<BCArray3D> &bca, int x1, int x2, int x3, int d)
+{
+    return bca->validIndices((size_t)(x1 + DX1[d]), (size_t)(x2 + DX2[d]), (size_t)(x3 + DX3[d]));
+}
+
+//! every node of every block against the analytic box: solid nodes equal, and a wall distance exactly on
+//! the links that enter the box, equal to the analytic fraction (with innerOnly, of the links that end
+//! inside the node array; the others are left open)
+void expectExactBox(SPtr<Grid3D> grid, const Analytic &box, size_t &links, bool innerOnly)
+{
+    std::map<NodeKey, NodeState> s = snapshot(grid);
+    links                          = 0;
+    for (const SPtr<Block3D> &block : localBlocks(grid)) {
+        SPtr<BCArray3D> bca = bcArrayOf(block);
+        for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+            for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
+                for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
+                    const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2, x3);
+                    const Vec3 p      = nodePosition(grid, key);
+                    const bool solid  = box.solid(p);
+                    auto it           = s.find(key);
+                    const bool gotSolid = it != s.end() && it->second.solid;
+                    ASSERT_EQ(gotSolid, solid) << p[0] << " " << p[1] << " " << p[2];
+                    if (solid) continue;
+                    bool anyLink = false;
+                    for (int d = 0; d < 26; d++) {
+                        if (innerOnly && !innerLink(bca, x1, x2, x3, d)) continue;
+                        const double q = box.fraction(p, link(grid, d));
+                        const float got = it == s.end() ? -1.0f : it->second.q[d];
+                        if (q < 0.0) {
+                            EXPECT_EQ(got, -1.0f) << "no crossing at " << p[0] << " " << p[1] << " " << p[2] << " dir " << d;
+                            continue;
+                        }
+                        anyLink = true;
+                        links++;
+                        EXPECT_NEAR(got, q, 1e-6) << p[0] << " " << p[1] << " " << p[2] << " dir " << d;
+                    }
+                    if (anyLink || !innerOnly) {
+                        EXPECT_EQ(bca->hasBC(x1, x2, x3), anyLink);
+                    }
+                    if (anyLink) {
+                        EXPECT_EQ(bca->getBC(x1, x2, x3)->getBcAlgorithmType(), NoSlipBCAlgorithm().getType());
+                    }
+                }
+    }
+}
+
+// cube with float-exact faces between the nodes (node coordinates are odd multiples of 1/16); the faces'
+// offsets from the node layers differ between the axes, so no link just touches an edge or a corner
+const Vec3 cubeLo{ 0.4375 + 13.0 / 1024, 0.5625 + 41.0 / 1024, 0.5625 + 71.0 / 1024 };
+const Vec3 cubeHi{ 1.3125 + 29.0 / 1024, 1.3125 + 53.0 / 1024, 1.4375 + 93.0 / 1024 };
+
+const Vec3 sphereCentre{ 1.03, 0.97, 1.01 };
+const double sphereRadius = 0.61;
+
+std::vector<Tri> sphereMesh() { return icosphereTriangles(sphereCentre, sphereRadius, 3); }
+
+//! largest radial gap between the icosphere and the sphere: the sphere radius minus the smallest
+//! distance of a face plane from the centre (the faces' chord error)
+double chordError(const std::vector<Tri> &tris)
+{
+    double dmin = 1e300;
+    for (const Tri &t : tris) {
+        const Vec3 e1{ t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2] };
+        const Vec3 e2{ t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2] };
+        Vec3 n{ e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0] };
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        double d       = 0;
+        for (int k = 0; k < 3; k++) d += n[k] / l * (t[0][k] - sphereCentre[k]);
+        EXPECT_GT(d, 0.0) << "fixture: faces must point outwards";
+        dmin = std::min(dmin, d);
+    }
+    return sphereRadius - dmin;
+}
+
+double radiusOf(const Vec3 &p)
+{
+    double d2 = 0;
+    for (int k = 0; k < 3; k++) d2 += (p[k] - sphereCentre[k]) * (p[k] - sphereCentre[k]);
+    return std::sqrt(d2);
+}
+} // namespace
+
+//////////////////////////////////////////////////////////////////////////
+TEST(D3Q27TriFaceMeshInteractor, CubeMeshGivesTheAnalyticSolidNodesAndWallDistances)
+{
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    ASSERT_EQ(mesh->getTriangles()->size(), 12u);
+    const Analytic box = analyticBox(cubeLo, cubeHi);
+
+    for (int variant = 0; variant < 2; variant++) {
+        SCOPED_TRACE(variant == 0 ? "initInteractor" : "initInteractor2");
+        SPtr<Grid3D> grid = makeMeshGrid(2, 8, 0.125);
+        setKernels(grid);
+        auto interactor = meshInteractor(mesh, grid);
+        if (variant == 0)
+            interactor->initInteractor(0.0);
+        else
+            interactor->initInteractor2(0.0);
+        // the combined pass searches 1.2 spacings around a triangle: links leaving the node array may be missed
+        size_t links = 0;
+        expectExactBox(grid, box, links, variant == 1);
+        EXPECT_GT(links, 1000u);
+
+        // the node maps list exactly the nodes with records and the solid nodes
+        size_t bcNodes = 0, solidNodes = 0;
+        for (const auto &entry : interactor->getBcNodeIndicesMap()) {
+            SPtr<BCArray3D> bca = bcArrayOf(grid->getBlock(entry.first));
+            for (const std::vector<int> &n : entry.second) EXPECT_TRUE(bca->hasBC(n[0], n[1], n[2]));
+            bcNodes += entry.second.size();
+        }
+        for (const auto &entry : interactor->getSolidNodeIndicesMap()) solidNodes += entry.second.size();
+        size_t withBC = 0, solid = 0;
+        for (const auto &n : snapshot(grid)) (n.second.solid ? solid : withBC)++;
+        EXPECT_EQ(bcNodes, withBC);
+        EXPECT_EQ(solidNodes, solid);
+    }
+}
+
+TEST(D3Q27TriFaceMeshInteractor, SphereMeshMatchesTheSphereWithinTheChordError)
+{
+    const std::vector<Tri> tris = sphereMesh();
+    const double delta          = chordError(tris);
+    const double dx             = 0.125;
+    // 1280 faces: the radial gap is well below a node spacing
+    ASSERT_LT(delta, 0.05 * dx);
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "sphere", tris);
+    const Analytic sphere      = analyticSphere(sphereCentre, sphereRadius);
+    const double eps           = 1e-6; // single-precision vertices and q values
+
+    SPtr<Grid3D> grid = makeMeshGrid(2, 8, dx);
+    setKernels(grid);
+    meshInteractor(mesh, grid)->initInteractor(0.0);
+    std::map<NodeKey, NodeState> s = snapshot(grid);
+
+    size_t solidNodes = 0, compared = 0, analyticLinks = 0, missed = 0;
+    for (const SPtr<Block3D> &block : localBlocks(grid)) {
+        SPtr<BCArray3D> bca = bcArrayOf(block);
+        for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+            for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
+                for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
+                    const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2, x3);
+                    const Vec3 p = nodePosition(grid, key);
+                    auto it      = s.find(key);
+                    const bool gotSolid = it != s.end() && it->second.solid;
+                    solidNodes += gotSolid ? 1 : 0;
+                    // the mesh lies between the radii R - delta and R
+                    if (gotSolid != sphere.solid(p)) {
+                        EXPECT_GE(radiusOf(p), sphereRadius - delta - eps);
+                        EXPECT_LE(radiusOf(p), sphereRadius + eps);
+                    }
+                    if (gotSolid) continue;
+                    for (int d = 0; d < 26; d++) {
+                        const Vec3 v   = link(grid, d);
+                        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                        const float qm = it == s.end() ? -1.0f : it->second.q[d];
+                        const double qa = sphere.fraction(p, v);
+                        if (qm >= 0.0f) {
+                            // the wall point lies on the mesh
+                            const Vec3 w{ p[0] + qm * v[0], p[1] + qm * v[1], p[2] + qm * v[2] };
+                            EXPECT_GE(radiusOf(w), sphereRadius - delta - eps) << "dir " << d;
+                            EXPECT_LE(radiusOf(w), sphereRadius + eps) << "dir " << d;
+                            // the mesh lies inside the sphere: from outside, the link enters the sphere too
+                            if (!sphere.solid(p)) {
+                                EXPECT_GE(qa, 0.0) << "dir " << d;
+                            }
+                        }
+                        if (qa < 0.0) continue;
+                        analyticLinks++;
+                        if (qm < 0.0f) {
+                            // a link that enters the sphere but not the mesh stays outside R - delta
+                            missed++;
+                            const Vec3 e{ p[0] + v[0], p[1] + v[1], p[2] + v[2] };
+                            EXPECT_GE(radiusOf(e), sphereRadius - delta - eps) << "dir " << d;
+                            continue;
+                        }
+                        // along the link the gap delta widens by 1 / cos of the angle to the normal
+                        const Vec3 w{ p[0] + qa * v[0], p[1] + qa * v[1], p[2] + qa * v[2] };
+                        double cosA = 0;
+                        for (int k = 0; k < 3; k++) cosA -= v[k] / l * (w[k] - sphereCentre[k]) / sphereRadius;
+                        if (cosA < 0.5) continue;
+                        compared++;
+                        EXPECT_NEAR(qm, qa, 1.2 * delta / (cosA * l) + eps) << "dir " << d;
+                    }
+                }
+    }
+    EXPECT_GT(solidNodes, 500u);
+    EXPECT_GT(compared, 1000u);
+    EXPECT_LT(missed, analyticLinks / 50);
+}
+
+TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationGivesTheSameNodesAsPointTestsAndSetQs)
+{
+    // 4^3 blocks of 4 nodes; the eight central blocks lie wholly inside the sphere
+    const Vec3 c{ 1.0, 1.0, 1.0 };
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "bigsphere", icosphereTriangles(c, 0.99, 3));
+
+    SPtr<Grid3D> gridA = makeMeshGrid(4, 4, 0.125);
+    setKernels(gridA);
+    meshInteractor(mesh, gridA)->initInteractor(0.0);
+
+    SPtr<Grid3D> gridB = makeMeshGrid(4, 4, 0.125);
+    setKernels(gridB);
+    auto b = meshInteractor(mesh, gridB);
+    b->initInteractor2(0.0);
+
+    // the same solid nodes everywhere; the same q on every link that ends inside the node array, and
+    // on the others the combined pass (1.2 spacings of search margin) finds no q the other one misses
+    // the two passes take the plane from the stored normal or from the vertices, with n . v in single
+    // precision: a rounding of 1e-7 grows by 1 / (cos * link length) on grazing links
+    const double qTolerance         = 2e-4;
+    std::map<NodeKey, NodeState> sa = snapshot(gridA), sb = snapshot(gridB);
+    for (const auto &entry : sb) {
+        const NodeKey &k = entry.first;
+        EXPECT_TRUE(sa.count(k)) << std::get<0>(k) << std::get<1>(k) << std::get<2>(k) << " node " << std::get<4>(k)
+                                 << " " << std::get<5>(k) << " " << std::get<6>(k) << " solid " << entry.second.solid
+                                 << " q0 " << entry.second.q[0];
+    }
+    size_t solid = 0, compared = 0;
+    for (const auto &entry : sa) {
+        NodeState other;
+        other.q.fill(-1.0f);
+        auto it = sb.find(entry.first);
+        if (it != sb.end()) other = it->second;
+        ASSERT_EQ(other.solid, entry.second.solid);
+        solid += entry.second.solid ? 1 : 0;
+        SPtr<BCArray3D> bca = bcArrayOf(gridA->getBlock(std::get<0>(entry.first), std::get<1>(entry.first),
+                                                        std::get<2>(entry.first), std::get<3>(entry.first)));
+        for (int d = 0; d < 26; d++) {
+            const int x1 = std::get<4>(entry.first), x2 = std::get<5>(entry.first), x3 = std::get<6>(entry.first);
+            if (innerLink(bca, x1, x2, x3, d)) {
+                EXPECT_NEAR(other.q[d], entry.second.q[d], qTolerance);
+                compared += entry.second.q[d] >= 0.0f ? 1 : 0;
+            } else if (other.q[d] >= 0.0f) {
+                EXPECT_NEAR(other.q[d], entry.second.q[d], qTolerance);
+            }
+        }
+    }
+    EXPECT_GT(compared, 3000u);
+    EXPECT_GT(solid, 8u * 216u);
+    // the flood-fill blocks are the boundary blocks, the central ones are not among them
+    EXPECT_EQ(b->getBcBlocks().size(), 56u);
+}
+
+TEST(D3Q27TriFaceMeshInteractor, StoredWallDistancesAreReplayedOntoFreshBlocks)
+{
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "sphere", sphereMesh());
+    SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
+    setKernels(grid);
+    auto interactor = meshInteractor(mesh, grid);
+    interactor->setKeepStoredQs(true);
+    interactor->initInteractor(0.0);
+    std::map<NodeKey, NodeState> first = snapshot(grid);
+    ASSERT_FALSE(interactor->getStoredQsMap().empty());
+    for (const auto &block : interactor->getStoredQsMap())
+        for (const auto &node : block.second) EXPECT_EQ(node.second.size(), 29u);
+
+    setKernels(grid); // fresh node arrays, every node fluid
+    EXPECT_TRUE(snapshot(grid).empty());
+    interactor->setQs(0.0);
+    EXPECT_EQ(snapshot(grid), first);
+}
+
+TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
+{
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    const Analytic box         = analyticBox(cubeLo, cubeHi);
+    SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
+    setKernels(grid);
+    auto interactor = meshInteractor(mesh, grid);
+    EXPECT_FALSE(interactor->setDifferencesToGbObject3D(SPtr<Block3D>()));
+
+    SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
+    SPtr<BCArray3D> bca = bcArrayOf(block);
+    // a record inside the mesh is freed, an undefined node keeps its code, a solid one is not recorded
+    auto bc = std::make_shared<BoundaryConditions>();
+    bca->setBC(8, 8, 8, bc);
+    bca->setUndefined(7, 8, 8);
+    bca->setSolid(8, 7, 8);
+    EXPECT_FALSE(interactor->setDifferencesToGbObject3D(block));
+
+    const auto &solidSet = interactor->getSolidNodeIndicesMap()[block->getGlobalID()];
+    EXPECT_EQ(bca->getCode(7, 8, 8), BCArray3D::UNDEFINED);
+    EXPECT_TRUE(bca->isSolid(8, 7, 8));
+    EXPECT_EQ(solidSet.count(UbTupleInt3(8, 7, 8)), 0u);
+    EXPECT_TRUE(bca->isSolid(8, 8, 8));
+    EXPECT_EQ(solidSet.count(UbTupleInt3(8, 8, 8)), 1u);
+    EXPECT_EQ(bca->getNumberOfBCEntries(), 0u);
+    for (int x3 = 0; x3 < 10; x3++)
+        for (int x2 = 0; x2 < 10; x2++)
+            for (int x1 = 0; x1 < 10; x1++) {
+                const bool in = box.solid(nodePosition(grid, NodeKey(0, 0, 0, 0, x1, x2, x3)));
+                const bool preset = (x1 == 7 && x2 == 8 && x3 == 8) || (x1 == 8 && x2 == 7 && x3 == 8);
+                const size_t expected = in && !preset ? 1u : 0u;
+                EXPECT_EQ(solidSet.count(UbTupleInt3(x1, x2, x3)), expected) << x1 << " " << x2 << " " << x3;
+            }
+}
+
+TEST(D3Q27TriFaceMeshInteractor, InverseSolidNodesAreOutsideOrOnTheSurface)
+{
+    // a cube face through a node layer: x1 = 9/16 holds nodes
+    const Vec3 lo{ 9.0 / 16, 19.0 / 32, 21.0 / 32 };
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cubeOnNodes", cubeTriangles(lo, cubeHi));
+    SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
+    setKernels(grid);
+    auto interactor = meshInteractor(mesh, grid, Interactor3D::INVERSESOLID);
+    for (const SPtr<Block3D> &block : localBlocks(grid)) interactor->setDifferencesToGbObject3D(block);
+    for (const auto &n : snapshot(grid)) {
+        const Vec3 p = nodePosition(grid, n.first);
+        bool inside  = true;
+        for (int k = 0; k < 3; k++) inside = inside && p[k] > lo[k] + 1e-9 && p[k] < cubeHi[k] - 1e-9;
+        EXPECT_EQ(n.second.solid, !inside) << p[0] << " " << p[1] << " " << p[2];
+    }
+    // the combined initialisation refuses an inverse-solid mesh before touching a node
+    EXPECT_THROW(
+        {
+            SPtr<Grid3D> g = makeMeshGrid(2, 8, 0.125);
+            setKernels(g);
+            try {
+                meshInteractor(mesh, g, Interactor3D::INVERSESOLID)->initInteractor2(0.0);
+            } catch (UbException &e) {
+                EXPECT_NE(std::string(e.what()).find("only TYPE==SOLID is implemented"), std::string::npos);
+                EXPECT_TRUE(snapshot(g).empty());
+                throw;
+            }
+        },
+        UbException);
+}
+
+TEST(D3Q27TriFaceMeshInteractor, SmallOperationsAndErrors)
+{
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    SPtr<Grid3D> grid          = makeMeshGrid(1, 4, 0.5);
+    D3Q27TriFaceMeshInteractor solid(mesh, grid, noSlip(), Interactor3D::SOLID);
+    EXPECT_EQ(solid.toString(), "D3Q27TriFaceMeshInteractor[label=D3Q27TriFaceMeshInteractor, solid, AMR3DInteractor: " +
+                                    mesh->toString() + "]");
+    D3Q27TriFaceMeshInteractor empty;
+    EXPECT_EQ(empty.toString(), "D3Q27TriFaceMeshInteractor[label=D3Q27TriFaceMeshInteractor, solid]");
+    EXPECT_TRUE(empty.getPositiveSideOnly());
+    EXPECT_TRUE(empty.getRunSolidPhase());
+    EXPECT_FALSE(empty.getKeepStoredQs());
+
+    EXPECT_EQ(val<1>(solid.getForces()), 0.0);
+    EXPECT_EQ(val<3>(solid.getForcesTriangle()), 0.0);
+    try {
+        solid.updateInteractor(0.0);
+        ADD_FAILURE() << "no exception";
+    } catch (UbException &e) {
+        EXPECT_NE(std::string(e.what()).find("D3Q27TriFaceMeshInteractor::updateInteractor - toDo"),
+                  std::string::npos);
+    }
+
+    // the grid is gone
+    SPtr<Grid3D> gone = makeMeshGrid(1, 4, 0.5);
+    D3Q27TriFaceMeshInteractor orphan(mesh, gone, noSlip(), Interactor3D::SOLID);
+    gone.reset();
+    EXPECT_THROW(orphan.setQs(0.0), UbException);
+    EXPECT_THROW(orphan.initInteractor2(0.0), UbException);
+    EXPECT_THROW(orphan.refineBlockGridToLevel(1, 0.0, 0.0), UbException);
+    EXPECT_THROW(solid.refineBlockGridToLevel(1, 0.1, 0.0), UbException);
+    EXPECT_THROW(solid.refineBlockGridToLevel(1, 0.0, -0.1), UbException);
+
+    // reinit with empty maps only switches off the solid blocks
+    SPtr<Block3D> b = grid->getBlock(0, 0, 0, 0);
+    solid.getSolidBlockSet().push_back(b);
+    solid.reinitWithStoredQs(0.0);
+    EXPECT_FALSE(b->isActive());
+}
+
+//////////////////////////////////////////////////////////////////////////
+namespace
+{
+using FlagField = D3Q27TriFaceMeshInteractor::FlagField;
+using Fill      = void (*)(FlagField &, const short &, const short &, const short &,
+                      const D3Q27TriFaceMeshInteractor::FLAGS &);
+
+//! a 7^3 field with a closed shell of boundary entries around the centre (3, 3, 3), radius 2
+FlagField shellField()
+{
+    FlagField f(7, 7, 7, D3Q27TriFaceMeshInteractor::UNDECIDED_NODE);
+    for (int z = 0; z < 7; z++)
+        for (int y = 0; y < 7; y++)
+            for (int x = 0; x < 7; x++) {
+                const int m = std::max(std::abs(x - 3), std::max(std::abs(y - 3), std::abs(z - 3)));
+                if (m == 2) f(x, y, z) = D3Q27TriFaceMeshInteractor::BOUNDARY_NODE;
+            }
+    return f;
+}
+} // namespace
+
+class GridFill : public ::testing::TestWithParam<Fill>
+{
+};
+
+TEST_P(GridFill, StopsAtBoundaryEntriesAndAtTheFaces)
+{
+    using I        = D3Q27TriFaceMeshInteractor;
+    const Fill fill = GetParam();
+
+    FlagField f = shellField();
+    fill(f, 3, 3, 3, I::SOLID_NODE);
+    fill(f, 0, 6, 0, I::FLUID_NODE);
+    for (int z = 0; z < 7; z++)
+        for (int y = 0; y < 7; y++)
+            for (int x = 0; x < 7; x++) {
+                const int m = std::max(std::abs(x - 3), std::max(std::abs(y - 3), std::abs(z - 3)));
+                const I::FLAGS expected = m < 2 ? I::SOLID_NODE : (m == 2 ? I::BOUNDARY_NODE : I::FLUID_NODE);
+                EXPECT_EQ(f(x, y, z), expected) << x << " " << y << " " << z;
+            }
+
+    // a seed on a decided entry changes nothing
+    FlagField g = shellField();
+    fill(g, 1, 3, 3, I::SOLID_NODE);
+    EXPECT_EQ(g.getDataVector(), shellField().getDataVector());
+
+    FlagField one(1, 1, 1, I::UNDECIDED_NODE);
+    fill(one, 0, 0, 0, I::FLUID_NODE);
+    EXPECT_EQ(one(0, 0, 0), I::FLUID_NODE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, GridFill,
+                         ::testing::Values(&D3Q27TriFaceMeshInteractor::iterativeGridFill,
+                                           &D3Q27TriFaceMeshInteractor::recursiveGridFill));
+
+TEST(D3Q27TriFaceMeshInteractor, RecursiveFillCopesWithLargeRegions)
+{
+    // one region of 64^3 entries: far deeper than a call stack would allow
+    FlagField f(64, 64, 64, D3Q27TriFaceMeshInteractor::UNDECIDED_NODE);
+    D3Q27TriFaceMeshInteractor::recursiveGridFill(f, 5, 6, 7, D3Q27TriFaceMeshInteractor::SOLID_NODE);
+    for (auto v : f.getDataVector()) ASSERT_EQ(v, D3Q27TriFaceMeshInteractor::SOLID_NODE);
+}
+
+//////////////////////////////////////////////////////////////////////////
+TEST(D3Q27TriFaceMeshInteractor, RefinementSplitsExactlyTheBlocksThatMeetTheSurface)
+{
+    // 4^3 blocks of length 0.5; the cube's faces lie inside blocks
+    const Vec3 lo{ 0.3, 0.6, 0.7 }, hi{ 1.4, 1.2, 1.85 };
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "refineCube", cubeTriangles(lo, hi));
+
+    auto meets = [&](int i, int j, int k) {
+        const double bl[3] = { i * 0.5, j * 0.5, k * 0.5 };
+        bool overlap = true, inside = true;
+        for (int a = 0; a < 3; a++) {
+            overlap = overlap && bl[a] <= hi[a] && bl[a] + 0.5 >= lo[a];
+            inside  = inside && bl[a] > lo[a] && bl[a] + 0.5 < hi[a];
+        }
+        return overlap && !inside;
+    };
+
+    SPtr<Grid3D> grid = makeMeshGrid(4, 4, 0.125);
+    D3Q27TriFaceMeshInteractor interactor(mesh, grid, noSlip(), Interactor3D::SOLID);
+    interactor.refineBlockGridToLevel(0, 0.0, 0.0); // level <= coarsest: nothing
+    EXPECT_EQ(grid->getNumberOfBlocks(), 64);
+
+    interactor.refineBlockGridToLevel(1, 0.0, 0.0);
+    int split = 0;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            for (int k = 0; k < 4; k++) {
+                const bool expected = meets(i, j, k);
+                split += expected ? 1 : 0;
+                EXPECT_EQ(!grid->getBlock(i, j, k, 0), expected) << i << " " << j << " " << k;
+                EXPECT_EQ((bool)grid->getBlock(2 * i, 2 * j, 2 * k, 1), expected) << i << " " << j << " " << k;
+            }
+    EXPECT_GT(split, 0);
+    EXPECT_EQ(grid->getNumberOfBlocks(), 64 + 7 * split);
+
+    // a band of 0.3 outside reaches the blocks next to the cube as well, and level 2 refines again
+    SPtr<Grid3D> wide = makeMeshGrid(4, 4, 0.125);
+    D3Q27TriFaceMeshInteractor band(mesh, wide, noSlip(), Interactor3D::SOLID);
+    band.refineBlockGridToLevel(2, 0.0, 0.3);
+    EXPECT_FALSE(wide->getBlock(3, 1, 1, 0)); // [1.5, 2] is 0.1 from the face x1 = 1.4
+    EXPECT_TRUE(wide->getBlock(6, 2, 2, 1) || wide->getBlock(12, 4, 4, 2));
+    EXPECT_GT(wide->getNumberOfBlocks(1), grid->getNumberOfBlocks(1));
+    EXPECT_GT(wide->getNumberOfBlocks(2), 0);
+}
