@@ -417,6 +417,49 @@ TEST(InterpolationConnector, SidewaysCoarserNeighboursShortenTheFineRanges)
     EXPECT_EQ(boxes[0].min[2], 0);
 }
 
+// Cells with solid nodes: all eight solid is interpolated as it is; some solid with no
+// solid-free neighbour cell is refused with the cell's position, on both sides.
+TEST(InterpolationConnector, CellsWithSolidNodes)
+{
+    for (bool allSolid : { true, false }) {
+        SPtr<Grid3D> grid;
+        SPtr<Block3D> b     = blockWithKernel(grid, 8);
+        SPtr<BCArray3D> bc  = b->getKernel()->getBCProcessor()->getBCArray();
+        for (size_t x3 = 0; x3 < 10; ++x3)
+            for (size_t x2 = 0; x2 < 10; ++x2)
+                for (size_t x1 = 0; x1 < 10; ++x1)
+                    if (allSolid || (x1 + x2 + x3) % 2 == 0) bc->setSolid(x1, x2, x3);
+        VectorTransmitterPtr s = localTransmitter();
+        FC fc(b, s, localTransmitter(), D3Q27System::W, processor(), EvenEvenSW);
+        fc.init();
+        CF cf(b, localTransmitter(), localTransmitter(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              D3Q27System::E, processor());
+        cf.init();
+        if (allSolid) {
+            EXPECT_NO_THROW(fc.fillSendVectors());
+            EXPECT_NO_THROW(cf.fillSendVectors());
+            EXPECT_EQ(untouched(s->getData()), s->getData().size() - 16 * 27);
+            continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+            try {
+                if (side == 0)
+                    fc.fillSendVectors();
+                else
+                    cf.fillSendVectors();
+                ADD_FAILURE() << "a cell with solid nodes and no free neighbour was interpolated";
+            } catch (UbException &e) {
+                const std::string what = e.what();
+                EXPECT_NE(what.find(side == 0 ? " x1=5, x2=1, x3=1 interpolation is not implemented for other direction"
+                                              : " x1=3, x2=0, x3=0 interpolation is not implemented for other direction"),
+                          std::string::npos)
+                    << what;
+                EXPECT_NE(what.find("or maybe you have a solid on the block boundary"), std::string::npos);
+            }
+        }
+    }
+}
+
 TEST(InterpolationConnector, AnEmptyReceivedVectorLeavesTheFineBlockUnchanged)
 {
     SPtr<Grid3D> grid;
