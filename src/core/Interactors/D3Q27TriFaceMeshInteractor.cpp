@@ -75,6 +75,20 @@ inline double rayTriangleDistance(const double p[3], const double r[3], const do
     return std::fabs(t);
 }
 
+//! the point test of GbCuboid3D (bounds widened by 1e-11), without a virtual call per node
+struct BoxBounds {
+    explicit BoxBounds(GbCuboid3D &box)
+        : lo{ box.getX1Minimum() - 1.E-11, box.getX2Minimum() - 1.E-11, box.getX3Minimum() - 1.E-11 },
+          hi{ box.getX1Maximum() + 1.E-11, box.getX2Maximum() + 1.E-11, box.getX3Maximum() + 1.E-11 }
+    {
+    }
+    bool contains(const double p[3]) const
+    {
+        return !(p[0] < lo[0] || p[1] < lo[1] || p[2] < lo[2] || p[0] > hi[0] || p[1] > hi[1] || p[2] > hi[2]);
+    }
+    double lo[3], hi[3];
+};
+
 //! q of a hit, with the snap to 1, or -1 outside (1e-11, 1.00000000001]
 inline double acceptQ(double q)
 {
@@ -288,6 +302,7 @@ void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
             blocks.clear();
             grid3D->getBlocksByCuboid(level, box.getX1Minimum(), box.getX2Minimum(), box.getX3Minimum(),
                                       box.getX1Maximum(), box.getX2Maximum(), box.getX3Maximum(), blocks);
+            const BoxBounds bounds(box);
 
             for (const SPtr<Block3D> &block : blocks) {
                 UbTupleDouble3 org = grid3D->getBlockWorldCoordinates(block);
@@ -314,7 +329,7 @@ void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
 
                             Vector3D c        = grid3D->getNodeCoordinates(block, x1, x2, x3);
                             const double p[3] = { c[0], c[1], c[2] };
-                            if (!box.isPointInGbObject3D(p[0], p[1], p[2])) continue;
+                            if (!bounds.contains(p)) continue;
 
                             const double dist = n[0] * p[0] + n[1] * p[1] + n[2] * p[2] - planeD;
                             if (positiveSideOnly && dist < -1.E-11) continue;
@@ -602,6 +617,7 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
             blocks.clear();
             grid3D->getBlocksByCuboid(level, box.getX1Minimum(), box.getX2Minimum(), box.getX3Minimum(),
                                       box.getX1Maximum(), box.getX2Maximum(), box.getX3Maximum(), blocks);
+            const BoxBounds bounds(box);
 
             for (const SPtr<Block3D> &block : blocks) {
                 UbTupleDouble3 org    = grid3D->getBlockWorldCoordinates(block);
@@ -626,7 +642,6 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                 const int nx3                       = (int)bcArray->getNX3();
                 const double d[3] = { tab.linkLength[E], tab.linkLength[N], tab.linkLength[T] };
                 bool blockGotQs   = false;
-                bool onBoundary   = false;
 
                 for (int x3 = 0; x3 < nx3; x3++)
                     for (int x2 = 0; x2 < nx2; x2++)
@@ -636,7 +651,7 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                             const double p[3] = { val<1>(org) + x1 * d[0] - 0.5 * d[0],
                                                   val<2>(org) + x2 * d[1] - 0.5 * d[1],
                                                   val<3>(org) + x3 * d[2] - 0.5 * d[2] };
-                            if (!box.isPointInGbObject3D(p[0], p[1], p[2], onBoundary)) {
+                            if (!bounds.contains(p)) {
                                 boxCounter++;
                                 continue;
                             }

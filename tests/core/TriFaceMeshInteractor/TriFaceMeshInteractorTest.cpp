@@ -364,6 +364,40 @@ TEST(D3Q27TriFaceMeshInteractor, StoredWallDistancesAreReplayedOntoFreshBlocks)
     EXPECT_EQ(snapshot(grid), first);
 }
 
+TEST(D3Q27TriFaceMeshInteractor, PlaneOnANodeLayerGivesWallDistanceOneOnItsSide)
+{
+    // one triangle covering the plane x1 = 9/16 (a node layer), normal towards -x1
+    auto nodes = new std::vector<GbTriFaceMesh3D::Vertex>{ { 0.5625f, -1.0f, -1.0f },
+                                                           { 0.5625f, -1.0f, 9.0f },
+                                                           { 0.5625f, 9.0f, -1.0f } };
+    auto tris  = new std::vector<GbTriFaceMesh3D::TriFace>{ { 0, 1, 2 } };
+    auto plane = std::make_shared<GbTriFaceMesh3D>("plane", nodes, tris);
+    ASSERT_FLOAT_EQ((*plane->getTriangles())[0].nx, -1.0f);
+
+    for (bool positiveSideOnly : { true, false }) {
+        SCOPED_TRACE(positiveSideOnly ? "positive side only" : "both sides");
+        SPtr<Grid3D> grid = makeMeshGrid(2, 8, 0.125);
+        setKernels(grid);
+        auto interactor = meshInteractor(plane, grid);
+        interactor->setPositiveSideOnly(positiveSideOnly);
+        interactor->setQs(0.0);
+
+        // the layer before the plane reaches it after one link in every direction with a +x1 part; the
+        // nodes on the plane get none; behind it, the distance along the link counts as well
+        size_t nodesWithQ = 0;
+        for (const auto &n : snapshot(grid)) {
+            const Vec3 p = nodePosition(grid, n.first);
+            ASSERT_FALSE(n.second.solid);
+            const bool expected = p[0] == 0.4375 || (!positiveSideOnly && p[0] == 0.6875);
+            EXPECT_TRUE(expected) << p[0];
+            for (int d = 0; d < 26; d++) EXPECT_EQ(n.second.q[d], DX1[d] == 1 ? 1.0f : -1.0f) << "dir " << d;
+            nodesWithQ++;
+        }
+        // each layer: 10 x 10 nodes in each of the four blocks of x1 index 0
+        EXPECT_EQ(nodesWithQ, (positiveSideOnly ? 1u : 2u) * 4u * 100u);
+    }
+}
+
 TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
@@ -491,11 +525,11 @@ FlagField shellField()
 }
 } // namespace
 
-class GridFill : public ::testing::TestWithParam<Fill>
+class D3Q27TriFaceMeshInteractorFill : public ::testing::TestWithParam<Fill>
 {
 };
 
-TEST_P(GridFill, StopsAtBoundaryEntriesAndAtTheFaces)
+TEST_P(D3Q27TriFaceMeshInteractorFill, StopsAtBoundaryEntriesAndAtTheFaces)
 {
     using I        = D3Q27TriFaceMeshInteractor;
     const Fill fill = GetParam();
@@ -521,7 +555,7 @@ TEST_P(GridFill, StopsAtBoundaryEntriesAndAtTheFaces)
     EXPECT_EQ(one(0, 0, 0), I::FLUID_NODE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, GridFill,
+INSTANTIATE_TEST_SUITE_P(Both, D3Q27TriFaceMeshInteractorFill,
                          ::testing::Values(&D3Q27TriFaceMeshInteractor::iterativeGridFill,
                                            &D3Q27TriFaceMeshInteractor::recursiveGridFill));
 
