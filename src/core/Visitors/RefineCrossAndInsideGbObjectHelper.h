@@ -12,7 +12,7 @@ class Grid3D;
 //! level: the root refines, enforces the level ratio and adds the overlap
 //! blocks, then the block list is broadcast and every process sets the
 //! interpolation flags. Collective over the communicator.
-class RefineCrossAndInsideGbObjectHelper
+class RefineCrossAndInsideGbObjectHelper final
 {
 public:
     RefineCrossAndInsideGbObjectHelper(SPtr<Grid3D> grid, int maxRefineLevel, SPtr<Communicator> comm);
