@@ -464,6 +464,55 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidNodesAreOutsideOrOnTheSurface)
         UbException);
 }
 
+TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesToItsFaces)
+{
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    const Analytic box         = analyticBox(cubeLo, cubeHi);
+    SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
+    setKernels(grid);
+    auto interactor = meshInteractor(mesh, grid, Interactor3D::INVERSESOLID);
+    interactor->initInteractor(0.0);
+    // the run reversed the mesh's normals: they point into the cube now
+    EXPECT_FLOAT_EQ((*mesh->getTriangles())[0].nz, 1.0f); // the first face is the bottom one
+
+    std::map<NodeKey, NodeState> s = snapshot(grid);
+    size_t links                   = 0;
+    for (const SPtr<Block3D> &block : localBlocks(grid)) {
+        SPtr<BCArray3D> bca = bcArrayOf(block);
+        for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+            for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
+                for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
+                    const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2, x3);
+                    const Vec3 p = nodePosition(grid, key);
+                    auto it      = s.find(key);
+                    const bool fluid = box.solid(p);
+                    ASSERT_EQ(it == s.end() || !it->second.solid, fluid);
+                    if (!fluid) continue;
+                    for (int d = 0; d < 26; d++) {
+                        // the link leaves the cube where the first coordinate reaches a face
+                        const Vec3 v  = link(grid, d);
+                        double tout   = 1e300;
+                        for (int k = 0; k < 3; k++) {
+                            if (v[k] > 0) tout = std::min(tout, (cubeHi[k] - p[k]) / v[k]);
+                            if (v[k] < 0) tout = std::min(tout, (cubeLo[k] - p[k]) / v[k]);
+                        }
+                        const float got = it == s.end() ? -1.0f : it->second.q[d];
+                        if (tout > 1.0) {
+                            EXPECT_EQ(got, -1.0f);
+                            continue;
+                        }
+                        links++;
+                        EXPECT_NEAR(got, tout, 1e-6) << p[0] << " " << p[1] << " " << p[2] << " dir " << d;
+                    }
+                }
+    }
+    EXPECT_GT(links, 1000u);
+
+    // a second run turns the normals back
+    interactor->setQs(0.0);
+    EXPECT_FLOAT_EQ((*mesh->getTriangles())[0].nz, -1.0f);
+}
+
 TEST(D3Q27TriFaceMeshInteractor, SmallOperationsAndErrors)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
