@@ -12,6 +12,7 @@
 #include "BoundaryConditions/NonReflectingOutflowBCAlgorithm.h"
 #include "BoundaryConditions/SlipBCAdapter.h"
 #include "BoundaryConditions/SlipBCAlgorithm.h"
+#include "BoundaryConditions/VelocityWithDensityBCAlgorithm.h"
 #include "FlowBlock.h"
 #include "Interactors/D3Q27Interactor.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
@@ -156,4 +157,45 @@ TEST(NonReflectingOutflowFlowTest, PulseLeavesWithoutReflection)
     EXPECT_LT(nonReflecting, 0.01 * plain);
     // and stays quiet
     EXPECT_LT(pulseLeftAfter(std::make_shared<NonReflectingOutflowBCAlgorithm>(), 400), 1e-5);
+}
+
+// Couette flow under a lid of solid nodes moving along x1: the nodes under the lid take the
+// wall velocity from their solid neighbours, the profile is linear from the no-slip wall half
+// a spacing below the first row to the lid's node row.
+TEST(VelocityWithDensityFlowTest, LidOfSolidNodesDrivesALinearProfile)
+{
+    const int H               = 16;
+    const double lidVelocity = 0.01;
+    FlowBlock fb(4, H, 4, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX1X3);
+    auto noSlip = std::make_shared<NoSlipBCAdapter>();
+    noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
+    auto lid = std::make_shared<NoSlipBCAdapter>();
+    lid->attachAlgorithm(std::make_shared<VelocityWithDensityBCAlgorithm>());
+    auto cuboid = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 1.0, 1.0, 1.0);
+    D3Q27Interactor interactor(cuboid, fb.grid, noSlip, Interactor3D::SOLID);
+    for (int x3 = 1; x3 <= 4; x3++)
+        for (int x1 = 1; x1 <= 4; x1++) {
+            SPtr<BoundaryConditions> bottom = fb.addRecord(x1, 1, x3, BoundaryConditions::NO_ALGORITHM);
+            for (int link = FSTARTDIR; link <= FENDDIR; link++)
+                if (DX2[link] == -1)
+                    noSlip->adaptBCForDirection(interactor, bottom, 0.0, 0.0, 0.0, 0.5, link, 0.0);
+            noSlip->adaptBC(interactor, bottom, 0.0, 0.0, 0.0, 0.0);
+            SPtr<BoundaryConditions> top = fb.addRecord(x1, H, x3, lid->getAlgorithmType());
+            top->setBoundaryVelocityX1((float)lidVelocity);
+        }
+    for (int x3 = 0; x3 <= 5; x3++)
+        for (int x1 = 0; x1 <= 5; x1++) fb.bcArray->setSolid(x1, H + 1, x3);
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(noSlip);
+    visitor.addBC(lid);
+    fb.installAlgorithms(visitor);
+    fb.setEquilibrium([](int, int, int) { return FlowBlock::Macro{ 0.0, 0.0, 0.0, 0.0 }; });
+    fb.run(4000);
+
+    double error = 0.0;
+    for (int x2 = 1; x2 <= H; x2++) {
+        const double exact = lidVelocity * (x2 - 0.5) / (H + 0.5);
+        error              = std::max(error, std::fabs(fb.macro(2, x2, 2).vx1 - exact) / lidVelocity);
+    }
+    EXPECT_LT(error, 0.005);
 }
