@@ -258,9 +258,9 @@ void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
     GbTriFaceMesh3D &triMesh = mesh();
     initAdapters(timeStep);
 
-    int minLevel                    = 0;
-    std::vector<LevelTable> tables  = buildLevelTables(grid3D, minLevel, 5.0, true);
-    std::vector<GbTriFaceMesh3D::Vertex> &nodes     = *triMesh.getNodes();
+    int minLevel                                     = 0;
+    std::vector<LevelTable> tables                   = buildLevelTables(grid3D, minLevel, 5.0, true);
+    std::vector<GbTriFaceMesh3D::Vertex> &nodes      = *triMesh.getNodes();
     std::vector<GbTriFaceMesh3D::TriFace> &triangles = *triMesh.getTriangles();
 
     UBLOG(logDEBUG3, " - setQs for " << triangles.size() << " triangles");
@@ -632,14 +632,14 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                     continue;
                 }
 
-                SPtr<BCArray3D> bcArray             = bcArrayOf(block);
-                const int blockID                   = block->getGlobalID();
-                BcNodeIndicesSet &bcNodes           = bcNodeIndicesMap[blockID];
-                BcNodeIndicesSet &preSolid          = preSolidNodes[blockID];
-                SolidNodeIndicesSet *solidNodes     = nullptr;
-                const int nx1                       = (int)bcArray->getNX1();
-                const int nx2                       = (int)bcArray->getNX2();
-                const int nx3                       = (int)bcArray->getNX3();
+                SPtr<BCArray3D> bcArray         = bcArrayOf(block);
+                const int blockID               = block->getGlobalID();
+                BcNodeIndicesSet &bcNodes       = bcNodeIndicesMap[blockID];
+                BcNodeIndicesSet &preSolid      = preSolidNodes[blockID];
+                SolidNodeIndicesSet *solidNodes = nullptr;
+                const int nx1                   = (int)bcArray->getNX1();
+                const int nx2                   = (int)bcArray->getNX2();
+                const int nx3                   = (int)bcArray->getNX3();
                 const double d[3] = { tab.linkLength[E], tab.linkLength[N], tab.linkLength[T] };
                 bool blockGotQs   = false;
 
@@ -746,11 +746,13 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
             case POINT_IN_OBJECT: {
                 pointInObjectBlocks++;
                 // no link of the block's nodes crosses the surface, so one node decides them all
-                SPtr<BCArray3D> bcArray = bcArrayOf(block);
-                const double dx         = tables[level - minLevel].linkLength[E];
+                const double dx = tables[level - minLevel].linkLength[E];
                 if (!triMesh.isPointInGbObject3D(val<1>(org) - 0.5 * dx, val<2>(org) - 0.5 * dx,
                                                  val<3>(org) - 0.5 * dx))
                     break;
+                SPtr<LBMKernel> kernel = block->getKernel();
+                if (!kernel || !kernel->getBCProcessor() || !kernel->getBCProcessor()->getBCArray()) break;
+                SPtr<BCArray3D> bcArray         = kernel->getBCProcessor()->getBCArray();
                 SolidNodeIndicesSet &solidNodes = solidNodeIndicesMap[blockID];
                 for (int x3 = 0; x3 < (int)bcArray->getNX3(); x3++)
                     for (int x2 = 0; x2 < (int)bcArray->getNX2(); x2++)

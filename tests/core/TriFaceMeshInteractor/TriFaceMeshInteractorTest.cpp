@@ -398,6 +398,49 @@ TEST(D3Q27TriFaceMeshInteractor, PlaneOnANodeLayerGivesWallDistanceOneOnItsSide)
     }
 }
 
+TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationSwitches)
+{
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
+    setKernels(grid);
+    auto interactor = meshInteractor(mesh, grid);
+    interactor->setKeepStoredQs(true);
+    interactor->initInteractor2(0.0);
+    std::map<NodeKey, NodeState> first = snapshot(grid);
+    EXPECT_EQ(interactor->getBcBlocks().size(), 8u);
+
+    // a second call replays the stored distances and solid nodes onto fresh blocks
+    setKernels(grid);
+    interactor->initInteractor2(0.0);
+    EXPECT_EQ(snapshot(grid), first);
+
+    // without the solid phase no node becomes solid and no block is recorded; a node that was solid
+    // before the call stays solid although a link of it crosses the surface
+    SPtr<Grid3D> g = makeMeshGrid(2, 8, 0.125);
+    setKernels(g);
+    auto qsOnly = meshInteractor(mesh, g);
+    qsOnly->setRunSolidPhase(false);
+    qsOnly->initInteractor2(0.0);
+    EXPECT_TRUE(qsOnly->getBcBlocks().empty());
+    size_t withQ = 0;
+    for (const auto &n : snapshot(g)) {
+        EXPECT_FALSE(n.second.solid);
+        withQ++;
+    }
+    size_t expectedWithQ = 0;
+    for (const auto &n : first) expectedWithQ += n.second.solid ? 0 : 1;
+    EXPECT_EQ(withQ, expectedWithQ);
+
+    SPtr<Grid3D> h = makeMeshGrid(2, 8, 0.125);
+    setKernels(h);
+    SPtr<Block3D> b = h->getBlock(0, 0, 0, 0);
+    // node (4, 6, 6) lies at x1 = 0.4375, just before the face x1 = cubeLo[0]
+    bcArrayOf(b)->setSolid(4, 6, 6);
+    meshInteractor(mesh, h)->initInteractor2(0.0);
+    EXPECT_TRUE(bcArrayOf(b)->isSolid(4, 6, 6));
+    EXPECT_TRUE(first.at(NodeKey(0, 0, 0, 0, 4, 6, 6)).q[E] > 0.0f);
+}
+
 TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
