@@ -62,7 +62,8 @@ TEST(D3Q27TriFaceMeshInteractorMpi, SameNodesOnAnyNumberOfProcesses)
     const int nprocs        = comm->getNumberOfProcesses();
 
     // every process reads its own copy of the mesh file
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl("TriFaceMeshInteractorMpi/rank" + std::to_string(rank), "sphere",
+    const std::string dir = "TriFaceMeshInteractorMpi/np" + std::to_string(nprocs) + "/rank" + std::to_string(rank);
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(dir, "sphere",
                                              icosphereTriangles(Vec3{ 1.03, 0.97, 1.01 }, 0.61, 3));
 
     for (bool combined : { false, true }) {

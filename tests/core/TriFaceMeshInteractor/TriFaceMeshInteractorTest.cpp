@@ -14,7 +14,11 @@ using namespace D3Q27System;
 
 namespace
 {
-const std::string outDir = "TriFaceMeshInteractorTest";
+//! a directory of the running test's own, as ctest may run the cases at the same time
+std::string testDir()
+{
+    return std::string("TriFaceMeshInteractorTest/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
 SPtr<BCAdapter> noSlip()
 {
@@ -187,7 +191,7 @@ double radiusOf(const Vec3 &p)
 //////////////////////////////////////////////////////////////////////////
 TEST(D3Q27TriFaceMeshInteractor, CubeMeshGivesTheAnalyticSolidNodesAndWallDistances)
 {
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     ASSERT_EQ(mesh->getTriangles()->size(), 12u);
     const Analytic box = analyticBox(cubeLo, cubeHi);
 
@@ -227,7 +231,7 @@ TEST(D3Q27TriFaceMeshInteractor, SphereMeshMatchesTheSphereWithinTheChordError)
     const double dx             = 0.125;
     // 1280 faces: the radial gap is well below a node spacing
     ASSERT_LT(delta, 0.05 * dx);
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "sphere", tris);
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "sphere", tris);
     const Analytic sphere      = analyticSphere(sphereCentre, sphereRadius);
     const double eps           = 1e-6; // single-precision vertices and q values
 
@@ -296,7 +300,7 @@ TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationGivesTheSameNodesAsPointT
 {
     // 4^3 blocks of 4 nodes; the eight central blocks lie wholly inside the sphere
     const Vec3 c{ 1.0, 1.0, 1.0 };
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "bigsphere", icosphereTriangles(c, 0.99, 3));
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "bigsphere", icosphereTriangles(c, 0.99, 3));
 
     SPtr<Grid3D> gridA = makeMeshGrid(4, 4, 0.125);
     setKernels(gridA);
@@ -347,7 +351,7 @@ TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationGivesTheSameNodesAsPointT
 
 TEST(D3Q27TriFaceMeshInteractor, StoredWallDistancesAreReplayedOntoFreshBlocks)
 {
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "sphere", sphereMesh());
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "sphere", sphereMesh());
     SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
     setKernels(grid);
     auto interactor = meshInteractor(mesh, grid);
@@ -400,7 +404,7 @@ TEST(D3Q27TriFaceMeshInteractor, PlaneOnANodeLayerGivesWallDistanceOneOnItsSide)
 
 TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationSwitches)
 {
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
     setKernels(grid);
     auto interactor = meshInteractor(mesh, grid);
@@ -443,7 +447,7 @@ TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationSwitches)
 
 TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
 {
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     const Analytic box         = analyticBox(cubeLo, cubeHi);
     SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
     setKernels(grid);
@@ -480,7 +484,7 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidNodesAreOutsideOrOnTheSurface)
 {
     // a cube face through a node layer: x1 = 9/16 holds nodes
     const Vec3 lo{ 9.0 / 16, 19.0 / 32, 21.0 / 32 };
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cubeOnNodes", cubeTriangles(lo, cubeHi));
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cubeOnNodes", cubeTriangles(lo, cubeHi));
     SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
     setKernels(grid);
     auto interactor = meshInteractor(mesh, grid, Interactor3D::INVERSESOLID);
@@ -509,7 +513,7 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidNodesAreOutsideOrOnTheSurface)
 
 TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesToItsFaces)
 {
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     const Analytic box         = analyticBox(cubeLo, cubeHi);
     SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
     setKernels(grid);
@@ -558,7 +562,7 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesT
 
 TEST(D3Q27TriFaceMeshInteractor, SmallOperationsAndErrors)
 {
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "cube", cubeTriangles(cubeLo, cubeHi));
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     SPtr<Grid3D> grid          = makeMeshGrid(1, 4, 0.5);
     D3Q27TriFaceMeshInteractor solid(mesh, grid, noSlip(), Interactor3D::SOLID);
     EXPECT_EQ(solid.toString(), "D3Q27TriFaceMeshInteractor[label=D3Q27TriFaceMeshInteractor, solid, AMR3DInteractor: " +
@@ -664,7 +668,7 @@ TEST(D3Q27TriFaceMeshInteractor, RefinementSplitsExactlyTheBlocksThatMeetTheSurf
 {
     // 4^3 blocks of length 0.5; the cube's faces lie inside blocks
     const Vec3 lo{ 0.3, 0.6, 0.7 }, hi{ 1.4, 1.2, 1.85 };
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(outDir, "refineCube", cubeTriangles(lo, hi));
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "refineCube", cubeTriangles(lo, hi));
 
     auto meets = [&](int i, int j, int k) {
         const double bl[3] = { i * 0.5, j * 0.5, k * 0.5 };
