@@ -175,14 +175,12 @@ bool D3Q27ETCFOffVectorConnector<VectorTransmitter>::sendBox(int dir, int subLin
 
     int free[2] = { -1, -1 }, nFree = 0;
     for (int a = 0; a < 3; ++a) {
-        // next to the four undefined layers at an interface; an edge or corner one cell deeper,
-        // as its fine side is written two cells deep
         if (comp[a] > 0) {
-            box.min[a] = face ? n[a] - 7 : n[a] - 8;
-            box.max[a] = n[a] - 6;
+            box.min[a] = n[a] - 3;
+            box.max[a] = face ? n[a] - 2 : n[a] - 1;
         } else if (comp[a] < 0) {
-            box.min[a] = 5;
-            box.max[a] = face ? 6 : 7;
+            box.min[a] = face ? 1 : 0;
+            box.max[a] = 2;
         } else {
             free[nFree++] = a;
         }
@@ -222,28 +220,24 @@ int D3Q27ETCFOffVectorConnector<VectorTransmitter>::getLocalMinMax(int subLink, 
     using namespace D3Q27System;
     const int n[3]    = { maxX1, maxX2, maxX3 };
     const int comp[3] = { DX1[sendDir], DX2[sendDir], DX3[sendDir] };
-    // the fine block of the same node counts fills towards the coarse block
+    // the fine block of a sub-link is one of the coarse block's children (the coarse block
+    // overlaps the fine region): on each axis the low or the high half, in the direction's
+    // sense on the axes it points along and by the sub-link's digits on the others
     typename FineSide::CellBox cells[3];
-    const int nBoxes =
-        FineSide::sendBoxes(INVDIR[sendDir], n, fineFlagsFC[subLink], typeOfSubLink(subLink), cells);
+    const int nBoxes = FineSide::sendBoxes(sendDir, n, fineFlagsFC[subLink], typeOfSubLink(subLink), cells);
 
     int free[2] = { -1, -1 }, nFree = 0;
     for (int a = 0; a < 3; ++a)
         if (comp[a] == 0) free[nFree++] = a;
-    const int half[2] = { subLink >> 1, subLink & 1 };
+    const int digit[2] = { subLink >> 1, subLink & 1 };
+    bool high[3];
+    for (int a = 0; a < 3; ++a) high[a] = comp[a] > 0 || (comp[a] == 0 && digit[free[0] == a ? 0 : 1] == 1);
 
     for (int b = 0; b < nBoxes; ++b) {
         for (int a = 0; a < 3; ++a) {
+            // the coarse node at the centre of the fine cell starting at node p
             const int p = cells[b].min[a];
-            int c;
-            if (comp[a] > 0)
-                c = (2 * n[a] - 15 + p) / 2; // fine cell 1, 3, 5 -> coarse n - 7, n - 6, n - 5
-            else if (comp[a] < 0)
-                c = (15 - n[a] + p) / 2; // fine cell n - 7, n - 5, n - 3 -> coarse 6, 5, 4
-            else if (half[free[0] == a ? 0 : 1] == 0)
-                c = (p + 1) / 2; // fine cell 2c - 1 of the low half
-            else
-                c = (n[a] + p - 1) / 2; // of the high half, shifted by the half block
+            const int c = high[a] ? (n[a] - 1 + p) / 2 : (p + 1) / 2;
             boxes[b].min[a] = c;
             boxes[b].max[a] = c + cells[b].count(a);
             if (boxes[b].max[a] > boxes[b].min[a] && (c < 0 || boxes[b].max[a] > n[a]))

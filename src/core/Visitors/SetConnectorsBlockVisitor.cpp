@@ -128,12 +128,12 @@ void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Grid3D> grid, SP
             if (!block->hasInterpolationFlagCF(dir)) continue;
             if (dir > B && hasFlagOnPart(*block, dir)) continue;
 
-            // fine blocks beside the coarse block: 2i + 2 on a positive, 2i - 1 on a negative
-            // component, 2i and 2i + 1 on a free axis
+            // the coarse block's children on the side of dir (it overlaps the fine region):
+            // 2i + 1 on a positive, 2i on a negative component, both on a free axis
             const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
             int base[3], free[2] = { -1, -1 }, nFree = 0;
             for (int a = 0; a < 3; ++a) {
-                base[a] = c[a] > 0 ? 2 * i[a] + 2 : (c[a] < 0 ? 2 * i[a] - 1 : 2 * i[a]);
+                base[a] = c[a] > 0 ? 2 * i[a] + 1 : 2 * i[a];
                 if (c[a] == 0) free[nFree++] = a;
             }
             auto fine = [&](int highA, int highB) {
@@ -194,12 +194,10 @@ void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Block3D> fBlock1
         cBlock->setConnector(connector);
     }
 
-    // the fine side sends towards the coarse block
-    const int fineDir = D3Q27System::INVDIR[dir];
     for (int s = 0; s < 4; ++s) {
         if (!fBlocks[s] || fBlocks[s]->getRank() != gridRank) continue;
         SPtr<Block3DConnector> connector(
-            new FCConnector(fBlocks[s], senderFC[s], receiverFC[s], fineDir, fProcessors[s], types[s]));
+            new FCConnector(fBlocks[s], senderFC[s], receiverFC[s], dir, fProcessors[s], types[s]));
         fBlocks[s]->setConnector(connector);
     }
     UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::setInterpolationConnectors(...) - end");

@@ -21,16 +21,18 @@
 #include "LBM/CompressibleOffsetMomentsInterpolationProcessor.h"
 #include "LBM/D3Q27System.h"
 #include "Parallel/MPICommunicator.h"
+#include "Visitors/OverlapBlockVisitor.h"
 #include "Visitors/SetConnectorsBlockVisitor.h"
+#include "Visitors/SetInterpolationDirsBlockVisitor.h"
 #include "Visitors/SetKernelBlockVisitor.h"
 #include "Visitors/SetUndefinedNodesBlockVisitor.h"
 #include "basics/transmitter/TbLocalTransmitter.h"
 #include "basics/transmitter/TbTransmitterMpiPool.h"
 #include "basics/utilities/UbScheduler.h"
 
-// A periodic box of two level-0 blocks along x1 whose second block is refined into eight
-// level-1 blocks: two coarse/fine faces (E and W of the coarse block), each with four fine
-// sub-links, run by the calculator.
+// A periodic row of four level-0 blocks along x1 whose second block is refined into eight
+// level-1 blocks and overlapped again by a coarse block: two coarse/fine faces (E and W of the
+// overlap block), each with four fine sub-links, run by the calculator.
 namespace
 {
 using CF = D3Q27ETCFOffVectorConnector<VectorTransmitter>;
@@ -40,33 +42,45 @@ const int BNX    = 12; // nodes per block and axis
 const double nu  = 0.005;
 const double pi2 = 2.0 * 3.141592653589793;
 
-int floorHalf(int i) { return i >= 0 ? i / 2 : -((1 - i) / 2); }
+//! The refined box of blocks: block 1 of a periodic row of four along x1 refined, its
+//! parent position overlapped again by a coarse block, flags from the neighbourhood.
+void refine(Grid3D &grid)
+{
+    grid.expandBlock(1, 0, 0, 0);
+    OverlapBlockVisitor overlap(1, false);
+    grid.accept(overlap);
+    std::vector<int> dirs;
+    for (int d = 0; d < 26; ++d) dirs.push_back(d);
+    SetInterpolationDirsBlockVisitor flags(dirs);
+    grid.accept(flags);
+}
 
-//! Interpolation flags from the blocks' neighbourhood: CF where the neighbour region is
-//! refined, FC where it lies in a coarser block.
-void setInterpolationFlags(Grid3D &grid)
+//! The undefined-nodes visitor marks the four outer layers of a block with a CF flag on that
+//! side. At an overlap block the connectors need three of them computed: the coarse-to-fine
+//! cells read layers n - 3 and n - 2, and the fine-to-coarse records arrive in layer n - 4
+//! (faces) or n - 4 to n - 2 (edges, corners), so they must collide to reach the rest of the
+//! coarse grid. Only the ghost layer stays undefined there.
+void computeOverlapLayers(Grid3D &grid)
 {
     using namespace D3Q27System;
-    for (int level = grid.getCoarsestInitializedLevel(); level <= grid.getFinestInitializedLevel(); ++level) {
+    const int n = BNX + 2;
+    for (int level = 0; level <= grid.getFinestInitializedLevel(); ++level) {
         std::vector<SPtr<Block3D>> blocks;
         grid.getBlocks(level, blocks);
         for (const SPtr<Block3D> &b : blocks) {
-            const int i[3] = { b->getX1(), b->getX2(), b->getX3() };
+            if (!b->getKernel() || !b->hasInterpolationFlagCF()) continue;
+            BCArray3D &bc = *b->getKernel()->getBCProcessor()->getBCArray();
             for (int dir = E; dir <= BSW; ++dir) {
+                if (!b->hasInterpolationFlagCF(dir)) continue;
                 const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
-                const int j[3] = { i[0] + c[0], i[1] + c[1], i[2] + c[2] };
-                if (grid.getBlock(j[0], j[1], j[2], level)) continue;
-                bool finer = false;
-                for (int k = 0; k < 8; ++k) {
-                    int x[3];
-                    for (int a = 0; a < 3; ++a)
-                        x[a] = 2 * j[a] + (c[a] > 0 ? 0 : (c[a] < 0 ? 1 : (k >> a) & 1));
-                    if (grid.getBlock(x[0], x[1], x[2], level + 1)) finer = true;
+                int lo[3], hi[3];
+                for (int a = 0; a < 3; ++a) {
+                    lo[a] = c[a] > 0 ? n - 4 : (c[a] < 0 ? 1 : 1);
+                    hi[a] = c[a] > 0 ? n - 2 : (c[a] < 0 ? 3 : n - 2);
                 }
-                if (finer)
-                    b->setInterpolationFlagCF(dir);
-                else if (level > 0 && grid.getBlock(floorHalf(j[0]), floorHalf(j[1]), floorHalf(j[2]), level - 1))
-                    b->setInterpolationFlagFC(dir);
+                for (int x3 = lo[2]; x3 <= hi[2]; ++x3)
+                    for (int x2 = lo[1]; x2 <= hi[1]; ++x2)
+                        for (int x1 = lo[0]; x1 <= hi[0]; ++x1) bc.setFluid(x1, x2, x3);
             }
         }
     }
@@ -84,7 +98,7 @@ enum State { Rest, Uniform, Wave };
 
 void state(State s, double x1, double x2, double x3, LBMReal f[27])
 {
-    const double L1 = 2.0 * BNX, L = BNX;
+    const double L1 = 4.0 * BNX, L = BNX;
     switch (s) {
         case Rest: D3Q27System::calcCompFeq(f, 0.0, 0.0, 0.0, 0.0); break;
         case Uniform: {
@@ -129,13 +143,12 @@ RunResult run(State s, int steps, Distribution distribution)
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     RunResult result;
     {
-        SPtr<Grid3D> grid(new Grid3D(comm, BNX, BNX, BNX, 2, 1, 1));
+        SPtr<Grid3D> grid(new Grid3D(comm, BNX, BNX, BNX, 4, 1, 1));
         grid->setPeriodicX1(true);
         grid->setPeriodicX2(true);
         grid->setPeriodicX3(true);
-        grid->expandBlock(1, 0, 0, 0);
+        refine(*grid);
         grid->renumberBlockIDs();
-        setInterpolationFlags(*grid);
         for (auto &entry : grid->getBlockIDs())
             entry.second->setRank(distribution == OwnProcess ? comm->getProcessID()
                                                              : entry.first % comm->getNumberOfProcesses());
@@ -146,6 +159,7 @@ RunResult run(State s, int steps, Distribution distribution)
         grid->accept(kernels);
         SetUndefinedNodesBlockVisitor undefined;
         grid->accept(undefined);
+        computeOverlapLayers(*grid);
 
         std::vector<SPtr<Block3D>> blocks;
         for (int level = 0; level <= 1; ++level) grid->getBlocks(level, comm->getProcessID(), true, blocks);
@@ -163,14 +177,18 @@ RunResult run(State s, int steps, Distribution distribution)
         SPtr<InterpolationProcessor> iProcessor(new CompressibleOffsetMomentsInterpolationProcessor());
         SetConnectorsBlockVisitor connectors(comm, true, 26, nu, iProcessor);
         grid->accept(connectors);
-        for (const SPtr<Block3D> &b : blocks)
-            for (int dir = 0; dir < 26; ++dir) {
-                SPtr<Block3DConnector> c = b->getConnector(dir);
-                if (!c) continue;
-                result.cf += c->isInterpolationConnectorCF();
-                result.fc += c->isInterpolationConnectorFC();
-                result.remote += c->isRemoteConnector();
-            }
+        for (const SPtr<Block3D> &b : blocks) {
+            std::vector<SPtr<Block3DConnector>> cf, fc, remote;
+            b->pushBackLocalInterpolationConnectorsCF(cf);
+            b->pushBackRemoteInterpolationConnectorsCF(cf);
+            b->pushBackLocalInterpolationConnectorsFC(fc);
+            b->pushBackRemoteInterpolationConnectorsFC(fc);
+            b->pushBackRemoteInterpolationConnectorsCF(remote);
+            b->pushBackRemoteInterpolationConnectorsFC(remote);
+            result.cf += (int)cf.size();
+            result.fc += (int)fc.size();
+            result.remote += (int)remote.size();
+        }
         std::vector<int> counts{ result.cf, result.fc, result.remote }, allCounts;
         comm->allGather(counts, allCounts);
         result.cf = result.fc = result.remote = 0;
@@ -195,7 +213,7 @@ RunResult run(State s, int steps, Distribution distribution)
                     for (int x1 = 1; x1 <= BNX; ++x1) {
                         if (bc->isUndefined(x1, x2, x3)) continue;
                         f->getDistribution(values, x1, x2, x3);
-                        mine.push_back(b->getLevel());
+                        mine.push_back(b->hasInterpolationFlagCF() ? -1 : b->getLevel());
                         mine.push_back(position(*b, 0, x1));
                         mine.push_back(position(*b, 1, x2));
                         mine.push_back(position(*b, 2, x3));
@@ -211,8 +229,10 @@ RunResult run(State s, int steps, Distribution distribution)
                 rho += v;
                 if (!std::isfinite(v) || std::fabs(v) > 1.0) result.finite = false;
             }
-            result.mass += rho * (key[0] == 0 ? 1.0 : 0.125);
-            result.volume += key[0] == 0 ? 1.0 : 0.125;
+            if (key[0] >= 0) { // the overlap block's nodes lie in the fine region
+                result.mass += rho * (key[0] == 0 ? 1.0 : 0.125);
+                result.volume += key[0] == 0 ? 1.0 : 0.125;
+            }
             result.field[key] = f;
         }
     }
@@ -270,9 +290,9 @@ TEST(InterpolationConnectorRun, WaveRunsBitForBitOnAnyNumberOfProcessesAndKeepsI
     EXPECT_EQ(local.cf, 2 * nProcesses);
     EXPECT_EQ(local.fc, 8 * nProcesses);
     EXPECT_GT(bitDifferences(start.field, local.field), 0u) << "the flow must have moved";
-    // the interpolations are not conservative: the mean density of the computed nodes drifts by
-    // about 4e-8 a step for this wave of density amplitude 2e-3 (7.5e-6 after 200 steps)
-    EXPECT_LT(std::fabs(local.mass - start.mass) / local.volume, 1e-5);
+    // the interpolations are not conservative: the mean density of the computed nodes outside
+    // the overlap block drifts by 2e-7 in 200 steps for this wave of density amplitude 2e-3
+    EXPECT_LT(std::fabs(local.mass - start.mass) / local.volume, 1e-6);
 
     const RunResult dealt = run(Wave, 200, RoundRobin);
     EXPECT_EQ(dealt.field.size(), local.field.size());
@@ -451,7 +471,7 @@ TEST(InterpolationConnector, CellsWithSolidNodes)
             } catch (UbException &e) {
                 const std::string what = e.what();
                 EXPECT_NE(what.find(side == 0 ? " x1=5, x2=1, x3=1 interpolation is not implemented for other direction"
-                                              : " x1=3, x2=0, x3=0 interpolation is not implemented for other direction"),
+                                              : " x1=7, x2=0, x3=0 interpolation is not implemented for other direction"),
                           std::string::npos)
                     << what;
                 EXPECT_NE(what.find("or maybe you have a solid on the block boundary"), std::string::npos);
@@ -548,34 +568,39 @@ Kinds kindsOf(Grid3D &grid)
     for (int level = 0; level <= 1; ++level) {
         std::vector<SPtr<Block3D>> blocks;
         grid.getBlocks(level, blocks);
-        for (const SPtr<Block3D> &b : blocks)
-            for (int dir = 0; dir < 26; ++dir) {
-                SPtr<Block3DConnector> c = b->getConnector(dir);
-                if (c && c->isInterpolationConnectorCF()) ++k.cf[dir];
-                if (c && c->isInterpolationConnectorFC()) ++k.fc[dir];
-            }
+        for (const SPtr<Block3D> &b : blocks) {
+            std::vector<SPtr<Block3DConnector>> cf, fc;
+            b->pushBackLocalInterpolationConnectorsCF(cf);
+            b->pushBackLocalInterpolationConnectorsFC(fc);
+            for (const auto &c : cf) ++k.cf[c->getSendDir()];
+            for (const auto &c : fc) ++k.fc[c->getSendDir()];
+        }
     }
     return k;
 }
 } // namespace
 
-// The visitor on hand-set flags: a face link to four fine blocks, the fine sides sending
-// towards the coarse block; edges and corners only where no adjoining face or edge is flagged.
+// The visitor on hand-set flags of an overlap block: a face link to its four children on that
+// side, the fine sides sending in the same direction; edges and corners only where no
+// adjoining face or edge is flagged.
 TEST(InterpolationConnectorVisitor, CreatesLinksOnlyWhereTheirFlagsAskForThem)
 {
     using namespace D3Q27System;
     SPtr<Communicator> comm = MPICommunicator::getInstance();
-    SPtr<Grid3D> grid(new Grid3D(comm, 4, 4, 4, 2, 1, 1));
+    SPtr<Grid3D> grid(new Grid3D(comm, 4, 4, 4, 3, 1, 1));
     grid->expandBlock(1, 0, 0, 0);
+    OverlapBlockVisitor overlap(1, false);
+    grid->accept(overlap);
     for (auto &level : { 0, 1 }) {
         std::vector<SPtr<Block3D>> blocks;
         grid->getBlocks(level, blocks);
         for (const SPtr<Block3D> &b : blocks) b->setRank(comm->getProcessID());
     }
-    SPtr<Block3D> coarse = grid->getBlock(0, 0, 0, 0);
+    SPtr<Block3D> coarse = grid->getBlock(1, 0, 0, 0);
+    ASSERT_TRUE(coarse);
     coarse->setInterpolationFlagCF(E);
     coarse->setInterpolationFlagCF(NE); // its face E is flagged: no edge link
-    coarse->setInterpolationFlagCF(TS); // no fine blocks there: a link with empty sub-links
+    coarse->setInterpolationFlagCF(TS);
     coarse->setInterpolationFlagCF(TNW);
     coarse->setInterpolationFlagCF(BSW);
     coarse->setInterpolationFlagCF(BS); // its own link, and an edge of BSW: no corner link there
@@ -586,7 +611,18 @@ TEST(InterpolationConnectorVisitor, CreatesLinksOnlyWhereTheirFlagsAskForThem)
 
     const Kinds k = kindsOf(*grid);
     EXPECT_EQ(k.cf, (std::map<int, int>{ { E, 1 }, { BS, 1 }, { TS, 1 }, { TNW, 1 } }));
-    EXPECT_EQ(k.fc, (std::map<int, int>{ { W, 4 } })) << "the four fine blocks at x1 = 2 send west";
+    EXPECT_EQ(k.fc, (std::map<int, int>{ { E, 4 }, { BS, 2 }, { TS, 2 }, { TNW, 1 } }));
+    for (int x2 = 0; x2 < 2; ++x2)
+        for (int x3 = 0; x3 < 2; ++x3) {
+            std::vector<SPtr<Block3DConnector>> fc;
+            grid->getBlock(3, x2, x3, 1)->pushBackLocalInterpolationConnectorsFC(fc);
+            ASSERT_FALSE(fc.empty());
+            EXPECT_EQ(fc[0]->getSendDir(), E) << "the east children link in direction E first";
+        }
+    std::vector<SPtr<Block3DConnector>> corner;
+    grid->getBlock(2, 1, 1, 1)->pushBackLocalInterpolationConnectorsFC(corner);
+    ASSERT_EQ(corner.size(), 1u);
+    EXPECT_EQ(corner[0]->getSendDir(), TNW);
     EXPECT_DOUBLE_EQ(recording->omegaC, 1.0 / 0.515);
     EXPECT_DOUBLE_EQ(recording->omegaF, 1.0 / 0.53);
     EXPECT_EQ(recording->clones, 20) << "five clones per link";
@@ -596,9 +632,10 @@ TEST(InterpolationConnectorVisitor, RefusesALinkWithoutInterpolationProcessor)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     SPtr<Grid3D> grid(new Grid3D(comm, 4, 4, 4, 2, 1, 1));
-    grid->expandBlock(1, 0, 0, 0);
-    grid->getBlock(0, 0, 0, 0)->setRank(comm->getProcessID());
-    grid->getBlock(0, 0, 0, 0)->setInterpolationFlagCF(D3Q27System::E);
+    grid->setPeriodicX1(true);
+    refine(*grid);
+    grid->getBlock(1, 0, 0, 0)->setRank(comm->getProcessID());
     SetConnectorsBlockVisitor visitor(comm, true, 26, 0.005, nullptr);
     EXPECT_THROW(grid->accept(visitor), UbException);
 }
+
