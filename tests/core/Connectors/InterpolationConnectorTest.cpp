@@ -42,17 +42,27 @@ const int BNX    = 12; // nodes per block and axis
 const double nu  = 0.005;
 const double pi2 = 2.0 * 3.141592653589793;
 
-//! The refined box of blocks: block 1 of a periodic row of four along x1 refined, its
-//! parent position overlapped again by a coarse block, flags from the neighbourhood.
-void refine(Grid3D &grid)
+enum Layout { Row, Square };
+
+//! Row: block 1 of a periodic row of four along x1 refined; Square: the middle block of a
+//! periodic 3 x 3 x 1 layer refined. The parent position is overlapped again by a coarse
+//! block and the flags are set from the neighbourhood.
+SPtr<Grid3D> refinedGrid(Layout layout, int bnx)
 {
-    grid.expandBlock(1, 0, 0, 0);
+    SPtr<Grid3D> grid(new Grid3D(MPICommunicator::getInstance(), bnx, bnx, bnx, layout == Row ? 4 : 3,
+                                 layout == Row ? 1 : 3, 1));
+    grid->setPeriodicX1(true);
+    grid->setPeriodicX2(true);
+    grid->setPeriodicX3(true);
+    grid->expandBlock(1, layout == Row ? 0 : 1, 0, 0);
     OverlapBlockVisitor overlap(1, false);
-    grid.accept(overlap);
+    grid->accept(overlap);
     std::vector<int> dirs;
     for (int d = 0; d < 26; ++d) dirs.push_back(d);
     SetInterpolationDirsBlockVisitor flags(dirs);
-    grid.accept(flags);
+    grid->accept(flags);
+    grid->renumberBlockIDs();
+    return grid;
 }
 
 //! The undefined-nodes visitor marks the four outer layers of a block with a CF flag on that
@@ -138,17 +148,12 @@ struct RunResult {
 
 enum Distribution { OwnProcess, RoundRobin };
 
-RunResult run(State s, int steps, Distribution distribution)
+RunResult run(State s, int steps, Distribution distribution, Layout layout = Row)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     RunResult result;
     {
-        SPtr<Grid3D> grid(new Grid3D(comm, BNX, BNX, BNX, 4, 1, 1));
-        grid->setPeriodicX1(true);
-        grid->setPeriodicX2(true);
-        grid->setPeriodicX3(true);
-        refine(*grid);
-        grid->renumberBlockIDs();
+        SPtr<Grid3D> grid = refinedGrid(layout, BNX);
         for (auto &entry : grid->getBlockIDs())
             entry.second->setRank(distribution == OwnProcess ? comm->getProcessID()
                                                              : entry.first % comm->getNumberOfProcesses());
@@ -260,23 +265,33 @@ size_t bitDifferences(const Field &a, const Field &b)
 // many steps every computed node still holds its initial equilibrium.
 TEST(InterpolationConnectorRun, RestAndUniformFlowStayFixedAcrossTheInterface)
 {
-    for (State s : { Rest, Uniform }) {
-        for (Distribution d : { OwnProcess, RoundRobin }) {
-            const RunResult r = run(s, 20, d);
-            ASSERT_TRUE(r.finite);
-            const int copies = d == OwnProcess ? MPICommunicator::getInstance()->getNumberOfProcesses() : 1;
-            EXPECT_EQ(r.cf, 2 * copies);
-            EXPECT_EQ(r.fc, 8 * copies);
-            double maxDiff = 0.0;
-            for (const auto &entry : r.field) {
-                LBMReal f0[27];
-                state(s, entry.first[1], entry.first[2], entry.first[3], f0);
-                for (int q = 0; q < 27; ++q) maxDiff = std::max(maxDiff, std::fabs(entry.second[q] - f0[q]));
+    const int nProcesses = MPICommunicator::getInstance()->getNumberOfProcesses();
+    // Row: the overlap block links E and W to four children each; Square: N, S, E, W, and the
+    // children at the refined layer's edges send trimmed ranges
+    struct Case {
+        Layout layout;
+        int cf, fc;
+    };
+    for (const Case &c : { Case{ Row, 2, 8 }, Case{ Square, 4, 16 } }) {
+        for (State s : { Rest, Uniform }) {
+            for (Distribution d : { OwnProcess, RoundRobin }) {
+                const RunResult r = run(s, 20, d, c.layout);
+                ASSERT_TRUE(r.finite);
+                const int copies = d == OwnProcess ? nProcesses : 1;
+                EXPECT_EQ(r.cf, c.cf * copies);
+                EXPECT_EQ(r.fc, c.fc * copies);
+                double maxDiff = 0.0;
+                for (const auto &entry : r.field) {
+                    LBMReal f0[27];
+                    state(s, entry.first[1], entry.first[2], entry.first[3], f0);
+                    for (int q = 0; q < 27; ++q) maxDiff = std::max(maxDiff, std::fabs(entry.second[q] - f0[q]));
+                }
+                EXPECT_LT(maxDiff, 1e-15) << (s == Rest ? "rest" : "uniform flow") << (c.layout == Row ? " row" : " square");
             }
-            EXPECT_LT(maxDiff, 1e-15) << (s == Rest ? "rest" : "uniform flow");
         }
     }
 }
+
 // A wave of density and velocity crosses the interface: the run on N processes (blocks dealt
 // out by ID, coarse and fine sides of a link on different processes) equals the run of all
 // blocks on one process bit for bit, and the mass of the computed nodes stays near its start.
@@ -297,9 +312,15 @@ TEST(InterpolationConnectorRun, WaveRunsBitForBitOnAnyNumberOfProcessesAndKeepsI
     const RunResult dealt = run(Wave, 200, RoundRobin);
     EXPECT_EQ(dealt.field.size(), local.field.size());
     EXPECT_EQ(bitDifferences(local.field, dealt.field), 0u);
-    if (MPICommunicator::getInstance()->getNumberOfProcesses() > 1) {
+    if (nProcesses > 1) {
         EXPECT_GT(dealt.remote, 0);
     }
+
+    const RunResult squareLocal = run(Wave, 40, OwnProcess, Square);
+    const RunResult squareDealt = run(Wave, 40, RoundRobin, Square);
+    ASSERT_TRUE(squareLocal.finite);
+    EXPECT_EQ(squareDealt.field.size(), squareLocal.field.size());
+    EXPECT_EQ(bitDifferences(squareLocal.field, squareDealt.field), 0u) << "square";
 }
 
 namespace
@@ -631,9 +652,7 @@ TEST(InterpolationConnectorVisitor, CreatesLinksOnlyWhereTheirFlagsAskForThem)
 TEST(InterpolationConnectorVisitor, RefusesALinkWithoutInterpolationProcessor)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
-    SPtr<Grid3D> grid(new Grid3D(comm, 4, 4, 4, 2, 1, 1));
-    grid->setPeriodicX1(true);
-    refine(*grid);
+    SPtr<Grid3D> grid = refinedGrid(Row, 4);
     grid->getBlock(1, 0, 0, 0)->setRank(comm->getProcessID());
     SetConnectorsBlockVisitor visitor(comm, true, 26, 0.005, nullptr);
     EXPECT_THROW(grid->accept(visitor), UbException);
