@@ -42,10 +42,11 @@ const int BNX    = 12; // nodes per block and axis
 const double nu  = 0.005;
 const double pi2 = 2.0 * 3.141592653589793;
 
-enum Layout { Row, Square };
+enum Layout { Row, Square, LShape };
 
 //! Row: block 1 of a periodic row of four along x1 refined; Square: the middle block of a
-//! periodic 3 x 3 x 1 layer refined. The parent position is overlapped again by a coarse
+//! periodic 3 x 3 x 1 layer refined; LShape: that block and its E and N neighbours refined,
+//! so that the overlap block in the middle links its concave NE edge. The parent position is overlapped again by a coarse
 //! block and the flags are set from the neighbourhood.
 SPtr<Grid3D> refinedGrid(Layout layout, int bnx)
 {
@@ -55,6 +56,10 @@ SPtr<Grid3D> refinedGrid(Layout layout, int bnx)
     grid->setPeriodicX2(true);
     grid->setPeriodicX3(true);
     grid->expandBlock(1, layout == Row ? 0 : 1, 0, 0);
+    if (layout == LShape) {
+        grid->expandBlock(2, 1, 0, 0);
+        grid->expandBlock(1, 2, 0, 0);
+    }
     OverlapBlockVisitor overlap(1, false);
     grid->accept(overlap);
     std::vector<int> dirs;
@@ -143,6 +148,7 @@ struct RunResult {
     double mass{ 0 };   // sum of density deviation times cell volume over those nodes
     double volume{ 0 }; // sum of their cell volumes
     int cf{ 0 }, fc{ 0 }, remote{ 0 };
+    int edgeLinks{ 0 }; // coarse-side connectors of edge directions
     bool finite{ true };
 };
 
@@ -191,16 +197,18 @@ RunResult run(State s, int steps, Distribution distribution, Layout layout = Row
             b->pushBackRemoteInterpolationConnectorsCF(remote);
             b->pushBackRemoteInterpolationConnectorsFC(remote);
             result.cf += (int)cf.size();
+            for (const auto &c : cf) result.edgeLinks += c->getSendDir() >= D3Q27System::NE && c->getSendDir() <= D3Q27System::TS;
             result.fc += (int)fc.size();
             result.remote += (int)remote.size();
         }
-        std::vector<int> counts{ result.cf, result.fc, result.remote }, allCounts;
+        std::vector<int> counts{ result.cf, result.fc, result.remote, result.edgeLinks }, allCounts;
         comm->allGather(counts, allCounts);
-        result.cf = result.fc = result.remote = 0;
-        for (size_t i = 0; i + 3 <= allCounts.size(); i += 3) {
+        result.cf = result.fc = result.remote = result.edgeLinks = 0;
+        for (size_t i = 0; i + 4 <= allCounts.size(); i += 4) {
             result.cf += allCounts[i];
             result.fc += allCounts[i + 1];
             result.remote += allCounts[i + 2];
+            result.edgeLinks += allCounts[i + 3];
         }
 
         {
@@ -268,11 +276,12 @@ TEST(InterpolationConnectorRun, RestAndUniformFlowStayFixedAcrossTheInterface)
     const int nProcesses = MPICommunicator::getInstance()->getNumberOfProcesses();
     // Row: the overlap block links E and W to four children each; Square: N, S, E, W, and the
     // children at the refined layer's edges send trimmed ranges
+    // LShape: eight face links and the concave edge link of the middle overlap block
     struct Case {
         Layout layout;
-        int cf, fc;
+        int cf, fc, edges;
     };
-    for (const Case &c : { Case{ Row, 2, 8 }, Case{ Square, 4, 16 } }) {
+    for (const Case &c : { Case{ Row, 2, 8, 0 }, Case{ Square, 4, 16, 0 }, Case{ LShape, 9, 34, 1 } }) {
         for (State s : { Rest, Uniform }) {
             for (Distribution d : { OwnProcess, RoundRobin }) {
                 const RunResult r = run(s, 20, d, c.layout);
@@ -280,19 +289,20 @@ TEST(InterpolationConnectorRun, RestAndUniformFlowStayFixedAcrossTheInterface)
                 const int copies = d == OwnProcess ? nProcesses : 1;
                 EXPECT_EQ(r.cf, c.cf * copies);
                 EXPECT_EQ(r.fc, c.fc * copies);
+                EXPECT_EQ(r.edgeLinks, c.edges * copies);
                 double maxDiff = 0.0;
                 for (const auto &entry : r.field) {
                     LBMReal f0[27];
                     state(s, entry.first[1], entry.first[2], entry.first[3], f0);
                     for (int q = 0; q < 27; ++q) maxDiff = std::max(maxDiff, std::fabs(entry.second[q] - f0[q]));
                 }
-                EXPECT_LT(maxDiff, 1e-15) << (s == Rest ? "rest" : "uniform flow") << (c.layout == Row ? " row" : " square");
+                EXPECT_LT(maxDiff, 1e-15) << (s == Rest ? "rest" : "uniform flow") << " layout " << c.layout;
             }
         }
     }
 }
 
-// A wave of density and velocity crosses the interface: the run on N processes (blocks dealt
+// A wave of density and velocity crosses the interfaces: the run on N processes (blocks dealt
 // out by ID, coarse and fine sides of a link on different processes) equals the run of all
 // blocks on one process bit for bit, and the mass of the computed nodes stays near its start.
 TEST(InterpolationConnectorRun, WaveRunsBitForBitOnAnyNumberOfProcessesAndKeepsItsMass)
@@ -316,11 +326,13 @@ TEST(InterpolationConnectorRun, WaveRunsBitForBitOnAnyNumberOfProcessesAndKeepsI
         EXPECT_GT(dealt.remote, 0);
     }
 
-    const RunResult squareLocal = run(Wave, 40, OwnProcess, Square);
-    const RunResult squareDealt = run(Wave, 40, RoundRobin, Square);
-    ASSERT_TRUE(squareLocal.finite);
-    EXPECT_EQ(squareDealt.field.size(), squareLocal.field.size());
-    EXPECT_EQ(bitDifferences(squareLocal.field, squareDealt.field), 0u) << "square";
+    for (Layout layout : { Square, LShape }) {
+        const RunResult layoutLocal = run(Wave, 40, OwnProcess, layout);
+        const RunResult layoutDealt = run(Wave, 40, RoundRobin, layout);
+        ASSERT_TRUE(layoutLocal.finite);
+        EXPECT_EQ(layoutDealt.field.size(), layoutLocal.field.size());
+        EXPECT_EQ(bitDifferences(layoutLocal.field, layoutDealt.field), 0u) << "layout " << layout;
+    }
 }
 
 namespace
