@@ -253,12 +253,10 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMins(int dir, CFcon
                 shift(b);
                 break;
         }
-    } else if (dir <= NW) {
-        if (type == EvenOddNW) shift(2);
-    } else if (dir <= TW) {
-        if (type == EvenOddNW) shift(1);
     } else {
-        if (type == OddEvenSE || type == OddOddNE) shift(0);
+        // the free axis of an edge; its high half is the quarter OddEvenSE (or OddOddNE)
+        const int free = dir <= NW ? 2 : (dir <= TW ? 1 : 0);
+        if (type == OddEvenSE || type == OddOddNE) shift(free);
     }
 }
 
@@ -333,6 +331,11 @@ D3Q27ETFCOffVectorConnector<VectorTransmitter>::receiveBox(int dir, const int n[
     using namespace D3Q27System;
     const int comp[3] = { DX1[dir], DX2[dir], DX3[dir] };
     const bool face   = dir <= B;
+    // the free axes in x1, x2, x3 order and whether the block covers their high half
+    int free[2] = { -1, -1 }, nFree = 0;
+    for (int a = 0; a < 3; ++a)
+        if (comp[a] == 0) free[nFree++] = a;
+    const bool high[2] = { type == OddEvenSE || type == OddOddNE, type == EvenOddNW || type == OddOddNE };
     CellBox box;
     for (int a = 0; a < 3; ++a) {
         if (comp[a] > 0) {
@@ -341,7 +344,7 @@ D3Q27ETFCOffVectorConnector<VectorTransmitter>::receiveBox(int dir, const int n[
         } else if (comp[a] < 0) {
             box.min[a] = face ? 2 : 0;
             box.max[a] = 3;
-        } else if (n[a] % 2 && (type == OddEvenSE || type == OddOddNE)) {
+        } else if (n[a] % 2 && high[free[0] == a ? 0 : 1]) {
             box.min[a] = 1;
             box.max[a] = n[a];
         } else {

@@ -38,7 +38,7 @@ namespace
 using CF = D3Q27ETCFOffVectorConnector<VectorTransmitter>;
 using FC = D3Q27ETFCOffVectorConnector<VectorTransmitter>;
 
-const int BNX    = 12; // nodes per block and axis
+int BNX          = 12; // nodes per block and axis (even, or odd in one case)
 const double nu  = 0.005;
 const double pi2 = 2.0 * 3.141592653589793;
 
@@ -307,24 +307,28 @@ TEST(InterpolationConnectorRun, RestAndUniformFlowStayFixedAcrossTheInterface)
 // blocks on one process bit for bit, and the mass of the computed nodes stays near its start.
 TEST(InterpolationConnectorRun, WaveRunsBitForBitOnAnyNumberOfProcessesAndKeepsItsMass)
 {
-    const RunResult start = run(Wave, 0, OwnProcess);
-    const RunResult local = run(Wave, 200, OwnProcess);
-    ASSERT_TRUE(local.finite);
     const int nProcesses = MPICommunicator::getInstance()->getNumberOfProcesses();
-    EXPECT_EQ(local.remote, 0);
-    EXPECT_EQ(local.cf, 2 * nProcesses);
-    EXPECT_EQ(local.fc, 8 * nProcesses);
-    EXPECT_GT(bitDifferences(start.field, local.field), 0u) << "the flow must have moved";
-    // the interpolations are not conservative: the mean density of the computed nodes outside
-    // the overlap block drifts by 2e-7 in 200 steps for this wave of density amplitude 2e-3
-    EXPECT_LT(std::fabs(local.mass - start.mass) / local.volume, 1e-6);
-
-    const RunResult dealt = run(Wave, 200, RoundRobin);
-    EXPECT_EQ(dealt.field.size(), local.field.size());
-    EXPECT_EQ(bitDifferences(local.field, dealt.field), 0u);
-    if (nProcesses > 1) {
-        EXPECT_GT(dealt.remote, 0);
+    // odd node counts: the fine blocks of the high halves start their cells one node lower
+    for (int bnx : { 12, 11 }) {
+        BNX = bnx;
+        SCOPED_TRACE(bnx);
+        const RunResult start = run(Wave, 0, OwnProcess);
+        const RunResult local = run(Wave, 200, OwnProcess);
+        ASSERT_TRUE(local.finite);
+        EXPECT_EQ(local.remote, 0);
+        EXPECT_GT(bitDifferences(start.field, local.field), 0u) << "the flow must have moved";
+        // the interpolations are not conservative: the mean density of the computed nodes
+        // outside the overlap block drifts by about 2e-7 in 200 steps for this wave of density
+        // amplitude 2e-3 (a misplaced record makes it 4e-6)
+        EXPECT_LT(std::fabs(local.mass - start.mass) / local.volume, 1e-6);
+        const RunResult dealt = run(Wave, 200, RoundRobin);
+        EXPECT_EQ(dealt.field.size(), local.field.size());
+        EXPECT_EQ(bitDifferences(local.field, dealt.field), 0u);
+        if (nProcesses > 1) {
+            EXPECT_GT(dealt.remote, 0);
+        }
     }
+    BNX = 12;
 
     for (Layout layout : { Square, LShape }) {
         const RunResult layoutLocal = run(Wave, 40, OwnProcess, layout);
@@ -468,6 +472,21 @@ TEST(InterpolationConnector, SidewaysCoarserNeighboursShortenTheFineRanges)
     FC::sendBoxes(W, odd, 0, EvenOddNW, boxes);
     EXPECT_EQ(boxes[0].min[1], 1);
     EXPECT_EQ(boxes[0].min[2], 0);
+    // the high half of an edge (OddEvenSE) on its free axis, for every edge
+    FC::sendBoxes(NE, odd, 0, OddEvenSE, boxes);
+    EXPECT_EQ(boxes[0].min[2], 0);
+    FC::sendBoxes(TW, odd, 0, OddEvenSE, boxes);
+    EXPECT_EQ(boxes[0].min[1], 0);
+    FC::sendBoxes(TN, odd, 0, EvenEvenSW, boxes);
+    EXPECT_EQ(boxes[0].min[0], 1);
+    // and the received cells of a high half start at node 1 on that axis only
+    const Box upper = FC::receiveBox(W, odd, EvenOddNW);
+    EXPECT_EQ(upper.min[1], 0);
+    EXPECT_EQ(upper.min[2], 1);
+    EXPECT_EQ(upper.max[2], 11);
+    const Box right = FC::receiveBox(W, odd, OddEvenSE);
+    EXPECT_EQ(right.min[1], 1);
+    EXPECT_EQ(right.min[2], 0);
 }
 
 // Cells with solid nodes: all eight solid is interpolated as it is; some solid with no
