@@ -42,11 +42,17 @@ void RefineCrossAndInsideGbObjectHelper::refine()
             CheckRatioBlockVisitor checkRatio(maxRefineLevel, true);
             int count = 0;
             do {
+                const int blocksBefore = grid->getNumberOfBlocks();
                 grid->accept(ratioVisitor);
                 checkRatio.resetState();
                 grid->accept(checkRatio);
                 UBLOG(logINFO, "count = " << count << " state = " << (checkRatio.getState() ? 1 : 0));
                 count++;
+                // a pass that splits nothing is repeated unchanged for ever (a jump at an
+                // inactive block, which the check counts and the ratio visitor does not)
+                if (!checkRatio.getState() && grid->getNumberOfBlocks() == blocksBefore)
+                    throw UbException(UB_EXARGS,
+                                      "level ratio cannot be enforced at " + checkRatio.getStateString());
             } while (!checkRatio.getState());
 
             OverlapBlockVisitor overlapVisitor(maxRefineLevel, false);

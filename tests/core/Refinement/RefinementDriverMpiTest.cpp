@@ -158,6 +158,24 @@ TEST(RefinementDriver, AnErrorOnTheRootFailsEveryProcess)
     EXPECT_EQ(value, 7);
 }
 
+TEST(RefinementDriver, AJumpAtAnInactiveBlockFailsInsteadOfLoopingForEver)
+{
+    SPtr<Communicator> comm = MPICommunicator::getInstance();
+    auto grid               = makeGrid(2, 1, 1);
+    grid->getBlock(0, 0, 0, 0)->setActive(false);
+    RefineCrossAndInsideGbObjectHelper helper(grid, 3, comm);
+    helper.addGbObject(std::make_shared<GbCuboid3D>(1.01, 0.1, 0.1, 1.05, 0.2, 0.2), 3);
+    std::string message;
+    logOf([&] { message = thrownMessage([&] { helper.refine(); }); });
+    if (comm->isRoot()) {
+        EXPECT_NE(message.find("level ratio cannot be enforced at Block3D[(x1,x2,x3,level), (0, 0, 0, 0)"),
+                  std::string::npos)
+            << message;
+    } else {
+        EXPECT_NE(message.find("refinement failed on the root process"), std::string::npos) << message;
+    }
+}
+
 TEST(RenumberGridVisitor, NumbersByProcessThenLevel)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
