@@ -1,0 +1,78 @@
+#!/bin/sh
+# Throughput of the whole time loop against the bare kernel, from an existing build:
+#   bench/pipe/run.sh BUILD_DIR [CONFIG [PROCESSES]]
+# CONFIG defaults to pipe.cfg beside this script, PROCESSES to `nproc`. Runs the kernel
+# benchmark (kernel_mpi_bench) and borvik with 1 process and with PROCESSES processes and
+# prints the node-update counter's figure beside the kernel's MLUPS on blocks of the same size.
+# Builds nothing; needs borvik and kernel_mpi_bench in BUILD_DIR.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:?usage: run.sh BUILD_DIR [CONFIG [PROCESSES]]}
+build=$(cd "$build" && pwd)
+config=${2:-$here/pipe.cfg}
+config=$(cd "$(dirname "$config")" && pwd)/$(basename "$config")
+procs=${3:-$(nproc)}
+kernelSeconds=${KERNEL_SECONDS:-2}
+
+borvik=$build/apps/borvik/borvik
+kernel=$build/bench/kernel/kernel_mpi_bench
+for exe in "$borvik" "$kernel"; do
+    [ -x "$exe" ] || { echo "missing $exe (build the targets borvik and kernel_mpi_bench)" >&2; exit 1; }
+done
+
+value() { sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*//p" "$config" | sed 's/[[:space:]]*#.*//' | head -n 1; }
+blocknx=$(value blocknx | awk '{print $1}')
+endTime=$(value endTime)
+
+mpiflags="--bind-to none"
+[ "$(id -u)" = 0 ] && mpiflags="$mpiflags --allow-run-as-root"
+[ "$procs" -gt "$(nproc)" ] && mpiflags="$mpiflags --oversubscribe"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pipe-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp "$config" "$work/pipe.cfg"
+
+# kernel: one line per block size; picks the copy bandwidth and the MLUPS of blocks of blocknx^3
+runKernel() {
+    mpiexec -n "$1" $mpiflags "$kernel" "$kernelSeconds" > "$work/kernel$1.txt" 2>&1 ||
+        { cat "$work/kernel$1.txt" >&2; exit 1; }
+}
+kernelMlups() { awk -v n="$blocknx" '$0 ~ "^ *"n"\\^3 blocks" { for (i = 1; i < NF; i++) if ($(i+1) == "MLUPS" && $(i+2) == "total,") print $i }' "$1"; }
+bandwidth() { sed -n 's/^copy bandwidth (all ranks) \([0-9.]*\) GB\/s, attainable \([0-9.]*\) MLUPS.*/\1 \2/p' "$1"; }
+
+# borvik: mean of the counter's reports after the first (the first also holds the start-up of the loop)
+runPipe() {
+    (cd "$work" && mpiexec -n "$1" $mpiflags "$borvik" pipe.cfg) > "$work/pipe$1.txt" 2>&1 ||
+        { tail -n 30 "$work/pipe$1.txt" >&2; exit 1; }
+}
+pipeMnups() {
+    sed -n 's/.*Total performance = \([0-9.e+-]*\) NUPS.*/\1/p' "$1" |
+        awk '{ v[NR] = $1 } END { s = 0; n = 0; for (i = (NR > 1 ? 2 : 1); i <= NR; i++) { s += v[i]; n++ }
+               if (n) printf "%.1f", s / n / 1e6; else printf "n/a" }'
+}
+
+echo "pipe benchmark: $(basename "$config"), blocks of ${blocknx}^3, $endTime steps, $(nproc) cores"
+echo "load before: $(uptime | sed 's/.*load average/load average/')"
+
+runKernel 1
+runPipe 1
+runKernel "$procs"
+runPipe "$procs"
+
+echo "load after:  $(uptime | sed 's/.*load average/load average/')"
+nodes=$(sed -n 's/.*Number of nodes  = \([0-9]*\).*/\1/p' "$work/pipe1.txt" | head -n 1)
+blocks=$(sed -n 's/.*Number of blocks = \([0-9]*\).*/\1/p' "$work/pipe1.txt" | head -n 1)
+echo "pipe: $blocks blocks, $nodes block nodes (the counter counts every node of every block)"
+echo
+for p in 1 "$procs"; do
+    set -- $(bandwidth "$work/kernel$p.txt")
+    printf "memory bandwidth (copy, %2d processes): %6.1f GB/s, attainable %7.1f MLUPS at 432 B per node update\n" "$p" "$1" "$2"
+done
+echo
+printf "%-14s %22s %18s %12s\n" "processes" "kernel MLUPS (${blocknx}^3)" "pipe MNUPS" "pipe/kernel"
+for p in 1 "$procs"; do
+    k=$(kernelMlups "$work/kernel$p.txt")
+    n=$(pipeMnups "$work/pipe$p.txt")
+    printf "%-14s %22s %18s %11s%%\n" "$p" "$k" "$n" "$(awk -v a="$n" -v b="$k" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "n/a" }')"
+done
