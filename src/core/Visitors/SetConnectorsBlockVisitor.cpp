@@ -164,10 +164,12 @@ void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Block3D> fBlock1
     using FCConnector = D3Q27ETFCOffVectorConnector<VectorTransmitter>;
 
     // positions 1, 3, 2, 4: slot of the link, sub-link 00, 01, 10, 11, quarter of the fine block
-    SPtr<Block3D> fBlocks[4]                       = { fBlock1, fBlock3, fBlock2, fBlock4 };
-    const CreateTransmittersHelper::IBlock ibs[4]  = { CreateTransmittersHelper::FineSW, CreateTransmittersHelper::FineNW,
-                                                       CreateTransmittersHelper::FineSE, CreateTransmittersHelper::FineNE };
-    const CFconnectorType types[4]                 = { EvenEvenSW, EvenOddNW, OddEvenSE, OddOddNE };
+    SPtr<Block3D> fBlocks[4] = { fBlock1, fBlock3, fBlock2, fBlock4 };
+    const CreateTransmittersHelper::IBlock ibs[4] = { CreateTransmittersHelper::FineSW,
+                                                      CreateTransmittersHelper::FineNW,
+                                                      CreateTransmittersHelper::FineSE,
+                                                      CreateTransmittersHelper::FineNE };
+    const CFconnectorType types[4] = { EvenEvenSW, EvenOddNW, OddEvenSE, OddOddNE };
 
     if (!iProcessor)
         throw UbException(UB_EXARGS, "no interpolation processor for the coarse/fine link of " + cBlock->toString());
