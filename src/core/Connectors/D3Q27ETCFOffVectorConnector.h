@@ -21,10 +21,11 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbSystem.h"
 
-//! Coarse side of a coarse/fine interface towards up to four finer blocks in sendDir: sends
-//! the coarse cells next to the interface interpolated to eight fine nodes (216 values a cell)
-//! through four sub-links (00, 01, 10, 11: low/high half of the first and second transverse
-//! axis) and writes the fine side's coarse nodes (27 values a node) into the coarse block.
+//! Coarse side of a coarse/fine interface: the coarse block overlaps the fine region, and its
+//! up to four children on the side of sendDir meet coarser blocks there. Sends the coarse cells
+//! next to that side interpolated to eight fine nodes (216 values a cell) through four
+//! sub-links (00, 01, 10, 11: low/high half of the first and second transverse axis) and
+//! writes the children's coarse nodes (27 values a node) into the coarse block.
 template <typename VectorTransmitter>
 class D3Q27ETCFOffVectorConnector final : public Block3DConnector
 {

@@ -24,8 +24,9 @@
 enum CFconnectorType { EvenOddNW = 0, EvenEvenSW = 1, OddEvenSE = 2, OddOddNE = 3 };
 
 //! Fine side of a coarse/fine interface: sends one coarse node of 27 values per fine
-//! interpolation cell near the side towards the coarser neighbour (sendDir points there) and
-//! writes the received interpolated fine cells (216 values a cell) into the fine block.
+//! interpolation cell near the side towards the coarser neighbour (sendDir points there, the
+//! direction of the overlapping coarse block's link) and writes the received interpolated fine
+//! cells (216 values a cell) into the fine block.
 template <typename VectorTransmitter>
 class D3Q27ETFCOffVectorConnector final : public Block3DConnector
 {
