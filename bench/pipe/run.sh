@@ -53,14 +53,13 @@ pipeMnups() {
 }
 
 echo "pipe benchmark: $(basename "$config"), blocks of ${blocknx}^3, $endTime steps, $(nproc) cores"
-echo "load before: $(uptime | sed 's/.*load average/load average/')"
+# 1-minute load average of the machine before a run
+load() { sed 's/ .*//' /proc/loadavg; }
 
-runKernel 1
-runPipe 1
-runKernel "$procs"
-runPipe "$procs"
-
-echo "load after:  $(uptime | sed 's/.*load average/load average/')"
+kload1=$(load); runKernel 1
+pload1=$(load); runPipe 1
+kloadN=$(load); runKernel "$procs"
+ploadN=$(load); runPipe "$procs"
 nodes=$(sed -n 's/.*Number of nodes  = \([0-9]*\).*/\1/p' "$work/pipe1.txt" | head -n 1)
 blocks=$(sed -n 's/.*Number of blocks = \([0-9]*\).*/\1/p' "$work/pipe1.txt" | head -n 1)
 echo "pipe: $blocks blocks, $nodes block nodes (the counter counts every node of every block)"
@@ -70,9 +69,12 @@ for p in 1 "$procs"; do
     printf "memory bandwidth (copy, %2d processes): %6.1f GB/s, attainable %7.1f MLUPS at 432 B per node update\n" "$p" "$1" "$2"
 done
 echo
-printf "%-14s %22s %18s %12s\n" "processes" "kernel MLUPS (${blocknx}^3)" "pipe MNUPS" "pipe/kernel"
+printf "%-10s %22s %8s %12s %8s %12s\n" "processes" "kernel MLUPS (${blocknx}^3)" "(load)" "pipe MNUPS" "(load)" "pipe/kernel"
 for p in 1 "$procs"; do
     k=$(kernelMlups "$work/kernel$p.txt")
     n=$(pipeMnups "$work/pipe$p.txt")
-    printf "%-14s %22s %18s %11s%%\n" "$p" "$k" "$n" "$(awk -v a="$n" -v b="$k" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "n/a" }')"
+    if [ "$p" = 1 ]; then kl=$kload1; pl=$pload1; else kl=$kloadN; pl=$ploadN; fi
+    printf "%-10s %22s %8s %12s %8s %11s%%\n" "$p" "$k" "($kl)" "$n" "($pl)" \
+        "$(awk -v a="$n" -v b="$k" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "n/a" }')"
 done
+echo "(load): the machine's 1-minute load average before the run"
