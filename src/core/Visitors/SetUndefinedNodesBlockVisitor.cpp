@@ -55,8 +55,11 @@ void SetUndefinedNodesBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block
         throw UbException(UB_EXARGS, "no BC processor in " + block->toString());
     BCArray3D &bcArray = *bcProcessor->getBCArray();
 
+    // the ghost layer only: on a coarse-to-fine side the coarse-to-fine cells read layers n-3,
+    // n-2 (1, 2) and the fine-to-coarse records are set into layers n-4 (3) to n-2, which must
+    // collide; on a fine-to-coarse side the coarse-to-fine values go into n-4, n-3 (2, 3)
     for (int dir = D3Q27System::FSTARTDIR; dir <= D3Q27System::FENDDIR; dir++)
-        if (block->hasInterpolationFlag(dir)) markSide(dir, block->hasInterpolationFlagCF() ? 4 : 1, bcArray);
+        if (block->hasInterpolationFlag(dir)) markSide(dir, 1, bcArray);
 
     for (int dir = D3Q27System::FSTARTDIR; dir <= D3Q27System::FENDDIR; dir++)
         if (block->hasInterpolationFlagFC(dir)) markSide(dir, 2, bcArray);

@@ -70,37 +70,6 @@ SPtr<Grid3D> refinedGrid(Layout layout, int bnx)
     return grid;
 }
 
-//! The undefined-nodes visitor marks the four outer layers of a block with a CF flag on that
-//! side. At an overlap block the connectors need three of them computed: the coarse-to-fine
-//! cells read layers n - 3 and n - 2, and the fine-to-coarse records arrive in layer n - 4
-//! (faces) or n - 4 to n - 2 (edges, corners), so they must collide to reach the rest of the
-//! coarse grid. Only the ghost layer stays undefined there.
-void computeOverlapLayers(Grid3D &grid)
-{
-    using namespace D3Q27System;
-    const int n = BNX + 2;
-    for (int level = 0; level <= grid.getFinestInitializedLevel(); ++level) {
-        std::vector<SPtr<Block3D>> blocks;
-        grid.getBlocks(level, blocks);
-        for (const SPtr<Block3D> &b : blocks) {
-            if (!b->getKernel() || !b->hasInterpolationFlagCF()) continue;
-            BCArray3D &bc = *b->getKernel()->getBCProcessor()->getBCArray();
-            for (int dir = E; dir <= BSW; ++dir) {
-                if (!b->hasInterpolationFlagCF(dir)) continue;
-                const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
-                int lo[3], hi[3];
-                for (int a = 0; a < 3; ++a) {
-                    lo[a] = c[a] > 0 ? n - 4 : (c[a] < 0 ? 1 : 1);
-                    hi[a] = c[a] > 0 ? n - 2 : (c[a] < 0 ? 3 : n - 2);
-                }
-                for (int x3 = lo[2]; x3 <= hi[2]; ++x3)
-                    for (int x2 = lo[1]; x2 <= hi[1]; ++x2)
-                        for (int x1 = lo[0]; x1 <= hi[0]; ++x1) bc.setFluid(x1, x2, x3);
-            }
-        }
-    }
-}
-
 //! World position of node x of a block along axis a, in level-0 node spacings.
 double position(const Block3D &b, int a, int x)
 {
@@ -170,7 +139,6 @@ RunResult run(State s, int steps, Distribution distribution, Layout layout = Row
         grid->accept(kernels);
         SetUndefinedNodesBlockVisitor undefined;
         grid->accept(undefined);
-        computeOverlapLayers(*grid);
 
         std::vector<SPtr<Block3D>> blocks;
         for (int level = 0; level <= 1; ++level) grid->getBlocks(level, comm->getProcessID(), true, blocks);

@@ -67,12 +67,15 @@ TEST_P(SetUndefinedNodes, MarksTheInterfaceLayers)
 INSTANTIATE_TEST_SUITE_P(
     Flags, SetUndefinedNodes,
     ::testing::Values(UndefCase{ "none", {}, {}, [](int, int, int) { return false; } },
-                      UndefCase{ "cfEast", { E }, {}, [](int x1, int, int) { return in(x1, 6, 9); } },
+                      // the interpolation layers 6 to 8 of a coarse-to-fine side stay computable
+                      UndefCase{ "cfEast", { E }, {}, [](int x1, int, int) { return x1 == 9; } },
+                      UndefCase{ "cfEastWest", { E, W }, {}, [](int x1, int, int) { return x1 == 9 || x1 == 0; } },
                       UndefCase{ "fcWest", {}, { W }, [](int x1, int, int) { return in(x1, 0, 1); } },
                       UndefCase{ "cfEastFcWest", { E }, { W },
-                                 [](int x1, int, int) { return in(x1, 6, 9) || in(x1, 0, 3); } },
+                                 [](int x1, int, int) { return x1 == 9 || in(x1, 0, 1); } },
                       UndefCase{ "cfCornerTNE", { TNE }, {},
-                                 [](int x1, int x2, int x3) { return in(x1, 6, 9) && in(x2, 6, 9) && in(x3, 6, 9); } },
+                                 [](int x1, int x2, int x3) { return x1 == 9 && x2 == 9 && x3 == 9; } },
+                      UndefCase{ "cfEdgeNE", { NE }, {}, [](int x1, int x2, int) { return x1 == 9 && x2 == 9; } },
                       UndefCase{ "fcEdgeBS", {}, { BS },
                                  [](int, int x2, int x3) { return in(x2, 0, 1) && in(x3, 0, 1); } }),
     [](const auto &tp) { return std::string(tp.param.name); });
