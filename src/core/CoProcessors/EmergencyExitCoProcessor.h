@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "CoProcessors/CoProcessor.h"
+
+class Communicator;
+class MPIIOCoProcessor;
+
+//! Ends the run on request: at due steps every process reads "<path>/exit/stop.txt"; when it
+//! holds true, the step goes to the checkpoint co-processor (which writes only when its own
+//! schedule is due) and the processes end with status 0.
+class EmergencyExitCoProcessor final : public CoProcessor
+{
+public:
+    //! the root resets the stop file to false; collective (barrier)
+    EmergencyExitCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path,
+                             SPtr<MPIIOCoProcessor> rcp, SPtr<Communicator> comm);
+    ~EmergencyExitCoProcessor() override;
+
+    void process(double step) override;
+
+    //! does not return when the stop file holds true
+    void collectData(double step);
+    bool readMetafile();
+    //! writes false; the argument is not used
+    void writeMetafile(int status);
+    //! writes false when the stop file cannot be opened
+    void checkMetafile();
+
+private:
+    std::string path;
+    SPtr<Communicator> comm;
+    SPtr<MPIIOCoProcessor> rp;
+    std::string metafile;
+};
