@@ -15,6 +15,8 @@
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
+#include "BoundaryConditions/VelocityBCAdapter.h"
+#include "BoundaryConditions/VelocityBCAlgorithm.h"
 #include "CoProcessors/CalculateForcesCoProcessor.h"
 #include "CoProcessors/ForceCalculator.h"
 #include "Data/DataSet3D.h"
@@ -76,7 +78,7 @@ public:
 };
 
 const double nu = 0.1;
-const double y0 = 1.3, y1 = 10.9;        // walls between the node rows 0.5, 1.5, ...
+const double wallLow = 1.3, wallHigh = 10.9;        // walls between the node rows 0.5, 1.5, ...
 const int fluidNodes = 8 * 10 * 4;        // rows 1.5 .. 10.5 of a 8 x 12 x 4 box
 
 struct Channel
@@ -85,8 +87,9 @@ struct Channel
     SPtr<D3Q27Interactor> lower, upper;
 };
 
-// periodic in x1 and x3; the body force drives x1
-Channel makeChannel(bool spread, double force, const std::string &rho, int steps)
+// periodic in x1 and x3; the body force drives x1; the upper wall moves with wallSpeed in x1
+// when that is not 0
+Channel makeChannel(bool spread, double force, const std::string &rho, int steps, double wallSpeed = 0.0)
 {
     Channel c;
     c.grid = std::make_shared<Grid3D>(comm());
@@ -101,10 +104,18 @@ Channel makeChannel(bool spread, double force, const std::string &rho, int steps
 
     auto noSlip = std::make_shared<NoSlipBCAdapter>();
     noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
-    c.lower = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 9.0, y0, 5.0),
+    c.lower = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 9.0, wallLow, 5.0),
                                                 c.grid, noSlip, Interactor3D::SOLID);
-    c.upper = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, y1, -1.0, 9.0, 13.0, 5.0),
-                                                c.grid, noSlip, Interactor3D::SOLID);
+    SPtr<BCAdapter> upperBC = noSlip;
+    if (wallSpeed != 0.0) {
+        mu::Parser fct;
+        fct.SetExpr("U");
+        fct.DefineConst("U", wallSpeed);
+        upperBC = std::make_shared<VelocityBCAdapter>(true, false, false, fct, 0.0, BCFunction::INFCONST);
+        upperBC->attachAlgorithm(std::make_shared<VelocityBCAlgorithm>());
+    }
+    c.upper = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, wallHigh, -1.0, 9.0, 13.0, 5.0),
+                                                c.grid, upperBC, Interactor3D::SOLID);
     SPtr<Grid3DVisitor> partition;
     if (spread)
         partition = std::make_shared<MetisPartitioningGridVisitor>(comm(), MetisPartitioningGridVisitor::LevelBased,
@@ -127,6 +138,7 @@ Channel makeChannel(bool spread, double force, const std::string &rho, int steps
     helper.setBC();
     BoundaryConditionsBlockVisitor bcVisitor;
     bcVisitor.addBC(noSlip);
+    if (upperBC != noSlip) bcVisitor.addBC(upperBC);
     c.grid->accept(bcVisitor);
 
     InitDistributionsBlockVisitor init;
@@ -204,4 +216,33 @@ TEST(WallForces, FluidAtRestPressesOnlyNormallyOnTheWalls)
     EXPECT_NEAR(upper[1], -lower[1], 1e-12);
     // the wall area is 8 x 4 and the pressure drho/3 pushes the lower wall down
     EXPECT_NEAR(lower[1], -32.0 * drho / 3.0, 1e-9) << "momentum exchange of the pressure on one wall";
+}
+
+TEST(WallForces, CouetteFlowDragsBothWallsWithTheShearStress)
+{
+    const double U = 0.01;
+    Channel c = makeChannel(true, 0.0, "0", 1500, U);
+    const Vector3D lower = forceOn({ c.lower });
+    const Vector3D upper = forceOn({ c.upper });
+    const double shear   = nu * U / (wallHigh - wallLow) * 32.0; // stress times the wall area 8 x 4
+
+    // the fluid drags the resting wall along and holds the moving one back
+    EXPECT_NEAR(lower[0], shear, 0.02 * shear);
+    EXPECT_NEAR(upper[0], -shear, 0.02 * shear) << "the calculator counts the velocity links";
+    EXPECT_NEAR(lower[2], 0.0, 1e-6 * shear);
+    EXPECT_NEAR(upper[2], 0.0, 1e-6 * shear);
+
+    // the co-processor counts no-slip links only: nothing on the moving wall
+    const std::string dir = outDir("couette");
+    CalculateForcesCoProcessor cp(c.grid, std::make_shared<UbScheduler>(1, 0), dir + "/forces.txt", comm(), U, 1.0);
+    cp.addInteractor(c.upper);
+    cp.collectData(1500);
+    if (comm()->isRoot()) {
+        const std::vector<std::string> lines = readLines(dir + "/forces.txt");
+        ASSERT_EQ(lines.size(), 2u);
+        std::istringstream in(lines[1]);
+        double step, cx, cy, cz, fx;
+        in >> step >> cx >> cy >> cz >> fx;
+        EXPECT_EQ(fx, 0.0);
+    }
 }
