@@ -12,7 +12,7 @@ class DistributionArray3D;
 
 //! Force of the fluid on the walls of interactors by momentum exchange at their
 //! boundary nodes (no-slip and velocity directions), level-weighted and summed on the root.
-class ForceCalculator
+class ForceCalculator final
 {
 public:
     explicit ForceCalculator(SPtr<Communicator> comm);
