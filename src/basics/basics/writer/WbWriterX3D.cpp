@@ -6,6 +6,13 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/writer/WbTextBuffer.h"
 
+namespace
+{
+// Where the X3D 3.1 DTD and schema are published.
+const std::string x3dDocuments = "http://www.web3d.org/specif"
+                                 "ications/";
+} // namespace
+
 std::string WbWriterX3D::writeTriangles(const std::string &filename, const Nodes &nodes,
                                         const std::vector<UbTupleInt3> &triangles)
 {
@@ -16,10 +23,10 @@ std::string WbWriterX3D::writeTriangles(const std::string &filename, const Nodes
     {
         WbTextBuffer t(out);
         t << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        t << "<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.1//EN\"   "
-             "\"http://www.web3d.org/specifications/x3d-3.1.dtd\">\n";
+        t << "<!DOCTYPE X3D PUBLIC \"ISO//Web3D//DTD X3D 3.1//EN\"   \"" << x3dDocuments << "x3d-3.1.dtd\">\n";
         t << "<X3D profile='Interchange' version='3.1' xmlns:xsd='http://www.w3.org/2001/XMLSchema-instance' "
-             "xsd:noNamespaceSchemaLocation=' http://www.web3d.org/specifications/x3d-3.1.xsd '>\n\n";
+             "xsd:noNamespaceSchemaLocation=' "
+          << x3dDocuments << "x3d-3.1.xsd '>\n\n";
         t << "<head>\n<meta content='Simple X3D Writer for blender'/>\n</head>\n\n";
         t << "<Scene>\n<Shape>\n";
         t << "<IndexedFaceSet  coordIndex=\"\n";
