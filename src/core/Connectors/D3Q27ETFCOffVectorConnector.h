@@ -7,6 +7,7 @@
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "Connectors/Block3DConnector.h"
+#include "Connectors/D3Q27ETInterpolationCell.h"
 #include "Data/DataSet3D.h"
 #include "Data/DistributionArray3D.h"
 #include "Grid/Block3D.h"
@@ -395,34 +396,9 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::fillSendVector(Distribution
     for (int x3 = box.min[2]; x3 < box.max[2]; x3 += 2) {
         for (int x2 = box.min[1]; x2 < box.max[1]; x2 += 2) {
             for (int x1 = box.min[0]; x1 < box.max[0]; x1 += 2) {
-                int solids = 0;
-                for (int k = 0; k < 2; ++k)
-                    for (int j = 0; j < 2; ++j)
-                        for (int i = 0; i < 2; ++i)
-                            if (codes[(x1 + i) + n1 * (x2 + j) + n12 * (x3 + k)] == BCArray3D::SOLID) ++solids;
-                double xoff = 0.0, yoff = 0.0, zoff = 0.0;
-                if (solids == 0 || solids == 8) {
-                    f.getDistribution(icellF.BSW, x1, x2, x3);
-                    f.getDistribution(icellF.BSE, x1 + 1, x2, x3);
-                    f.getDistribution(icellF.BNW, x1, x2 + 1, x3);
-                    f.getDistribution(icellF.BNE, x1 + 1, x2 + 1, x3);
-                    f.getDistribution(icellF.TSW, x1, x2, x3 + 1);
-                    f.getDistribution(icellF.TSE, x1 + 1, x2, x3 + 1);
-                    f.getDistribution(icellF.TNW, x1, x2 + 1, x3 + 1);
-                    f.getDistribution(icellF.TNE, x1 + 1, x2 + 1, x3 + 1);
-                } else {
-                    SPtr<Block3D> owner = block.lock();
-                    SPtr<LBMKernel> kernel = owner->getKernel();
-                    if (!iprocessor->findNeighborICell(kernel->getBCProcessor()->getBCArray(),
-                                                       kernel->getDataSet()->getFdistributions(), icellF, maxX1,
-                                                       maxX2, maxX3, x1, x2, x3, xoff, yoff, zoff))
-                        throw UbException(UB_EXARGS, "For " + owner->toString() + " x1=" + UbSystem::toString(x1) +
-                                                         ", x2=" + UbSystem::toString(x2) +
-                                                         ", x3=" + UbSystem::toString(x3) +
-                                                         " interpolation is not implemented for other direction" +
-                                                         " by using in: " + std::string(typeid(*this).name()) +
-                                                         " or maybe you have a solid on the block boundary");
-                }
+                double xoff, yoff, zoff;
+                readInterpolationCell(f, codes, n1, n12, x1, x2, x3, icellF, *iprocessor, block, maxX1, maxX2, maxX3,
+                                      typeid(*this).name(), xoff, yoff, zoff);
                 iprocessor->interpolateFineToCoarse(icellF, v + index, xoff, yoff, zoff);
                 index += 27;
             }
