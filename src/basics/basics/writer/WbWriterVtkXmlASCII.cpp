@@ -6,56 +6,13 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/writer/WbTextBuffer.h"
 #include "basics/writer/WbVtkXmlFiles.h"
+#include "basics/writer/WbWriterCells.h"
 
 namespace
 {
-// Node order of the VTK cell kinds: quads as pixels, hexahedra as voxels.
-template <class Cell>
-struct CellKind;
-template <>
-struct CellKind<UbTupleInt2> {
-    static constexpr int K = 2, type = 3;
-    template <class F>
-    static void indexes(const UbTupleInt2 &c, F &&f) { f(val<1>(c)); f(val<2>(c)); }
-};
-template <>
-struct CellKind<UbTupleInt3> {
-    static constexpr int K = 3, type = 5;
-    template <class F>
-    static void indexes(const UbTupleInt3 &c, F &&f) { f(val<1>(c)); f(val<2>(c)); f(val<3>(c)); }
-};
-template <>
-struct CellKind<UbTupleInt4> {
-    static constexpr int K = 4, type = 8;
-    template <class F>
-    static void indexes(const UbTupleInt4 &c, F &&f) { f(val<1>(c)); f(val<2>(c)); f(val<4>(c)); f(val<3>(c)); }
-};
-template <class T>
-struct OctKind {
-    static constexpr int K = 8, type = 11;
-    template <class F>
-    static void indexes(const T &c, F &&f)
-    {
-        f(val<1>(c)); f(val<2>(c)); f(val<4>(c)); f(val<3>(c));
-        f(val<5>(c)); f(val<6>(c)); f(val<8>(c)); f(val<7>(c));
-    }
-};
-template <>
-struct CellKind<UbTupleInt8> : OctKind<UbTupleInt8> {
-};
-template <>
-struct CellKind<UbTupleUInt8> : OctKind<UbTupleUInt8> {
-};
-// A vertex cell per node.
 struct VertexCells {
     std::size_t n;
     std::size_t size() const { return n; }
-};
-template <>
-struct CellKind<std::size_t> {
-    static constexpr int K = 1, type = 1;
-    template <class F>
-    static void indexes(std::size_t i, F &&f) { f(static_cast<int>(i)); }
 };
 
 enum class Layout { Flat, Indented };
@@ -89,21 +46,21 @@ template <class Cell, class CellVec>
 void writeCells(WbTextBuffer &b, const CellVec &cells, const Style &s, int connIndent, int otherIndent,
                 int tagIndent)
 {
-    using Kind = CellKind<Cell>;
+    using Kind = WbWriterCells::Vtk<Cell>;
     const std::size_t C = cells.size();
     b.blanks(tagIndent);
     b << "<DataArray type=\"Int32\" Name=\"connectivity\" format=\"ascii\">\n";
     b.blanks(connIndent);
+    typename Kind::Index idx[8];
     for (std::size_t c = 0; c < C; ++c) {
-        int k = 0;
-        auto put = [&](auto idx) {
-            b << idx;
-            if (++k < Kind::K) b << ' ';
-        };
         if constexpr (std::is_same_v<Cell, std::size_t>)
-            Kind::indexes(c, put);
+            Kind::order(c, idx);
         else
-            Kind::indexes(cells[c], put);
+            Kind::order(cells[c], idx);
+        for (int k = 0; k < Kind::K; ++k) {
+            b << idx[k];
+            if (k + 1 < Kind::K) b << ' ';
+        }
         b << s.afterCell;
     }
     b << '\n';

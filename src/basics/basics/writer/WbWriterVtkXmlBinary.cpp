@@ -10,6 +10,7 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/buildInfo.h"
 #include "basics/writer/WbVtkXmlFiles.h"
+#include "basics/writer/WbWriterCells.h"
 
 // File layout: XML text with one empty DataArray element per array, each naming the offset
 // of its record in the appended block; the block holds, per array, a 4-byte byte count and
@@ -17,49 +18,6 @@
 
 namespace
 {
-template <class Cell>
-struct Kind;
-template <>
-struct Kind<std::size_t> {
-    static constexpr int K = 1, type = 1;
-    static void indexes(std::size_t i, int32_t *o) { o[0] = static_cast<int32_t>(i); }
-};
-template <>
-struct Kind<UbTupleInt2> {
-    static constexpr int K = 2, type = 3;
-    static void indexes(const UbTupleInt2 &c, int32_t *o) { o[0] = val<1>(c); o[1] = val<2>(c); }
-};
-template <>
-struct Kind<UbTupleInt3> {
-    static constexpr int K = 3, type = 5;
-    static void indexes(const UbTupleInt3 &c, int32_t *o) { o[0] = val<1>(c); o[1] = val<2>(c); o[2] = val<3>(c); }
-};
-template <>
-struct Kind<UbTupleInt4> {
-    static constexpr int K = 4, type = 8;
-    static void indexes(const UbTupleInt4 &c, int32_t *o)
-    {
-        o[0] = val<1>(c); o[1] = val<2>(c); o[2] = val<4>(c); o[3] = val<3>(c);
-    }
-};
-template <class T>
-struct OctKind {
-    static constexpr int K = 8, type = 11;
-    static void indexes(const T &c, int32_t *o)
-    {
-        o[0] = static_cast<int32_t>(val<1>(c)); o[1] = static_cast<int32_t>(val<2>(c));
-        o[2] = static_cast<int32_t>(val<4>(c)); o[3] = static_cast<int32_t>(val<3>(c));
-        o[4] = static_cast<int32_t>(val<5>(c)); o[5] = static_cast<int32_t>(val<6>(c));
-        o[6] = static_cast<int32_t>(val<8>(c)); o[7] = static_cast<int32_t>(val<7>(c));
-    }
-};
-template <>
-struct Kind<UbTupleInt8> : OctKind<UbTupleInt8> {
-};
-template <>
-struct Kind<UbTupleUInt8> : OctKind<UbTupleUInt8> {
-};
-
 struct VertexCells {
     std::size_t n;
     std::size_t size() const { return n; }
@@ -104,7 +62,7 @@ template <class Cell, class CellVec>
 std::string writeFile(const char *op, const std::string &name, const WbWriter::Nodes &nodes, const CellVec &cells,
                       const DataSpec *nodeData, const DataSpec *cellData, bool headerTag)
 {
-    using K = Kind<Cell>;
+    using K = WbWriterCells::Vtk<Cell>;
     const int64_t N = static_cast<int64_t>(nodes.size());
     const int64_t C = static_cast<int64_t>(cells.size());
     if (nodeData) WbWriter::checkDataSizes(*nodeData->names, *nodeData->data, nodes.size(), "node");
@@ -184,10 +142,10 @@ std::string writeFile(const char *op, const std::string &name, const WbWriter::N
     // Connectivity in VTK node order.
     writeCount(out, bytesConn);
     {
-        int32_t buf[K::K * chunk];
+        typename K::Index buf[K::K * chunk];
         for (int64_t i = 0; i < C; i += chunk) {
             const int64_t m = std::min<int64_t>(chunk, C - i);
-            for (int64_t j = 0; j < m; ++j) K::indexes(cells[static_cast<std::size_t>(i + j)], buf + K::K * j);
+            for (int64_t j = 0; j < m; ++j) K::order(cells[static_cast<std::size_t>(i + j)], buf + K::K * j);
             out.write(reinterpret_cast<const char *>(buf), static_cast<std::streamsize>(4 * K::K * m));
         }
     }
