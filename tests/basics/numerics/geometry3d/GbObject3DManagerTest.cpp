@@ -1,12 +1,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "GeometryTestHelpers.h"
+#include "mesh/MutationFuzz.h"
 #include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbFileInputBinary.h"
 #include "basics/utilities/UbFileOutputASCII.h"
@@ -288,6 +291,50 @@ TEST_P(ManagerRoundTrip, failedReadFreesWhatItCreated)
     EXPECT_EQ(manager.getNumberOfGbObject3Ds(), 0);
     EXPECT_EQ(manager.getSelectedIndex(), -1);
     EXPECT_EQ(CountedObject::live, 0);
+}
+
+TEST_P(ManagerRoundTrip, mutatedFilesGiveObjectsOrAnException)
+{
+    {
+        GbObject3DManager manager;
+        GbCuboid3D cuboid(0, 0, 0, 1, 2, 3);
+        GbSphere3D sphere(0.5, -1.25, 2, 0.75);
+        CountedObject counted;
+        manager.addGbObject3D(&cuboid, "c");
+        manager.addGbObject3D(&sphere, "s");
+        manager.addGbObject3D(&counted, "n");
+        auto out = output();
+        manager.write(out.get());
+        sphere.finalize();
+        cuboid.finalize();
+    }
+    std::string content;
+    {
+        std::ifstream f(name, std::ios::binary);
+        content.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+    std::streambuf* console = std::cout.rdbuf();
+    std::ostringstream sink;
+    std::cout.rdbuf(sink.rdbuf());
+    std::mt19937 rng(11);
+    int read = 0, refused = 0;
+    for (int i = 0; i < 1000; ++i) {
+        std::ofstream(name, std::ios::binary) << fuzz::mutate(content, rng);
+        GbObject3DManager manager;
+        auto in = input();
+        try {
+            manager.read(in.get());
+            ++read;
+        } catch (const UbException&) {
+            EXPECT_EQ(manager.getNumberOfGbObject3Ds(), 0);
+            ++refused;
+        }
+        sink.str("");
+    }
+    std::cout.rdbuf(console);
+    EXPECT_EQ(CountedObject::live, 0);
+    EXPECT_GT(read, 50);
+    EXPECT_GT(refused, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ManagerRoundTrip, ::testing::Values(FileKind::ASCII, FileKind::BINARY),
