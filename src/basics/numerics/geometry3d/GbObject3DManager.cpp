@@ -1,7 +1,6 @@
 #include "numerics/geometry3d/GbObject3DManager.h"
 
 #include <iostream>
-#include <sstream>
 #include <utility>
 
 #include "basics/utilities/UbException.h"
@@ -137,11 +136,4 @@ void GbObject3DManager::read(UbFileInput *in)
         readObjects.resize(firstNew);
         throw;
     }
-}
-
-std::string GbObject3DManager::toString()
-{
-    std::stringstream text;
-    text << "GbObject3DManager[" << ObObjectManager::toString() << "]";
-    return text.str();
 }

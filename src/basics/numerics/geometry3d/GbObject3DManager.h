@@ -74,8 +74,6 @@ public:
     /// are removed and deleted and the error is passed on.
     void read(UbFileInput *in);
 
-    std::string toString() override;
-
 private:
     /// Releases an object with its sub-objects.
     struct Release {

@@ -100,7 +100,7 @@ TEST(GbObject3DManager, listAndSelectionNotifyTheObservers)
     {
         GbObject3DManager manager;
         manager.addObserver(&observer);
-        EXPECT_EQ(manager.ObObjectManager::toString(), "\n");
+        EXPECT_EQ(manager.toString(), "\n");
         EXPECT_EQ(manager.getSelectedIndex(), -1);
 
         EXPECT_TRUE(manager.addGbObject3D(cuboid.get(), "box"));
@@ -150,7 +150,7 @@ TEST(GbObject3DManager, listAndSelectionNotifyTheObservers)
         EXPECT_EQ(table->getStringValue(0, 3), "Fehler");
         EXPECT_TRUE(throwsUb([&] { table->setStringValue(0, 0, "x"); }, "not implemented"));
 
-        EXPECT_EQ(manager.ObObjectManager::toString(), "\n1. " + cuboid->toString() + "\n2. " + sphere->toString() + "\n");
+        EXPECT_EQ(manager.toString(), "\n1. " + cuboid->toString() + "\n2. " + sphere->toString() + "\n");
 
         // removing the selected object leaves no selection
         EXPECT_TRUE(manager.removeGbObject3D(cuboid.get()));
