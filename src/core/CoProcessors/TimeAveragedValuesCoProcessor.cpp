@@ -22,6 +22,7 @@
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
 #include "basics/writer/WbWriter.h"
+#include "basics/writer/WbWriterVtkXmlASCII.h"
 
 namespace
 {

@@ -119,6 +119,15 @@ template <class F> void prescribe(const SPtr<Grid3D> &grid, F state)
     }
 }
 
+double macroscopicDensity(const SPtr<Block3D> &block, int x1, int x2, int x3)
+{
+    LBMReal f[27];
+    block->getKernel()->getDataSet()->getFdistributions()->getDistribution(f, x1, x2, x3);
+    LBMReal rho, vx, vy, vz;
+    D3Q27System::calcCompMacroscopicValues(f, rho, vx, vy, vz);
+    return rho;
+}
+
 //////////////////////////////////////////////////////////////////////////
 // prescribed velocity sequence on one block
 
@@ -128,6 +137,7 @@ struct SequenceCase {
     double end; // of the schedule; the window is [0, end]
     bool ghostLayer;
     bool skipEnd; // the calls jump over the end of the window (a step that is never due)
+    bool ascii;   // writer of the pieces
 };
 
 class TimeAveragedSequence : public ::testing::TestWithParam<SequenceCase>
@@ -152,7 +162,9 @@ TEST_P(TimeAveragedSequence, MeanVarianceAndThirdMomentsOfEveryNode)
 
     auto schedule = std::make_shared<UbScheduler>(c.interval, 0.0, c.end);
     const std::string path = freshDir(std::string("sequence_") + c.name);
-    TAV tav(grid, path, WbWriterVtkXmlBinary::getInstance(), schedule, comm(), allOptions);
+    WbWriter *writer = c.ascii ? static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance())
+                               : static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance());
+    TAV tav(grid, path, writer, schedule, comm(), allOptions);
     tav.setWithGhostLayer(c.ghostLayer);
     EXPECT_EQ(tav.getWithGhostLayer(), c.ghostLayer);
 
@@ -169,9 +181,6 @@ TEST_P(TimeAveragedSequence, MeanVarianceAndThirdMomentsOfEveryNode)
     }
     // a later due step adds nothing to the finished values
     tav.process(lastCall + c.interval);
-    if (comm()->isRoot()) {
-        EXPECT_TRUE(fs::exists(path + "/tav/tav" + std::to_string(lastCall) + ".pvtu"));
-    }
     if (!owner) return;
 
     const DataSet3D &ds = *block->getKernel()->getDataSet();
@@ -223,13 +232,35 @@ TEST_P(TimeAveragedSequence, MeanVarianceAndThirdMomentsOfEveryNode)
                     EXPECT_NEAR(tri(k, x, y, z), central({ triples[k][0], triples[k][1], triples[k][2] }), tol)
                         << "triple " << k;
             }
+
+    // the piece holds every array of every counted node, as the data set does
+    ASSERT_TRUE(comm()->isRoot());
+    const VtkRead r = vtkRead("pxml", path + "/tav/tav" + std::to_string(lastCall) + ".pvtu");
+    ASSERT_TRUE(r.ok) << r.errors;
+    EXPECT_EQ(r.points.size(), (c.ghostLayer ? 125u : 64u) - 1u);
+    const std::vector<std::string> names = TAV::dataNames(allOptions);
+    ASSERT_EQ(r.pointData.size(), names.size());
+    for (std::size_t i = 0; i < r.points.size(); ++i) {
+        // node (x, y, z) lies at (x - 0.5, y - 0.5, z - 0.5)
+        const int x = static_cast<int>(std::lround(r.points[i][0] + 0.5));
+        const int y = static_cast<int>(std::lround(r.points[i][1] + 0.5));
+        const int z = static_cast<int>(std::lround(r.points[i][2] + 0.5));
+        std::vector<double> expected{ 0.0, macroscopicDensity(block, x, y, z) };
+        for (const auto *a : { &den, &vel, &flu, &tri })
+            for (std::size_t k = 0; k < a->getNX1(); ++k) expected.push_back((*a)(k, x, y, z));
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            ASSERT_EQ(r.pointData.count(names[n]), 1u) << names[n];
+            const double v = r.pointData.at(names[n]).values[i];
+            EXPECT_NEAR(v, expected[n], c.ascii ? 1e-5 * std::fabs(expected[n]) : 0.0) << names[n];
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeAveragedValuesCoProcessor, TimeAveragedSequence,
-                         ::testing::Values(SequenceCase{ "every_step", 1.0, 9.0, false, false },
-                                           SequenceCase{ "interval_3", 3.0, 12.0, false, false },
-                                           SequenceCase{ "interval_5_with_ghost_layer", 5.0, 20.0, true, false },
-                                           SequenceCase{ "interval_3_end_skipped", 3.0, 12.0, false, true }),
+                         ::testing::Values(SequenceCase{ "every_step", 1.0, 9.0, false, false, false },
+                                           SequenceCase{ "interval_3_ascii", 3.0, 12.0, false, false, true },
+                                           SequenceCase{ "interval_5_with_ghost_layer", 5.0, 20.0, true, false, false },
+                                           SequenceCase{ "interval_3_end_skipped", 3.0, 12.0, false, true, false }),
                          [](const ::testing::TestParamInfo<SequenceCase> &i) { return std::string(i.param.name); });
 
 TEST(TimeAveragedValuesCoProcessor, OptionsThatLackTheirMeansAreRefused)
