@@ -33,36 +33,22 @@ const int optionBits[4] = { TimeAveragedValuesCoProcessor::Density, TimeAveraged
 SPtr<AverageValuesArray3D> arrayOf(const DataSet3D &ds, int option)
 {
     switch (option) {
-    case TimeAveragedValuesCoProcessor::Density:
-        return ds.getAverageDensity();
-    case TimeAveragedValuesCoProcessor::Velocity:
-        return ds.getAverageVelocity();
-    case TimeAveragedValuesCoProcessor::Fluctuations:
-        return ds.getAverageFluktuations();
-    case TimeAveragedValuesCoProcessor::Triplecorrelations:
-        return ds.getAverageTripleCorrelations();
-    default:
-        return SPtr<AverageValuesArray3D>();
+        case TimeAveragedValuesCoProcessor::Density: return ds.getAverageDensity();
+        case TimeAveragedValuesCoProcessor::Velocity: return ds.getAverageVelocity();
+        case TimeAveragedValuesCoProcessor::Fluctuations: return ds.getAverageFluktuations();
+        case TimeAveragedValuesCoProcessor::Triplecorrelations: return ds.getAverageTripleCorrelations();
+        default: return SPtr<AverageValuesArray3D>();
     }
 }
 
 void setArray(DataSet3D &ds, int option, SPtr<AverageValuesArray3D> a)
 {
     switch (option) {
-    case TimeAveragedValuesCoProcessor::Density:
-        ds.setAverageDensity(a);
-        break;
-    case TimeAveragedValuesCoProcessor::Velocity:
-        ds.setAverageVelocity(a);
-        break;
-    case TimeAveragedValuesCoProcessor::Fluctuations:
-        ds.setAverageFluktuations(a);
-        break;
-    case TimeAveragedValuesCoProcessor::Triplecorrelations:
-        ds.setAverageTripleCorrelations(a);
-        break;
-    default:
-        break;
+        case TimeAveragedValuesCoProcessor::Density: ds.setAverageDensity(a); break;
+        case TimeAveragedValuesCoProcessor::Velocity: ds.setAverageVelocity(a); break;
+        case TimeAveragedValuesCoProcessor::Fluctuations: ds.setAverageFluktuations(a); break;
+        case TimeAveragedValuesCoProcessor::Triplecorrelations: ds.setAverageTripleCorrelations(a); break;
+        default: break;
     }
 }
 
@@ -102,7 +88,8 @@ struct BlockData {
 
 /// The nodes of a block that enter averages and output: indexes from `lower` to the last interior
 /// one, neither solid nor undefined. Every loop of the co-processor selects its nodes here.
-template <class F> void forEachNode(const BlockData &d, int lower, F &&f)
+template <class F>
+void forEachNode(const BlockData &d, int lower, F &&f)
 {
     const BCArray3D &bc = *d.bcArray;
     for (int x3 = lower; x3 <= d.nx3 - 2; ++x3)
@@ -116,7 +103,8 @@ template <class F> void forEachNode(const BlockData &d, int lower, F &&f)
 }
 
 /// f(block, data set) for every listed block with a kernel.
-template <class F> void forEachDataSet(const CoProcessorBlocks &blocks, F &&f)
+template <class F>
+void forEachDataSet(const CoProcessorBlocks &blocks, F &&f)
 {
     for (const auto &list : blocks.perLevel)
         for (const SPtr<Block3D> &block : list) {
@@ -126,7 +114,8 @@ template <class F> void forEachDataSet(const CoProcessorBlocks &blocks, F &&f)
 }
 
 /// f(block, its BlockData) for every listed block with a kernel and distributions.
-template <class F> void forEachBlock(const CoProcessorBlocks &blocks, int options, F &&f)
+template <class F>
+void forEachBlock(const CoProcessorBlocks &blocks, int options, F &&f)
 {
     for (const auto &list : blocks.perLevel)
         for (const SPtr<Block3D> &block : list) {
@@ -187,16 +176,11 @@ TimeAveragedValuesCoProcessor::~TimeAveragedValuesCoProcessor() = default;
 int TimeAveragedValuesCoProcessor::valuesPerNode(int option)
 {
     switch (option) {
-    case Density:
-        return 2;
-    case Velocity:
-        return 3;
-    case Fluctuations:
-        return 6;
-    case Triplecorrelations:
-        return 10;
-    default:
-        return 0;
+        case Density: return 2;
+        case Velocity: return 3;
+        case Fluctuations: return 6;
+        case Triplecorrelations: return 10;
+        default: return 0;
     }
 }
 

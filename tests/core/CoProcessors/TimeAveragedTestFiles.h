@@ -16,9 +16,9 @@ inline SPtr<Communicator> comm() { return MPICommunicator::getInstance(); }
 //! An empty directory of this test and process count, below the working directory.
 inline std::string freshDir(const std::string &name)
 {
-    const std::string d = (std::filesystem::current_path() /
-                           ("tav_out_np" + std::to_string(comm()->getNumberOfProcesses())) / name)
-                              .string();
+    const std::string d =
+        (std::filesystem::current_path() / ("tav_out_np" + std::to_string(comm()->getNumberOfProcesses())) / name)
+            .string();
     if (comm()->isRoot()) std::filesystem::remove_all(d);
     comm()->barrier();
     return d;

@@ -103,7 +103,8 @@ SPtr<Grid3D> makeColumn(const std::vector<int> &ranks)
 }
 
 /// Every node of every local block at the equilibrium of the state that state(x, y, z) gives.
-template <class F> void prescribe(const SPtr<Grid3D> &grid, F state)
+template <class F>
+void prescribe(const SPtr<Grid3D> &grid, F state)
 {
     for (const auto &block : localBlocks(grid)) {
         SPtr<DistributionArray3D> d = block->getKernel()->getDataSet()->getFdistributions();
@@ -269,7 +270,8 @@ TEST(TimeAveragedValuesCoProcessor, OptionsThatLackTheirMeansAreRefused)
     auto s = std::make_shared<UbScheduler>(1.0, 0.0, 2.0);
     for (int options :
          { int(TAV::Fluctuations), TAV::Velocity | TAV::Triplecorrelations, int(TAV::Triplecorrelations), 16 })
-        EXPECT_THROW(TAV(grid, freshDir("refused"), WbWriterVtkXmlBinary::getInstance(), s, comm(), options), UbException)
+        EXPECT_THROW(TAV(grid, freshDir("refused"), WbWriterVtkXmlBinary::getInstance(), s, comm(), options),
+                     UbException)
             << options;
 }
 
