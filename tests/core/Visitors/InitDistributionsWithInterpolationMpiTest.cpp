@@ -4,6 +4,7 @@
 #include <mpi.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,11 @@ void setKernels(const SPtr<Grid3D> &grid)
     grid->accept(kernels);
 }
 
-//! the old grid's field, ghost layers included, with one solid node in block (0, 0, 0) of each level
-void fillOld(const SPtr<Grid3D> &grid)
+using Codes = std::function<void(BCArray3D &)>;
+void oneSolid(BCArray3D &bc) { bc.setSolid(2, 2, 2); }
+
+//! the old grid's field, ghost layers included; the node codes of block (0, 0, 0) of each level
+void fillOld(const SPtr<Grid3D> &grid, const Codes &codes)
 {
     for (const SPtr<Block3D> &b : allBlocks(*grid)) {
         if (b->getRank() != grid->getRank()) continue;
@@ -110,7 +114,7 @@ void fillOld(const SPtr<Grid3D> &grid)
                     f->setDistributionInv(node, x1, x2, x3);
                 }
         if (b->getX1() == 0 && b->getX2() == 0 && b->getX3() == 0)
-            b->getKernel()->getBCProcessor()->getBCArray()->setSolid(2, 2, 2);
+            codes(*b->getKernel()->getBCProcessor()->getBCArray());
     }
 }
 
@@ -146,7 +150,7 @@ struct InitRun {
     std::shared_ptr<RecordingProcessor> processor;
 };
 
-InitRun initialise(Layout layout, bool distributed, int rank, int size)
+InitRun initialise(Layout layout, bool distributed, int rank, int size, const Codes &codes = oneSolid)
 {
     InitRun run;
     run.oldGrid = makeGrid(layout == FineToCoarse);
@@ -155,7 +159,7 @@ InitRun initialise(Layout layout, bool distributed, int rank, int size)
     setRanks(*run.newGrid, false, distributed, rank, size);
     setKernels(run.oldGrid);
     setKernels(run.newGrid);
-    fillOld(run.oldGrid);
+    fillOld(run.oldGrid, codes);
     run.processor = std::make_shared<RecordingProcessor>();
     InitDistributionsWithInterpolationGridVisitor visitor(run.oldGrid, run.processor, nu);
     run.newGrid->accept(visitor);
@@ -246,6 +250,49 @@ TEST(InitDistributionsWithInterpolation, LocalSameLevelPairSharesTheArray)
     for (int x1 = 0; x1 < 2; x1++)
         EXPECT_EQ(run.newGrid->getBlock(x1, 0, 0, 0)->getKernel()->getDataSet()->getFdistributions(),
                   run.oldGrid->getBlock(x1, 0, 0, 0)->getKernel()->getDataSet()->getFdistributions());
+}
+
+// A cell with solid nodes and no solid-free neighbour gives the equilibrium at rest and reference
+// density (zeros in the deviation storage); a wholly solid cell is interpolated like a fluid one.
+// The new block's node codes stay as they were.
+TEST(InitDistributionsWithInterpolation, CellsWithoutSolidFreeSource)
+{
+    const int rank = rankOf(), size = sizeOf();
+    for (Layout layout : { CoarseToFine, FineToCoarse }) {
+        SCOPED_TRACE(layoutName[layout]);
+        // every cell of the block holds four solid nodes
+        InitRun checker = initialise(layout, false, rank, size, [](BCArray3D &bc) {
+            for (int x3 = 0; x3 < 6; x3++)
+                for (int x2 = 0; x2 < 6; x2++)
+                    for (int x1 = 0; x1 < 6; x1++)
+                        if ((x1 + x2 + x3) % 2 == 0) bc.setSolid(x1, x2, x3);
+        });
+        InitRun solid = initialise(layout, false, rank, size, [](BCArray3D &bc) {
+            for (int &c : bc.getBcindexmatrixDataVector()) c = BCArray3D::SOLID;
+        });
+        // a new block filled wholly from old block (0, 0, 0)
+        SPtr<Block3D> b = layout == CoarseToFine ? checker.newGrid->getBlock(0, 0, 0, 1) : SPtr<Block3D>();
+        // fine to coarse: the new coarse block's octant of old fine block (0, 0, 0) is nodes 0..2
+        const int hi = layout == CoarseToFine ? 6 : 3;
+        if (!b) b = checker.newGrid->getBlock(0, 0, 0, 0);
+        SPtr<Block3D> s = solid.newGrid->getBlock(b->getX1(), b->getX2(), b->getX3(), b->getLevel());
+        SPtr<DistributionArray3D> f  = b->getKernel()->getDataSet()->getFdistributions();
+        SPtr<DistributionArray3D> fs = s->getKernel()->getDataSet()->getFdistributions();
+        double node[27];
+        double worst = 0.0;
+        for (int x3 = 0; x3 < hi; x3++)
+            for (int x2 = 0; x2 < hi; x2++)
+                for (int x1 = 0; x1 < hi; x1++) {
+                    f->getDistribution(node, x1, x2, x3);
+                    for (double v : node) EXPECT_EQ(v, 0.0);
+                    fs->getDistribution(node, x1, x2, x3);
+                    double rho = 0.0;
+                    for (double v : node) rho += v;
+                    worst = std::max(worst, std::fabs(rho - density(solid.newGrid->getNodeCoordinates(s, x1, x2, x3))));
+                }
+        EXPECT_LT(worst, 1e-12);
+        EXPECT_EQ(b->getKernel()->getBCProcessor()->getBCArray()->getNumberOfSolidEntries(), 0u);
+    }
 }
 
 // Pairs that cannot be exchanged consistently are refused on every process before any message.
