@@ -208,8 +208,13 @@ TEST(ChangeBoundaryDensityBlockVisitor, ChangesOnlyDensityBoundariesOfTheOldValu
     place(grid->getBlock(0, 0, 0, 0));
     place(other);
 
+    // an inactive block has no kernel
+    auto inactive = std::make_shared<Block3D>(0, 1, 0, 0);
+    inactive->setActive(false);
+    grid->addBlock(inactive);
+
     ChangeBoundaryDensityBlockVisitor visitor(1.0f, 1.5f);
-    grid->accept(visitor);
+    ASSERT_NO_THROW(grid->accept(visitor));
     SPtr<BCArray3D> local = grid->getBlock(0, 0, 0, 0)->getKernel()->getBCProcessor()->getBCArray();
     SPtr<BCArray3D> remote = other->getKernel()->getBCProcessor()->getBCArray();
     for (const Node &n : nodes) {
