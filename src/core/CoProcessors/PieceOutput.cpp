@@ -1,5 +1,13 @@
 #include "CoProcessors/PieceOutput.h"
 
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BCProcessor.h"
+#include "CoProcessors/CoProcessorBlocks.h"
+#include "Data/DataSet3D.h"
+#include "Data/DistributionArray3D.h"
+#include "Grid/Block3D.h"
+#include "Grid/Grid3D.h"
+#include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
@@ -28,6 +36,31 @@ void addCells(Piece &piece, const CbArray3D<int> &nodeNumbers, int n1, int n2, i
                 for (int k : c) all = all && k >= 0;
                 if (all) piece.cells.emplace_back(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
             }
+}
+
+void addBlockNodes(Piece &piece, const Grid3D &grid, const SPtr<Block3D> &block,
+                   const std::function<void(int, int, int)> &push)
+{
+    SPtr<LBMKernel> kernel = block ? block->getKernel() : nullptr;
+    if (!kernel) return;
+    const BCArray3D &bcArray = *kernel->getBCProcessor()->getBCArray();
+    const DistributionArray3D &distributions = *kernel->getDataSet()->getFdistributions();
+    const UbTupleDouble3 org = grid.getBlockWorldCoordinates(block);
+    const UbTupleDouble3 off = grid.getNodeOffset(block);
+    const double dx = grid.getDeltaX(block);
+    const int nx1 = static_cast<int>(distributions.getNX1());
+    const int nx2 = static_cast<int>(distributions.getNX2());
+    const int nx3 = static_cast<int>(distributions.getNX3());
+    CbArray3D<int> nodeNumbers(nx1, nx2, nx3, -1);
+    int nr = static_cast<int>(piece.nodes.size());
+    forEachDefinedNode(bcArray, nx1, nx2, nx3, [&](int x1, int x2, int x3) {
+        nodeNumbers(x1, x2, x3) = nr++;
+        piece.nodes.emplace_back(static_cast<float>(val<1>(org) - val<1>(off) + x1 * dx),
+                                 static_cast<float>(val<2>(org) - val<2>(off) + x2 * dx),
+                                 static_cast<float>(val<3>(org) - val<3>(off) + x3 * dx));
+        push(x1, x2, x3);
+    });
+    addCells(piece, nodeNumbers, nx1 - 2, nx2 - 2, nx3 - 2);
 }
 
 void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::string &what)
@@ -68,6 +101,15 @@ void collectAndWrite(Communicator &comm, WbWriter *writer, const std::string &pa
 void write(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
            const std::string &className, double step, const UbScheduler &schedule, Piece &piece)
 {
+    writeWith(comm, path, kind, className, step, schedule, piece.datanames, [&](const std::string &name) {
+        return writer->writeOctsWithNodeData(name, piece.nodes, piece.cells, piece.datanames, piece.data);
+    });
+}
+
+void writeWith(Communicator &comm, const std::string &path, const std::string &kind, const std::string &className,
+               double step, const UbScheduler &schedule, const std::vector<std::string> &datanames,
+               const std::function<std::string(const std::string &)> &writePiece)
+{
     const int istep = static_cast<int>(step);
     const std::string stepDir = kind + UbSystem::toString(istep);
     const std::string pfile = path + "/" + kind + "/" + stepDir;
@@ -78,9 +120,7 @@ void write(Communicator &comm, WbWriter *writer, const std::string &path, const 
     std::exception_ptr error;
     std::string entry;
     try {
-        const std::string written =
-            writer->writeOctsWithNodeData(pieceName, piece.nodes, piece.cells, piece.datanames, piece.data);
-        entry = stepDir + "/" + fileNameOf(written);
+        entry = stepDir + "/" + fileNameOf(writePiece(pieceName));
     } catch (...) {
         error = std::current_exception();
     }
@@ -90,7 +130,7 @@ void write(Communicator &comm, WbWriter *writer, const std::string &path, const 
     if (comm.getProcessID() == comm.getRoot()) {
         try {
             std::vector<std::string> cellNames;
-            std::vector<std::string> names = piece.datanames;
+            std::vector<std::string> names = datanames;
             const std::string pvtu =
                 WbWriterVtkXmlASCII::getInstance()->writeParallelFile(pfile, entries, names, cellNames);
             const std::vector<std::string> files{ fileNameOf(pvtu) };

@@ -9,7 +9,9 @@
 #include "basics/container/CbArray3D.h"
 #include "basics/utilities/UbTuple.h"
 
+class Block3D;
 class Communicator;
+class Grid3D;
 class WbWriter;
 class UbScheduler;
 
@@ -36,9 +38,21 @@ struct Piece {
 /// a node number below 0 is a node left out, and so is every cell that touches it.
 void addCells(Piece &piece, const CbArray3D<int> &nodeNumbers, int n1, int n2, int n3);
 
+/// Appends the nodes of a block with a kernel that are neither solid nor undefined (indexes below
+/// the distribution extents minus 1), each at block origin - node offset + index * dx, calls
+/// `push` (x1, x2, x3) for each to append its values to the data, and adds the cells between them.
+void addBlockNodes(Piece &piece, const Grid3D &grid, const SPtr<Block3D> &block,
+                   const std::function<void(int, int, int)> &push);
+
 /// `kind` is the directory and name prefix ("mq", "bc"); `className` heads the INFO line.
 void write(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
            const std::string &className, double step, const UbScheduler &schedule, Piece &piece);
+
+/// As `write`, with `writePiece` (piece file name without extension -> name written) writing the
+/// process's piece and `datanames` naming the arrays of the parallel file.
+void writeWith(Communicator &comm, const std::string &path, const std::string &kind, const std::string &className,
+               double step, const UbScheduler &schedule, const std::vector<std::string> &datanames,
+               const std::function<std::string(const std::string &)> &writePiece);
 
 /// Collective: the piece gets the data names, `fill` appends the process's nodes, and the piece
 /// is written as `write` does and emptied; a failure of one process throws on all of them.

@@ -1,0 +1,167 @@
+// Wall shear stress of channel flows whose profiles are known: Couette and force-driven
+// Poiseuille flow between walls normal to x2 or x3, along x1 or at 45 degrees in the wall plane,
+// at node spacings 1 and 0.5; and a run interrupted by a checkpoint that continues the sums.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <fstream>
+#include <iterator>
+
+#include "CoProcessors/PressureCoefficientCoProcessor.h"
+#include "CoProcessors/ShearStressCoProcessor.h"
+#include "Data/DataSet3D.h"
+#include "basics/writer/WbWriterVtkXmlBinary.h"
+
+#include "../../basics/writer/VtkRead.h"
+#include "StatisticsTestChannel.h"
+
+namespace
+{
+using namespace stats_test;
+
+const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
+const double r2 = std::sqrt(0.5);
+
+struct ShearCase {
+    const char *name;
+    ChannelSpec spec;
+};
+
+class ShearStressChannel : public ::testing::TestWithParam<ShearCase>
+{
+};
+
+TEST_P(ShearStressChannel, FrictionVelocityAndYPlusOfTheWallGradient)
+{
+    const ShearCase c = GetParam();
+    Channel ch(c.spec);
+    ch.freshStart();
+    const std::string path = freshDir(c.name);
+    auto shs = std::make_shared<ShearStressCoProcessor>(ch.grid, path, WbWriterVtkXmlBinary::getInstance(),
+                                                        std::make_shared<UbScheduler>(100, 100, 100),
+                                                        std::make_shared<UbScheduler>(1e9, 1e9));
+    shs->addInteractor(ch.lower);
+    shs->addInteractor(ch.upper);
+    ch.run(100, { shs });
+    if (!comm()->isRoot()) return;
+
+    const VtkRead r = vtkRead("pxml", path + "/shs/shs100.pvtu");
+    ASSERT_TRUE(r.ok) << r.errors;
+    // both resting walls, or the resting one of the Couette flow (the moving wall has velocity links)
+    EXPECT_EQ(r.points.size(), std::size_t((c.spec.couette ? 1 : 2) * wallNodes * wallNodes));
+    ASSERT_EQ(r.pointData.count("u_tau"), 1u);
+    ASSERT_EQ(r.pointData.count("y^plus"), 1u);
+    const double uTau = std::sqrt(c.spec.nu * ch.wallGradient());
+    for (std::size_t i = 0; i < r.points.size(); ++i) {
+        const double u = r.pointData.at("u_tau").values[i], yp = r.pointData.at("y^plus").values[i];
+        ASSERT_NEAR(u, uTau, 0.03 * uTau) << "point " << i;
+        // the node lies half a lattice spacing from the wall, whatever the world spacing
+        ASSERT_NEAR(yp, 0.5 * u / c.spec.nu, 1e-6 * yp) << "point " << i;
+        const double y = r.points[i][c.spec.normal];
+        ASSERT_TRUE(std::fabs(y - 0.5 * c.spec.dx) < 1e-6 || std::fabs(y - ch.H + 0.5 * c.spec.dx) < 1e-6) << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShearStressCoProcessor, ShearStressChannel,
+    ::testing::Values(ShearCase{ "couette_x3", { 2, { 1.0, 0.0, 0.0 }, true, 1.0, 0.02 } },
+                      ShearCase{ "couette_x2", { 1, { 1.0, 0.0, 0.0 }, true, 1.0, 0.02 } },
+                      ShearCase{ "couette_x3_45", { 2, { r2, r2, 0.0 }, true, 0.5, 0.02 } },
+                      ShearCase{ "couette_x2_45", { 1, { r2, 0.0, r2 }, true, 1.0, 0.1 } },
+                      ShearCase{ "poiseuille_x3", { 2, { 1.0, 0.0, 0.0 }, false, 0.5, 0.05 } },
+                      ShearCase{ "poiseuille_x2", { 1, { 1.0, 0.0, 0.0 }, false, 1.0, 0.05 } },
+                      ShearCase{ "poiseuille_x3_45", { 2, { r2, r2, 0.0 }, false, 1.0, 0.1 } },
+                      ShearCase{ "poiseuille_x2_45", { 1, { r2, 0.0, r2 }, false, 0.5, 0.02 } },
+                      // collision factors 1.25 and near 2
+                      ShearCase{ "couette_x3_rate_1_25", { 2, { 1.0, 0.0, 0.0 }, true, 1.0, 0.1 } },
+                      ShearCase{ "poiseuille_x2_rate_1_9", { 1, { 1.0, 0.0, 0.0 }, false, 1.0, 0.0088 } }),
+    [](const ::testing::TestParamInfo<ShearCase> &i) { return std::string(i.param.name); });
+} // namespace
+
+namespace
+{
+std::string readFile(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+//! Point data of a parallel file by point coordinates.
+std::map<std::array<double, 3>, std::map<std::string, double>> pointValues(const VtkRead &r)
+{
+    std::map<std::array<double, 3>, std::map<std::string, double>> values;
+    for (std::size_t i = 0; i < r.points.size(); ++i)
+        for (const auto &array : r.pointData) values[r.points[i]][array.first] = array.second.values[i];
+    return values;
+}
+
+const ChannelSpec disturbedSpec{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.05 };
+const std::string disturbance = "*(1+0.3*sin(x1*2*_pi/8))";
+
+//! Shear stress and wall densities of the disturbed channel from step 1 to 40 into path; with a
+//! checkpoint path the run stops at 20 and a second channel restarts from the checkpoint.
+void runDisturbed(const std::string &path, const std::string &checkpointPath = "")
+{
+    auto shear = [&](Channel &ch) {
+        auto shs = std::make_shared<ShearStressCoProcessor>(ch.grid, path, WbWriterVtkXmlBinary::getInstance(),
+                                                            std::make_shared<UbScheduler>(20, 20, 40),
+                                                            std::make_shared<UbScheduler>(1e9, 1e9));
+        shs->addInteractor(ch.lower);
+        shs->addInteractor(ch.upper);
+        return shs;
+    };
+    auto pressure = [&](Channel &ch, double end) {
+        auto pc = std::make_shared<PressureCoefficientCoProcessor>(
+            ch.grid, std::make_shared<UbScheduler>(1, 0, end),
+            std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 9.0, 9.0, 3.0), path + "/cp/cp", comm());
+        pc->addInteractor(ch.lower);
+        return pc;
+    };
+    if (checkpointPath.empty()) {
+        Channel ch(disturbedSpec);
+        ch.freshStart(disturbance);
+        ch.run(40, { shear(ch), pressure(ch, 40) });
+        return;
+    }
+    {
+        Channel ch(disturbedSpec);
+        ch.freshStart(disturbance);
+        // statistics first: the checkpoint of step 20 holds the sample of step 20
+        ch.run(20, { shear(ch), pressure(ch, 20), ch.checkpoints(checkpointPath, 20) });
+    }
+    Channel ch(disturbedSpec);
+    ch.restart(checkpointPath, 20);
+    auto pc = pressure(ch, 40);
+    pc->readValues(20);
+    ch.run(40, { shear(ch), pc });
+}
+
+// The means and their sample count travel in the checkpointed array, the density sums in the
+// pressure file: the interrupted run writes what the whole run writes.
+TEST(ShearStressCoProcessor, RestartContinuesTheSumsOfTheWholeRun)
+{
+    const std::string whole = freshDir("whole"), restarted = freshDir("restarted");
+    runDisturbed(whole);
+    runDisturbed(restarted, freshDir("checkpoint"));
+    if (!comm()->isRoot()) return;
+
+    const VtkRead a = vtkRead("pxml", whole + "/shs/shs40.pvtu"), b = vtkRead("pxml", restarted + "/shs/shs40.pvtu");
+    ASSERT_TRUE(a.ok) << a.errors;
+    ASSERT_TRUE(b.ok) << b.errors;
+    ASSERT_EQ(a.points.size(), std::size_t(2 * wallNodes * wallNodes));
+    EXPECT_TRUE(pointValues(a) == pointValues(b)) << "shear stress differs after the restart";
+    // the disturbance decays: the means differ from the last sample's
+    const VtkRead early = vtkRead("pxml", whole + "/shs/shs20.pvtu");
+    ASSERT_TRUE(early.ok) << early.errors;
+    EXPECT_FALSE(pointValues(early) == pointValues(a));
+
+    const std::string csv = readFile(whole + "/cp/cp40.csv"), bin = readFile(whole + "/cp/cp40.bin");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + wallNodes * wallNodes);
+    EXPECT_EQ(bin.size(), std::size_t(32 * wallNodes * wallNodes));
+    EXPECT_EQ(readFile(restarted + "/cp/cp40.csv"), csv);
+    EXPECT_EQ(readFile(restarted + "/cp/cp40.bin"), bin);
+}
+} // namespace
