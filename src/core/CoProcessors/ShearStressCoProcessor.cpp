@@ -310,9 +310,9 @@ void ShearStressCoProcessor::resetData(double /*step*/)
             ShearStressValuesArray3D &s = *a.values;
             const int nx1 = (int)a.distributions->getNX1(), nx2 = (int)a.distributions->getNX2(),
                       nx3 = (int)a.distributions->getNX3();
-            for (int x3 = 0; x3 <= nx3 - 2 && x3 + 2 < (int)s.getNX4(); ++x3)
-                for (int x2 = 0; x2 <= nx2 - 2 && x2 + 1 < (int)s.getNX3(); ++x2)
-                    for (int x1 = 0; x1 <= nx1 - 2 && x1 + 1 < (int)s.getNX2(); ++x1) {
+            for (int x3 = 0; x3 <= nx3 - 2 && x3 + 1 < (int)s.getNX4(); ++x3)
+                for (int x2 = 0; x2 <= nx2 - 2 && x2 < (int)s.getNX3(); ++x2)
+                    for (int x1 = 0; x1 <= nx1 - 2 && x1 < (int)s.getNX2(); ++x1) {
                         const int code = a.bcArray->getCode(x1, x2, x3);
                         if (code == BCArray3D::UNDEFINED || code == BCArray3D::SOLID) continue;
                         for (int q = 0; q < 9; ++q) s(q, x1, x2, x3) = 0.0;

@@ -10,9 +10,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BoundaryConditions.h"
 #include "CoProcessors/PressureCoefficientCoProcessor.h"
 #include "CoProcessors/ShearStressCoProcessor.h"
 #include "Data/DataSet3D.h"
+#include "Data/DistributionArray3D.h"
+#include "basics/utilities/UbException.h"
 #include "basics/writer/WbWriterVtkXmlBinary.h"
 
 #include "../../basics/writer/VtkRead.h"
@@ -163,5 +167,90 @@ TEST(ShearStressCoProcessor, RestartContinuesTheSumsOfTheWholeRun)
     EXPECT_EQ(bin.size(), std::size_t(32 * wallNodes * wallNodes));
     EXPECT_EQ(readFile(restarted + "/cp/cp40.csv"), csv);
     EXPECT_EQ(readFile(restarted + "/cp/cp40.bin"), bin);
+}
+} // namespace
+
+namespace
+{
+SPtr<ShearStressCoProcessor> shearStress(Channel &ch, const std::string &path)
+{
+    auto shs = std::make_shared<ShearStressCoProcessor>(ch.grid, path, WbWriterVtkXmlBinary::getInstance(),
+                                                        std::make_shared<UbScheduler>(1e9, 1e9),
+                                                        std::make_shared<UbScheduler>(10, 10, 10));
+    shs->addInteractor(ch.lower);
+    shs->addInteractor(ch.upper);
+    return shs;
+}
+
+// A reset zeroes the means but keeps the planes; the first sample after it has weight 0.
+TEST(ShearStressCoProcessor, ResetKeepsThePlanesAndRestartsTheMeans)
+{
+    Channel ch(disturbedSpec);
+    ch.freshStart(disturbance);
+    auto shs = shearStress(ch, freshDir("shs_reset"));
+    ch.run(9, { shs });
+    shs->reset(10);
+    int planes = 0;
+    for (const SPtr<Block3D> &block : ch.ownBlocks()) {
+        const ShearStressValuesArray3D &s = *block->getKernel()->getDataSet()->getShearStressValues();
+        for (int z = 0; z <= 8; ++z)
+            for (int y = 0; y <= 8; ++y)
+                for (int x = 0; x <= 8; ++x) {
+                    for (int q = 0; q < 9; ++q) ASSERT_EQ(s(q, x, y, z), 0.0);
+                    if (s(ShearStressCoProcessor::fitPoints, x, y, z) == 3.0) {
+                        ++planes;
+                        // walls normal to x3, half a spacing away
+                        ASSERT_EQ(s(9, x, y, z), 0.0);
+                        ASSERT_EQ(s(10, x, y, z), 0.0);
+                        ASSERT_NE(s(11, x, y, z), 0.0);
+                        ASSERT_NEAR(s(ShearStressCoProcessor::distance, x, y, z), 0.5, 1e-12);
+                    }
+                }
+    }
+    std::vector<int> mine{ planes }, all;
+    comm()->allGather(mine, all);
+    int total = 0;
+    for (int p : all) total += p;
+    EXPECT_EQ(total, 2 * wallNodes * wallNodes);
+
+    // one step on: the means are that step's values
+    shs->process(10);
+    for (const SPtr<Block3D> &block : ch.ownBlocks()) {
+        const ShearStressValuesArray3D &s = *block->getKernel()->getDataSet()->getShearStressValues();
+        SPtr<DistributionArray3D> d = block->getKernel()->getDataSet()->getFdistributions();
+        for (int z = 0; z <= 8; ++z)
+            for (int y = 0; y <= 8; ++y)
+                for (int x = 0; x <= 8; ++x)
+                    if (s(ShearStressCoProcessor::fitPoints, x, y, z) == 3.0) {
+                        LBMReal f[27];
+                        d->getDistribution(f, x, y, z);
+                        double vx = 0.0;
+                        for (int k = 0; k < 26; ++k) vx += f[k] * D3Q27System::DX1[k];
+                        ASSERT_EQ(s(0, x, y, z), vx);
+                    }
+    }
+}
+
+// A wall node without a solid node around it cannot get a plane: the process that holds it fails
+// and every other process fails with it instead of waiting at the next collective.
+TEST(ShearStressCoProcessor, PlaneFitFailureEndsEveryProcess)
+{
+    Channel ch(disturbedSpec);
+    ch.freshStart();
+    const std::vector<SPtr<Block3D>> own = ch.ownBlocks();
+    if (comm()->isRoot() && !own.empty()) {
+        // a node in the middle of the channel, with one wall distance as if a wall were near
+        const SPtr<Block3D> &block = own.front();
+        const int x = 4, y = 4, z = 4;
+        SPtr<BCArray3D> bcArray = block->getKernel()->getBCProcessor()->getBCArray();
+        ASSERT_EQ(bcArray->getCode(x, y, z), BCArray3D::FLUID);
+        auto bc = std::make_shared<BoundaryConditions>();
+        bc->setNoSlipBoundaryFlag(D3Q27System::T);
+        bc->setQ(0.5f, D3Q27System::T);
+        bcArray->setBC(x, y, z, bc);
+        ch.lower->getBcNodeIndicesMap()[block->getGlobalID()].insert({ x, y, z });
+    }
+    auto shs = shearStress(ch, freshDir("shs_no_plane"));
+    EXPECT_THROW(shs->process(0), UbException);
 }
 } // namespace
