@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <map>
 #include <set>
 
 #include "BoundaryConditions/BCArray3D.h"
@@ -67,6 +68,59 @@ void finishPlane(const double p[3][3], double &A, double &B, double &C, double &
     B = u[2] * v[0] - u[0] * v[2];
     C = u[0] * v[1] - u[1] * v[0];
     D = -(A * p[0][0] + B * p[0][1] + C * p[0][2]);
+}
+
+/// The velocity and the six velocity gradients of a node, in the order of the array's values.
+void nodeSample(DistributionArray3D &distributions, int x1, int x2, int x3, double omega, double x[9])
+{
+    LBMReal f[27];
+    distributions.getDistribution(f, x1, x2, x3);
+    double v[3] = { 0.0, 0.0, 0.0 }, m[6] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
+    for (int d = D3Q27System::FSTARTDIR; d <= D3Q27System::FENDDIR; ++d) {
+        const double cx = DX1[d], cy = DX2[d], cz = DX3[d];
+        v[0] += f[d] * cx;
+        v[1] += f[d] * cy;
+        v[2] += f[d] * cz;
+        m[0] += f[d] * cx * cx;
+        m[1] += f[d] * cy * cy;
+        m[2] += f[d] * cz * cz;
+        m[3] += f[d] * cx * cy;
+        m[4] += f[d] * cy * cz;
+        m[5] += f[d] * cx * cz;
+    }
+    const double pxx = m[0] - v[0] * v[0], pyy = m[1] - v[1] * v[1], pzz = m[2] - v[2] * v[2];
+    const double pxy = m[3] - v[0] * v[1], pyz = m[4] - v[1] * v[2], pxz = m[5] - v[0] * v[2];
+    // Between steps the arrays hold the populations that the next collision reads, whose
+    // non-equilibrium moments are -(du_a/dx_b + du_b/dx_a) / (3 omega): S holds the velocity
+    // gradients, du_a/dx_a on the diagonal and du_a/dx_b + du_b/dx_a off it.
+    const double c1 = -1.5 * omega, c2 = -3.0 * omega;
+    x[0] = v[0];
+    x[1] = v[1];
+    x[2] = v[2];
+    x[3] = c1 * (2.0 * pxx - pyy - pzz) / 3.0;
+    x[4] = c1 * (2.0 * pyy - pxx - pzz) / 3.0;
+    x[5] = c1 * (2.0 * pzz - pxx - pyy) / 3.0;
+    x[6] = c2 * pxy;
+    x[7] = c2 * pyz;
+    x[8] = c2 * pxz;
+}
+
+/// sqrt(nu du_t/dn) from the means of a node: t the direction of the mean velocity's part along
+/// the wall plane (0 when there is none), du_t/dn = |S t|.
+double frictionVelocity(const ShearStressValuesArray3D &s, int x1, int x2, int x3, double nu)
+{
+    const double n[3] = { s(9, x1, x2, x3), s(10, x1, x2, x3), s(11, x1, x2, x3) };
+    const double u[3] = { s(0, x1, x2, x3), s(1, x1, x2, x3), s(2, x1, x2, x3) };
+    const double un = (n[0] * u[0] + n[1] * u[1] + n[2] * u[2]) / (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    double t[3] = { u[0] - n[0] * un, u[1] - n[1] * un, u[2] - n[2] * un };
+    const double len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]) + 1e-100;
+    for (double &c : t) c /= len;
+    const double S[3][3] = { { s(3, x1, x2, x3), s(6, x1, x2, x3), s(8, x1, x2, x3) },
+                             { s(6, x1, x2, x3), s(4, x1, x2, x3), s(7, x1, x2, x3) },
+                             { s(8, x1, x2, x3), s(7, x1, x2, x3), s(5, x1, x2, x3) } };
+    double st[3];
+    for (int r = 0; r < 3; ++r) st[r] = S[r][0] * t[0] + S[r][1] * t[1] + S[r][2] * t[2];
+    return std::sqrt(nu * std::sqrt(st[0] * st[0] + st[1] * st[1] + st[2] * st[2]));
 }
 
 double &samples(ShearStressValuesArray3D &a) { return a(0, 0, 0, a.getNX4() - 1); }
@@ -179,6 +233,7 @@ void ShearStressCoProcessor::process(double step)
     std::exception_ptr error;
     try {
         if (step == 0.0 || (firstCall && !hasPlanes())) initDistance();
+        if (step == 0.0 || firstCall) collectWallNodes();
         firstCall = false;
         calculateShearStress(step);
     } catch (...) {
@@ -197,46 +252,37 @@ void ShearStressCoProcessor::reset(double step)
 
 void ShearStressCoProcessor::calculateShearStress(double /*step*/)
 {
-    std::set<ShearStressValuesArray3D *> sampled;
-    forEachEvaluatedNode(*grid, interactors, [&](const SPtr<Block3D> &, const BlockArrays &a, int x1, int x2, int x3) {
+    for (const WallNodes &w : wallNodes) {
+        const BlockArrays a(w.block);
+        if (!a.valid()) continue;
         const double omega = a.kernel->getCollisionFactor();
-        sampled.insert(a.values.get());
-        LBMReal f[27];
-        a.distributions->getDistribution(f, x1, x2, x3);
-        double v[3] = { 0.0, 0.0, 0.0 }, m[6] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
-        for (int d = D3Q27System::FSTARTDIR; d <= D3Q27System::FENDDIR; ++d) {
-            const double cx = DX1[d], cy = DX2[d], cz = DX3[d];
-            v[0] += f[d] * cx;
-            v[1] += f[d] * cy;
-            v[2] += f[d] * cz;
-            m[0] += f[d] * cx * cx;
-            m[1] += f[d] * cy * cy;
-            m[2] += f[d] * cz * cz;
-            m[3] += f[d] * cx * cy;
-            m[4] += f[d] * cy * cz;
-            m[5] += f[d] * cx * cz;
-        }
-        const double pxx = m[0] - v[0] * v[0], pyy = m[1] - v[1] * v[1], pzz = m[2] - v[2] * v[2];
-        const double pxy = m[3] - v[0] * v[1], pyz = m[4] - v[1] * v[2], pxz = m[5] - v[0] * v[2];
-        // Between steps the arrays hold the populations that the next collision reads, whose
-        // non-equilibrium moments are -(du_a/dx_b + du_b/dx_a) / (3 omega): S holds the velocity
-        // gradients, du_a/dx_a on the diagonal and du_a/dx_b + du_b/dx_a off it.
-        const double c1 = -1.5 * omega, c2 = -3.0 * omega;
-        const double x[9] = { v[0],
-                              v[1],
-                              v[2],
-                              c1 * (2.0 * pxx - pyy - pzz) / 3.0,
-                              c1 * (2.0 * pyy - pxx - pzz) / 3.0,
-                              c1 * (2.0 * pzz - pxx - pyy) / 3.0,
-                              c2 * pxy,
-                              c2 * pyz,
-                              c2 * pxz };
         ShearStressValuesArray3D &s = *a.values;
         const double n = samples(s);
-        for (int q = 0; q < 9; ++q) s(q, x1, x2, x3) = (s(q, x1, x2, x3) * n + x[q]) / (n + 1.0);
-    });
-    for (ShearStressValuesArray3D *s : sampled) samples(*s) += 1.0;
+        for (const std::array<int, 3> &node : w.nodes) {
+            double x[9];
+            nodeSample(*a.distributions, node[0], node[1], node[2], omega, x);
+            for (int q = 0; q < 9; ++q)
+                s(q, node[0], node[1], node[2]) = (s(q, node[0], node[1], node[2]) * n + x[q]) / (n + 1.0);
+        }
+        samples(s) += 1.0;
+    }
 }
+
+void ShearStressCoProcessor::collectWallNodes()
+{
+    wallNodes.clear();
+    std::map<int, std::size_t> index;
+    forEachEvaluatedNode(*grid, interactors, [&](const SPtr<Block3D> &block, const BlockArrays &, int x1, int x2,
+                                                 int x3) {
+        auto it = index.find(block->getGlobalID());
+        if (it == index.end()) {
+            it = index.emplace(block->getGlobalID(), wallNodes.size()).first;
+            wallNodes.push_back(WallNodes{ block, {} });
+        }
+        wallNodes[it->second].nodes.push_back({ x1, x2, x3 });
+    });
+}
+
 
 void ShearStressCoProcessor::collectData(double step)
 {
@@ -264,34 +310,23 @@ void ShearStressCoProcessor::addData()
 {
     datanames = { "y^plus", "u_tau" };
     data.assign(2, std::vector<double>());
-    forEachEvaluatedNode(*grid, interactors, [&](const SPtr<Block3D> &block, const BlockArrays &a, int x1, int x2,
-                                                 int x3) {
-        const UbTupleDouble3 org = grid->getBlockWorldCoordinates(block);
-        const UbTupleDouble3 off = grid->getNodeOffset(block);
-        const double dx = grid->getDeltaX(block);
+    for (const WallNodes &w : wallNodes) {
+        const BlockArrays a(w.block);
+        if (!a.valid()) continue;
+        const UbTupleDouble3 org = grid->getBlockWorldCoordinates(w.block);
+        const UbTupleDouble3 off = grid->getNodeOffset(w.block);
+        const double dx = grid->getDeltaX(w.block);
         const double nu = (1.0 / a.kernel->getCollisionFactor() - 0.5) / 3.0;
-        nodes.emplace_back(float(x1 * dx + val<1>(org) - val<1>(off)), float(x2 * dx + val<2>(org) - val<2>(off)),
-                           float(x3 * dx + val<3>(org) - val<3>(off)));
-        const ShearStressValuesArray3D &s = *a.values;
-        const double n[3] = { s(9, x1, x2, x3), s(10, x1, x2, x3), s(11, x1, x2, x3) };
-        const double u[3] = { s(0, x1, x2, x3), s(1, x1, x2, x3), s(2, x1, x2, x3) };
-        const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-        const double un = (n[0] * u[0] + n[1] * u[1] + n[2] * u[2]) / nn;
-        double ut[3] = { u[0] - n[0] * un, u[1] - n[1] * un, u[2] - n[2] * un };
-        const double len = std::sqrt(ut[0] * ut[0] + ut[1] * ut[1] + ut[2] * ut[2]) + 1e-100;
-        for (double &c : ut) c /= len;
-        const double S[3][3] = { { s(3, x1, x2, x3), s(6, x1, x2, x3), s(8, x1, x2, x3) },
-                                 { s(6, x1, x2, x3), s(4, x1, x2, x3), s(7, x1, x2, x3) },
-                                 { s(8, x1, x2, x3), s(7, x1, x2, x3), s(5, x1, x2, x3) } };
-        double st[3];
-        for (int r = 0; r < 3; ++r) st[r] = S[r][0] * ut[0] + S[r][1] * ut[1] + S[r][2] * ut[2];
-        // the wall-normal gradient of the tangential velocity: du_t/dn for a flow along the wall
-        const double tau = std::sqrt(st[0] * st[0] + st[1] * st[1] + st[2] * st[2]);
-        const double uTau = std::sqrt(nu * tau);
-        // distance in lattice units of the node's level, as nu and u_tau are
-        data[0].push_back(s(distance, x1, x2, x3) / dx * uTau / nu);
-        data[1].push_back(uTau);
-    });
+        for (const std::array<int, 3> &node : w.nodes) {
+            const int x1 = node[0], x2 = node[1], x3 = node[2];
+            nodes.emplace_back(float(x1 * dx + val<1>(org) - val<1>(off)), float(x2 * dx + val<2>(org) - val<2>(off)),
+                               float(x3 * dx + val<3>(org) - val<3>(off)));
+            const double uTau = frictionVelocity(*a.values, x1, x2, x3, nu);
+            // distance in lattice units of the node's level, as nu and u_tau are
+            data[0].push_back((*a.values)(distance, x1, x2, x3) / dx * uTau / nu);
+            data[1].push_back(uTau);
+        }
+    }
 }
 
 void ShearStressCoProcessor::clearData()

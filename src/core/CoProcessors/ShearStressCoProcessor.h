@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,14 @@ protected:
 
 private:
     bool hasPlanes() const;
+    /// the evaluated wall nodes of every block, each once, in the order of the first walk
+    void collectWallNodes();
+
+    struct WallNodes {
+        SPtr<Block3D> block;
+        std::vector<std::array<int, 3>> nodes;
+    };
+    std::vector<WallNodes> wallNodes;
 
     std::vector<UbTupleFloat3> nodes;
     std::vector<std::string> datanames;
