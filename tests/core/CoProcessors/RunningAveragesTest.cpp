@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "CoProcessors/AverageValuesCoProcessor.h"
@@ -182,6 +184,10 @@ TEST(TurbulenceIntensityCoProcessor, KnownOscillationGivesItsIntensity)
     ASSERT_EQ(r.pointData.count("TI"), 1u);
     EXPECT_GE(r.points.size(), std::size_t(wallNodes * wallNodes * height));
     for (double t : r.pointData.at("TI").values) ASSERT_NEAR(t, expected, 1e-12 * expected);
+    // the collection names the parallel file beside it
+    std::ifstream collection(path + "_collection.pvd");
+    const std::string text((std::istreambuf_iterator<char>(collection)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("file=\"ti_6.pvtu\""), std::string::npos) << text;
 }
 
 // A field at rest has TI = 0 / 0: every process writes NaN and the output step completes.
