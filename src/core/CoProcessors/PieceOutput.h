@@ -44,20 +44,48 @@ void addCells(Piece &piece, const CbArray3D<int> &nodeNumbers, int n1, int n2, i
 void addBlockNodes(Piece &piece, const Grid3D &grid, const SPtr<Block3D> &block,
                    const std::function<void(int, int, int)> &push);
 
+/// The files of one output step: the piece (without extension), the parallel file, the
+/// directory of the piece relative to the parallel file ("" for the same directory) and the
+/// collection.
+struct FileNames {
+    std::string piece;
+    std::string parallel;
+    std::string pieceDir;
+    std::string collection;
+};
+
+/// path/<kind>/<kind><step>/<kind><rank>_<step>, the parallel file path/<kind>/<kind><step> and
+/// the collection path/<kind>/<kind>_collection.
+FileNames stepFiles(const std::string &path, const std::string &kind, int rank, int istep);
+
+/// Writes the piece under the given name and returns the name of the written file.
+using PieceWriter = std::function<std::string(const std::string &name, Piece &piece)>;
+/// The hexahedra with node data of `writer`.
+PieceWriter octsWithNodeData(WbWriter *writer);
+/// The points with node data of `writer` (the cells of the piece are not written).
+PieceWriter nodesWithNodeData(WbWriter *writer);
+
+/// Collective: every process writes its piece; the root writes the parallel file over the pieces
+/// of all processes (of its own alone when `gatherPieces` is false, for pieces that are equal on
+/// every process) and starts the collection at the schedule's first step or adds to it.
+/// `className` heads the INFO line; a failure on one process throws on all of them.
+void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
+               const std::string &className, double step, const UbScheduler &schedule, Piece &piece,
+               bool gatherPieces = true);
+
 /// `kind` is the directory and name prefix ("mq", "bc"); `className` heads the INFO line.
 void write(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
            const std::string &className, double step, const UbScheduler &schedule, Piece &piece);
-
-/// As `write`, with `writePiece` (piece file name without extension -> name written) writing the
-/// process's piece and `datanames` naming the arrays of the parallel file.
-void writeWith(Communicator &comm, const std::string &path, const std::string &kind, const std::string &className,
-               double step, const UbScheduler &schedule, const std::vector<std::string> &datanames,
-               const std::function<std::string(const std::string &)> &writePiece);
 
 /// Collective: the piece gets the data names, `fill` appends the process's nodes, and the piece
 /// is written as `write` does and emptied; a failure of one process throws on all of them.
 /// `className` names the failing co-processor.
 void collectAndWrite(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
+                     const std::string &className, const std::string &logName, double step,
+                     const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
+                     const std::function<void()> &fill);
+/// The same with names and piece writer of one's own.
+void collectAndWrite(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
                      const std::string &className, const std::string &logName, double step,
                      const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
                      const std::function<void()> &fill);

@@ -5,6 +5,7 @@
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
+#include "CoProcessors/TextFile.h"
 #include "Data/DataSet3D.h"
 #include "Data/DistributionArray3D.h"
 #include "Grid/Block3D.h"
@@ -18,24 +19,6 @@
 #include "basics/utilities/UbSystem.h"
 #include "basics/writer/WbWriterVtkXmlASCII.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
-
-namespace
-{
-/// Opens name with mode, creating its directory on a failed first try.
-void openFile(std::ofstream &out, const std::string &name, std::ios_base::openmode mode)
-{
-    out.open(name.c_str(), mode);
-    if (!out) {
-        out.clear();
-        const std::string dir = UbSystem::getPathFromString(name);
-        if (!dir.empty()) {
-            UbSystem::makeDirectory(dir, 3);
-            out.open(name.c_str(), mode);
-        }
-    }
-    if (!out) throw UbException(UB_EXARGS, "couldn't open file " + name);
-}
-} // namespace
 
 PressureCoefficientCoProcessor::PressureCoefficientCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
                                                                SPtr<GbCuboid3D> cuboid,
@@ -125,7 +108,7 @@ void PressureCoefficientCoProcessor::writeValues(int step)
 
     const std::string csv = path + UbSystem::toString(step) + ".csv";
     std::ofstream out;
-    openFile(out, csv, std::ios_base::out | std::ios_base::trunc);
+    TextFile::open(out, csv, std::ios_base::trunc);
     out << "x1;x2;x3;rho\n";
     for (std::size_t i = 0; i + 3 < outValues.size(); i += 4) {
         // the mean over the samples taken, not over the time span
@@ -141,7 +124,7 @@ void PressureCoefficientCoProcessor::writeValues(int step)
 
     const std::string bin = path + UbSystem::toString(step) + ".bin";
     std::ofstream raw;
-    openFile(raw, bin, std::ios_base::out | std::ios_base::binary | std::ios_base::trunc);
+    TextFile::open(raw, bin, std::ios_base::binary | std::ios_base::trunc);
     raw.write(reinterpret_cast<const char *>(outValues.data()), (std::streamsize)(outValues.size() * sizeof(double)));
     raw.close();
     if (!raw) throw UbException(UB_EXARGS, "couldn't write file " + bin);

@@ -21,7 +21,6 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
-#include "basics/writer/WbWriter.h"
 
 namespace
 {
@@ -286,30 +285,16 @@ void ShearStressCoProcessor::collectWallNodes()
 
 void ShearStressCoProcessor::collectData(double step)
 {
-    Communicator &comm = *Communicator::getInstance();
-    std::exception_ptr error;
-    try {
-        addData();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    try {
-        PieceOutput::agreeOnFailure(comm, error, "ShearStressCoProcessor");
-        PieceOutput::writeWith(comm, path, "shs", "D3Q27ShearStressCoProcessor", step, *scheduler, datanames,
-                               [&](const std::string &name) {
-                                   return writer->writeNodesWithNodeData(name, nodes, datanames, data);
-                               });
-    } catch (...) {
-        clearData();
-        throw;
-    }
-    clearData();
+    static const std::vector<std::string> names{ "y^plus", "u_tau" };
+    PieceOutput::collectAndWrite(*Communicator::getInstance(), PieceOutput::nodesWithNodeData(writer),
+                                 PieceOutput::stepFiles(path, "shs", root, static_cast<int>(step)),
+                                 "ShearStressCoProcessor", "D3Q27ShearStressCoProcessor", step, *scheduler, piece,
+                                 names, [&] { addData(); });
 }
 
 void ShearStressCoProcessor::addData()
 {
-    datanames = { "y^plus", "u_tau" };
-    data.assign(2, std::vector<double>());
+    piece.data.resize(2);
     for (const WallNodes &w : wallNodes) {
         const BlockArrays a(w.block);
         if (!a.valid()) continue;
@@ -319,22 +304,17 @@ void ShearStressCoProcessor::addData()
         const double nu = (1.0 / a.kernel->getCollisionFactor() - 0.5) / 3.0;
         for (const std::array<int, 3> &node : w.nodes) {
             const int x1 = node[0], x2 = node[1], x3 = node[2];
-            nodes.emplace_back(float(x1 * dx + val<1>(org) - val<1>(off)), float(x2 * dx + val<2>(org) - val<2>(off)),
-                               float(x3 * dx + val<3>(org) - val<3>(off)));
+            piece.nodes.emplace_back(float(x1 * dx + val<1>(org) - val<1>(off)), float(x2 * dx + val<2>(org) - val<2>(off)),
+                                     float(x3 * dx + val<3>(org) - val<3>(off)));
             const double uTau = frictionVelocity(*a.values, x1, x2, x3, nu);
             // distance in lattice units of the node's level, as nu and u_tau are
-            data[0].push_back((*a.values)(distance, x1, x2, x3) / dx * uTau / nu);
-            data[1].push_back(uTau);
+            piece.data[0].push_back((*a.values)(distance, x1, x2, x3) / dx * uTau / nu);
+            piece.data[1].push_back(uTau);
         }
     }
 }
 
-void ShearStressCoProcessor::clearData()
-{
-    nodes.clear();
-    datanames.clear();
-    data.clear();
-}
+void ShearStressCoProcessor::clearData() { piece.clear(); }
 
 void ShearStressCoProcessor::resetData(double /*step*/)
 {

@@ -72,9 +72,7 @@ private:
     };
     std::vector<WallNodes> wallNodes;
 
-    std::vector<UbTupleFloat3> nodes;
-    std::vector<std::string> datanames;
-    std::vector<std::vector<double>> data;
+    PieceOutput::Piece piece;
     std::string path;
     std::vector<SPtr<D3Q27Interactor>> interactors;
     std::vector<double> normals;

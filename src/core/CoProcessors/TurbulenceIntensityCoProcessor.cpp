@@ -1,7 +1,6 @@
 #include "CoProcessors/TurbulenceIntensityCoProcessor.h"
 
 #include <cmath>
-#include <exception>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
@@ -15,8 +14,6 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
-#include "basics/writer/WbWriter.h"
-#include "basics/writer/WbWriterVtkXmlASCII.h"
 
 TurbulenceIntensityCoProcessor::TurbulenceIntensityCoProcessor(SPtr<Grid3D> g, const std::string &outputPath,
                                                                WbWriter *const w, SPtr<UbScheduler> s,
@@ -81,44 +78,18 @@ void TurbulenceIntensityCoProcessor::calculateAverageValues(double /*t*/)
 void TurbulenceIntensityCoProcessor::collectData(double step)
 {
     const int istep = static_cast<int>(step);
-    const std::vector<std::string> names{ "TI" };
-    std::exception_ptr error;
-    std::string entry;
-    try {
-        piece.datanames = names;
-        piece.data.assign(1, std::vector<double>());
-        for (const auto &list : blocks.perLevel)
-            for (const SPtr<Block3D> &block : list) addData(block);
-        entry = PieceOutput::fileNameOf(
-            writer->writeOctsWithNodeData(path + UbSystem::toString(gridRank) + "_" + UbSystem::toString(istep),
-                                          piece.nodes, piece.cells, piece.datanames, piece.data));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    clearData();
-    PieceOutput::agreeOnFailure(*comm, error, "TurbulenceIntensityCoProcessor piece of step " +
-                                                  UbSystem::toString(istep));
-
-    std::vector<std::string> entries = comm->gather(entry);
-    if (comm->getProcessID() == comm->getRoot()) {
-        try {
-            std::vector<std::string> dataNames = names, cellNames;
-            const std::string pname = WbWriterVtkXmlASCII::getInstance()->writeParallelFile(
-                path + "_" + UbSystem::toString(istep), entries, dataNames, cellNames);
-            // the collection lies beside the parallel file: its entry is the file name
-            const std::vector<std::string> files{ PieceOutput::fileNameOf(pname) };
-            const std::string collection = path + "_collection";
-            if (step == scheduler->getMinBegin())
-                WbWriterVtkXmlASCII::getInstance()->writeCollection(collection, files, double(istep), false);
-            else
-                WbWriterVtkXmlASCII::getInstance()->addFilesToCollection(collection, files, double(istep), false);
-            UBLOG(logINFO, "TurbulenceIntensityCoProcessor step: " << istep);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }
-    PieceOutput::agreeOnFailure(*comm, error, "TurbulenceIntensityCoProcessor parallel file of step " +
-                                                  UbSystem::toString(istep));
+    PieceOutput::FileNames names;
+    names.piece = path + UbSystem::toString(gridRank) + "_" + UbSystem::toString(istep);
+    names.parallel = path + "_" + UbSystem::toString(istep);
+    // pieces, parallel file and collection lie side by side: the collection names the file alone
+    names.collection = path + "_collection";
+    static const std::vector<std::string> datanames{ "TI" };
+    PieceOutput::collectAndWrite(*comm, PieceOutput::octsWithNodeData(writer), names,
+                                 "TurbulenceIntensityCoProcessor", "TurbulenceIntensityCoProcessor", step, *scheduler,
+                                 piece, datanames, [&] {
+                                     for (const auto &list : blocks.perLevel)
+                                         for (const SPtr<Block3D> &block : list) addData(block);
+                                 });
 }
 
 void TurbulenceIntensityCoProcessor::addData(const SPtr<Block3D> &block)
