@@ -5,6 +5,7 @@
 
 #include "BoundaryConditions/BCFunction.h"
 #include "BoundaryConditions/DensityBCAdapter.h"
+#include "BoundaryConditions/EqDensityBCAlgorithm.h"
 #include "BoundaryConditions/HighViscosityNoSlipBCAlgorithm.h"
 #include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
@@ -24,14 +25,15 @@ namespace
 const std::vector<int> periodicX1X3 = { E, W, T, B, TE, BW, BE, TW };
 const std::vector<int> periodicX2X3 = { N, S, T, B, TN, BS, TS, BN };
 
-//! records at the rows x2 = 1 and x2 = nx2 for the links that cross the walls half a spacing beyond
-void addChannelWalls(FlowBlock &fb, SPtr<BCAdapter> adapter)
+//! records at the rows x2 = 1 and x2 = nx2 (x1 from first to last) for the links that cross
+//! the walls half a spacing beyond
+void addWallRecords(FlowBlock &fb, SPtr<BCAdapter> adapter, int first, int last)
 {
     auto cuboid = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 1.0, 1.0, 1.0);
     D3Q27Interactor interactor(cuboid, fb.grid, adapter, Interactor3D::SOLID);
     for (const int row : { 1, fb.nx[1] })
         for (int x3 = 1; x3 <= fb.nx[2]; x3++)
-            for (int x1 = 1; x1 <= fb.nx[0]; x1++) {
+            for (int x1 = first; x1 <= last; x1++) {
                 SPtr<BoundaryConditions> bc = fb.addRecord(x1, row, x3, BoundaryConditions::NO_ALGORITHM);
                 const int side              = row == 1 ? -1 : 1;
                 for (int link = FSTARTDIR; link <= FENDDIR; link++)
@@ -39,6 +41,11 @@ void addChannelWalls(FlowBlock &fb, SPtr<BCAdapter> adapter)
                         adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, 0.5, link, 0.0);
                 adapter->adaptBC(interactor, bc, 0.0, 0.0, 0.0, 0.0);
             }
+}
+
+void addChannelWalls(FlowBlock &fb, SPtr<BCAdapter> adapter)
+{
+    addWallRecords(fb, adapter, 1, fb.nx[0]);
     BoundaryConditionsBlockVisitor visitor;
     visitor.addBC(adapter);
     fb.installAlgorithms(visitor);
@@ -157,6 +164,75 @@ TEST(NonReflectingOutflowFlowTest, PulseLeavesWithoutReflection)
     EXPECT_LT(nonReflecting, 0.01 * plain);
     // and stays quiet
     EXPECT_LT(pulseLeftAfter(std::make_shared<NonReflectingOutflowBCAlgorithm>(), 400), 1e-5);
+}
+
+namespace
+{
+struct OutletChannel {
+    std::vector<double> vx1; // along x2 at the middle cross-section
+    double drhoMid;
+    double massDrift;
+};
+
+//! channel along x1 between no-slip walls, periodic along x3, density nodes at both ends
+//! (drho 0.006 at x1 = 1, 0 at x1 = L) with the given rule
+OutletChannel runOutletChannel(SPtr<BCAlgorithm> rule, int steps)
+{
+    const int L = 24, H = 8, D = 2;
+    FlowBlock fb(L, H, D, 1.6, 0.0, { T, B });
+    auto wall = std::make_shared<NoSlipBCAdapter>();
+    wall->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
+    addWallRecords(fb, wall, 2, L - 1);
+    auto density = std::make_shared<DensityBCAdapter>(0.0, 0.0, BCFunction::INFCONST);
+    density->attachAlgorithm(rule);
+    // the rule writes into the ghost layer: the x3 ghost rows get records of their own
+    for (const int end : { 1, L })
+        for (int x3 = 0; x3 <= D + 1; x3++)
+            for (int x2 = 1; x2 <= H; x2++) {
+                SPtr<BoundaryConditions> bc = fb.addRecord(end, x2, x3, rule->getType());
+                bc->setBoundaryDensity(end == 1 ? 0.006f : 0.0f);
+                const int side = end == 1 ? -1 : 1;
+                for (int link = FSTARTDIR; link <= FENDDIR; link++)
+                    if (DX1[link] == side)
+                        bc->setDensityBoundaryFlag(INVDIR[link]);
+            }
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(wall);
+    visitor.addBC(density);
+    fb.installAlgorithms(visitor);
+    fb.setEquilibrium([](int, int, int) { return FlowBlock::Macro{ 0.0, 0.0, 0.0, 0.0 }; });
+
+    // mass change over the second half of the run, sampled at its quarters
+    OutletChannel c;
+    fb.run(steps / 2);
+    const double first = fb.mass();
+    c.massDrift        = 0.0;
+    for (int part = 0; part < 2; part++) {
+        fb.run(steps / 4);
+        c.massDrift = std::max(c.massDrift, std::fabs(fb.mass() - first));
+    }
+    for (int x2 = 1; x2 <= H; x2++) c.vx1.push_back(fb.macro(L / 2, x2, 1).vx1);
+    c.drhoMid = fb.macro(L / 2, H / 2, 1).drho;
+    return c;
+}
+} // namespace
+
+// A density-driven channel: the equilibrium density rule holds the prescribed densities at both
+// ends, the density falls about linearly and the mass settles.
+TEST(EqDensityFlowTest, DensityDrivenChannelSettles)
+{
+    const OutletChannel eq = runOutletChannel(std::make_shared<EqDensityBCAlgorithm>(), 1600);
+    const double uMax      = *std::max_element(eq.vx1.begin(), eq.vx1.end());
+    ASSERT_GT(uMax, 1e-3) << "no flow";
+    for (std::size_t i = 0; i < eq.vx1.size(); i++) {
+        EXPECT_GT(eq.vx1[i], 0.0) << "x2 " << i + 1;
+        EXPECT_NEAR(eq.vx1[i], eq.vx1[eq.vx1.size() - 1 - i], 1e-9 * uMax) << "x2 " << i + 1;
+    }
+    // linear between the end nodes x1 = 1 and 24, at x1 = 12; the stale diagonals of a rule that
+    // writes them into the face neighbour give 22 % less
+    const double linear = 0.006 * 12.0 / 23.0;
+    EXPECT_NEAR(eq.drhoMid, linear, 0.12 * linear);
+    EXPECT_LT(eq.massDrift, 7e-3);
 }
 
 // Couette flow under a lid of solid nodes moving along x1: the nodes under the lid take the
