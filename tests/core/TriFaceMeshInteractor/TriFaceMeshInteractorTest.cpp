@@ -519,8 +519,8 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesT
     setKernels(grid);
     auto interactor = meshInteractor(mesh, grid, Interactor3D::INVERSESOLID);
     interactor->initInteractor(0.0);
-    // the run reversed the mesh's normals: they point into the cube now
-    EXPECT_FLOAT_EQ((*mesh->getTriangles())[0].nz, 1.0f); // the first face is the bottom one
+    // the mesh keeps its outward normals
+    EXPECT_FLOAT_EQ((*mesh->getTriangles())[0].nz, -1.0f); // the first face is the bottom one
 
     std::map<NodeKey, NodeState> s = snapshot(grid);
     size_t links                   = 0;
@@ -555,9 +555,26 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesT
     }
     EXPECT_GT(links, 1000u);
 
-    // a second run turns the normals back
+    // a second run and a second interactor on the same mesh give the same records
     interactor->setQs(0.0);
     EXPECT_FLOAT_EQ((*mesh->getTriangles())[0].nz, -1.0f);
+    EXPECT_TRUE(snapshot(grid) == s) << "second run";
+    auto runOn = [](SPtr<GbTriFaceMesh3D> m, int type, bool combined) {
+        SPtr<Grid3D> g = makeMeshGrid(2, 8, 0.125);
+        setKernels(g);
+        auto i = meshInteractor(m, g, type);
+        if (combined)
+            i->initInteractor2(0.0);
+        else
+            i->initInteractor(0.0);
+        return snapshot(g);
+    };
+    EXPECT_TRUE(runOn(mesh, Interactor3D::INVERSESOLID, false) == s) << "second interactor";
+    // and a solid interactor on it sees the mesh a fresh one would
+    SPtr<GbTriFaceMesh3D> fresh = meshFromStl(testDir(), "cube_fresh", cubeTriangles(cubeLo, cubeHi));
+    for (const bool combined : { false, true })
+        EXPECT_TRUE(runOn(mesh, Interactor3D::SOLID, combined) == runOn(fresh, Interactor3D::SOLID, combined))
+            << (combined ? "initInteractor2" : "initInteractor");
 }
 
 TEST(D3Q27TriFaceMeshInteractor, SmallOperationsAndErrors)
