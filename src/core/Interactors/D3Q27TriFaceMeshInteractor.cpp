@@ -644,7 +644,12 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                 for (int x3 = 0; x3 < nx3; x3++)
                     for (int x2 = 0; x2 < nx2; x2++)
                         for (int x1 = 0; x1 < nx1; x1++) {
-                            if (bcArray->isSolid(x1, x2, x3)) preSolid.insert(std::vector<int>{ x1, x2, x3 });
+                            // solid nodes of other interactors and undefined nodes are not ours
+                            if (bcArray->isSolid(x1, x2, x3)) {
+                                preSolid.insert(std::vector<int>{ x1, x2, x3 });
+                                continue;
+                            }
+                            if (bcArray->isUndefined(x1, x2, x3)) continue;
 
                             const double p[3] = { val<1>(org) + x1 * d[0] - 0.5 * d[0],
                                                   val<2>(org) + x2 * d[1] - 0.5 * d[1],
@@ -790,7 +795,7 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                                     triMesh.isPointInGbObject3D(px1, px2, px3) ? SOLID_NODE : FLUID_NODE;
                                 iterativeGridFill(flags, (short)x1, (short)x2, (short)x3, fill);
                             }
-                            if (flags(x1, x2, x3) == SOLID_NODE) {
+                            if (flags(x1, x2, x3) == SOLID_NODE && !bcArray->isUndefined(x1, x2, x3)) {
                                 solidNodes.insert(UbTupleInt3(x1, x2, x3));
                                 bcArray->setSolid(x1, x2, x3);
                             }

@@ -445,6 +445,39 @@ TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationSwitches)
     EXPECT_TRUE(first.at(NodeKey(0, 0, 0, 0, 4, 6, 6)).q[E] > 0.0f);
 }
 
+// nodes that other interactors made solid and undefined nodes keep their codes, whether the
+// solid phase runs or not; around them the mesh gets its wall distances as usual
+TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationLeavesForeignSolidAndUndefinedNodes)
+{
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
+    for (const bool solidPhase : { true, false }) {
+        SCOPED_TRACE(solidPhase ? "solid phase" : "no solid phase");
+        SPtr<Grid3D> g = makeMeshGrid(2, 8, 0.125);
+        setKernels(g);
+        SPtr<BCArray3D> bca = bcArrayOf(g->getBlock(0, 0, 0, 0));
+        // a foreign solid block just before the face x1 = cubeLo[0] (x1 = 4 lies at 0.4375) and an
+        // undefined layer x2 = 7 through the cube and its face
+        for (int x3 = 6; x3 <= 8; x3++)
+            for (int x2 = 5; x2 <= 6; x2++) bca->setSolid(4, x2, x3); // x2 = 6 lies within the face
+        for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+            for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) bca->setUndefined(x1, 7, x3);
+        auto interactor = meshInteractor(mesh, g);
+        interactor->setRunSolidPhase(solidPhase);
+        interactor->initInteractor2(0.0);
+
+        for (int x3 = 6; x3 <= 8; x3++)
+            for (int x2 = 5; x2 <= 6; x2++) {
+                EXPECT_TRUE(bca->isSolid(4, x2, x3)) << x2 << " " << x3;
+                EXPECT_FALSE(bca->hasBC(4, x2, x3)) << x2 << " " << x3;
+            }
+        for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+            for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) EXPECT_TRUE(bca->isUndefined(x1, 7, x3)) << x1 << " " << x3;
+        // the fluid node before the foreign block still sees the face
+        ASSERT_TRUE(bca->hasBC(4, 8, 6));
+        EXPECT_GT(bca->getBC(4, 8, 6)->getQ(E), 0.0f);
+    }
+}
+
 TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
