@@ -77,8 +77,3 @@ public:
 private:
     WbWriterVtkXmlASCII() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterVtkXmlASCIIRegistered = registerWbWriter<WbWriterVtkXmlASCII>();
-}

@@ -79,8 +79,3 @@ public:
 private:
     WbWriterVtkXmlBinary() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterVtkXmlBinaryRegistered = registerWbWriter<WbWriterVtkXmlBinary>();
-}
