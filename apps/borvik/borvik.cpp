@@ -127,10 +127,8 @@ void checkParameters(const Parameters &p)
 double estimatedMemoryPerProcess(const Parameters &p, int numberOfProcesses)
 {
     double blocks = 1.0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const double blockLength = p.blocknx[i] * p.dx;
-        blocks *= std::max(1.0, std::ceil(p.length[i] / blockLength - 1e-9));
-    }
+    for (std::size_t i = 0; i < 3; ++i)
+        blocks *= GenBlocksGridVisitor::blocksAlongAxis(p.length[i], p.blocknx[i] * p.dx, p.dx);
     const double nodesWithGhosts =
         (double)(p.blocknx[0] + 3) * (double)(p.blocknx[1] + 3) * (double)(p.blocknx[2] + 3);
     return blocks * nodesWithGhosts * 236.0 / (double)numberOfProcesses;
