@@ -70,6 +70,8 @@ bool EmergencyExitCoProcessor::readMetafile()
     UbFileInputASCII in(metafile);
     if (!in.isOpen()) throw UbException(UB_EXARGS, "couldn't open the stop file " + metafile);
     const std::string word = in.readString();
+    // an empty file is being rewritten: no request yet, the next due step reads it again
+    if (word.empty()) return false;
     if (word == "true" || word == "1") return true;
     if (word == "false" || word == "0") return false;
     throw UbException(UB_EXARGS, "the stop file " + metafile + " holds \"" + word +

@@ -22,7 +22,7 @@ public:
 
     //! collective; does not return when the stop file holds true
     void collectData(double step);
-    //! true for "true" or "1", false for "false" or "0"; throws for anything else
+    //! true for "true" or "1", false for "false", "0" or an empty file; throws for anything else
     bool readMetafile();
     //! writes false; the argument is not used
     void writeMetafile(int status);
