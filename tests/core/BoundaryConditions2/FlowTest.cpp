@@ -169,8 +169,8 @@ TEST(NonReflectingOutflowFlowTest, PulseLeavesWithoutReflection)
 namespace
 {
 struct OutletChannel {
-    std::vector<double> vx1; // along x2 at the middle cross-section
-    double drhoMid;
+    std::vector<double> vx1;  // along x2 at the middle cross-section
+    std::vector<double> drho; // along x1 on the centre row, index x1 - 1
     double massDrift;
 };
 
@@ -179,7 +179,7 @@ struct OutletChannel {
 OutletChannel runOutletChannel(SPtr<BCAlgorithm> rule, int steps)
 {
     const int L = 24, H = 8, D = 2;
-    FlowBlock fb(L, H, D, 1.6, 0.0, { T, B });
+    FlowBlock fb(L, H, D, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, { T, B });
     auto wall = std::make_shared<NoSlipBCAdapter>();
     wall->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
     addWallRecords(fb, wall, 2, L - 1);
@@ -212,27 +212,46 @@ OutletChannel runOutletChannel(SPtr<BCAlgorithm> rule, int steps)
         c.massDrift = std::max(c.massDrift, std::fabs(fb.mass() - first));
     }
     for (int x2 = 1; x2 <= H; x2++) c.vx1.push_back(fb.macro(L / 2, x2, 1).vx1);
-    c.drhoMid = fb.macro(L / 2, H / 2, 1).drho;
+    for (int x1 = 1; x1 <= L; x1++) c.drho.push_back(fb.macro(x1, H / 2, 1).drho);
     return c;
 }
 } // namespace
 
-// A density-driven channel: the equilibrium density rule holds the prescribed densities at both
-// ends, the density falls about linearly and the mass settles.
-TEST(EqDensityFlowTest, DensityDrivenChannelSettles)
+// A density-driven channel, settled: the density falls linearly through the interior and the
+// middle cross-section carries the Poiseuille profile of that gradient, with the walls half a
+// spacing beyond the first and last rows. Both density rules, with their own end values.
+TEST(DensityRuleFlowTest, DensityDrivenChannelCarriesThePoiseuilleProfileOfItsGradient)
 {
-    const OutletChannel eq = runOutletChannel(std::make_shared<EqDensityBCAlgorithm>(), 1600);
-    const double uMax      = *std::max_element(eq.vx1.begin(), eq.vx1.end());
-    ASSERT_GT(uMax, 1e-3) << "no flow";
-    for (std::size_t i = 0; i < eq.vx1.size(); i++) {
-        EXPECT_GT(eq.vx1[i], 0.0) << "x2 " << i + 1;
-        EXPECT_NEAR(eq.vx1[i], eq.vx1[eq.vx1.size() - 1 - i], 1e-9 * uMax) << "x2 " << i + 1;
+    const struct {
+        const char *name;
+        SPtr<BCAlgorithm> rule;
+    } rules[] = { { "equilibrium", std::make_shared<EqDensityBCAlgorithm>() },
+                  { "non-equilibrium", std::make_shared<NonEqDensityBCAlgorithm>() } };
+    std::vector<double> gradients;
+    for (const auto &r : rules) {
+        SCOPED_TRACE(r.name);
+        const OutletChannel c = runOutletChannel(r.rule, 2000);
+        // the interior gradient from x1 = 8 to 16, linear within 1 % of it in between
+        const double slope = (c.drho[15] - c.drho[7]) / 8.0;
+        ASSERT_LT(slope, -1e-4) << "no pressure drop";
+        for (int x1 = 8; x1 <= 16; x1++)
+            EXPECT_NEAR(c.drho[x1 - 1], c.drho[7] + slope * (x1 - 8), 0.01 * std::fabs(slope)) << "x1 " << x1;
+        gradients.push_back(slope);
+
+        const double G = -slope / 3.0, H = 8.0;
+        const double uMax = G * H * H / (8.0 * nu);
+        double error      = 0.0;
+        for (std::size_t i = 0; i < c.vx1.size(); i++) {
+            const double y = (double)i + 0.5;
+            error          = std::max(error, std::fabs(c.vx1[i] - G / (2.0 * nu) * y * (H - y)) / uMax);
+            EXPECT_NEAR(c.vx1[i], c.vx1[c.vx1.size() - 1 - i], 1e-9 * uMax) << "x2 " << i + 1;
+        }
+        EXPECT_LT(error, 0.015);
+        EXPECT_LT(c.massDrift, 1e-4);
     }
-    // linear between the end nodes x1 = 1 and 24, at x1 = 12; the stale diagonals of a rule that
-    // writes them into the face neighbour give 22 % less
-    const double linear = 0.006 * 12.0 / 23.0;
-    EXPECT_NEAR(eq.drhoMid, linear, 0.12 * linear);
-    EXPECT_LT(eq.massDrift, 7e-3);
+    // the equilibrium rule leaves the end nodes off their densities, which steepens the
+    // interior gradient a little against the non-equilibrium rule
+    EXPECT_NEAR(gradients[0] / gradients[1], 1.0, 0.15);
 }
 
 // Couette flow under a lid of solid nodes moving along x1: the nodes under the lid take the
