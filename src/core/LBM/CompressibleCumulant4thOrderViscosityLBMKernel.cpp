@@ -419,10 +419,7 @@ double CompressibleCumulant4thOrderViscosityLBMKernel::getCalculationTime() { re
 //////////////////////////////////////////////////////////////////////////
 void CompressibleCumulant4thOrderViscosityLBMKernel::calculate(int step)
 {
-   if (!dataSet)
-      throw UbException(UB_EXARGS, "It is not possible to calculate in kernel! DataSet is not exist!");
-   if (!bcProcessor)
-      throw UbException(UB_EXARGS, "It is not possible to calculate in kernel! BCProcessor is not exist!");
+   requireDataSetAndBCProcessor();
    if (withForcing)
       calculateWithForcing(step);
    else

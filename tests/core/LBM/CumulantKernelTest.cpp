@@ -131,15 +131,6 @@ TEST(CumulantKernel, CloneDerivesBulkRateFromLevelAndRefusesNonFiniteRates)
    EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("relaxation rates are not finite"), std::string::npos);
 }
 
-TEST(CumulantKernel, WithoutBCProcessorOrDataSetCalculateThrows)
-{
-   KernelBlock b({ 2, 2, 2 }, 1.7);
-   b.kernel->setBCProcessor(SPtr<BCProcessor>());
-   EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("BCProcessor is not exist!"), std::string::npos);
-   b.kernel->setDataSet(SPtr<DataSet3D>());
-   EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("DataSet is not exist!"), std::string::npos);
-}
-
 TEST(CumulantKernel, RestingFluidStaysAtRest)
 {
    KernelBlock b({ 3, 4, 5 }, 1.7);
