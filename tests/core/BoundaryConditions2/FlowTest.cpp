@@ -254,6 +254,46 @@ TEST(DensityRuleFlowTest, DensityDrivenChannelCarriesThePoiseuilleProfileOfItsGr
     EXPECT_NEAR(gradients[0] / gradients[1], 1.0, 0.15);
 }
 
+// A density boundary whose density alternates from node to node along it, from rest: all nine
+// directions that enter a boundary node from outside carry its own equilibrium, so after one
+// step it holds a/6 of its own sign (the nine weights sum to 1/6), and later it and its inner
+// neighbour keep that sign.
+TEST(EqDensityFlowTest, EachBoundaryNodeTakesItsOwnDensity)
+{
+    const int L = 8, H = 4, D = 2;
+    const float a = 0.004f;
+    FlowBlock fb(L, H, D, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX2X3);
+    auto density = std::make_shared<DensityBCAdapter>(0.0, 0.0, BCFunction::INFCONST);
+    density->attachAlgorithm(std::make_shared<EqDensityBCAlgorithm>());
+    // the ghost rows carry the records of their periodic images
+    for (const int end : { 1, L })
+        for (int x3 = 0; x3 <= D + 1; x3++)
+            for (int x2 = 0; x2 <= H + 1; x2++) {
+                SPtr<BoundaryConditions> bc = fb.addRecord(end, x2, x3, EqDensityBCAlgorithm().getType());
+                bc->setBoundaryDensity(end == 1 ? (x2 % 2 == 1 ? a : -a) : 0.0f);
+                const int side = end == 1 ? -1 : 1;
+                for (int link = FSTARTDIR; link <= FENDDIR; link++)
+                    if (DX1[link] == side) bc->setDensityBoundaryFlag(INVDIR[link]);
+            }
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(density);
+    fb.installAlgorithms(visitor);
+    fb.setEquilibrium([](int, int, int) { return FlowBlock::Macro{ 0.0, 0.0, 0.0, 0.0 }; });
+
+    fb.run(1);
+    for (int x3 = 1; x3 <= D; x3++)
+        for (int x2 = 1; x2 <= H; x2++) {
+            const double own = x2 % 2 == 1 ? a : -a;
+            EXPECT_NEAR(fb.macro(1, x2, x3).drho, own / 6.0, 1e-12) << x2 << " " << x3;
+        }
+    fb.run(100);
+    for (int x2 = 1; x2 <= H; x2++) {
+        const double sign = x2 % 2 == 1 ? 1.0 : -1.0;
+        EXPECT_GT(sign * fb.macro(1, x2, 1).drho, 0.25 * a) << "x2 " << x2;
+        EXPECT_GT(sign * fb.macro(2, x2, 1).drho, 0.15 * a) << "x2 " << x2;
+    }
+}
+
 // Couette flow under a lid of solid nodes moving along x1: the nodes under the lid take the
 // wall velocity from their solid neighbours, the profile is linear from the no-slip wall half
 // a spacing below the first row to the lid's node row.
