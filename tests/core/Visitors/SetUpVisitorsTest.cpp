@@ -73,6 +73,8 @@ TEST_P(GenBlocksTest, BlockCountsAndFirstBlockAtBoxMinimum)
     EXPECT_EQ(grid->getNX2(), 1);
     EXPECT_EQ(grid->getNX3(), 1);
     EXPECT_EQ(grid->getNumberOfBlocks(), c.expectedNX1);
+    // the count that memory estimates take before the blocks exist
+    EXPECT_EQ(GenBlocksGridVisitor::blocksAlongAxis(c.maxX1 - c.minX1, nx * dx, dx), c.expectedNX1);
 
     SPtr<Block3D> first = grid->getBlock(0, 0, 0, 0);
     ASSERT_TRUE(first);
