@@ -12,6 +12,8 @@
 #include "BoundaryConditions/NonReflectingOutflowBCAlgorithm.h"
 #include "BoundaryConditions/SlipBCAdapter.h"
 #include "BoundaryConditions/SlipBCAlgorithm.h"
+#include "BoundaryConditions/ThinWallBCProcessor.h"
+#include "BoundaryConditions/ThinWallNoSlipBCAlgorithm.h"
 #include "BoundaryConditions/VelocityWithDensityBCAlgorithm.h"
 #include "FlowBlock.h"
 #include "Interactors/D3Q27Interactor.h"
@@ -198,4 +200,71 @@ TEST(VelocityWithDensityFlowTest, LidOfSolidNodesDrivesALinearProfile)
         error              = std::max(error, std::fabs(fb.macro(2, x2, 2).vx1 - exact) / lidVelocity);
     }
     EXPECT_LT(error, 0.005);
+}
+
+namespace
+{
+//! per side of a thin plate between the rows 4 and 5 of a 4 x 8 x 4 block (the plate at q
+//! beyond row 4): the mass of rows 1-4 and of rows 5-8 after the steps; walls at rest half a
+//! spacing beyond rows 1 and 8
+std::pair<double, double> sideMassesAcrossThinPlate(double q, int steps, std::pair<double, double> &initial)
+{
+    FlowBlock fb(4, 8, 4, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX1X3, std::make_shared<ThinWallBCProcessor>());
+    auto noSlip = std::make_shared<NoSlipBCAdapter>();
+    noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
+    auto thinWall = std::make_shared<NoSlipBCAdapter>();
+    thinWall->attachAlgorithm(std::make_shared<ThinWallNoSlipBCAlgorithm>());
+    auto cuboid = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 1.0, 1.0, 1.0);
+    D3Q27Interactor interactor(cuboid, fb.grid, noSlip, Interactor3D::SOLID);
+    struct Row {
+        int x2, side;
+        double q;
+        SPtr<BCAdapter> adapter;
+    };
+    const Row rows[] = { { 1, -1, 0.5, noSlip }, { 4, 1, q, thinWall }, { 5, -1, 1.0 - q, thinWall },
+                         { 8, 1, 0.5, noSlip } };
+    for (const Row &row : rows)
+        for (int x3 = 1; x3 <= 4; x3++)
+            for (int x1 = 1; x1 <= 4; x1++) {
+                SPtr<BoundaryConditions> bc = fb.addRecord(x1, row.x2, x3, BoundaryConditions::NO_ALGORITHM);
+                for (int link = FSTARTDIR; link <= FENDDIR; link++)
+                    if (DX2[link] == row.side)
+                        row.adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, row.q, link, 0.0);
+                row.adapter->adaptBC(interactor, bc, 0.0, 0.0, 0.0, 0.0);
+            }
+    for (int x3 = 0; x3 <= 5; x3++)
+        for (int x1 = 0; x1 <= 5; x1++) {
+            fb.bcArray->setSolid(x1, 0, x3);
+            fb.bcArray->setSolid(x1, 9, x3);
+        }
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(noSlip);
+    visitor.addBC(thinWall);
+    fb.installAlgorithms(visitor);
+    // denser fluid below the plate, both sides moving along it
+    fb.setEquilibrium([](int, int x2, int) { return FlowBlock::Macro{ x2 <= 4 ? 0.32 : -0.32, 0.02, 0.0, 0.01 }; });
+
+    auto sides = [&] {
+        std::pair<double, double> m{ 0.0, 0.0 };
+        for (int x3 = 1; x3 <= 4; x3++)
+            for (int x2 = 1; x2 <= 8; x2++)
+                for (int x1 = 1; x1 <= 4; x1++)
+                    (x2 <= 4 ? m.first : m.second) += 1.0 + fb.macro(x1, x2, x3).drho;
+        return m;
+    };
+    initial = sides();
+    fb.run(steps);
+    return sides();
+}
+} // namespace
+
+// A thin plate holds the fluid on each side: no population passes, each side keeps its mass.
+TEST(ThinWallFlowTest, EachSideOfAPlateKeepsItsMass)
+{
+    for (const double q : { 0.5, 0.3 }) {
+        std::pair<double, double> initial;
+        const std::pair<double, double> after = sideMassesAcrossThinPlate(q, 200, initial);
+        EXPECT_NEAR(after.first / initial.first, 1.0, 1e-3) << "q " << q;
+        EXPECT_NEAR(after.second / initial.second, 1.0, 1e-3) << "q " << q;
+    }
 }
