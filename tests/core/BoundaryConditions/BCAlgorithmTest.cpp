@@ -299,6 +299,37 @@ TEST(NoSlipBCAlgorithmTest, InterpolatesWithTheNodeBehindTheBoundaryNode)
     }
 }
 
+// A boundary of any kind between the node and the node behind (a gap one node wide, a thin
+// plate): the value behind is not the fluid's, the population is simply bounced back.
+TEST(NoSlipBCAlgorithmTest, BouncesBackSimplyWhereABoundaryCutsTheLinkBehind)
+{
+    const float q = 0.3f;
+    for (long long BoundaryConditions::*word : { &BoundaryConditions::noSlipFlags, &BoundaryConditions::slipFlags,
+                                                 &BoundaryConditions::velocityFlags,
+                                                 &BoundaryConditions::densityFlags,
+                                                 &BoundaryConditions::extraFlags }) {
+        Node node;
+        setNonEquilibrium(node.f(), 5);
+        setNonEquilibrium(node.dist->post(2, 1, 1), 6);
+        // wall towards W; a boundary towards E, on the link to the node behind (2, 1, 1)
+        BoundaryConditions::setFlagBits(node.bc->noSlipFlags, E, 0);
+        node.bc->setQ(q, W);
+        BoundaryConditions::setFlagBits((*node.bc).*word, W, 0);
+        node.bc->setQ(0.5f, E);
+        NoSlipBCAlgorithm alg;
+        node.setUp(alg, 1.3, true);
+        const std::array<LBMReal, 27> f = node.f();
+        alg.applyBC();
+        bool seen = false;
+        for (const auto &w : node.dist->writes)
+            if (w.direction == E && w.x1 == 0) {
+                EXPECT_EQ(w.value, f[W]);
+                seen = true;
+            }
+        EXPECT_TRUE(seen);
+    }
+}
+
 TEST(BCAlgorithmTest, TypesAndClones)
 {
     NoSlipBCAlgorithm noSlip;

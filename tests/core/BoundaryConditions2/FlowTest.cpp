@@ -204,10 +204,11 @@ TEST(VelocityWithDensityFlowTest, LidOfSolidNodesDrivesALinearProfile)
 
 namespace
 {
-//! per side of a thin plate between the rows 4 and 5 of a 4 x 8 x 4 block (the plate at q
-//! beyond row 4): the mass of rows 1-4 and of rows 5-8 after the steps; walls at rest half a
-//! spacing beyond rows 1 and 8
-std::pair<double, double> sideMassesAcrossThinPlate(double q, int steps, std::pair<double, double> &initial)
+//! Mass of each region of a 4 x 8 x 4 block split by thin plates along x2: a plate after row r
+//! lies at q beyond row r (1 - q before row r + 1). Walls at rest lie half a spacing beyond rows 1
+//! and 8. Returns the masses before and after the steps, region by region from below.
+std::vector<std::pair<double, double>> regionMassesAcrossThinPlates(const std::vector<int> &platesAfterRows, double q,
+                                                                    int steps)
 {
     FlowBlock fb(4, 8, 4, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX1X3, std::make_shared<ThinWallBCProcessor>());
     auto noSlip = std::make_shared<NoSlipBCAdapter>();
@@ -216,22 +217,27 @@ std::pair<double, double> sideMassesAcrossThinPlate(double q, int steps, std::pa
     thinWall->attachAlgorithm(std::make_shared<ThinWallNoSlipBCAlgorithm>());
     auto cuboid = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 1.0, 1.0, 1.0);
     D3Q27Interactor interactor(cuboid, fb.grid, noSlip, Interactor3D::SOLID);
-    struct Row {
-        int x2, side;
-        double q;
-        SPtr<BCAdapter> adapter;
+    auto plateAfter = [&](int row) {
+        return std::find(platesAfterRows.begin(), platesAfterRows.end(), row) != platesAfterRows.end();
     };
-    const Row rows[] = { { 1, -1, 0.5, noSlip }, { 4, 1, q, thinWall }, { 5, -1, 1.0 - q, thinWall },
-                         { 8, 1, 0.5, noSlip } };
-    for (const Row &row : rows)
+    for (int x2 = 1; x2 <= 8; x2++) {
+        const bool below = x2 == 1 || plateAfter(x2 - 1), above = x2 == 8 || plateAfter(x2);
+        if (!below && !above)
+            continue;
+        const bool thin               = (below && x2 != 1) || (above && x2 != 8);
+        const SPtr<BCAdapter> adapter = thin ? SPtr<BCAdapter>(thinWall) : SPtr<BCAdapter>(noSlip);
         for (int x3 = 1; x3 <= 4; x3++)
             for (int x1 = 1; x1 <= 4; x1++) {
-                SPtr<BoundaryConditions> bc = fb.addRecord(x1, row.x2, x3, BoundaryConditions::NO_ALGORITHM);
-                for (int link = FSTARTDIR; link <= FENDDIR; link++)
-                    if (DX2[link] == row.side)
-                        row.adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, row.q, link, 0.0);
-                row.adapter->adaptBC(interactor, bc, 0.0, 0.0, 0.0, 0.0);
+                SPtr<BoundaryConditions> bc = fb.addRecord(x1, x2, x3, BoundaryConditions::NO_ALGORITHM);
+                for (int link = FSTARTDIR; link <= FENDDIR; link++) {
+                    if (DX2[link] == -1 && below)
+                        adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, x2 == 1 ? 0.5 : 1.0 - q, link, 0.0);
+                    if (DX2[link] == 1 && above)
+                        adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, x2 == 8 ? 0.5 : q, link, 0.0);
+                }
+                adapter->adaptBC(interactor, bc, 0.0, 0.0, 0.0, 0.0);
             }
+    }
     for (int x3 = 0; x3 <= 5; x3++)
         for (int x1 = 0; x1 <= 5; x1++) {
             fb.bcArray->setSolid(x1, 0, x3);
@@ -241,30 +247,44 @@ std::pair<double, double> sideMassesAcrossThinPlate(double q, int steps, std::pa
     visitor.addBC(noSlip);
     visitor.addBC(thinWall);
     fb.installAlgorithms(visitor);
-    // denser fluid below the plate, both sides moving along it
-    fb.setEquilibrium([](int, int x2, int) { return FlowBlock::Macro{ x2 <= 4 ? 0.32 : -0.32, 0.02, 0.0, 0.01 }; });
+    // the density changes from region to region, all moving along the plates
+    auto region = [&](int x2) {
+        int r = 0;
+        for (int row : platesAfterRows)
+            r += x2 > row ? 1 : 0;
+        return r;
+    };
+    fb.setEquilibrium([&](int, int x2, int) {
+        return FlowBlock::Macro{ region(x2) % 2 == 0 ? 0.32 : -0.32, 0.02, 0.0, 0.01 };
+    });
 
-    auto sides = [&] {
-        std::pair<double, double> m{ 0.0, 0.0 };
+    auto masses = [&] {
+        std::vector<double> m(platesAfterRows.size() + 1, 0.0);
         for (int x3 = 1; x3 <= 4; x3++)
             for (int x2 = 1; x2 <= 8; x2++)
                 for (int x1 = 1; x1 <= 4; x1++)
-                    (x2 <= 4 ? m.first : m.second) += 1.0 + fb.macro(x1, x2, x3).drho;
+                    m[region(x2)] += 1.0 + fb.macro(x1, x2, x3).drho;
         return m;
     };
-    initial = sides();
+    const std::vector<double> initial = masses();
     fb.run(steps);
-    return sides();
+    const std::vector<double> after = masses();
+    std::vector<std::pair<double, double>> result;
+    for (size_t r = 0; r < initial.size(); ++r)
+        result.emplace_back(initial[r], after[r]);
+    return result;
 }
 } // namespace
 
-// A thin plate holds the fluid on each side: no population passes, each side keeps its mass.
+// A thin plate holds the fluid on each side: no population passes, each region keeps its mass,
+// also a single row between two plates.
 TEST(ThinWallFlowTest, EachSideOfAPlateKeepsItsMass)
 {
-    for (const double q : { 0.5, 0.3 }) {
-        std::pair<double, double> initial;
-        const std::pair<double, double> after = sideMassesAcrossThinPlate(q, 200, initial);
-        EXPECT_NEAR(after.first / initial.first, 1.0, 1e-3) << "q " << q;
-        EXPECT_NEAR(after.second / initial.second, 1.0, 1e-3) << "q " << q;
-    }
+    for (const std::vector<int> &plates : { std::vector<int>{ 4 }, std::vector<int>{ 4, 5 } })
+        for (const double q : { 0.5, 0.3 }) {
+            const auto regions = regionMassesAcrossThinPlates(plates, q, 200);
+            for (size_t r = 0; r < regions.size(); ++r)
+                EXPECT_NEAR(regions[r].second / regions[r].first, 1.0, 1e-3)
+                    << plates.size() << " plates, q " << q << ", region " << r;
+        }
 }
