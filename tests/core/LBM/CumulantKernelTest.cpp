@@ -113,6 +113,42 @@ void randomNearEquilibrium(KernelBlock& b, unsigned seed)
    });
 }
 
+//! energy of the velocity about its mean over the block's nodes (infinite once a value is not finite)
+double velocityFluctuation(KernelBlock& b)
+{
+   std::vector<std::array<double, 3>> u;
+   std::array<double, 3> mean{ 0.0, 0.0, 0.0 };
+   LBMReal v[27];
+   b.forAllNodes([&](int x1, int x2, int x3) {
+      if (b.isGhost(x1, x2, x3))
+         return;
+      b.f->getDistribution(v, x1, x2, x3);
+      LBMReal drho, vx1, vx2, vx3;
+      calcCompMacroscopicValues(v, drho, vx1, vx2, vx3);
+      u.push_back({ vx1, vx2, vx3 });
+      for (int a = 0; a < 3; ++a)
+         mean[a] += u.back()[a];
+   });
+   double e = 0.0;
+   for (const auto& w : u)
+      for (int a = 0; a < 3; ++a)
+         e += (w[a] - mean[a] / u.size()) * (w[a] - mean[a] / u.size());
+   return std::isfinite(e) ? e : 1e300;
+}
+
+//! a perturbed periodic field: the fluctuation after 2000 steps is not above that after 500 (with a
+//! large bulk viscosity its compressive part decays only slowly)
+bool fluctuationDecays(KernelBlock& b)
+{
+   randomNearEquilibrium(b, 3);
+   for (int t = 0; t < 500; ++t)
+      b.step(t);
+   const double early = velocityFluctuation(b);
+   for (int t = 500; t < 2000; ++t)
+      b.step(t);
+   return velocityFluctuation(b) <= early * (1.0 + 1e-6);
+}
+
 std::string messageOf(const std::function<void()>& fn)
 {
    try {
@@ -247,36 +283,31 @@ TEST(CumulantKernel, RefusesTheUnstableDefaultAndRunsWithTheProgramsBulkViscosit
          proto->setBlock(block);
          proto->setBulkViscosity(bulkViscosity);
          KernelBlock b({ 8, 8, 8 }, c.omega, proto, false);
-         randomNearEquilibrium(b, 3);
-         // energy of the velocity about its mean (infinite once a value is not finite); with a large
-         // bulk viscosity its compressive part decays only slowly
-         auto fluctuation = [&] {
-            std::vector<std::array<double, 3>> u;
-            std::array<double, 3> mean{ 0.0, 0.0, 0.0 };
-            LBMReal v[27];
-            b.forAllNodes([&](int x1, int x2, int x3) {
-               if (b.isGhost(x1, x2, x3))
-                  return;
-               b.f->getDistribution(v, x1, x2, x3);
-               LBMReal drho, vx1, vx2, vx3;
-               calcCompMacroscopicValues(v, drho, vx1, vx2, vx3);
-               u.push_back({ vx1, vx2, vx3 });
-               for (int a = 0; a < 3; ++a)
-                  mean[a] += u.back()[a];
-            });
-            double e = 0.0;
-            for (const auto& w : u)
-               for (int a = 0; a < 3; ++a)
-                  e += (w[a] - mean[a] / u.size()) * (w[a] - mean[a] / u.size());
-            return std::isfinite(e) ? e : 1e300;
-         };
-         for (int t = 0; t < 500; ++t)
-            b.step(t);
-         const double early = fluctuation();
-         for (int t = 500; t < 2000; ++t)
-            b.step(t);
-         EXPECT_LE(fluctuation(), early * (1.0 + 1e-6)) << "omega " << c.omega << " bulk viscosity " << bulkViscosity;
+         EXPECT_TRUE(fluctuationDecays(b)) << "omega " << c.omega << " bulk viscosity " << bulkViscosity;
       }
+   }
+}
+
+// The refined example's levels: omega 1.79 on level 0 and the rates of levels 1 to 3 (down to
+// 1.02). With the program's bulk viscosity every level runs and decays; the default runs at 1.79
+// only and is refused on the finer levels.
+TEST(CumulantKernel, FineLevelRatesRunWithTheProgramsBulkViscosity)
+{
+   const double nu0 = (1.0 / 1.79 - 0.5) / 3.0;
+   for (int level = 0; level <= 3; ++level) {
+      const double omega = 1.0 / (3.0 * nu0 * (1 << level) + 0.5);
+      const std::string byDefault = setUpMessage(0.0, level, omega);
+      if (level == 0)
+         EXPECT_EQ(byDefault, "no exception");
+      else
+         EXPECT_NE(byDefault.find("setBulkViscosity"), std::string::npos) << level;
+      ASSERT_EQ(setUpMessage(3700.0 * nu0, level, omega), "no exception") << level;
+      auto proto = std::make_shared<Kernel>();
+      auto block = std::make_shared<Block3D>(0, 0, 0, level);
+      proto->setBlock(block);
+      proto->setBulkViscosity(3700.0 * nu0);
+      KernelBlock b({ 8, 8, 8 }, omega, proto, false);
+      EXPECT_TRUE(fluctuationDecays(b)) << "level " << level << " omega " << omega;
    }
 }
 
