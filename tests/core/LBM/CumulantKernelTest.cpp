@@ -11,6 +11,7 @@
 #include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
 #include "LBM/D3Q27System.h"
 #include "basics/utilities/UbException.h"
+#include "KernelTestBlock.h"
 
 using namespace D3Q27System;
 using Kernel = CompressibleCumulant4thOrderViscosityLBMKernel;
@@ -18,18 +19,25 @@ using Rates = Kernel::Rates;
 
 namespace
 {
-//! one block's kernel, cloned from a prototype as the kernel visitor does
-struct KernelBlock
+//! the level-0 block of a prototype that the test gives none; first base, so that it exists
+//! before the kernel is cloned
+struct OwnBlock
 {
-   SPtr<Kernel> kernel;
-   SPtr<D3Q27EsoTwist3DSplittedVector> f;
-   SPtr<BCArray3D> bc;
    SPtr<Block3D> ownBlock;
-   int NX1, NX2, NX3;
+};
 
+//! one block's kernel with the collision factor omega
+struct KernelBlock : OwnBlock, KernelTestBlock<Kernel>
+{
    //! programsBulkViscosity: a prototype without bulk viscosity gets the program's 3700 nu
    KernelBlock(std::array<int, 3> nx, double omega, SPtr<Kernel> proto = SPtr<Kernel>(),
                bool programsBulkViscosity = true)
+       : KernelTestBlock<Kernel>(configured(proto, omega, programsBulkViscosity, ownBlock), nx)
+   {
+   }
+
+   static SPtr<LBMKernel> configured(SPtr<Kernel> proto, double omega, bool programsBulkViscosity,
+                                     SPtr<Block3D>& ownBlock)
    {
       if (!proto)
          proto = std::make_shared<Kernel>();
@@ -41,49 +49,9 @@ struct KernelBlock
             proto->setBlock(ownBlock);
          }
       }
-      proto->setNX(nx);
       proto->setCollisionFactor(omega);
       proto->setBCProcessor(std::make_shared<BCProcessor>());
-      kernel = std::dynamic_pointer_cast<Kernel>(proto->clone());
-      f      = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getDistributionArray());
-      bc     = kernel->getBCProcessor()->getBCArray();
-      NX1    = nx[0] + 2;
-      NX2    = nx[1] + 2;
-      NX3    = nx[2] + 2;
-   }
-
-   bool isGhost(int x1, int x2, int x3) const
-   {
-      return x1 == 0 || x2 == 0 || x3 == 0 || x1 == NX1 - 1 || x2 == NX2 - 1 || x3 == NX3 - 1;
-   }
-
-   template <class F>
-   void forAllNodes(F fn)
-   {
-      for (int x3 = 0; x3 < NX3; ++x3)
-         for (int x2 = 0; x2 < NX2; ++x2)
-            for (int x1 = 0; x1 < NX1; ++x1)
-               fn(x1, x2, x3);
-   }
-
-   //! copies the node cells of the periodic images into the ghost layer, as the connectors do
-   void exchangePeriodic()
-   {
-      auto image = [](int x, int NX) { return x == 0 ? NX - 2 : (x == NX - 1 ? 1 : x); };
-      LBMReal v[27];
-      forAllNodes([&](int x1, int x2, int x3) {
-         if (!isGhost(x1, x2, x3))
-            return;
-         f->getDistribution(v, image(x1, NX1), image(x2, NX2), image(x3, NX3));
-         f->setDistributionInv(v, x1, x2, x3);
-      });
-   }
-
-   void step(int s)
-   {
-      kernel->calculate(s);
-      exchangePeriodic();
-      kernel->swapDistributions();
+      return proto;
    }
 };
 
@@ -149,15 +117,6 @@ bool fluctuationDecays(KernelBlock& b)
    return velocityFluctuation(b) <= early * (1.0 + 1e-6);
 }
 
-std::string messageOf(const std::function<void()>& fn)
-{
-   try {
-      fn();
-   } catch (const UbException& e) {
-      return e.what();
-   }
-   return "no exception";
-}
 } // namespace
 
 //////////////////////////////////////////////////////////////////////////
