@@ -109,33 +109,18 @@ MPIIOMigrationBECoProcessor::MPIIOMigrationBECoProcessor(SPtr<Grid3D> g, SPtr<Ub
                                                          const std::string &cpPath, SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
 {
-    MPI_Aint lb, doubleExtent, intExtent, longExtent, floatExtent;
-    MPI_Type_get_extent(MPI_DOUBLE, &lb, &doubleExtent);
-    MPI_Type_get_extent(MPI_INT, &lb, &intExtent);
-    MPI_Type_get_extent(MPI_LONG_LONG, &lb, &longExtent);
-    MPI_Type_get_extent(MPI_FLOAT, &lb, &floatExtent);
-    MPI_Datatype tmp;
-
-    int blocksBC[3]         = { 5, 38, 1 };
-    MPI_Aint offsetsBC[3]   = { 0, 5 * longExtent, 5 * longExtent + 38 * floatExtent };
-    MPI_Datatype typesBC[3] = { MPI_LONG_LONG, MPI_FLOAT, MPI_CHAR };
-    MPI_Type_create_struct(3, blocksBC, offsetsBC, typesBC, &tmp);
-    MPI_Type_create_resized(tmp, 0, sizeof(BoundaryConditionRecord), &bcRecordType);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&bcRecordType);
+    const int blocksBC[3]         = { 5, 38, 1 };
+    const MPI_Datatype typesBC[3] = { MPI_LONG_LONG, MPI_FLOAT, MPI_CHAR };
+    bcRecordType                  = makeRecordType(3, blocksBC, typesBC, sizeof(BoundaryConditionRecord));
 
     MPI_Type_contiguous(7, MPI_INT, &arrayShapeType);
     MPI_Type_commit(&arrayShapeType);
     MPI_Type_contiguous(6, MPI_CHAR, &presenceFlagsType);
     MPI_Type_commit(&presenceFlagsType);
 
-    int blocksKernel[3]         = { 2, 2, 2 };
-    MPI_Aint offsetsKernel[3]   = { 0, 2 * doubleExtent, 2 * doubleExtent + 2 * intExtent };
-    MPI_Datatype typesKernel[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    MPI_Type_create_struct(3, blocksKernel, offsetsKernel, typesKernel, &tmp);
-    MPI_Type_create_resized(tmp, 0, sizeof(BlockKernelRecord), &kernelRecordType);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&kernelRecordType);
+    const int blocksKernel[3]         = { 2, 2, 2 };
+    const MPI_Datatype typesKernel[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
+    kernelRecordType                  = makeRecordType(3, blocksKernel, typesKernel, sizeof(BlockKernelRecord));
 
     MPI_Type_contiguous(exchangeUnit, MPI_DOUBLE, &exchangeUnitDoubleType);
     MPI_Type_commit(&exchangeUnitDoubleType);
@@ -190,10 +175,7 @@ void MPIIOMigrationBECoProcessor::process(double step)
     }
 
     const int s               = static_cast<int>(step);
-    const std::string stepDir = getStepDirectory(s);
-    const std::string tmpDir  = stepDir + ".tmp";
-
-    try {
+    writeThroughTemporary(comm->isRoot(), getStepDirectory(s), [&](const std::string &tmpDir) {
         clearAllFilesIn(tmpDir);
         grid->deleteBlockIDs();
         RenumberGridVisitor renumber(comm);
@@ -202,15 +184,7 @@ void MPIIOMigrationBECoProcessor::process(double step)
         writeDataSetIn(tmpDir);
         writeBoundaryCondsIn(tmpDir);
         writeVariantIn(tmpDir);
-        commitDirectory(comm->isRoot(), tmpDir, stepDir);
-    } catch (...) {
-        // every process fails together; what was written of this checkpoint goes
-        if (comm->isRoot()) {
-            std::error_code ec;
-            std::filesystem::remove_all(tmpDir, ec);
-        }
-        throw;
-    }
+    });
     writeCpTimeStep(s);
 
     if (comm->isRoot()) UBLOG(logINFO, "Save check point - end");
@@ -220,16 +194,7 @@ void MPIIOMigrationBECoProcessor::clearAllFiles(int step) { clearAllFilesIn(getS
 
 void MPIIOMigrationBECoProcessor::clearAllFilesIn(const std::string &dir)
 {
-    std::string error;
-    MPIIOFile::runLocal(error, [&] {
-        if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
-    });
-    MPIIOFile::agree(error);
-    for (const char *name : ownFiles) {
-        MPIIOFile file(dir + name, MPI_MODE_CREATE | MPI_MODE_WRONLY);
-        file.setSize(0);
-        file.close();
-    }
+    clearFilesIn(dir, std::vector<std::string>(std::begin(ownFiles), std::end(ownFiles)));
 }
 
 void MPIIOMigrationBECoProcessor::writeVariantIn(const std::string &dir)
@@ -396,50 +361,18 @@ void MPIIOMigrationBECoProcessor::writeDataSetIn(const std::string &dir)
     MPIIOFile::runLocal(error, [&] {
         firstID = firstIDOf(blocks);
         for (size_t i = 0; i < blocks.size(); i++) {
-            const Block3D &block    = *blocks[i];
-            const std::string where = "block " + std::to_string(block.getGlobalID());
-            SPtr<LBMKernel> kernel  = block.getKernel();
-            if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
-            const DataSet3D &ds = *kernel->getDataSet();
-            SPtr<D3Q27EsoTwist3DSplittedVector> fd =
-                std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(ds.getFdistributions());
-            if (!fd || !fd->getLocalDistributions() || !fd->getNonLocalDistributions() || !fd->getZeroDistributions())
-                throw UbException(UB_EXARGS, where + " has no D3Q27EsoTwist3DSplittedVector distributions");
-
-            kernels[i] = BlockKernelRecord{ kernel->getCollisionFactor(), kernel->getDeltaT(), block.getGlobalID(),
-                                            kernel->getGhostLayerWidth(),
-                                            static_cast<std::uint8_t>(kernel->getCompressible() ? 1 : 0),
-                                            static_cast<std::uint8_t>(kernel->getWithForcing() ? 1 : 0) };
-
-            const auto &local    = *fd->getLocalDistributions();
-            const auto &nonLocal = *fd->getNonLocalDistributions();
-            const auto &zero     = *fd->getZeroDistributions();
-            const long long dims[3][4] = {
-                { (long long)local.getNX1(), (long long)local.getNX2(), (long long)local.getNX3(), (long long)local.getNX4() },
-                { (long long)nonLocal.getNX1(), (long long)nonLocal.getNX2(), (long long)nonLocal.getNX3(),
-                  (long long)nonLocal.getNX4() },
-                { (long long)zero.getNX1(), (long long)zero.getNX2(), (long long)zero.getNX3(), 1 }
-            };
             ArrayShapeRecord s[3];
-            for (int k = 0; k < 3; k++) {
-                s[k].NX1 = to32((long long)fd->getNX1(), "node count");
-                s[k].NX2 = to32((long long)fd->getNX2(), "node count");
-                s[k].NX3 = to32((long long)fd->getNX3(), "node count");
-                for (int d = 0; d < 4; d++) s[k].nx[d] = to32(dims[k][d], "array extent");
-            }
-            ArrayPresenceFlags f{};
-            long long ext[4];
-            for (int a = 0; a < 6; a++) f.isPresent[a] = arrayOf(ds, a, ext) ? 1 : 0;
-
+            ArrayPresenceFlags f;
+            SPtr<D3Q27EsoTwist3DSplittedVector> fd = distributionsOf(*blocks[i], s, f);
+            kernels[i] = kernelRecordOf(*blocks[i]->getKernel(), blocks[i]->getGlobalID());
             if (i == 0) {
                 std::memcpy(shapes, s, sizeof(shapes));
                 flags = f;
             } else if (std::memcmp(shapes, s, sizeof(shapes)) != 0 || std::memcmp(&flags, &f, sizeof(flags)) != 0)
-                throw UbException(UB_EXARGS, where + " has other distribution extents or data-set arrays than block " +
+                throw UbException(UB_EXARGS, "block " + std::to_string(blocks[i]->getGlobalID()) +
+                                                 " has other distribution extents or data-set arrays than block " +
                                                  std::to_string(firstID));
-            values.insert(values.end(), local.getDataVector().begin(), local.getDataVector().end());
-            values.insert(values.end(), nonLocal.getDataVector().begin(), nonLocal.getDataVector().end());
-            values.insert(values.end(), zero.getDataVector().begin(), zero.getDataVector().end());
+            appendDistributions(*fd, values);
         }
     });
     MPIIOFile::agree(error);
@@ -505,24 +438,14 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
     sliceOf(first, count);
 
     ArrayShapeRecord shapes[3] = {};
-    long long n = 0;
+    long long n                = 0;
     std::vector<double> slice;
     {
         MPIIOFile file(dir + "/cpDataSet.bin", MPI_MODE_RDONLY);
         const MPI_Offset fileSize = file.getSize();
         for (int k = 0; k < 3; k++) file.readAt(shapeRecordBytes * k, &shapes[k], 1, arrayShapeType);
-        bool valid = true;
-        for (const ArrayShapeRecord &s : shapes) {
-            valid = valid && s.NX1 == shapes[0].NX1 && s.NX2 == shapes[0].NX2 && s.NX3 == shapes[0].NX3 && s.NX1 >= 0 &&
-                    s.NX2 >= 0 && s.NX3 >= 0;
-            long long product = 1;
-            for (int d = 0; d < 4 && valid; d++) {
-                valid   = s.nx[d] >= 0 && (s.nx[d] == 0 || product <= INT_MAX / s.nx[d]);
-                product = valid ? product * s.nx[d] : 0;
-            }
-            n += product;
-        }
-        valid = valid && shapes[2].nx[3] == 1 && n <= INT_MAX;
+        n                = valuesPerBlock(shapes);
+        const bool valid = n >= 0;
         if (!file.failed() && !valid) file.fail("file " + file.getFileName() + " holds no valid distribution extents");
         if (!file.failed() && fileSize != 84 + 8 * (MPI_Offset)n * N)
             file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
@@ -572,60 +495,16 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
 
     std::vector<SPtr<LBMKernel>> kernels(own.size());
     MPIIOFile::runLocal(error, [&] {
-        const UbTupleInt3 blockNX = grid->getBlockNX();
         for (std::vector<double> &message : received)
             forEachReceived(message, n, *grid, [&](const SPtr<Block3D> &block, const double *v) {
                 const size_t i = indexIn(own, block);
                 if (kernels[i]) throw UbException(UB_EXARGS, "block " + std::to_string(block->getGlobalID()) + " came twice");
-
-                SPtr<D3Q27EsoTwist3DSplittedVector> fd = std::make_shared<D3Q27EsoTwist3DSplittedVector>();
-                std::vector<double> part[3];
-                for (int k = 0; k < 3; k++) {
-                    const size_t c = (size_t)shapes[k].nx[0] * shapes[k].nx[1] * shapes[k].nx[2] * shapes[k].nx[3];
-                    part[k].assign(v, v + c);
-                    v += c;
-                }
-                fd->setLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
-                    part[0], shapes[0].nx[0], shapes[0].nx[1], shapes[0].nx[2], shapes[0].nx[3]));
-                fd->setNonLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
-                    part[1], shapes[1].nx[0], shapes[1].nx[1], shapes[1].nx[2], shapes[1].nx[3]));
-                fd->setZeroDistributions(std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(
-                    part[2], shapes[2].nx[0], shapes[2].nx[1], shapes[2].nx[2]));
-                fd->setNX1(shapes[0].NX1);
-                fd->setNX2(shapes[0].NX2);
-                fd->setNX3(shapes[0].NX3);
-
-                lbmKernel->setNX({ { val<1>(blockNX), val<2>(blockNX), val<3>(blockNX) } });
-                lbmKernel->setIndex(block->getX1(), block->getX2(), block->getX3());
-                lbmKernel->setBlock(block);
-                SPtr<LBMKernel> kernel = lbmKernel->clone();
-
-                SPtr<D3Q27EsoTwist3DSplittedVector> fresh =
-                    std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getFdistributions());
-                if (!fresh || fresh->getNX1() != fd->getNX1() || fresh->getNX2() != fd->getNX2() ||
-                    fresh->getNX3() != fd->getNX3() ||
-                    fresh->getLocalDistributions()->getDataVector().size() != fd->getLocalDistributions()->getDataVector().size() ||
-                    fresh->getNonLocalDistributions()->getDataVector().size() !=
-                        fd->getNonLocalDistributions()->getDataVector().size() ||
-                    fresh->getZeroDistributions()->getDataVector().size() != fd->getZeroDistributions()->getDataVector().size())
-                    throw UbException(UB_EXARGS, "the stored distributions of " + std::to_string(shapes[0].NX1) + "x" +
-                                                     std::to_string(shapes[0].NX2) + "x" + std::to_string(shapes[0].NX3) +
-                                                     " nodes don't fit block " + std::to_string(block->getGlobalID()));
-
+                SPtr<LBMKernel> kernel = cloneKernelFor(*lbmKernel, *grid, block, makeDistributions(shapes, v));
                 // the rate of the level from the viscosity, then the parameters stored with the block
                 const double deltaT = 1.0 / (double)(1 << block->getLevel());
                 kernel->setCollisionFactor(1.0 / (3.0 * nu / deltaT + 0.5));
                 kernel->setDeltaT(deltaT);
-                const BlockKernelRecord &r = records[i];
-                kernel->setCollisionFactor(r.collFactor);
-                kernel->setDeltaT(r.deltaT);
-                kernel->setGhostLayerWidth(r.ghostLayerWidth);
-                kernel->setCompressible(r.compressible != 0);
-                kernel->setWithForcing(r.withForcing != 0);
-
-                SPtr<DataSet3D> dataSet = std::make_shared<DataSet3D>();
-                dataSet->setFdistributions(fd);
-                kernel->setDataSet(dataSet);
+                applyKernelRecord(*kernel, records[i]);
                 kernels[i] = kernel;
             });
         for (size_t i = 0; i < own.size(); i++)
@@ -684,20 +563,8 @@ void MPIIOMigrationBECoProcessor::writeArrayIn(const std::string &dir, int array
     MPIIOFile::runLocal(error, [&] {
         firstID = firstIDOf(blocks);
         for (size_t i = 0; i < blocks.size(); i++) {
-            const std::string where = "block " + std::to_string(blocks[i]->getGlobalID());
-            SPtr<LBMKernel> kernel  = blocks[i]->getKernel();
-            if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
-            long long ext[4];
-            const std::vector<double> *v = arrayOf(*kernel->getDataSet(), array, ext);
-            if (!v) throw UbException(UB_EXARGS, where + " has no " + kind.name + " array");
-            for (int d = 0; d < 4; d++) {
-                if (i == 0)
-                    extents[d] = to32(ext[d], "array extent");
-                else if (ext[d] != extents[d])
-                    throw UbException(UB_EXARGS, where + " has a " + kind.name + " array of other extents than block " +
-                                                     std::to_string(firstID));
-            }
-            values.insert(values.end(), v->begin(), v->end());
+            const std::vector<double> &v = arrayValuesOf(*blocks[i], array, extents, i == 0, firstID);
+            values.insert(values.end(), v.begin(), v.end());
         }
     });
     MPIIOFile::agree(error);
@@ -824,25 +691,15 @@ void MPIIOMigrationBECoProcessor::writeBoundaryCondsIn(const std::string &dir)
     MPIIOFile::runLocal(error, [&] {
         firstID = firstIDOf(blocks);
         for (size_t i = 0; i < blocks.size(); i++) {
-            const int id            = blocks[i]->getGlobalID();
-            const std::string where = "block " + std::to_string(id);
-            if (id < 0 || id >= N) throw UbException(UB_EXARGS, where + ": global ID outside 0.." + std::to_string(N - 1));
-            SPtr<LBMKernel> kernel = blocks[i]->getKernel();
-            if (!kernel || !kernel->getBCProcessor() || !kernel->getBCProcessor()->getBCArray())
-                throw UbException(UB_EXARGS, where + " has no boundary-condition array");
-            BCArray3D &bcArray = *kernel->getBCProcessor()->getBCArray();
-
-            const int dims[4] = { to32((long long)bcArray.getNX1(), "node count"),
-                                  to32((long long)bcArray.getNX2(), "node count"),
-                                  to32((long long)bcArray.getNX3(), "node count"),
-                                  to32((long long)bcArray.getBcindexmatrixDataVector().size(), "node count") };
+            const int id                = blocks[i]->getGlobalID();
+            BCArray3D &bcArray          = bcArrayOf(*blocks[i], N);
+            const std::vector<int> dims = matrixShapeOf(bcArray);
             if (i == 0)
-                shape.assign(dims, dims + 4);
-            else if (!std::equal(dims, dims + 4, shape.begin()))
-                throw UbException(UB_EXARGS, where + " has a node-code matrix of other size than block " +
+                shape = dims;
+            else if (dims != shape)
+                throw UbException(UB_EXARGS, "block " + std::to_string(id) + " has a node-code matrix of other size than block " +
                                                  std::to_string(firstID));
-
-            for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) records[i].push_back(toRecord(bc.get()));
+            records[i] = recordsOf(bcArray);
             const std::vector<int> &matrix = bcArray.getBcindexmatrixDataVector();
             codes.insert(codes.end(), matrix.begin(), matrix.end());
             containers[i] = bcArray.indexContainer;
@@ -990,28 +847,14 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
                         return;
                     }
                     std::vector<BoundaryConditionRecord> records((size_t)c);
-                    SPtr<BCArray3D> bcArray = std::make_shared<BCArray3D>();
-                    bcArray->indexContainer.resize((size_t)h.indexContainerCount);
+                    std::vector<int> container((size_t)h.indexContainerCount);
                     if (c > 0) file.readAt(o + 12, records.data(), (int)c, bcRecordType);
                     if (h.indexContainerCount > 0)
-                        file.readAt(o + 12 + bcRecordBytes * c, bcArray->indexContainer.data(), h.indexContainerCount,
-                                    MPI_INT);
+                        file.readAt(o + 12 + bcRecordBytes * c, container.data(), h.indexContainerCount, MPI_INT);
                     if (file.failed()) return;
 
-                    for (const BoundaryConditionRecord &r : records) bcArray->bcvector.push_back(fromRecord(r));
-                    for (int code = 0; code < M; code++)
-                        if (v[code] < BCArray3D::UNDEFINED || v[code] >= c || (v[code] >= 0 && !bcArray->bcvector[(size_t)v[code]]))
-                            throw UbException(UB_EXARGS, "block " + std::to_string(id) + " holds the node code " +
-                                                             std::to_string(v[code]) + " with " + std::to_string(c) +
-                                                             " entries");
-                    for (int slot : bcArray->indexContainer)
-                        if (slot < 0 || slot >= c || bcArray->bcvector[(size_t)slot])
-                            throw UbException(UB_EXARGS, "block " + std::to_string(id) + " lists " + std::to_string(slot) +
-                                                             " as a free slot of " + std::to_string(c));
                     std::vector<int> matrix(v, v + M);
-                    bcArray->bcindexmatrix = CbArray3D<int, IndexerX3X2X1>(
-                        matrix, shape.bcindexmatrixSize[0], shape.bcindexmatrixSize[1], shape.bcindexmatrixSize[2]);
-                    arrays[i] = bcArray;
+                    arrays[i] = makeBCArray(records, matrix, container, shape, "block " + std::to_string(id));
                 });
             }
         });
@@ -1026,13 +869,7 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
             SPtr<LBMKernel> kernel  = own[i]->getKernel();
             if (!arrays[i]) throw UbException(UB_EXARGS, where + " got no boundary conditions");
             if (!kernel) throw UbException(UB_EXARGS, where + " has no kernel");
-            SPtr<BCProcessor> processor = bcProcessor->clone(kernel);
-            SPtr<BCArray3D> initial     = processor->getBCArray();
-            if (initial && (initial->getNX1() != arrays[i]->getNX1() || initial->getNX2() != arrays[i]->getNX2() ||
-                            initial->getNX3() != arrays[i]->getNX3()))
-                throw UbException(UB_EXARGS, "the stored node codes don't fit " + where);
-            processor->setBCArray(arrays[i]);
-            processors[i] = processor;
+            processors[i] = processorFor(*bcProcessor, kernel, arrays[i], where);
         }
     });
     MPIIOFile::agree(error);

@@ -35,23 +35,12 @@ MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbSche
                                                      const std::string &cpPath, SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
 {
-    MPI_Aint lb, doubleExtent, intExtent, longExtent, floatExtent;
-    MPI_Type_get_extent(MPI_DOUBLE, &lb, &doubleExtent);
-    MPI_Type_get_extent(MPI_INT, &lb, &intExtent);
-    MPI_Type_get_extent(MPI_LONG_LONG_INT, &lb, &longExtent);
-    MPI_Type_get_extent(MPI_FLOAT, &lb, &floatExtent);
-    MPI_Datatype tmp;
-
     MPI_Type_contiguous(7, MPI_INT, &dataSetParamType);
     MPI_Type_commit(&dataSetParamType);
 
-    int blocksKernel[3]         = { 2, 2, 2 };
-    MPI_Aint offsetsKernel[3]   = { 0, 2 * doubleExtent, 2 * doubleExtent + 2 * intExtent };
-    MPI_Datatype typesKernel[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    MPI_Type_create_struct(3, blocksKernel, offsetsKernel, typesKernel, &tmp);
-    MPI_Type_create_resized(tmp, 0, sizeof(BlockKernelRecord), &dataSetType);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&dataSetType);
+    const int blocksKernel[3]         = { 2, 2, 2 };
+    const MPI_Datatype typesKernel[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
+    dataSetType                       = makeRecordType(3, blocksKernel, typesKernel, sizeof(BlockKernelRecord));
 
     MPI_Type_contiguous(1, MPI_INT, &dataSetSmallType);
     MPI_Type_commit(&dataSetSmallType);
@@ -59,13 +48,9 @@ MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbSche
     MPI_Type_contiguous(4, MPI_INT, &boundCondParamType);
     MPI_Type_commit(&boundCondParamType);
 
-    int blocksBC[3]         = { 5, 38, 1 };
-    MPI_Aint offsetsBC[3]   = { 0, 5 * longExtent, 5 * longExtent + 38 * floatExtent };
-    MPI_Datatype typesBC[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
-    MPI_Type_create_struct(3, blocksBC, offsetsBC, typesBC, &tmp);
-    MPI_Type_create_resized(tmp, 0, sizeof(BoundaryConditionRecord), &boundCondType);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&boundCondType);
+    const int blocksBC[3]         = { 5, 38, 1 };
+    const MPI_Datatype typesBC[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
+    boundCondType                 = makeRecordType(3, blocksBC, typesBC, sizeof(BoundaryConditionRecord));
 
     MPI_Type_contiguous(3, MPI_INT, &boundCondTypeAdd);
     MPI_Type_commit(&boundCondTypeAdd);
@@ -108,25 +93,14 @@ void MPIIOMigrationCoProcessor::process(double step)
         UBLOG(logINFO, "Save check point - start");
     }
 
-    const int s                = static_cast<int>(step);
-    const std::string stepDir  = getStepDirectory(s);
-    const std::string tmpDir   = stepDir + ".tmp";
-
-    try {
+    const int s = static_cast<int>(step);
+    writeThroughTemporary(comm->isRoot(), getStepDirectory(s), [&](const std::string &tmpDir) {
         clearAllFilesIn(tmpDir);
         grid->renumberBlockIDs();
         writeBlocksIn(tmpDir);
         writeDataSetIn(tmpDir);
         writeBoundaryCondsIn(tmpDir);
-        commitDirectory(tmpDir, stepDir);
-    } catch (...) {
-        // every process fails together; what was written of this checkpoint goes
-        if (comm->isRoot()) {
-            std::error_code ec;
-            std::filesystem::remove_all(tmpDir, ec);
-        }
-        throw;
-    }
+    });
     writeCpTimeStep(s);
 
     if (comm->isRoot()) UBLOG(logINFO, "Save check point - end");
@@ -196,45 +170,12 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         for (size_t i = 0; i < blocks.size(); i++) {
-            const Block3D &block = *blocks[i];
+            const Block3D &block    = *blocks[i];
             const std::string where = "block " + std::to_string(block.getGlobalID());
-            SPtr<LBMKernel> kernel  = block.getKernel();
-            if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
-            const DataSet3D &ds = *kernel->getDataSet();
-            SPtr<D3Q27EsoTwist3DSplittedVector> fd =
-                std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(ds.getFdistributions());
-            if (!fd || !fd->getLocalDistributions() || !fd->getNonLocalDistributions() || !fd->getZeroDistributions())
-                throw UbException(UB_EXARGS, where + " has no D3Q27EsoTwist3DSplittedVector distributions");
-
-            BlockKernelRecord &r = records[i];
-            r.collFactor         = kernel->getCollisionFactor();
-            r.deltaT             = kernel->getDeltaT();
-            r.globalID           = block.getGlobalID();
-            r.ghostLayerWidth    = kernel->getGhostLayerWidth();
-            r.compressible       = kernel->getCompressible() ? 1 : 0;
-            r.withForcing        = kernel->getWithForcing() ? 1 : 0;
-
-            const auto &local    = *fd->getLocalDistributions();
-            const auto &nonLocal = *fd->getNonLocalDistributions();
-            const auto &zero     = *fd->getZeroDistributions();
             ArrayShapeRecord s[3];
-            for (ArrayShapeRecord &rec : s) {
-                rec.NX1 = to32((long long)fd->getNX1(), "node count");
-                rec.NX2 = to32((long long)fd->getNX2(), "node count");
-                rec.NX3 = to32((long long)fd->getNX3(), "node count");
-            }
-            const long long dims[3][4] = {
-                { (long long)local.getNX1(), (long long)local.getNX2(), (long long)local.getNX3(), (long long)local.getNX4() },
-                { (long long)nonLocal.getNX1(), (long long)nonLocal.getNX2(), (long long)nonLocal.getNX3(),
-                  (long long)nonLocal.getNX4() },
-                { (long long)zero.getNX1(), (long long)zero.getNX2(), (long long)zero.getNX3(), 1 }
-            };
-            for (int k = 0; k < 3; k++)
-                for (int d = 0; d < 4; d++) s[k].nx[d] = to32(dims[k][d], "array extent");
-
-            ArrayPresenceFlags f{};
-            long long ext[4];
-            for (int a = 0; a < 6; a++) f.isPresent[a] = arrayOf(ds, a, ext) ? 1 : 0;
+            ArrayPresenceFlags f;
+            SPtr<D3Q27EsoTwist3DSplittedVector> fd = distributionsOf(block, s, f);
+            records[i]                             = kernelRecordOf(*block.getKernel(), block.getGlobalID());
 
             if (i == 0) {
                 std::memcpy(shapes, s, sizeof(shapes));
@@ -246,9 +187,7 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
                 throw UbException(UB_EXARGS, where + " holds other data-set arrays than block " +
                                                  std::to_string(records[0].globalID));
 
-            values.insert(values.end(), local.getDataVector().begin(), local.getDataVector().end());
-            values.insert(values.end(), nonLocal.getDataVector().begin(), nonLocal.getDataVector().end());
-            values.insert(values.end(), zero.getDataVector().begin(), zero.getDataVector().end());
+            appendDistributions(*fd, values);
         }
     });
     MPIIOFile::agree(error);
@@ -315,22 +254,9 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
         const MPI_Offset fileSize = file.getSize();
         for (int k = 0; k < 3; k++) file.readAt(28 * k, &shapes[k], 1, dataSetParamType);
 
-        long long n64 = 0;
-        for (const ArrayShapeRecord &s : shapes) {
-            bool valid = s.NX1 == shapes[0].NX1 && s.NX2 == shapes[0].NX2 && s.NX3 == shapes[0].NX3 && s.NX1 >= 0 &&
-                         s.NX2 >= 0 && s.NX3 >= 0;
-            long long product = 1;
-            for (int d = 0; d < 4; d++) {
-                valid   = valid && s.nx[d] >= 0;
-                product = valid ? product * s.nx[d] : 0;
-                if (product > INT_MAX) valid = false;
-            }
-            n64 += product;
-            if (!valid || n64 > INT_MAX / 8) {
-                file.fail("file " + file.getFileName() + " holds no valid distribution dimensions");
-                break;
-            }
-        }
+        const long long n64 = valuesPerBlock(shapes);
+        if (!file.failed() && (n64 < 0 || n64 > INT_MAX / 8))
+            file.fail("file " + file.getFileName() + " holds no valid distribution dimensions");
         if (!file.failed()) {
             n = static_cast<int>(n64);
             std::string error;
@@ -363,58 +289,12 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
     std::vector<SPtr<LBMKernel>> kernels(blocks.size());
     std::string error;
     MPIIOFile::runLocal(error, [&] {
-        const UbTupleInt3 blockNX = grid->getBlockNX();
-        size_t pos                = 0;
         for (size_t i = 0; i < blocks.size(); i++) {
             const BlockKernelRecord &r = records[i];
             SPtr<Block3D> block        = grid->getBlock(r.globalID);
             if (block != blocks[i]) throw UbException(UB_EXARGS, "block " + std::to_string(r.globalID) + " is not in the grid");
-
-            SPtr<D3Q27EsoTwist3DSplittedVector> fd = std::make_shared<D3Q27EsoTwist3DSplittedVector>();
-            std::vector<double> part[3];
-            for (int k = 0; k < 3; k++) {
-                const size_t count =
-                    (size_t)shapes[k].nx[0] * shapes[k].nx[1] * shapes[k].nx[2] * shapes[k].nx[3];
-                part[k].assign(values.begin() + pos, values.begin() + pos + count);
-                pos += count;
-            }
-            fd->setLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
-                part[0], shapes[0].nx[0], shapes[0].nx[1], shapes[0].nx[2], shapes[0].nx[3]));
-            fd->setNonLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
-                part[1], shapes[1].nx[0], shapes[1].nx[1], shapes[1].nx[2], shapes[1].nx[3]));
-            fd->setZeroDistributions(std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(
-                part[2], shapes[2].nx[0], shapes[2].nx[1], shapes[2].nx[2]));
-            fd->setNX1(shapes[0].NX1);
-            fd->setNX2(shapes[0].NX2);
-            fd->setNX3(shapes[0].NX3);
-
-            // the prototype made for this block, as the kernel visitor does
-            lbmKernel->setNX({ { val<1>(blockNX), val<2>(blockNX), val<3>(blockNX) } });
-            lbmKernel->setIndex(block->getX1(), block->getX2(), block->getX3());
-            lbmKernel->setBlock(block);
-            SPtr<LBMKernel> kernel = lbmKernel->clone();
-
-            SPtr<D3Q27EsoTwist3DSplittedVector> fresh =
-                std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getFdistributions());
-            if (!fresh || fresh->getNX1() != fd->getNX1() || fresh->getNX2() != fd->getNX2() ||
-                fresh->getNX3() != fd->getNX3() ||
-                fresh->getLocalDistributions()->getDataVector().size() != fd->getLocalDistributions()->getDataVector().size() ||
-                fresh->getNonLocalDistributions()->getDataVector().size() !=
-                    fd->getNonLocalDistributions()->getDataVector().size() ||
-                fresh->getZeroDistributions()->getDataVector().size() != fd->getZeroDistributions()->getDataVector().size())
-                throw UbException(UB_EXARGS, "the stored distributions of " + std::to_string(shapes[0].NX1) + "x" +
-                                                 std::to_string(shapes[0].NX2) + "x" + std::to_string(shapes[0].NX3) +
-                                                 " nodes don't fit block " + std::to_string(r.globalID));
-
-            kernel->setGhostLayerWidth(r.ghostLayerWidth);
-            kernel->setCollisionFactor(r.collFactor);
-            kernel->setDeltaT(r.deltaT);
-            kernel->setCompressible(r.compressible != 0);
-            kernel->setWithForcing(r.withForcing != 0);
-
-            SPtr<DataSet3D> dataSet = std::make_shared<DataSet3D>();
-            dataSet->setFdistributions(fd);
-            kernel->setDataSet(dataSet);
+            SPtr<LBMKernel> kernel = cloneKernelFor(*lbmKernel, *grid, block, makeDistributions(shapes, values.data() + i * (size_t)n));
+            applyKernelRecord(*kernel, r);
             kernels[i] = kernel;
         }
     });
@@ -469,21 +349,9 @@ void MPIIOMigrationCoProcessor::writeArrayIn(const std::string &dir, int array)
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         for (size_t i = 0; i < blocks.size(); i++) {
-            const std::string where = "block " + std::to_string(blocks[i]->getGlobalID());
-            SPtr<LBMKernel> kernel  = blocks[i]->getKernel();
-            if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
-            long long ext[4];
-            const std::vector<double> *v = arrayOf(*kernel->getDataSet(), array, ext);
-            if (!v) throw UbException(UB_EXARGS, where + " has no " + kind.name + " array");
-            for (int d = 0; d < 4; d++) {
-                if (i == 0)
-                    extents[d] = to32(ext[d], "array extent");
-                else if (ext[d] != extents[d])
-                    throw UbException(UB_EXARGS, where + " has a " + kind.name + " array of other extents than block " +
-                                                     std::to_string(ids[0]));
-            }
+            const std::vector<double> &v = arrayValuesOf(*blocks[i], array, extents, i == 0, ids.empty() ? 0 : ids[0]);
             ids.push_back(blocks[i]->getGlobalID());
-            values.insert(values.end(), v->begin(), v->end());
+            values.insert(values.end(), v.begin(), v.end());
         }
     });
     MPIIOFile::agree(error);
@@ -605,29 +473,15 @@ void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         for (size_t i = 0; i < blocks.size(); i++) {
-            const int id            = blocks[i]->getGlobalID();
-            const std::string where = "block " + std::to_string(id);
-            if (id < 0 || id >= blocksCount)
-                throw UbException(UB_EXARGS, where + ": global ID outside 0.." + std::to_string(blocksCount - 1));
-            SPtr<LBMKernel> kernel = blocks[i]->getKernel();
-            if (!kernel || !kernel->getBCProcessor() || !kernel->getBCProcessor()->getBCArray())
-                throw UbException(UB_EXARGS, where + " has no boundary-condition array");
-            const BCArray3D &bcArray = *kernel->getBCProcessor()->getBCArray();
-
-            const int dims[4] = { to32((long long)bcArray.getNX1(), "node count"),
-                                  to32((long long)bcArray.getNX2(), "node count"),
-                                  to32((long long)bcArray.getNX3(), "node count"),
-                                  to32((long long)bcArray.bcindexmatrix.getDataVector().size(), "node count") };
+            const int id                = blocks[i]->getGlobalID();
+            BCArray3D &bcArray          = bcArrayOf(*blocks[i], blocksCount);
+            const std::vector<int> dims = matrixShapeOf(bcArray);
             if (i == 0)
-                shape.assign(dims, dims + 4);
-            else if (!std::equal(dims, dims + 4, shape.begin()))
-                throw UbException(UB_EXARGS, where + " has a node-code matrix of other size than block " +
+                shape = dims;
+            else if (dims != shape)
+                throw UbException(UB_EXARGS, "block " + std::to_string(id) + " has a node-code matrix of other size than block " +
                                                  std::to_string(headers[0].globalID));
-
-            for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) {
-                const BoundaryConditionRecord r = toRecord(bc.get());
-                records[i].push_back(r);
-            }
+            records[i] = recordsOf(bcArray);
             codes[i]      = bcArray.bcindexmatrix.getDataVector();
             containers[i] = bcArray.indexContainer;
             headers[i]    = BlockBCHeader{ id, to32((long long)records[i].size(), "entry count"),
@@ -758,28 +612,8 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
             SPtr<LBMKernel> kernel       = block ? block->getKernel() : SPtr<LBMKernel>();
             if (!kernel) throw UbException(UB_EXARGS, where + " has no kernel");
 
-            SPtr<BCArray3D> bcArray = std::make_shared<BCArray3D>();
-            for (const BoundaryConditionRecord &r : records[i]) {
-                bcArray->bcvector.push_back(fromRecord(r));
-            }
-            const int entries = headers[i].boundCondCount;
-            for (int code : codes[i])
-                if (code < BCArray3D::UNDEFINED || code >= entries)
-                    throw UbException(UB_EXARGS, where + " holds the node code " + std::to_string(code) + " with " +
-                                                     std::to_string(entries) + " entries");
-            bcArray->bcindexmatrix = CbArray3D<int, IndexerX3X2X1>(codes[i], shape.bcindexmatrixSize[0],
-                                                                   shape.bcindexmatrixSize[1], shape.bcindexmatrixSize[2]);
-            bcArray->indexContainer = containers[i];
-
-            SPtr<BCProcessor> processor = bcProcessor->clone(kernel);
-            SPtr<BCArray3D> initial     = processor->getBCArray();
-            if (initial && (initial->getNX1() != bcArray->getNX1() || initial->getNX2() != bcArray->getNX2() ||
-                            initial->getNX3() != bcArray->getNX3()))
-                throw UbException(UB_EXARGS, "the stored node codes of " + std::to_string(shape.bcindexmatrixSize[0]) +
-                                                 "x" + std::to_string(shape.bcindexmatrixSize[1]) + "x" +
-                                                 std::to_string(shape.bcindexmatrixSize[2]) + " nodes don't fit " + where);
-            processor->setBCArray(bcArray);
-            processors[i] = processor;
+            SPtr<BCArray3D> bcArray = makeBCArray(records[i], codes[i], containers[i], shape, where);
+            processors[i]           = processorFor(*bcProcessor, kernel, bcArray, where);
         }
     });
     MPIIOFile::agree(error);
