@@ -382,3 +382,37 @@ TEST(MigrationBECheckpoint, ExchangeSendsOneMessageOfWholeUnitsToEveryPeer)
     EXPECT_NE(message.find("null block pointer"), std::string::npos) << message;
     if (r == 0) fs::remove_all("be_exchange_unused");
 }
+
+//! Two blocks on up to four processes: processes without blocks write and read nothing but take
+//! part in every collective step.
+TEST(MigrationBECheckpoint, ProcessesWithoutBlocksTakePart)
+{
+    const std::string dir = freshDir("be_two_blocks");
+    {
+        SPtr<Grid3D> grid = makeGrid({ 1, 0 });
+        std::vector<SPtr<Block3D>> blocks;
+        grid->getBlocks(0, blocks);
+        for (const auto &b : blocks) b->setRank(b->getX1() % worldSize());
+        fillState(grid, AvTriple);
+        beCoProcessor(grid, dir)->process(step);
+    }
+    if (worldRank() == 0) {
+        const std::string sd = stepDir(dir, step);
+        EXPECT_EQ(fs::file_size(sd + "/cpBlocks.bin"), 308u + 2 * 53);
+        EXPECT_EQ(readFile(sd + "/cpArrays.bin"), (std::vector<std::uint8_t>{ 0, 0, 0, 1, 0, 0 }));
+    }
+
+    SPtr<Grid3D> grid = std::make_shared<Grid3D>(MPICommunicator::getInstance());
+    beCoProcessor(grid, dir)->restart(step);
+    EXPECT_EQ(ownedInTotal(*grid), 2);
+    for (const auto &b : ownBlocks(*grid)) {
+        const int first = 1 - b->getX1();
+        ASSERT_TRUE(b->getKernel());
+        const std::vector<double> v = distributionsOf(*b);
+        EXPECT_EQ(v.front(), distValue(first, 0, 0));
+        auto fd = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b->getKernel()->getDataSet()->getFdistributions());
+        EXPECT_EQ(v.back(), distValue(first, 2, fd->getZeroDistributions()->getDataVector().size() - 1));
+        ASSERT_TRUE(b->getKernel()->getDataSet()->getAverageTripleArray());
+        EXPECT_EQ(b->getKernel()->getDataSet()->getAverageTripleArray()->getDataVector()[1], arrayValue(first, 3, 1));
+    }
+}
