@@ -167,8 +167,11 @@ void MPIIOMigrationBECoProcessor::checkPrototypes() const
 
 void MPIIOMigrationBECoProcessor::process(double step)
 {
-    if (!scheduler->isDue(step)) return;
+    if (scheduler->isDue(step)) writeCheckpoint(step);
+}
 
+void MPIIOMigrationBECoProcessor::writeCheckpoint(double step)
+{
     if (comm->isRoot()) {
         UBLOG(logINFO, "MPIIOMigrationBECoProcessor save step: " << step);
         UBLOG(logINFO, "Save check point - start");

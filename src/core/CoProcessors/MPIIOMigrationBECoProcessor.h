@@ -33,6 +33,8 @@ public:
     //! At due steps: the whole checkpoint, written into "mpi_io_cp_<step>.tmp" and renamed when
     //! every process succeeded, then "cp.txt"; a failure throws on every process.
     void process(double step) override;
+    //! The checkpoint of step whatever the schedule.
+    void writeCheckpoint(double step) override;
     //! Rebuilds grid, partition, kernels, distributions, arrays and boundary conditions of step.
     //! Refuses before touching the grid when a prototype or the viscosity is missing or the
     //! directory holds no checkpoint of this variant.
