@@ -51,7 +51,8 @@ void WriteMacroscopicQuantitiesCoProcessor::collectData(double step)
     std::exception_ptr error;
     try {
         for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
-            for (const SPtr<Block3D> &block : blocks.perLevel[static_cast<std::size_t>(level)]) addDataMQ(block);
+            for (const SPtr<Block3D> &block : blocks.perLevel[static_cast<std::size_t>(level)])
+                if (!block->liesUnderFinerBlocks()) addDataMQ(block); // the finer blocks show that region
     } catch (...) {
         error = std::current_exception();
     }
