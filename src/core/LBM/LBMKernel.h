@@ -75,6 +75,9 @@ public:
    SPtr<Block3D> getBlock() const { return block.lock(); }
 
 protected:
+   //! gives a new kernel this one's settings in the order a clone needs: node counts, data set,
+   //! collision factor, a processor cloned for it, forcing, block index, time step
+   void configureClone(const SPtr<LBMKernel>& kernel) const;
    //! evaluates the expression once with the forcing variables defined; parser errors become UbException
    void checkFunction(mu::Parser fct);
    //! checks a copy of the expression, stores it only when it passed
