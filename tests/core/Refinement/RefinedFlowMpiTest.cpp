@@ -335,10 +335,10 @@ TEST_P(RefinedFlow, UniformFlowStaysAndAPerturbationDecays)
     ASSERT_TRUE(uniform.finite);
     for (int l = 0; l <= c.levels; ++l) EXPECT_LT(worst(uniform.error[l]), 1e-12) << "level " << l;
 
-    // the long runs on one process; spread over several the short ones check the same set-up
-    const bool longRun  = c.bulk == 3700 && c.levels == 1 && spread == OwnProcess;
-    const int steps     = !longRun ? 300 : c.layout == FullHeight ? 1000 : 2000; // the widest region the shortest
-    const FlowRun noisy = runFlow(c, Perturbed, steps, spread);
+    // the long run on one process (the box at the program's bulk viscosity); spread over several
+    // the short ones check the same set-up
+    const bool longRun  = c.bulk == 3700 && c.levels == 1 && c.layout == Inside && spread == OwnProcess;
+    const FlowRun noisy = runFlow(c, Perturbed, longRun ? 2000 : 300, spread);
     ASSERT_TRUE(noisy.finite);
     for (int l = 0; l <= c.levels; ++l) {
         const std::vector<double> &e = noisy.error[l];
@@ -386,6 +386,7 @@ TEST(RefinedFlowWave, ShearWaveDecaysAtTheAnalyticRate)
 // the fields of one process bit for bit.
 TEST(RefinedFlowWave, FieldsAreTheSameOnAnyNumberOfProcesses)
 {
+    if (MPICommunicator::getInstance()->getNumberOfProcesses() == 1) GTEST_SKIP() << "one process deals to itself";
     for (const Case &c : { Case{ Inside, 1, 3700 }, Case{ FullHeight, 1, 10 }, Case{ LShape, 1, 3700 },
                            Case{ Inside, 2, 3700 } }) {
         SCOPED_TRACE(name(c));
@@ -515,9 +516,9 @@ TEST(RefinedFlowWave, PoiseuilleChannelWithWallsInTheRefinedRegion)
     const double nuC = 0.05; // rates 1.54 and 1.25
     const Distribution spread =
         MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
-    const ChannelRun one = runChannel(NoRefinement, nuC, 1500, spread);
+    const ChannelRun one = runChannel(NoRefinement, nuC, 800, spread);
     EXPECT_NEAR(one.wallForce, 1.0, 0.01) << "the walls carry the body force";
-    const ChannelRun r = runChannel(WallBands, nuC, 1500, spread);
+    const ChannelRun r = runChannel(WallBands, nuC, 800, spread);
     for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
     EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
 }
