@@ -42,7 +42,7 @@ namespace
 {
 const int BNX    = 8; // nodes per block and axis
 const int NB[3]  = { 4, 4, 1 };
-double nu = 0.01; // lattice viscosity of level 0
+const double nu = 0.01; // lattice viscosity of level 0
 const double U   = 0.02;
 const double PI  = 3.14159265358979323846;
 
@@ -125,7 +125,7 @@ void forEachComputedNode(const std::vector<SPtr<Block3D>> &blocks, Visit visit)
 enum State { Uniform, Perturbed, ShearWave, PerturbedWave };
 
 //! size of the velocity perturbation relative to U
-double perturbation = 1e-3;
+const double perturbation = 1e-3;
 
 std::uint64_t mix(std::uint64_t z)
 {
@@ -284,37 +284,15 @@ std::string name(const Case &c)
            std::to_string((int)c.bulk) + " nu";
 }
 
+// 5 nu: about the least bulk viscosity the kernel accepts at these rates (below it refuses)
 const Case cases[] = {
-    { Inside, 1, 1 },      { Inside, 1, 10 },      { Inside, 1, 3700 },      { FullHeight, 1, 1 },
-    { FullHeight, 1, 10 }, { FullHeight, 1, 3700 }, { LShape, 1, 1 },         { LShape, 1, 10 },
-    { LShape, 1, 3700 },   { Inside, 2, 1 },       { Inside, 2, 10 },         { Inside, 2, 3700 },
+    { Inside, 1, 5 },      { Inside, 1, 10 },      { Inside, 1, 3700 },      { FullHeight, 1, 5 },
+    { FullHeight, 1, 10 }, { FullHeight, 1, 3700 }, { LShape, 1, 5 },         { LShape, 1, 10 },
+    { LShape, 1, 3700 },   { Inside, 2, 5 },       { Inside, 2, 10 },         { Inside, 2, 3700 },
 };
 
 double worst(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
-//! The kernel alone, on one level, keeps a perturbed uniform flow bounded at this bulk viscosity.
-//! (At 1 nu and 2 nu it does not: a perturbation grows threefold per step at the rates of the
-//! refined levels, so the refined runs are held to nothing there.)
-bool kernelStable(double bulk, int levels)
-{
-    static std::map<std::pair<double, int>, bool> known;
-    auto it = known.find({ bulk, levels });
-    if (it != known.end()) return it->second;
-    // one level at the rates of each refined level, from a perturbation at round-off: growth
-    // shows long before it could end the run
-    bool stable        = true;
-    const double nu0   = nu;
-    perturbation       = 1e-14;
-    for (int l = 0; l <= levels; ++l) {
-        nu              = nu0 * (1 << l);
-        const FlowRun r = runFlow(Case{ NoRefinement, 0, bulk }, Perturbed, 25, OwnProcess);
-        stable          = stable && r.finite && r.error[0].back() < 10.0 * r.error[0].front();
-    }
-    nu           = nu0;
-    perturbation = 1e-3;
-    known[{ bulk, levels }] = stable;
-    return stable;
-}
 } // namespace
 
 class RefinedFlow : public ::testing::TestWithParam<Case>
@@ -326,8 +304,6 @@ class RefinedFlow : public ::testing::TestWithParam<Case>
 TEST_P(RefinedFlow, UniformFlowStaysAndAPerturbationDecays)
 {
     const Case c = GetParam();
-    if (!kernelStable(c.bulk, c.levels))
-        GTEST_SKIP() << name(c) << ": the kernel on one level lets a perturbation grow at these rates";
     // on several processes the blocks are dealt out, coarse and fine sides of links apart
     const Distribution spread =
         MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
