@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Connectors/FineToCoarseBlock3DConnector.h"
+#include "Connectors/InterfaceCellBoxes.h"
+#include "LBM/D3Q27ICell.h"
+#include "basics/container/CbVector.h"
+
+class BCArray3D;
+class DistributionArray3D;
+
+//! Fine side whose interface cells are fixed once in init: it sends one
+//! restricted coarse node (27 values) per send cell, whose centre is that
+//! coarse node, and writes the received interpolated fine cells (216 values
+//! each) with the inverse-direction setter. Its sets pair element by element
+//! with those of the coarse block's CoarseToFineNodeSetBlock3DConnector. A
+//! block without kernel (inactive) takes no part: its sets and vectors stay
+//! empty.
+class FineToCoarseNodeSetBlock3DConnector final
+    : public FineToCoarseBlock3DConnector {
+public:
+  using INodeSet = InterfaceCellBoxes::INodeSet;
+
+  FineToCoarseNodeSetBlock3DConnector(SPtr<Block3D> block,
+                                      VectorTransmitterPtr sender,
+                                      VectorTransmitterPtr receiver,
+                                      int sendDir,
+                                      InterpolationProcessorPtr iprocessor,
+                                      CFconnectorType connType);
+
+  void init() override;
+  void fillSendVectors() override;
+  void distributeReceiveVectors() override;
+
+  //! Send cells {x1, x2, x3 of the cell read, ox1, ox2, ox3}.
+  const INodeSet &getSendCells() const { return iNodeSetSender; }
+  //! Receive cells {x1, x2, x3} (lower corners).
+  const INodeSet &getReceiveCells() const { return iNodeSetReceiver; }
+
+  static void writeICellCtoData(CbVector<double> &v, int &index,
+                                const double *node);
+  static void readICellFfromData(const CbVector<double> &v, int &index,
+                                 D3Q27ICell &icell);
+
+private:
+  void findFCCells();
+  void findCFCells();
+  void findFCCells(const InterfaceCellBoxes::Box &box, INodeSet &cells,
+                   const SPtr<BCArray3D> &bc,
+                   const SPtr<DistributionArray3D> &f);
+  static void findCFCells(const InterfaceCellBoxes::Box &box, INodeSet &cells);
+  void halves(bool upper[3]) const;
+
+  INodeSet iNodeSetSender;
+  INodeSet iNodeSetReceiver;
+  int N[3]{0, 0, 0};
+  int maxX[3]{0, 0, 0};
+  int parity[3]{0, 0, 0};
+  bool takesPart{false};
+  D3Q27ICell icellF{};
+};
