@@ -12,7 +12,6 @@
 #include "LBM/LBMKernel.h"
 #include "basics/transmitter/TbLocalTransmitter.h"
 #include "basics/utilities/UbException.h"
-#include "basics/utilities/UbSystem.h"
 
 using namespace InterfaceCellBoxes;
 
@@ -32,6 +31,10 @@ bool CoarseToFineNodeSetBlock3DConnector::subLinkUsed(int subLink) const {
 }
 
 void CoarseToFineNodeSetBlock3DConnector::init() {
+  for (int s = 0; s < 4; ++s) {
+    cfCells[s].clear();
+    fcCells[s].clear();
+  }
   SPtr<Block3D> b = block.lock();
   SPtr<LBMKernel> kernel = b ? b->getKernel() : SPtr<LBMKernel>();
   takesPart = b && b->isActive() && kernel;
@@ -51,7 +54,7 @@ void CoarseToFineNodeSetBlock3DConnector::init() {
   for (int s = 0; s < 4; ++s) {
     VectorTransmitterPtr &t = *senders[s];
     if (t)
-      t->getData().resize(216 * cfCells[s].size(), -999.0);
+      t->getData().resize(216 * (cfCells[s].size() / 6), -999.0);
     else
       t.reset(new TbLocalTransmitter<CbVector<double>>());
     if (!*receivers[s])
@@ -88,7 +91,7 @@ void CoarseToFineNodeSetBlock3DConnector::findCFCells() {
 }
 
 void CoarseToFineNodeSetBlock3DConnector::findCFCells(
-    const Box &box, INodeSet &cells, const SPtr<BCArray3D> &bc,
+    const Box &box, std::vector<int> &cells, const SPtr<BCArray3D> &bc,
     const SPtr<DistributionArray3D> &f) {
   int bad[3];
   if (!appendCells(box, 1, bc, f, *iprocessor, icellC, nx, cells, bad))
@@ -108,37 +111,41 @@ void CoarseToFineNodeSetBlock3DConnector::findFCCells() {
     spanLo[a] = c[a] > 0 ? maxX[a] - 3 : 1;
     spanHi[a] = c[a] > 0 ? maxX[a] - 1 : 3;
   }
-  SPtr<Block3D> b = block.lock();
   for (int s = 0; s < 4; ++s) {
     if (!*receivers[s] || !subLinkUsed(s))
       continue;
-    bool upper[3];
+    bool upper[3], upperChild[3];
     halves(sendDir, s >> 1, s & 1, upper);
     int freeLo[3], freeHi[3];
     for (int a = 0; a < 3; ++a) {
-      // every inner node once; the two next to a further interface are the
-      // coarse block's own
+      upperChild[a] = c[a] != 0 ? c[a] > 0 : upper[a];
       freeLo[a] = upper[a] ? nx[a] / 2 : 1;
       freeHi[a] = upper[a] ? nx[a] - 2 : nx[a] / 2 - 1;
-      if (c[a] != 0)
-        continue;
-      if (upper[a] && b->hasInterpolationFlagCF(faceDir(a, true)))
-        freeHi[a] -= 2;
-      if (!upper[a] && b->hasInterpolationFlagCF(faceDir(a, false)))
-        freeLo[a] += 2;
     }
     for (const Box &box :
          boxes(sendDir, fixed, spanLo, spanHi, freeLo, freeHi, true))
-      findFCCells(box, fcCells[s]);
+      findFCCells(box, upperChild, fcCells[s]);
   }
 }
 
-void CoarseToFineNodeSetBlock3DConnector::findFCCells(const Box &box,
-                                                      INodeSet &nodes) {
+void CoarseToFineNodeSetBlock3DConnector::findFCCells(
+    const Box &box, const bool upperChild[3], std::vector<int> &nodes) const {
+  SPtr<Block3D> b = block.lock();
+  std::vector<int> flagged;
+  for (int e = 0; e < 26; ++e)
+    if (b->hasInterpolationFlagCF(e))
+      flagged.push_back(e);
+  const int n[3] = {nx[0] - 2, nx[1] - 2, nx[2] - 2};
   for (int x3 = box.min[2]; x3 <= box.max[2]; ++x3)
     for (int x2 = box.min[1]; x2 <= box.max[1]; ++x2)
-      for (int x1 = box.min[0]; x1 <= box.max[0]; ++x1)
-        nodes.push_back({x1, x2, x3});
+      for (int x1 = box.min[0]; x1 <= box.max[0]; ++x1) {
+        const int p[3] = {x1, x2, x3};
+        int written = 1;
+        for (int e : flagged)
+          if (reachesInterface(e, p, upperChild, n))
+            written = 0;
+        nodes.insert(nodes.end(), {x1, x2, x3, written});
+      }
 }
 
 void CoarseToFineNodeSetBlock3DConnector::fillSendVectors() {
@@ -147,11 +154,18 @@ void CoarseToFineNodeSetBlock3DConnector::fillSendVectors() {
   SPtr<DistributionArray3D> f =
       block.lock()->getKernel()->getDataSet()->getFdistributions();
   for (int s = 0; s < 4; ++s) {
-    if (cfCells[s].empty())
+    const std::vector<int> &cells = cfCells[s];
+    if (cells.empty())
       continue;
     CbVector<double> &v = (*senders[s])->getData();
+    if (v.size() != 216 * (cells.size() / 6))
+      throw UbException(UB_EXARGS, lengthMessage(v.size(),
+                                                 216 * (cells.size() / 6),
+                                                 sendDir,
+                                                 block.lock()->toString()));
     int index = 0;
-    for (const std::vector<int> &cell : cfCells[s]) {
+    for (size_t k = 0; k < cells.size(); k += 6) {
+      const int *cell = &cells[k];
       InterpolationProcessor::readICell(f, icellC, cell[0], cell[1], cell[2]);
       iprocessor->interpolateCoarseToFine(icellC, icellF, (double)cell[3],
                                           (double)cell[4], (double)cell[5]);
@@ -163,29 +177,24 @@ void CoarseToFineNodeSetBlock3DConnector::fillSendVectors() {
 void CoarseToFineNodeSetBlock3DConnector::distributeReceiveVectors() {
   if (!takesPart)
     return;
-  SPtr<DistributionArray3D> f =
-      block.lock()->getKernel()->getDataSet()->getFdistributions();
-  static const char *const name[4] = {"00", "01", "10", "11"};
+  DistributionArray3D &f =
+      *block.lock()->getKernel()->getDataSet()->getFdistributions();
   for (int s = 0; s < 4; ++s) {
-    if (fcCells[s].empty())
+    const std::vector<int> &nodes = fcCells[s];
+    if (nodes.empty())
       continue;
     const CbVector<double> &v = (*receivers[s])->getData();
     // an empty vector: the fine block takes no part (inactive)
     if (v.size() == 0)
       continue;
-    if (v.size() != 27 * fcCells[s].size())
-      throw UbException(
-          UB_EXARGS,
-          "received " + UbSystem::toString(v.size()) + " values instead of " +
-              UbSystem::toString(27 * fcCells[s].size()) + " on sub-link " +
-              name[s] + " sendDir=" + UbSystem::toString(sendDir) + " of " +
-              block.lock()->toString());
-    int index = 0;
-    double node[27];
-    for (const std::vector<int> &n : fcCells[s]) {
-      readICellCfromData(v, index, node);
-      InterpolationProcessor::writeINodeInv(f, node, n[0], n[1], n[2]);
-    }
+    if (v.size() != 27 * (nodes.size() / 4))
+      throw UbException(UB_EXARGS,
+                        lengthMessage(v.size(), 27 * (nodes.size() / 4),
+                                      sendDir, block.lock()->toString()));
+    const double *in = v.data();
+    for (size_t k = 0; k < nodes.size(); k += 4, in += 27)
+      if (nodes[k + 3])
+        f.setDistributionInv(in, nodes[k], nodes[k + 1], nodes[k + 2]);
   }
 }
 

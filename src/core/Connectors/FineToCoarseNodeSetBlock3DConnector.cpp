@@ -12,7 +12,6 @@
 #include "LBM/LBMKernel.h"
 #include "basics/transmitter/TbLocalTransmitter.h"
 #include "basics/utilities/UbException.h"
-#include "basics/utilities/UbSystem.h"
 
 using namespace InterfaceCellBoxes;
 
@@ -30,6 +29,8 @@ void FineToCoarseNodeSetBlock3DConnector::halves(bool upper[3]) const {
 }
 
 void FineToCoarseNodeSetBlock3DConnector::init() {
+  iNodeSetSender.clear();
+  iNodeSetReceiver.clear();
   SPtr<Block3D> b = block.lock();
   SPtr<LBMKernel> kernel = b ? b->getKernel() : SPtr<LBMKernel>();
   takesPart = b && b->isActive() && kernel;
@@ -46,7 +47,7 @@ void FineToCoarseNodeSetBlock3DConnector::init() {
     findCFCells();
   }
   if (sender)
-    sender->getData().resize(27 * iNodeSetSender.size(), -999.0);
+    sender->getData().resize(27 * (iNodeSetSender.size() / 6), -999.0);
   else
     sender.reset(new TbLocalTransmitter<CbVector<double>>());
   if (!receiver)
@@ -58,7 +59,6 @@ void FineToCoarseNodeSetBlock3DConnector::findFCCells() {
   components(sendDir, c);
   bool upper[3];
   halves(upper);
-  SPtr<Block3D> b = block.lock();
   int fixed[3], spanLo[3], spanHi[3], freeLo[3], freeHi[3];
   for (int a = 0; a < 3; ++a) {
     fixed[a] = c[a] > 0 ? N[a] - 7 : 5;
@@ -68,14 +68,8 @@ void FineToCoarseNodeSetBlock3DConnector::findFCCells() {
     // the upper
     freeLo[a] = upper[a] ? 1 - parity[a] : 1;
     freeHi[a] = upper[a] ? N[a] - 3 : 2 * (N[a] / 2) - 3;
-    if (c[a] != 0)
-      continue;
-    if (upper[a] && b->hasInterpolationFlagFC(faceDir(a, true)))
-      freeHi[a] -= 4;
-    if (!upper[a] && b->hasInterpolationFlagFC(faceDir(a, false)))
-      freeLo[a] += 4;
   }
-  SPtr<LBMKernel> kernel = b->getKernel();
+  SPtr<LBMKernel> kernel = block.lock()->getKernel();
   SPtr<BCArray3D> bc = kernel->getBCProcessor()->getBCArray();
   SPtr<DistributionArray3D> f = kernel->getDataSet()->getFdistributions();
   for (const Box &box :
@@ -84,7 +78,7 @@ void FineToCoarseNodeSetBlock3DConnector::findFCCells() {
 }
 
 void FineToCoarseNodeSetBlock3DConnector::findFCCells(
-    const Box &box, INodeSet &cells, const SPtr<BCArray3D> &bc,
+    const Box &box, std::vector<int> &cells, const SPtr<BCArray3D> &bc,
     const SPtr<DistributionArray3D> &f) {
   int bad[3];
   if (!appendCells(box, 2, bc, f, *iprocessor, icellF, N, cells, bad))
@@ -113,12 +107,12 @@ void FineToCoarseNodeSetBlock3DConnector::findCFCells() {
     findCFCells(box, iNodeSetReceiver);
 }
 
-void FineToCoarseNodeSetBlock3DConnector::findCFCells(const Box &box,
-                                                      INodeSet &cells) {
+void FineToCoarseNodeSetBlock3DConnector::findCFCells(
+    const Box &box, std::vector<int> &cells) {
   for (int x3 = box.min[2]; x3 <= box.max[2]; x3 += 2)
     for (int x2 = box.min[1]; x2 <= box.max[1]; x2 += 2)
       for (int x1 = box.min[0]; x1 <= box.max[0]; x1 += 2)
-        cells.push_back({x1, x2, x3});
+        cells.insert(cells.end(), {x1, x2, x3});
 }
 
 void FineToCoarseNodeSetBlock3DConnector::fillSendVectors() {
@@ -127,9 +121,14 @@ void FineToCoarseNodeSetBlock3DConnector::fillSendVectors() {
   SPtr<DistributionArray3D> f =
       block.lock()->getKernel()->getDataSet()->getFdistributions();
   CbVector<double> &v = sender->getData();
+  const size_t cells = iNodeSetSender.size() / 6;
+  if (v.size() != 27 * cells)
+    throw UbException(UB_EXARGS, lengthMessage(v.size(), 27 * cells, sendDir,
+                                               block.lock()->toString()));
   int index = 0;
   double node[27];
-  for (const std::vector<int> &cell : iNodeSetSender) {
+  for (size_t k = 0; k < iNodeSetSender.size(); k += 6) {
+    const int *cell = &iNodeSetSender[k];
     InterpolationProcessor::readICell(f, icellF, cell[0], cell[1], cell[2]);
     iprocessor->interpolateFineToCoarse(icellF, node, (double)cell[3],
                                         (double)cell[4], (double)cell[5]);
@@ -144,19 +143,18 @@ void FineToCoarseNodeSetBlock3DConnector::distributeReceiveVectors() {
   // an empty vector: the coarse block takes no part (inactive)
   if (v.size() == 0)
     return;
-  if (v.size() != 216 * iNodeSetReceiver.size())
-    throw UbException(UB_EXARGS,
-                      "received " + UbSystem::toString(v.size()) +
-                          " values instead of " +
-                          UbSystem::toString(216 * iNodeSetReceiver.size()) +
-                          " sendDir=" + UbSystem::toString(sendDir) + " of " +
-                          block.lock()->toString());
+  const size_t cells = iNodeSetReceiver.size() / 3;
+  if (v.size() != 216 * cells)
+    throw UbException(UB_EXARGS, lengthMessage(v.size(), 216 * cells, sendDir,
+                                               block.lock()->toString()));
   SPtr<DistributionArray3D> f =
       block.lock()->getKernel()->getDataSet()->getFdistributions();
   int index = 0;
-  for (const std::vector<int> &cell : iNodeSetReceiver) {
+  for (size_t k = 0; k < iNodeSetReceiver.size(); k += 3) {
     readICellFfromData(v, index, icellF);
-    InterpolationProcessor::writeICellInv(f, icellF, cell[0], cell[1], cell[2]);
+    InterpolationProcessor::writeICellInv(f, icellF, iNodeSetReceiver[k],
+                                          iNodeSetReceiver[k + 1],
+                                          iNodeSetReceiver[k + 2]);
   }
 }
 

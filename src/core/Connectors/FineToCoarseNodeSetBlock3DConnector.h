@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Connectors/FineToCoarseBlock3DConnector.h"
 #include "Connectors/InterfaceCellBoxes.h"
 #include "LBM/D3Q27ICell.h"
@@ -13,8 +15,9 @@ class DistributionArray3D;
 //! coarse node, and writes the received interpolated fine cells (216 values
 //! each) with the inverse-direction setter. Its sets pair element by element
 //! with those of the coarse block's CoarseToFineNodeSetBlock3DConnector. A
-//! block without kernel (inactive) takes no part: its sets and vectors stay
-//! empty.
+//! received vector of another length than 216 per receive cell is refused; an
+//! empty one comes from a coarse block that takes no part. A block without
+//! kernel (inactive) takes no part: its sets and vectors stay empty.
 class FineToCoarseNodeSetBlock3DConnector final
     : public FineToCoarseBlock3DConnector {
 public:
@@ -31,10 +34,14 @@ public:
   void fillSendVectors() override;
   void distributeReceiveVectors() override;
 
-  //! Send cells {x1, x2, x3 of the cell read, ox1, ox2, ox3}.
-  const INodeSet &getSendCells() const { return iNodeSetSender; }
-  //! Receive cells {x1, x2, x3} (lower corners).
-  const INodeSet &getReceiveCells() const { return iNodeSetReceiver; }
+  /// Send cells {x1, x2, x3 of the cell read, ox1, ox2, ox3}.
+  INodeSet getSendCells() const {
+    return InterfaceCellBoxes::unflatten(iNodeSetSender, 6);
+  }
+  /// Receive cells {x1, x2, x3} (lower corners).
+  INodeSet getReceiveCells() const {
+    return InterfaceCellBoxes::unflatten(iNodeSetReceiver, 3);
+  }
 
   static void writeICellCtoData(CbVector<double> &v, int &index,
                                 const double *node);
@@ -44,14 +51,16 @@ public:
 private:
   void findFCCells();
   void findCFCells();
-  void findFCCells(const InterfaceCellBoxes::Box &box, INodeSet &cells,
+  void findFCCells(const InterfaceCellBoxes::Box &box, std::vector<int> &cells,
                    const SPtr<BCArray3D> &bc,
                    const SPtr<DistributionArray3D> &f);
-  static void findCFCells(const InterfaceCellBoxes::Box &box, INodeSet &cells);
+  static void findCFCells(const InterfaceCellBoxes::Box &box,
+                          std::vector<int> &cells);
   void halves(bool upper[3]) const;
 
-  INodeSet iNodeSetSender;
-  INodeSet iNodeSetReceiver;
+  //! Six ints per send cell, three per receive cell (see the getters).
+  std::vector<int> iNodeSetSender;
+  std::vector<int> iNodeSetReceiver;
   int N[3]{0, 0, 0};
   int maxX[3]{0, 0, 0};
   int parity[3]{0, 0, 0};

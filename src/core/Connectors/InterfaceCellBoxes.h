@@ -13,21 +13,19 @@
 //! Index boxes of the cells and nodes that the two node-set connectors of one
 //! coarse/fine interface exchange. Both sides build their sets from these
 //! rules, so that element k of a coarse set and element k of the matching fine
-//! set describe the same place:
-//! - a coarse send cell (lower corner i) holds the fine nodes 2i - o and 2i - o
-//! + 1, o the
-//!   fine block's origin in fine nodes (0 for the lower and n for the upper
-//!   half, n the nodes of a block per axis): the fine receive cell 2i - o;
-//! - a fine send cell (lower corner j) has its centre on the coarse node (j + 1
-//! + o) / 2, so
-//!   on a free axis the lower half sends the odd cells 1, 3, ... and the upper
-//!   half the cells of parity n + 1.
+//! set describe the same place. With n the nodes of a block per axis and o the
+//! fine block's origin in fine nodes (0 for the lower child, n for the upper):
+//! - a coarse send cell (lower corner i) holds the fine nodes 2i - o and
+//!   2i - o + 1: the fine receive cell 2i - o;
+//! - a fine send cell (lower corner j) has its centre on the coarse node
+//!   (j + 1 + o) / 2: the coarse receive node i restricts the fine cell
+//!   2i - 1 - o, so on a free axis the lower half sends the odd cells 1, 3, ...
+//!   and the upper half the cells of parity n + 1.
 //! Along a free axis the coarse receive nodes are 1 .. nx/2 - 1 (lower half)
-//! and nx/2 .. nx - 2 (upper half): every inner node exactly once and no ghost
-//! node. Where the block has a further coarse/fine interface on a side of a
-//! free axis, the two coarse nodes next to that side are computed by the coarse
-//! block itself: the coarse side drops them (its CF flag of that face), the
-//! fine side drops the two cells on them (its FC flag).
+//! and nx/2 .. nx - 2 (upper half): every inner node exactly once, no ghost.
+//! Neither side narrows its sets, so both always have the same length; the
+//! coarse side only leaves unwritten the nodes whose fine cell reaches a
+//! further interface of the fine block (see reachesInterface).
 namespace InterfaceCellBoxes {
 using INodeSet = std::vector<std::vector<int>>;
 
@@ -50,9 +48,6 @@ inline void components(int dir, int c[3]) {
   c[1] = D3Q27System::DX2[dir];
   c[2] = D3Q27System::DX3[dir];
 }
-
-//! Face direction of one side of an axis (E/W for x1, N/S for x2, T/B for x3).
-inline int faceDir(int axis, bool high) { return 2 * axis + (high ? 0 : 1); }
 
 //! Which half of each free axis a quarter lies on: the first free axis by
 //! `first`, the second by `second` (1 = upper half). `upper[a]` is set for the
@@ -113,15 +108,37 @@ inline std::vector<Box> boxes(int dir, const int fixed[3], const int spanLo[3],
   }
   return result;
 }
-//! Appends the cells of `box` (lower corners in steps of `step`) as {x1, x2,
-//! x3, o1, o2, o3}: a cell with some, not all, solid nodes is replaced by the
-//! first solid-free neighbour the processor finds, at (x - o), the offsets o
-//! leading back to it. Returns false, with the cell in `bad`, at the first cell
-//! without such a neighbour.
+
+//! Whether the fine cell that coarse node p restricts (lower corner 2p - 1 - o
+//! per axis) reaches the four fine layers next to the fine block's side in
+//! direction e: the two that an interface in e interpolates and the two it
+//! leaves undefined. `upperChild[a]` tells the fine block's half of the coarse
+//! block along axis a, `n` the nodes of a block per axis.
+inline bool reachesInterface(int e, const int p[3], const bool upperChild[3],
+                             const int n[3]) {
+  int c[3];
+  components(e, c);
+  for (int a = 0; a < 3; ++a) {
+    if (c[a] == 0)
+      continue;
+    const int j = 2 * p[a] - 1 - (upperChild[a] ? n[a] : 0);
+    const bool reaches =
+        c[a] > 0 ? upperChild[a] && j + 1 >= n[a] - 2 : !upperChild[a] && j <= 3;
+    if (!reaches)
+      return false;
+  }
+  return true;
+}
+
+//! Appends the cells of `box` (lower corners in steps of `step`) as six ints
+//! {x1, x2, x3, o1, o2, o3}: a cell with some, not all, solid nodes is replaced
+//! by the first solid-free neighbour the processor finds, at (x - o), the
+//! offsets o leading back to it. Returns false, with the cell in `bad`, at the
+//! first cell without such a neighbour.
 inline bool appendCells(const Box &box, int step, const SPtr<BCArray3D> &bc,
                         const SPtr<DistributionArray3D> &f,
                         InterpolationProcessor &ip, D3Q27ICell &scratch,
-                        const int n[3], INodeSet &cells, int bad[3]) {
+                        const int n[3], std::vector<int> &cells, int bad[3]) {
   for (int x3 = box.min[2]; x3 <= box.max[2]; x3 += step)
     for (int x2 = box.min[1]; x2 <= box.max[1]; x2 += step)
       for (int x1 = box.min[0]; x1 <= box.max[0]; x1 += step) {
@@ -137,10 +154,19 @@ inline bool appendCells(const Box &box, int step, const SPtr<BCArray3D> &bc,
           return false;
         }
         const int i1 = (int)o1, i2 = (int)o2, i3 = (int)o3;
-        cells.push_back({x1 - i1, x2 - i2, x3 - i3, i1, i2, i3});
+        cells.insert(cells.end(), {x1 - i1, x2 - i2, x3 - i3, i1, i2, i3});
       }
   return true;
 }
+
+//! The elements of a flat set of `stride` ints each, one vector per element.
+inline INodeSet unflatten(const std::vector<int> &flat, size_t stride) {
+  INodeSet result;
+  for (size_t k = 0; k + stride <= flat.size(); k += stride)
+    result.emplace_back(flat.begin() + k, flat.begin() + k + stride);
+  return result;
+}
+
 //! The refusal of a cell that has solid nodes and no solid-free neighbour.
 inline std::string noNeighbourMessage(const std::string &block,
                                       const int bad[3], const char *connector) {
@@ -149,5 +175,13 @@ inline std::string noNeighbourMessage(const std::string &block,
          " interpolation is not implemented for other direction" +
          " by using in: " + connector +
          " or maybe you have a solid on the block boundary";
+}
+
+//! The refusal of a received vector whose length does not match the set.
+inline std::string lengthMessage(size_t received, size_t expected, int sendDir,
+                                 const std::string &block) {
+  return "received " + std::to_string(received) + " values instead of " +
+         std::to_string(expected) + " sendDir=" + std::to_string(sendDir) +
+         " of " + block;
 }
 } // namespace InterfaceCellBoxes

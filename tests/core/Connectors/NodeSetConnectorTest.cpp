@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "Connectors/CoarseToFineNodeSetBlock3DConnector.h"
+#include "Connectors/D3Q27ETFCOffVectorConnector.h"
 #include "Connectors/D3Q27ETFullDirectConnector.h"
 #include "Connectors/D3Q27ETFullVectorConnector.h"
 #include "Connectors/FineToCoarseNodeSetBlock3DConnector.h"
@@ -29,6 +31,7 @@
 #include "Visitors/SetUndefinedNodesBlockVisitor.h"
 #include "basics/transmitter/TbLocalTransmitter.h"
 #include "basics/transmitter/TbTransmitterMpiPool.h"
+#include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
 
 namespace {
@@ -116,6 +119,8 @@ void linkTransmitters(const SPtr<Block3D> &c, const SPtr<Block3D> &f, int dir,
 struct Interface {
   SPtr<CF> coarse;
   std::vector<SPtr<FC>> fine;
+  //! The transmitters of each local fine connector: sender, receiver.
+  std::vector<std::pair<VectorTransmitterPtr, VectorTransmitterPtr>> finePairs;
 };
 
 //! The connectors of this process for the interface of `c` in `dir` with the
@@ -132,9 +137,11 @@ Interface connect(Grid3D &grid, const SPtr<Block3D> &c, int dir,
     VectorTransmitterPtr fs, fr;
     linkTransmitters(c, f, dir, slot(t), cs[subLink(t)], cr[subLink(t)], fs,
                      fr);
-    if (f->getRank() == myRank())
+    if (f->getRank() == myRank()) {
       result.fine.emplace_back(
           new FC(f, fs, fr, dir, prototype->clone(), (Type)t));
+      result.finePairs.emplace_back(fs, fr);
+    }
   }
   if (c->getRank() == myRank())
     result.coarse.reset(new CF(c, cs[0], cr[0], cs[1], cr[1], cs[2], cr[2],
@@ -314,24 +321,29 @@ TEST(NodeSetConnectors, SetsPairOneToOneInOrderAndWorldPosition) {
           ASSERT_GT(fcNodes.size(), 0u);
           ASSERT_EQ(fcNodes.size(), fSend.size());
           misplaced = 0;
-          int outside = 0;
+          int outside = 0, wrongWrite = 0;
           for (size_t k = 0; k < fcNodes.size(); ++k) {
             const auto &cell = fSend[k];
             const Vector3D lower = grid->getNodeCoordinates(
                 f, cell[0] + cell[3], cell[1] + cell[4], cell[2] + cell[5]);
             const Vector3D node = grid->getNodeCoordinates(
                 c, fcNodes[k][0], fcNodes[k][1], fcNodes[k][2]);
+            // with further interfaces on every face, the nodes whose fine
+            // cell reaches the four layers next to the fine block's outer
+            // side are left to the coarse block
+            bool nearSide = false;
             for (int a = 0; a < 3; ++a) {
               misplaced += std::fabs(lower[a] + 0.5 * df - node[a]) > 1e-12;
-              // no ghost node is restricted; the nodes next to a further
-              // interface are the coarse block's own
-              const int margin = outerFlags && component(dir, a) == 0 ? 3 : 1;
-              outside +=
-                  fcNodes[k][a] < margin || fcNodes[k][a] > bnx + 1 - margin;
+              outside += fcNodes[k][a] < 1 || fcNodes[k][a] > bnx;
+              const int index[3] = {f->getX1(), f->getX2(), f->getX3()};
+              const bool upper = index[a] % 2 == 1;
+              nearSide |= upper ? fcNodes[k][a] >= bnx - 1 : fcNodes[k][a] <= 2;
             }
+            wrongWrite += fcNodes[k][3] != (outerFlags && nearSide ? 0 : 1);
           }
           EXPECT_EQ(misplaced, 0) << "fine send cells and coarse receive nodes";
-          EXPECT_EQ(outside, 0);
+          EXPECT_EQ(outside, 0) << "no ghost node is restricted";
+          EXPECT_EQ(wrongWrite, 0);
         }
       }
     }
@@ -357,6 +369,214 @@ TEST(NodeSetConnectors, AFaceRestrictsEveryInnerNodeOnce) {
     EXPECT_EQ(count.size(), (size_t)(bnx * bnx)) << bnx;
     for (const auto &entry : count)
       EXPECT_EQ(entry.second, 1);
+  }
+}
+
+// The quarter enumeration lives in its connector's scope, beside the global one
+// of the level-interface connectors with the same names and other values.
+static_assert(FineToCoarseBlock3DConnector::EvenEvenSW == 0 &&
+                  FineToCoarseBlock3DConnector::OddEvenSE == 1 &&
+                  FineToCoarseBlock3DConnector::EvenOddNW == 2 &&
+                  FineToCoarseBlock3DConnector::OddOddNE == 3,
+              "quarters of the node-set connectors");
+static_assert(::EvenEvenSW == 1 && ::EvenOddNW == 0,
+              "quarters of the level-interface connectors");
+
+namespace {
+//! Counts the calls it gets; remote or in-process as told.
+class CountingTransmitter final : public TbTransmitter<CbVector<double>> {
+public:
+  explicit CountingTransmitter(bool isRemote) : remote(isRemote) {}
+  bool isLocalTransmitter() const override { return !remote; }
+  bool isRemoteTransmitter() const override { return remote; }
+  void sendDataSize() override { ++calls; }
+  void receiveDataSize() override { ++calls; }
+  void prepareForSend() override { ++calls; }
+  void sendData() override { ++calls; }
+  void prepareForReceive() override { ++calls; }
+  CbVector<double> &receiveData() override {
+    ++calls;
+    return data;
+  }
+  std::string toString() const override { return "counting"; }
+  int calls{0};
+
+private:
+  bool remote;
+};
+
+//! The DEBUG5 lines the steps write, and the calls the transmitters get.
+struct Steps {
+  std::string log;
+  int calls{0};
+};
+
+Steps runSteps(Block3DConnector &c,
+               const std::vector<SPtr<CountingTransmitter>> &transmitters) {
+  std::ostringstream captured;
+  const LogLevel saved = UbLog::reportingLevel();
+  UbLog::reportingLevel() = logDEBUG5;
+  Output2Stream::setStream(&captured, false);
+  c.sendTransmitterDataSize();
+  c.receiveTransmitterDataSize();
+  c.prepareForReceive();
+  c.prepareForSend();
+  c.sendVectors();
+  c.receiveVectors();
+  c.prepareForSendX1();
+  c.sendVectorsX2();
+  c.prepareForReceiveX3();
+  c.receiveVectorsX1();
+  UbLog::reportingLevel() = saved;
+  Output2Stream::setStream(&std::clog, false);
+  Steps result;
+  result.log = captured.str();
+  for (const auto &t : transmitters)
+    result.calls += t->calls;
+  return result;
+}
+
+size_t lines(const std::string &text) {
+  return (size_t)std::count(text.begin(), text.end(), '\n');
+}
+} // namespace
+
+// The steps reach every present transmitter once and log one DEBUG5 line each;
+// one remote transmitter makes a connector remote.
+TEST(NodeSetConnectors, StepsReachThePresentTransmittersOnly) {
+  SPtr<Block3D> b(new Block3D(1, 2, 3, 0));
+  {
+    CF none(b, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, D3Q27System::E, processor());
+    EXPECT_FALSE(none.isRemoteConnector());
+    EXPECT_TRUE(none.isLocalConnector());
+    EXPECT_TRUE(none.isInterpolationConnectorCF());
+    EXPECT_FALSE(none.isInterpolationConnectorFC());
+    EXPECT_EQ(runSteps(none, {}).log, "");
+  }
+  {
+    SPtr<CountingTransmitter> s10(new CountingTransmitter(false));
+    CF one(b, nullptr, nullptr, nullptr, nullptr, s10, nullptr, nullptr,
+           nullptr, D3Q27System::TS, processor());
+    const Steps steps = runSteps(one, {s10});
+    EXPECT_EQ(lines(steps.log), 1u);
+    EXPECT_NE(steps.log.find("CoarseToFineBlock3DConnector<VectorTransmitter>::"
+                             "sendTransmitterDataSize()-sender10 " +
+                             b->toString() + "sendDir=17\n"),
+              std::string::npos)
+        << steps.log;
+    EXPECT_EQ(steps.calls, 3) << "size, prepare and send of the sender";
+    EXPECT_FALSE(one.isRemoteConnector());
+  }
+  {
+    std::vector<SPtr<CountingTransmitter>> t;
+    for (int i = 0; i < 8; ++i)
+      t.emplace_back(new CountingTransmitter(i == 5));
+    CF full(b, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], D3Q27System::B,
+            processor());
+    EXPECT_TRUE(full.isRemoteConnector()) << "receiver 10 is remote";
+    EXPECT_FALSE(full.isLocalConnector());
+    const Steps steps = runSteps(full, t);
+    EXPECT_EQ(lines(steps.log), 8u);
+    EXPECT_NE(steps.log.find("-sender00 " + b->toString() + " sendDir=5"),
+              std::string::npos);
+    EXPECT_NE(steps.log.find("receiveTransmitterDataSize()-receiver11 " +
+                             b->toString() + "sendDir=5"),
+              std::string::npos);
+    EXPECT_EQ(steps.calls, 8 * 3);
+  }
+  {
+    SPtr<CountingTransmitter> r(new CountingTransmitter(true));
+    FC receiving(b, nullptr, r, D3Q27System::N, processor(),
+                 FineToCoarseBlock3DConnector::OddOddNE);
+    EXPECT_TRUE(receiving.isRemoteConnector());
+    EXPECT_FALSE(receiving.isInterpolationConnectorCF());
+    EXPECT_TRUE(receiving.isInterpolationConnectorFC());
+    const Steps steps = runSteps(receiving, {r});
+    EXPECT_EQ(steps.log.find("sendTransmitterDataSize"), std::string::npos);
+    EXPECT_NE(steps.log.find("FineToCoarseBlock3DConnector<VectorTransmitter>::"
+                             "receiveTransmitterDataSize()" +
+                             b->toString() + "sendDir=2"),
+              std::string::npos)
+        << steps.log;
+    EXPECT_EQ(steps.calls, 3) << "size, prepare and receive of the receiver";
+  }
+}
+
+// A received vector of another length than the set asks for is refused on
+// either side instead of shifting the nodes that follow.
+TEST(NodeSetConnectors, ReceivedVectorsOfAnotherLengthAreRefused) {
+  for (int side = 0; side < 2; ++side) {
+    SPtr<Grid3D> grid = family(8, myRank(), myRank(), false);
+    initialise(*grid, Field::Linear);
+    Interface link = connect(*grid, grid->getBlock(0, 0, 0, 0), D3Q27System::N,
+                             {0}, processor());
+    for (auto &con : all(link))
+      con->init();
+    link.coarse->fillSendVectors();
+    link.fine[0]->fillSendVectors();
+    // in process the fine sender's vector is the coarse receiver's and the
+    // coarse sender's the fine receiver's
+    CbVector<double> &toCoarse = link.finePairs[0].first->getData();
+    CbVector<double> &toFine = link.finePairs[0].second->getData();
+    CbVector<double> &shortened = side == 0 ? toCoarse : toFine;
+    shortened.resize(shortened.size() - 27, 0.0);
+    Block3DConnector &reader = side == 0 ? (Block3DConnector &)*link.coarse
+                                         : (Block3DConnector &)*link.fine[0];
+    try {
+      reader.distributeReceiveVectors();
+      ADD_FAILURE() << "a short vector was read, side " << side;
+    } catch (const UbException &e) {
+      EXPECT_NE(std::string(e.what()).find(" values instead of "),
+                std::string::npos);
+    }
+  }
+}
+
+// A further coarse-to-fine interface of the coarse block leaves the nodes whose
+// fine cell reaches it to the coarse block: two rows next to a face, the 2 x 2
+// nodes next to an edge, and only on the fine blocks beside it.
+TEST(NodeSetConnectors, NodesNextToAFurtherInterfaceAreLeftToTheCoarseBlock) {
+  const int bnx = 8;
+  for (int further : {(int)D3Q27System::N, (int)D3Q27System::TN}) {
+    SPtr<Grid3D> grid = family(bnx, myRank(), myRank(), false);
+    SPtr<Block3D> c = grid->getBlock(0, 0, 0, 0);
+    c->setInterpolationFlagCF(D3Q27System::E);
+    c->setInterpolationFlagCF(further);
+    initialise(*grid, Field::Linear);
+    // the coarse block at rest: a written node takes the fine flow's values
+    SPtr<DistributionArray3D> cf =
+        c->getKernel()->getDataSet()->getFdistributions();
+    double rest[27];
+    D3Q27System::calcCompFeq(rest, 0.0, 0.0, 0.0, 0.0);
+    for (int x3 = 0; x3 < bnx + 2; ++x3)
+      for (int x2 = 0; x2 < bnx + 2; ++x2)
+        for (int x1 = 0; x1 < bnx + 2; ++x1)
+          cf->setDistributionInv(rest, x1, x2, x3);
+    Interface link = connect(*grid, c, D3Q27System::E, quarters(D3Q27System::E),
+                             processor());
+    exchangeOnce(all(link));
+    for (int s = 0; s < 4; ++s) {
+      const bool upperX2 = s >> 1, upperX3 = s & 1;
+      size_t left = 0;
+      for (const auto &n : link.coarse->getReceiveNodes(s)) {
+        const bool nearN = upperX2 && n[1] >= bnx - 1;
+        const bool nearT = upperX3 && n[2] >= bnx - 1;
+        const bool expectLeft =
+            further == D3Q27System::N ? nearN : (nearN && nearT);
+        EXPECT_EQ(n[3], expectLeft ? 0 : 1)
+            << "node " << n[0] << " " << n[1] << " " << n[2];
+        left += n[3] == 0;
+        double values[27];
+        cf->getDistributionInv(values, n[0], n[1], n[2]);
+        EXPECT_EQ(std::equal(values, values + 27, rest), n[3] == 0)
+            << "node " << n[0] << " " << n[1] << " " << n[2];
+      }
+      const size_t expected = further == D3Q27System::N
+                                  ? (upperX2 ? 2 * bnx / 2 : 0)
+                                  : (upperX2 && upperX3 ? 4 : 0);
+      EXPECT_EQ(left, expected) << "sub-link " << s << " further " << further;
+    }
   }
 }
 
@@ -460,7 +680,8 @@ Written writtenNodes(Grid3D &grid, const Interface &link, int dir) {
   if (link.coarse)
     for (int s = 0; s < 4; ++s)
       for (const auto &n : link.coarse->getReceiveNodes(s))
-        addNode(w, c, n[0], n[1], n[2]);
+        if (n[3])
+          addNode(w, c, n[0], n[1], n[2]);
   size_t next = 0;
   for (int t : quarters(dir)) {
     SPtr<Block3D> f = fineBlock(grid, *c, dir, t);
