@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "BoundaryConditions/BCArray3D.h"
@@ -607,7 +608,7 @@ TEST(NodeSetConnectors, DirectionsOutsideTheLatticeAreRefused) {
 // the offsets back to it; with none, init stops with the message naming the
 // cell.
 TEST(NodeSetConnectors, CellsAtSolidNodesUseAFreeNeighbourOrStop) {
-  for (bool blocked : {false, true}) {
+  {
     SPtr<Grid3D> grid = family(8, myRank(), myRank(), false);
     SPtr<Block3D> c = grid->getBlock(0, 0, 0, 0);
     SPtr<Block3D> f = fineBlock(*grid, *c, D3Q27System::E, 0);
@@ -616,42 +617,69 @@ TEST(NodeSetConnectors, CellsAtSolidNodesUseAFreeNeighbourOrStop) {
     // coarse send cell (7, 2, 2): solid node (8, 3, 3) -> cell (6, 2, 2) is
     // free
     cbc->setSolid(8, 3, 3);
+    // coarse send cell (7, 0, 4) wholly solid: read as it is
+    for (int k = 0; k < 2; ++k)
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+          cbc->setSolid(7 + i, j, 4 + k);
     // fine send cell (3, 5, 5) of E: solid node (4, 6, 6) -> cell (2, 5, 5) is
     // free
     fbc->setSolid(4, 6, 6);
-    if (blocked)
-      for (int x3 = 0; x3 < 10; ++x3)
-        for (int x2 = 0; x2 < 10; ++x2)
-          for (int x1 = 0; x1 < 10; ++x1)
-            if ((x1 + x2 + x3) % 2 == 0)
-              cbc->setSolid(x1, x2, x3);
     Interface link = connect(*grid, c, D3Q27System::E, {0}, processor());
-    if (blocked) {
-      try {
-        link.coarse->init();
-        ADD_FAILURE() << "no free neighbour, yet init went through";
-      } catch (const UbException &e) {
-        const std::string what = e.what();
-        EXPECT_NE(what.find("For " + c->toString() + " x1="), std::string::npos)
-            << what;
-        EXPECT_NE(what.find(" interpolation is not implemented for other "
-                            "direction by using in: "),
-                  std::string::npos);
-        EXPECT_NE(what.find(" or maybe you have a solid on the block boundary"),
-                  std::string::npos);
-      }
-      continue;
-    }
     link.coarse->init();
     link.fine[0]->init();
     const auto &cells = link.coarse->getSendCells(0);
-    EXPECT_NE(std::find(cells.begin(), cells.end(),
-                        std::vector<int>{6, 2, 2, 1, 0, 0}),
-              cells.end());
+    for (const std::vector<int> &expected :
+         {std::vector<int>{6, 2, 2, 1, 0, 0}, std::vector<int>{7, 0, 4, 0, 0, 0}})
+      EXPECT_NE(std::find(cells.begin(), cells.end(), expected), cells.end())
+          << expected[0] << " " << expected[1] << " " << expected[2];
     const auto &send = link.fine[0]->getSendCells();
     EXPECT_NE(
         std::find(send.begin(), send.end(), std::vector<int>{2, 5, 5, 1, 0, 0}),
         send.end());
+  }
+  // every cell of a checkerboard of solid nodes has four, and so has every
+  // neighbour: the first cell of the set stops init
+  struct Case {
+    bool coarse;
+    const char *file, *function, *cell;
+  };
+  for (const Case &k :
+       {Case{true, "Connectors/CoarseToFineNodeSetBlock3DConnector",
+             "CoarseToFineNodeSetBlock3DConnector::findCFCells",
+             " x1=7, x2=0, x3=0"},
+        Case{false, "Connectors/FineToCoarseNodeSetBlock3DConnector",
+             "FineToCoarseNodeSetBlock3DConnector::findFCCells",
+             " x1=3, x2=1, x3=1"}}) {
+    SPtr<Grid3D> grid = family(8, myRank(), myRank(), false);
+    SPtr<Block3D> c = grid->getBlock(0, 0, 0, 0);
+    SPtr<Block3D> f = fineBlock(*grid, *c, D3Q27System::E, 0);
+    SPtr<Block3D> b = k.coarse ? c : f;
+    SPtr<BCArray3D> bc = b->getKernel()->getBCProcessor()->getBCArray();
+    for (int x3 = 0; x3 < 10; ++x3)
+      for (int x2 = 0; x2 < 10; ++x2)
+        for (int x1 = 0; x1 < 10; ++x1)
+          if ((x1 + x2 + x3) % 2 == 0)
+            bc->setSolid(x1, x2, x3);
+    Interface link = connect(*grid, c, D3Q27System::E, {0}, processor());
+    Block3DConnector &con = k.coarse ? (Block3DConnector &)*link.coarse
+                                     : (Block3DConnector &)*link.fine[0];
+    try {
+      con.init();
+      ADD_FAILURE() << "no free neighbour, yet init went through";
+    } catch (const UbException &e) {
+      const std::vector<std::string> info = e.getInfo();
+      ASSERT_EQ(info.size(), 1u);
+      const std::string message =
+          "For " + b->toString() + k.cell +
+          " interpolation is not implemented for other direction by using in: " +
+          (k.coarse ? typeid(CF).name() : typeid(FC).name()) +
+          " or maybe you have a solid on the block boundary";
+      EXPECT_EQ(info[0].find(std::string(k.file) + ", "), 0u) << info[0];
+      EXPECT_NE(info[0].find(", " + std::string(k.function) + ", " + message),
+                std::string::npos)
+          << info[0];
+    }
   }
 }
 
