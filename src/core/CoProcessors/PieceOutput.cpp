@@ -15,6 +15,21 @@ std::string fileNameOf(const std::string &path)
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
+void addCells(Piece &piece, const CbArray3D<int> &nodeNumbers, int n1, int n2, int n3)
+{
+    for (int x3 = 0; x3 < n3; ++x3)
+        for (int x2 = 0; x2 < n2; ++x2)
+            for (int x1 = 0; x1 < n1; ++x1) {
+                const int c[8] = { nodeNumbers(x1, x2, x3),         nodeNumbers(x1 + 1, x2, x3),
+                                   nodeNumbers(x1 + 1, x2 + 1, x3), nodeNumbers(x1, x2 + 1, x3),
+                                   nodeNumbers(x1, x2, x3 + 1),     nodeNumbers(x1 + 1, x2, x3 + 1),
+                                   nodeNumbers(x1 + 1, x2 + 1, x3 + 1), nodeNumbers(x1, x2 + 1, x3 + 1) };
+                bool all = true;
+                for (int k : c) all = all && k >= 0;
+                if (all) piece.cells.emplace_back(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+            }
+}
+
 void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::string &what)
 {
     std::vector<int> local{ error ? 1 : 0 }, all;
@@ -24,6 +39,30 @@ void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::str
     if (!failed) return;
     if (error) std::rethrow_exception(error);
     throw UbException(UB_EXARGS, what + " failed on another process");
+}
+
+void collectAndWrite(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
+                     const std::string &className, const std::string &logName, double step,
+                     const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
+                     const std::function<void()> &fill)
+{
+    // A piece without blocks still carries the arrays, so the parallel file holds for every piece.
+    piece.datanames = datanames;
+    piece.data.resize(piece.datanames.size());
+    std::exception_ptr error;
+    try {
+        fill();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        agreeOnFailure(comm, error, className);
+        write(comm, writer, path, kind, logName, step, schedule, piece);
+    } catch (...) {
+        piece.clear();
+        throw;
+    }
+    piece.clear();
 }
 
 void write(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,

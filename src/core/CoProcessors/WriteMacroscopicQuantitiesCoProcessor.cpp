@@ -44,26 +44,13 @@ void WriteMacroscopicQuantitiesCoProcessor::process(double step)
 
 void WriteMacroscopicQuantitiesCoProcessor::collectData(double step)
 {
-    // A piece without blocks still carries the arrays, so the parallel file holds for every piece.
-    piece.datanames = dataNames();
-    piece.data.resize(piece.datanames.size());
-
-    std::exception_ptr error;
-    try {
-        for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
-            for (const SPtr<Block3D> &block : blocks.perLevel[static_cast<std::size_t>(level)]) addDataMQ(block);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    try {
-        PieceOutput::agreeOnFailure(*comm, error, "WriteMacroscopicQuantitiesCoProcessor");
-        PieceOutput::write(*comm, writer, path, "mq", "WriteMacroscopicQuantitiesCoProcessor", step, *scheduler,
-                           piece);
-    } catch (...) {
-        clearData();
-        throw;
-    }
-    clearData();
+    PieceOutput::collectAndWrite(*comm, writer, path, "mq", "WriteMacroscopicQuantitiesCoProcessor",
+                                 "WriteMacroscopicQuantitiesCoProcessor", step, *scheduler, piece, dataNames(), [&] {
+                                     for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
+                                         for (const SPtr<Block3D> &block :
+                                              blocks.perLevel[static_cast<std::size_t>(level)])
+                                             addDataMQ(block);
+                                 });
 }
 
 void WriteMacroscopicQuantitiesCoProcessor::clearData() { piece.clear(); }
@@ -121,18 +108,5 @@ void WriteMacroscopicQuantitiesCoProcessor::addDataMQ(SPtr<Block3D> block)
         }
     }
 
-    for (int ix3 = 0; ix3 < nx3 - 2; ++ix3) {
-        for (int ix2 = 0; ix2 < nx2 - 2; ++ix2) {
-            for (int ix1 = 0; ix1 < nx1 - 2; ++ix1) {
-                const int c[8] = { nodeNumbers(ix1, ix2, ix3),         nodeNumbers(ix1 + 1, ix2, ix3),
-                                   nodeNumbers(ix1 + 1, ix2 + 1, ix3), nodeNumbers(ix1, ix2 + 1, ix3),
-                                   nodeNumbers(ix1, ix2, ix3 + 1),     nodeNumbers(ix1 + 1, ix2, ix3 + 1),
-                                   nodeNumbers(ix1 + 1, ix2 + 1, ix3 + 1), nodeNumbers(ix1, ix2 + 1, ix3 + 1) };
-                bool all = true;
-                for (int k : c) all = all && k >= 0;
-                if (all)
-                    piece.cells.emplace_back(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
-            }
-        }
-    }
+    PieceOutput::addCells(piece, nodeNumbers, nx1 - 2, nx2 - 2, nx3 - 2);
 }

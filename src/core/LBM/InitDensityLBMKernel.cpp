@@ -28,7 +28,7 @@ void InitDensityLBMKernel::initDataSet()
 SPtr<LBMKernel> InitDensityLBMKernel::clone()
 {
    auto kernel = std::make_shared<InitDensityLBMKernel>();
-   configureClone(kernel);
+   configureClone(*kernel);
    return kernel;
 }
 

@@ -27,26 +27,27 @@ bool LBMKernel::isInsideOfDomain(const int& x1, const int& x2, const int& x3) co
    return x1 >= g && x1 <= maxX1 && x2 >= g && x2 <= maxX2 && x3 >= g && x3 <= maxX3;
 }
 
-void LBMKernel::configureClone(const SPtr<LBMKernel>& kernel) const
-{
-   kernel->setNX(nx);
-   kernel->initDataSet();
-   kernel->setCollisionFactor(collFactor);
-   if (bcProcessor)
-      kernel->setBCProcessor(bcProcessor->clone(kernel));
-   kernel->setWithForcing(withForcing);
-   kernel->muForcingX1 = muForcingX1;
-   kernel->muForcingX2 = muForcingX2;
-   kernel->muForcingX3 = muForcingX3;
-   kernel->setIndex(ix1, ix2, ix3);
-   kernel->setDeltaT(deltaT);
-}
-
 void LBMKernel::setIndex(int x1, int x2, int x3)
 {
    ix1 = x1;
    ix2 = x2;
    ix3 = x3;
+}
+
+void LBMKernel::configureClone(LBMKernel& kernel) const
+{
+   kernel.setNX(nx);
+   kernel.initDataSet();
+   kernel.setCollisionFactor(collFactor);
+   if (bcProcessor)
+      kernel.setBCProcessor(bcProcessor->clone(kernel.shared_from_this()));
+   kernel.setWithForcing(withForcing);
+   kernel.muForcingX1 = muForcingX1;
+   kernel.muForcingX2 = muForcingX2;
+   kernel.muForcingX3 = muForcingX3;
+   kernel.setIndex(ix1, ix2, ix3);
+   kernel.setDeltaT(deltaT);
+   kernel.setBlock(block.lock());
 }
 
 void LBMKernel::checkFunction(mu::Parser fct)

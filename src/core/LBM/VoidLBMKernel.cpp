@@ -11,6 +11,6 @@ void VoidLBMKernel::initDataSet()
 SPtr<LBMKernel> VoidLBMKernel::clone()
 {
    auto kernel = std::make_shared<VoidLBMKernel>();
-   configureClone(kernel);
+   configureClone(*kernel);
    return kernel;
 }
