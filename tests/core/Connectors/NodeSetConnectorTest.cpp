@@ -905,6 +905,35 @@ void setConnectors(const SPtr<Grid3D> &grid) {
   }
 }
 
+//! A periodic box of 2 x 2 x 2 blocks whose block (0, 0, 0) is refined, with
+//! its overlap block, flags, kernels and undefined nodes; the blocks dealt out
+//! by ID or all on this process.
+SPtr<Grid3D> refinedOctant(int bnx, bool dealt) {
+  SPtr<Communicator> comm = MPICommunicator::getInstance();
+  SPtr<Grid3D> grid(new Grid3D(comm, bnx, bnx, bnx, 2, 2, 2));
+  grid->setPeriodicX1(true);
+  grid->setPeriodicX2(true);
+  grid->setPeriodicX3(true);
+  grid->expandBlock(0, 0, 0, 0);
+  OverlapBlockVisitor overlap(1, false);
+  grid->accept(overlap);
+  std::vector<int> dirs;
+  for (int d = 0; d < 26; ++d)
+    dirs.push_back(d);
+  SetInterpolationDirsBlockVisitor flags(dirs);
+  grid->accept(flags);
+  grid->renumberBlockIDs();
+  for (auto &entry : grid->getBlockIDs())
+    entry.second->setRank(dealt
+                              ? entry.first % comm->getNumberOfProcesses()
+                              : comm->getProcessID());
+  grid->setRank(comm->getProcessID());
+  setKernels(grid);
+  SetUndefinedNodesBlockVisitor undefined;
+  grid->accept(undefined);
+  return grid;
+}
+
 enum class State { Rest, Uniform };
 
 void stateValues(State s, double f[27]) {
@@ -940,27 +969,7 @@ TEST(NodeSetConnectors, RestAndUniformFlowStayFixedAcrossARefinedOctant) {
       double maxDiff = 0.0, mass0 = 0.0, mass = 0.0;
       int remote = 0, interfaces = 0;
       {
-        SPtr<Grid3D> grid(new Grid3D(comm, bnx, bnx, bnx, 2, 2, 2));
-        grid->setPeriodicX1(true);
-        grid->setPeriodicX2(true);
-        grid->setPeriodicX3(true);
-        grid->expandBlock(0, 0, 0, 0);
-        OverlapBlockVisitor overlap(1, false);
-        grid->accept(overlap);
-        std::vector<int> dirs;
-        for (int d = 0; d < 26; ++d)
-          dirs.push_back(d);
-        SetInterpolationDirsBlockVisitor flags(dirs);
-        grid->accept(flags);
-        grid->renumberBlockIDs();
-        for (auto &entry : grid->getBlockIDs())
-          entry.second->setRank(dealt
-                                    ? entry.first % comm->getNumberOfProcesses()
-                                    : comm->getProcessID());
-        grid->setRank(comm->getProcessID());
-        setKernels(grid);
-        SetUndefinedNodesBlockVisitor undefined;
-        grid->accept(undefined);
+        SPtr<Grid3D> grid = refinedOctant(bnx, dealt);
         std::vector<SPtr<Block3D>> blocks;
         for (int level = 0; level <= 1; ++level)
           grid->getBlocks(level, comm->getProcessID(), true, blocks);
@@ -1035,4 +1044,47 @@ TEST(NodeSetConnectors, RestAndUniformFlowStayFixedAcrossARefinedOctant) {
       EXPECT_LT(std::fabs(m1 - m0) / m0, 1e-12);
     }
   }
+}
+
+// A perturbed flow across the refined octant, run on one process and with the
+// blocks dealt out over all processes, ends in the same bits at every node the
+// kernels compute.
+TEST(NodeSetConnectors, ARefinedOctantRunsAlikeOnOneAndOnAllProcesses) {
+  SPtr<Communicator> comm = MPICommunicator::getInstance();
+  if (comm->getNumberOfProcesses() < 2)
+    return;
+  const int bnx = 8;
+  Written result[2];
+  for (bool dealt : {false, true}) {
+    SPtr<Grid3D> grid = refinedOctant(bnx, dealt);
+    initialise(*grid, Field::Wave);
+    setConnectors(grid);
+    {
+      BasicCalculator calculator(
+          grid, SPtr<UbScheduler>(new UbScheduler(1e9, 1e9)), 20);
+      calculator.calculate();
+    }
+    std::vector<SPtr<Block3D>> blocks;
+    for (int level = 0; level <= 1; ++level)
+      grid->getBlocks(level, comm->getProcessID(), true, blocks);
+    Written mine;
+    for (const SPtr<Block3D> &b : blocks) {
+      SPtr<BCArray3D> bc = b->getKernel()->getBCProcessor()->getBCArray();
+      for (int x3 = 1; x3 <= bnx; ++x3)
+        for (int x2 = 1; x2 <= bnx; ++x2)
+          for (int x1 = 1; x1 <= bnx; ++x1)
+            if (!bc->isUndefined(x1, x2, x3))
+              addNode(mine, b, x1, x2, x3);
+    }
+    result[dealt] = gathered(mine);
+  }
+  EXPECT_TRUE(TbCbVectorMpiPool<double>::poolMap.empty());
+  EXPECT_GT(result[0].size(), (size_t)(8 * bnx * bnx * bnx));
+  size_t notFinite = 0;
+  for (const auto &entry : result[0])
+    for (double v : entry.second)
+      notFinite += !std::isfinite(v);
+  EXPECT_EQ(notFinite, 0u);
+  EXPECT_EQ(result[1].size(), result[0].size());
+  EXPECT_EQ(bitDifferences(result[0], result[1]), 0u);
 }
