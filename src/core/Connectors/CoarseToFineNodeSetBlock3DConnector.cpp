@@ -37,8 +37,8 @@ void CoarseToFineNodeSetBlock3DConnector::init() {
   }
   SPtr<Block3D> b = block.lock();
   SPtr<LBMKernel> kernel = b ? b->getKernel() : SPtr<LBMKernel>();
-  takesPart = b && b->isActive() && kernel;
-  if (takesPart) {
+  participates = b && b->isActive() && kernel;
+  if (participates) {
     SPtr<DistributionArray3D> f = kernel->getDataSet()->getFdistributions();
     nx[0] = (int)f->getNX1();
     nx[1] = (int)f->getNX2();
@@ -149,7 +149,7 @@ void CoarseToFineNodeSetBlock3DConnector::findFCCells(
 }
 
 void CoarseToFineNodeSetBlock3DConnector::fillSendVectors() {
-  if (!takesPart)
+  if (!participates)
     return;
   SPtr<DistributionArray3D> f =
       block.lock()->getKernel()->getDataSet()->getFdistributions();
@@ -175,7 +175,7 @@ void CoarseToFineNodeSetBlock3DConnector::fillSendVectors() {
 }
 
 void CoarseToFineNodeSetBlock3DConnector::distributeReceiveVectors() {
-  if (!takesPart)
+  if (!participates)
     return;
   DistributionArray3D &f =
       *block.lock()->getKernel()->getDataSet()->getFdistributions();
@@ -184,7 +184,7 @@ void CoarseToFineNodeSetBlock3DConnector::distributeReceiveVectors() {
     if (nodes.empty())
       continue;
     const CbVector<double> &v = (*receivers[s])->getData();
-    // an empty vector: the fine block takes no part (inactive)
+    // an empty vector: the fine block stays out (inactive)
     if (v.size() == 0)
       continue;
     if (v.size() != 27 * (nodes.size() / 4))

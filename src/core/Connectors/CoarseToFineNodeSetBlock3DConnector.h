@@ -17,8 +17,8 @@ class DistributionArray3D;
 //! further coarse-to-fine interface of this block (a CF flag) are received but
 //! not written: this block computes them itself. A received vector of another
 //! length than 27 per receive node is refused; an empty one comes from a fine
-//! block that takes no part. A block without kernel (inactive) takes no part:
-//! its sets and vectors stay empty.
+//! block that stays out of the exchange. A block without kernel (inactive)
+//! stays out: its sets and vectors stay empty.
 class CoarseToFineNodeSetBlock3DConnector final
     : public CoarseToFineBlock3DConnector {
 public:
@@ -69,7 +69,7 @@ private:
   int maxX[3]{0, 0, 0};
   int highHalfStart[3]{0, 0, 0};
   int lowHalfEnd[3]{0, 0, 0};
-  bool takesPart{false};
+  bool participates{false};
   D3Q27ICell icellC{};
   D3Q27ICell icellF{};
 };

@@ -33,8 +33,8 @@ void FineToCoarseNodeSetBlock3DConnector::init() {
   iNodeSetReceiver.clear();
   SPtr<Block3D> b = block.lock();
   SPtr<LBMKernel> kernel = b ? b->getKernel() : SPtr<LBMKernel>();
-  takesPart = b && b->isActive() && kernel;
-  if (takesPart) {
+  participates = b && b->isActive() && kernel;
+  if (participates) {
     SPtr<DistributionArray3D> f = kernel->getDataSet()->getFdistributions();
     N[0] = (int)f->getNX1();
     N[1] = (int)f->getNX2();
@@ -116,7 +116,7 @@ void FineToCoarseNodeSetBlock3DConnector::findCFCells(
 }
 
 void FineToCoarseNodeSetBlock3DConnector::fillSendVectors() {
-  if (!takesPart || iNodeSetSender.empty())
+  if (!participates || iNodeSetSender.empty())
     return;
   SPtr<DistributionArray3D> f =
       block.lock()->getKernel()->getDataSet()->getFdistributions();
@@ -137,10 +137,10 @@ void FineToCoarseNodeSetBlock3DConnector::fillSendVectors() {
 }
 
 void FineToCoarseNodeSetBlock3DConnector::distributeReceiveVectors() {
-  if (!takesPart || iNodeSetReceiver.empty())
+  if (!participates || iNodeSetReceiver.empty())
     return;
   const CbVector<double> &v = receiver->getData();
-  // an empty vector: the coarse block takes no part (inactive)
+  // an empty vector: the coarse block stays out (inactive)
   if (v.size() == 0)
     return;
   const size_t cells = iNodeSetReceiver.size() / 3;

@@ -16,8 +16,8 @@ class DistributionArray3D;
 //! each) with the inverse-direction setter. Its sets pair element by element
 //! with those of the coarse block's CoarseToFineNodeSetBlock3DConnector. A
 //! received vector of another length than 216 per receive cell is refused; an
-//! empty one comes from a coarse block that takes no part. A block without
-//! kernel (inactive) takes no part: its sets and vectors stay empty.
+//! empty one comes from a coarse block that stays out of the exchange. A block
+//! without kernel (inactive) stays out: its sets and vectors stay empty.
 class FineToCoarseNodeSetBlock3DConnector final
     : public FineToCoarseBlock3DConnector {
 public:
@@ -64,6 +64,6 @@ private:
   int N[3]{0, 0, 0};
   int maxX[3]{0, 0, 0};
   int parity[3]{0, 0, 0};
-  bool takesPart{false};
+  bool participates{false};
   D3Q27ICell icellF{};
 };

@@ -275,12 +275,14 @@ void addNode(Written &w, const SPtr<Block3D> &b, int x1, int x2, int x3) {
 
 } // namespace
 
-// The Part's fine send cells 0, 2, ... put each restricted node half a coarse
-// spacing off its coarse node; these sets pair every element with its partner's
-// in order and in place: a coarse send cell's centre lies dc/4 above the fine
-// receive cell's lower node on every axis, and a fine send cell's centre is its
-// coarse receive node. With further interfaces on every side the narrowed sets
-// still pair.
+// Fine send cells at even corners would put each restricted node half a coarse
+// spacing off its coarse node; these sets pair every element with its
+// partner's in order and in place: a coarse send cell's centre lies dc/4 above
+// the fine receive cell's lower node on every axis, and a fine send cell's
+// centre is its coarse receive node. With further interfaces on every face the
+// sets still pair, and only the nodes next to them are left unwritten. The
+// sub-link's vectors are sized and filled with -999, the other sub-links stay
+// empty.
 TEST(NodeSetConnectors, SetsPairOneToOneInOrderAndWorldPosition) {
   for (int bnx : {8, 9}) {
     for (bool outerFlags : {false, true}) {
@@ -302,8 +304,25 @@ TEST(NodeSetConnectors, SetsPairOneToOneInOrderAndWorldPosition) {
 
           const auto &cfCells = link.coarse->getSendCells(s);
           const auto &fReceive = link.fine[0]->getReceiveCells();
-          ASSERT_GT(cfCells.size(), 0u);
+          const size_t sendCells[3] = {25, 20, 8};
+          EXPECT_EQ(cfCells.size(), sendCells[nonZero(dir) - 1]);
           ASSERT_EQ(cfCells.size(), fReceive.size());
+          for (int other = 0; other < 4; ++other) {
+            if (other != s) {
+              EXPECT_TRUE(link.coarse->getSendCells(other).empty() &&
+                          link.coarse->getReceiveNodes(other).empty());
+            }
+          }
+          const CbVector<double> &toFine = link.finePairs[0].second->getData();
+          const CbVector<double> &toCoarse = link.finePairs[0].first->getData();
+          EXPECT_EQ(toFine.size(), 216 * cfCells.size());
+          EXPECT_EQ(toCoarse.size(),
+                    27 * link.fine[0]->getSendCells().size());
+          EXPECT_EQ(std::count(toFine.data(), toFine.data() + toFine.size(),
+                               -999.0) +
+                        std::count(toCoarse.data(),
+                                   toCoarse.data() + toCoarse.size(), -999.0),
+                    (long)(toFine.size() + toCoarse.size()));
           int misplaced = 0;
           for (size_t k = 0; k < cfCells.size(); ++k) {
             const auto &cell = cfCells[k];
