@@ -752,15 +752,44 @@ TEST(NodeSetConnectors,
      OneExchangeOfALinearFieldReproducesItAtEveryWrittenNode) {
   for (int bnx : {8, 9}) {
     for (int dir = 0; dir < 26; ++dir) {
-      SPtr<Grid3D> grid = family(bnx, myRank(), myRank(), false);
-      initialise(*grid, Field::Linear);
-      Interface link = connect(*grid, grid->getBlock(0, 0, 0, 0), dir,
-                               quarters(dir), processor());
-      exchangeOnce(all(link));
-      const Written w = writtenNodes(*grid, link, dir);
-      EXPECT_GT(w.size(), 0u);
-      EXPECT_LT(maxVelocityError(*grid, w), 1e-15)
-          << "nx " << bnx + 2 << " dir " << dir;
+      // the faces E and T also with solid nodes beside interface cells, which
+      // are then read at a free neighbour and placed by the offsets
+      for (bool solids : {false, true}) {
+        if (solids && dir != D3Q27System::E && dir != D3Q27System::T)
+          continue;
+        SPtr<Grid3D> grid = family(bnx, myRank(), myRank(), false);
+        initialise(*grid, Field::Linear);
+        SPtr<Block3D> c = grid->getBlock(0, 0, 0, 0);
+        if (solids) {
+          // coarse send cells at (7, 2, 2) or (2, 2, 7), fine send cells at
+          // (3, 5, 5) or (5, 5, 3) of the lower quarter
+          const bool east = dir == D3Q27System::E;
+          c->getKernel()->getBCProcessor()->getBCArray()->setSolid(
+              east ? bnx : 3, 3, east ? 3 : bnx);
+          fineBlock(*grid, *c, dir, 0)
+              ->getKernel()
+              ->getBCProcessor()
+              ->getBCArray()
+              ->setSolid(east ? 4 : 6, 6, east ? 6 : 4);
+        }
+        Interface link = connect(*grid, c, dir, quarters(dir), processor());
+        exchangeOnce(all(link));
+        if (solids) {
+          size_t shifted = 0;
+          for (int s = 0; s < 4; ++s)
+            for (const auto &cell : link.coarse->getSendCells(s))
+              shifted += cell[3] != 0 || cell[4] != 0 || cell[5] != 0;
+          for (const auto &fc : link.fine)
+            for (const auto &cell : fc->getSendCells())
+              shifted += cell[3] != 0 || cell[4] != 0 || cell[5] != 0;
+          EXPECT_GE(shifted, 2u);
+        }
+        const Written w = writtenNodes(*grid, link, dir);
+        EXPECT_GT(w.size(), 0u);
+        EXPECT_LT(maxVelocityError(*grid, w), 1e-15)
+            << "nx " << bnx + 2 << " dir " << dir
+            << (solids ? " with solid nodes" : "");
+      }
     }
   }
 }
