@@ -37,6 +37,7 @@ public:
 
     bool isLocalConnector() override { return !this->isRemoteConnector(); }
     bool isRemoteConnector() override;
+    SPtr<InterpolationProcessor> getInterpolationProcessor() const override { return iprocessor; }
     bool isInterpolationConnectorCF() override { return true; }
     bool isInterpolationConnectorFC() override { return false; }
 

@@ -49,6 +49,7 @@ public:
     {
         return (sender && sender->isRemoteTransmitter()) || (receiver && receiver->isRemoteTransmitter());
     }
+    SPtr<InterpolationProcessor> getInterpolationProcessor() const override { return iprocessor; }
     bool isInterpolationConnectorCF() override { return false; }
     bool isInterpolationConnectorFC() override { return true; }
 

@@ -447,7 +447,9 @@ TEST(NodeSetConnectors, StepsReachThePresentTransmittersOnly)
     }
     {
         SPtr<CountingTransmitter> s10(new CountingTransmitter(false));
-        CF one(b, nullptr, nullptr, nullptr, nullptr, s10, nullptr, nullptr, nullptr, D3Q27System::TS, processor());
+        SPtr<InterpolationProcessor> ip = processor();
+        CF one(b, nullptr, nullptr, nullptr, nullptr, s10, nullptr, nullptr, nullptr, D3Q27System::TS, ip);
+        EXPECT_EQ(one.getInterpolationProcessor(), ip) << "the one whose rates a change of viscosity sets";
         const Steps steps = runSteps(one, { s10 });
         EXPECT_EQ(lines(steps.log), 1u);
         EXPECT_NE(steps.log.find("CoarseToFineBlock3DConnector<VectorTransmitter>::"
@@ -473,7 +475,9 @@ TEST(NodeSetConnectors, StepsReachThePresentTransmittersOnly)
     }
     {
         SPtr<CountingTransmitter> r(new CountingTransmitter(true));
-        FC receiving(b, nullptr, r, D3Q27System::N, processor(), FineToCoarseBlock3DConnector::OddOddNE);
+        SPtr<InterpolationProcessor> ip = processor();
+        FC receiving(b, nullptr, r, D3Q27System::N, ip, FineToCoarseBlock3DConnector::OddOddNE);
+        EXPECT_EQ(receiving.getInterpolationProcessor(), ip);
         EXPECT_TRUE(receiving.isRemoteConnector());
         EXPECT_FALSE(receiving.isInterpolationConnectorCF());
         EXPECT_TRUE(receiving.isInterpolationConnectorFC());
