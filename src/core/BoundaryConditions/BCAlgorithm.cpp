@@ -3,6 +3,7 @@
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "Data/DistributionArray3D.h"
+#include "basics/utilities/UbException.h"
 
 BCAlgorithm::BCAlgorithm() { setCompressible(false); }
 
@@ -13,6 +14,15 @@ void BCAlgorithm::setNodeIndex(int ix1, int ix2, int ix3)
     x1 = ix1;
     x2 = ix2;
     x3 = ix3;
+}
+
+void BCAlgorithm::addDistributions(SPtr<DistributionArray3D> distArray)
+{
+    D3Q27EsoTwist3DSplittedVector *split = dynamic_cast<D3Q27EsoTwist3DSplittedVector *>(distArray.get());
+    if (!split)
+        throw UbException(UB_EXARGS, "the boundary rules need the split esoteric-twist storage");
+    distributions = distArray;
+    storage       = split;
 }
 
 void BCAlgorithm::setBcPointer(SPtr<BoundaryConditions> bc) { bcPtr = bc; }

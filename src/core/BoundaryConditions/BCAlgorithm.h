@@ -3,6 +3,7 @@
 #include "PointerDefinitions.h"
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BoundaryConditions.h"
+#include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DistributionArray3D.h"
 #include "LBM/D3Q27System.h"
 
@@ -22,7 +23,8 @@ public:
     BCAlgorithm();
     virtual ~BCAlgorithm();
 
-    virtual void addDistributions(SPtr<DistributionArray3D> distArray) = 0;
+    //! the rules read and write the split esoteric-twist storage
+    virtual void addDistributions(SPtr<DistributionArray3D> distArray);
     virtual SPtr<BCAlgorithm> clone() = 0;
     virtual void applyBC() = 0;
 
@@ -50,21 +52,57 @@ protected:
                 flaggedDirs[numFlaggedDirs++] = d;
     }
 
+    //! the node's post-collision values and the addresses of its slots (see
+    //! D3Q27EsoTwist3DSplittedVector::nodeSlots): a rule writes the value streaming into the
+    //! node along d to *link[d]
+    struct NodeSlots {
+        LBMReal f[27];
+        LBMReal *post[27];
+        LBMReal *link[27];
+    };
+
+    void resolveNode(NodeSlots &n) const
+    {
+        storage->nodeSlots(x1, x2, x3, n.post, n.link);
+        for (int d = 0; d < 27; ++d)
+            n.f[d] = *n.post[d];
+    }
+
+    //! Skeleton of the rules on flagged links: where the flag word has a direction, resolves the
+    //! node once, calls node(n) and then link(n, fdir, invDir) for each flagged direction.
+    template <class Node, class Link>
+    void applyToFlaggedLinks(long long flags, Node &&node, Link &&link)
+    {
+        decodeFlags(flags);
+        if (numFlaggedDirs == 0)
+            return;
+        NodeSlots n;
+        resolveNode(n);
+        node(n);
+        for (int k = 0; k < numFlaggedDirs; ++k)
+            link(n, flaggedDirs[k], D3Q27System::INVDIR[flaggedDirs[k]]);
+    }
+    template <class Link>
+    void applyToFlaggedLinks(long long flags, Link &&link)
+    {
+        applyToFlaggedLinks(flags, [](NodeSlots &) {}, link);
+    }
+
     //! Interpolated bounce-back from post-collision values only: the population that returns
-    //! to the node along invDir, for the wall at the fraction q of the link along dir.
-    //! fDir and fInv are the node's own values of dir and invDir; the third value is that of dir
-    //! at the fluid node one link behind (x - c_dir), which streams into the node next.
+    //! to the node along the inverse of dir, for the wall at the fraction q of the link along dir.
+    //! It blends the node's values of dir and its inverse with that of dir at the fluid node one
+    //! link behind (x - c_dir), which streams into the node next.
     //! Where that node is not fluid, or a boundary cuts the link to it (its value is then the one
     //! this node's rule writes), the population is simply bounced back.
     //! wallTerm is the momentum the moving wall adds at the wall (0 at rest).
-    LBMReal bounceBack(int dir, LBMReal q, LBMReal fDir, LBMReal fInv, LBMReal wallTerm) const
+    LBMReal bounceBack(const NodeSlots &n, int dir, LBMReal q, LBMReal wallTerm) const
     {
+        const int inv = D3Q27System::INVDIR[dir];
         const int y1 = x1 - D3Q27System::DX1[dir], y2 = x2 - D3Q27System::DX2[dir], y3 = x3 - D3Q27System::DX3[dir];
         if (!bcArray || y1 < 0 || y2 < 0 || y3 < 0 || !bcArray->validIndices(y1, y2, y3) ||
             !bcArray->isFluid(y1, y2, y3) || linkIsCut(dir))
-            return fDir - wallTerm;
-        const LBMReal fBehind = distributions->getDistributionInvForDirection(y1, y2, y3, dir);
-        return (q * (fDir + fInv) + (1.0 - q) * fBehind - wallTerm) / (1.0 + q);
+            return n.f[dir] - wallTerm;
+        return (q * (n.f[dir] + n.f[inv]) + (1.0 - q) * *n.link[inv] - wallTerm) / (1.0 + q);
     }
 
     //! a boundary of any kind crosses the link from the node along the inverse of dir
@@ -81,6 +119,7 @@ protected:
 
     SPtr<BoundaryConditions> bcPtr;
     SPtr<DistributionArray3D> distributions;
+    D3Q27EsoTwist3DSplittedVector *storage{ nullptr };
     SPtr<BCArray3D> bcArray;
 
     double collFactor{ 0.0 };

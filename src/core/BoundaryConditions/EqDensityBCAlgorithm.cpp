@@ -16,14 +16,9 @@ EqDensityBCAlgorithm::~EqDensityBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> EqDensityBCAlgorithm::clone() { return std::make_shared<EqDensityBCAlgorithm>(); }
 
-void EqDensityBCAlgorithm::addDistributions(SPtr<DistributionArray3D> distArray) { distributions = distArray; }
 
 void EqDensityBCAlgorithm::applyBC()
 {
-    LBMReal f[27];
-    DistributionArray3D &dist = *distributions;
-    dist.getDistributionInv(f, x1, x2, x3);
-
     // a density node needs a flagged face (order E, W, N, S, T, B)
     const long long flags = bcPtr->densityFlags;
     int face              = E;
@@ -32,15 +27,14 @@ void EqDensityBCAlgorithm::applyBC()
     if (face > B)
         throw UbException(UB_EXARGS, "Danger...no orthogonal BC-Flag on density boundary...");
 
-    LBMReal drho, vx1, vx2, vx3;
-    calcMacrosFct(f, drho, vx1, vx2, vx3);
+    LBMReal vx1, vx2, vx3;
     const LBMReal rhoBC = (LBMReal)bcPtr->boundaryDensity;
-
     // each flagged direction enters from its own neighbour x - e_d, diagonals included
-    decodeFlags(flags);
-    for (int k = 0; k < numFlaggedDirs; ++k) {
-        const int fdir = flaggedDirs[k];
-        dist.setDistributionForDirection(calcFeqsForDirFct(fdir, rhoBC, vx1, vx2, vx3), x1 - DX1[fdir],
-                                         x2 - DX2[fdir], x3 - DX3[fdir], fdir);
-    }
+    applyToFlaggedLinks(
+        flags,
+        [&](NodeSlots &n) {
+            LBMReal drho;
+            calcMacrosFct(n.f, drho, vx1, vx2, vx3);
+        },
+        [&](NodeSlots &n, int fdir, int invDir) { *n.link[invDir] = calcFeqsForDirFct(fdir, rhoBC, vx1, vx2, vx3); });
 }

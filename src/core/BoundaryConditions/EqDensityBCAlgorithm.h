@@ -10,6 +10,5 @@ public:
     ~EqDensityBCAlgorithm() override;
 
     SPtr<BCAlgorithm> clone() override;
-    void addDistributions(SPtr<DistributionArray3D> distArray) override;
     void applyBC() override;
 };

@@ -13,7 +13,6 @@ NonEqDensityBCAlgorithm::~NonEqDensityBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> NonEqDensityBCAlgorithm::clone() { return std::make_shared<NonEqDensityBCAlgorithm>(); }
 
-void NonEqDensityBCAlgorithm::addDistributions(SPtr<DistributionArray3D> distArray) { distributions = distArray; }
 
 void NonEqDensityBCAlgorithm::applyBC()
 {

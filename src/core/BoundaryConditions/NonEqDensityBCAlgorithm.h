@@ -10,6 +10,5 @@ public:
     ~NonEqDensityBCAlgorithm() override;
 
     SPtr<BCAlgorithm> clone() override;
-    void addDistributions(SPtr<DistributionArray3D> distArray) override;
     void applyBC() override;
 };

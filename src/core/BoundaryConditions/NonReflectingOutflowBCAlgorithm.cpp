@@ -25,10 +25,6 @@ NonReflectingOutflowBCAlgorithm::~NonReflectingOutflowBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> NonReflectingOutflowBCAlgorithm::clone() { return std::make_shared<NonReflectingOutflowBCAlgorithm>(); }
 
-void NonReflectingOutflowBCAlgorithm::addDistributions(SPtr<DistributionArray3D> distArray)
-{
-    distributions = distArray;
-}
 
 void NonReflectingOutflowBCAlgorithm::applyBC()
 {

@@ -13,7 +13,6 @@ public:
     ~ThinWallNoSlipBCAlgorithm() override;
 
     SPtr<BCAlgorithm> clone() override;
-    void addDistributions(SPtr<DistributionArray3D> distArray) override;
     void applyBC() override;
 
     //! 1 computes, any other value writes

@@ -14,16 +14,12 @@ VelocityWithDensityBCAlgorithm::~VelocityWithDensityBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> VelocityWithDensityBCAlgorithm::clone() { return std::make_shared<VelocityWithDensityBCAlgorithm>(); }
 
-void VelocityWithDensityBCAlgorithm::addDistributions(SPtr<DistributionArray3D> distArray)
-{
-    distributions = distArray;
-}
 
 void VelocityWithDensityBCAlgorithm::applyBC()
 {
-    LBMReal f[27];
-    DistributionArray3D &dist = *distributions;
-    dist.getDistributionInv(f, x1, x2, x3);
+    NodeSlots n;
+    resolveNode(n);
+    const LBMReal *const f = n.f;
     LBMReal drho, vx1, vx2, vx3;
     calcMacrosFct(f, drho, vx1, vx2, vx3);
     const LBMReal rho = 1.0 + drho * compressibleFactor;
@@ -40,7 +36,6 @@ void VelocityWithDensityBCAlgorithm::applyBC()
             continue;
         const int invDir       = D3Q27System::INVDIR[fdir];
         const LBMReal velocity = (LBMReal)bc.getBoundaryVelocity(fdir);
-        const LBMReal v = (f[fdir] + f[invDir] - velocity * rho) * 0.5 - drho * D3Q27System::WEIGTH[invDir];
-        dist.setDistributionForDirection(v, y1, y2, y3, invDir);
+        *n.link[fdir] = (f[fdir] + f[invDir] - velocity * rho) * 0.5 - drho * D3Q27System::WEIGTH[invDir];
     }
 }

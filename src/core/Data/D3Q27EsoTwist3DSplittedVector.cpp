@@ -1,5 +1,7 @@
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 
+#include <cstddef>
+
 #include "Data/EsoTwistD3Q27System.h"
 
 using namespace D3Q27System;
@@ -155,6 +157,22 @@ void D3Q27EsoTwist3DSplittedVector::setDistributionInvForDirection(LBMReal f, si
 LBMReal D3Q27EsoTwist3DSplittedVector::getDistributionForDirection(size_t x1, size_t x2, size_t x3, int direction)
 {
    return cell(x1, x2, x3, direction);
+}
+
+void D3Q27EsoTwist3DSplittedVector::nodeSlots(size_t x1, size_t x2, size_t x3, LBMReal** post, LBMReal** link)
+{
+   LBMReal* c[27];
+   cells(x1, x2, x3, c);
+   // cell(x + c_d, d) lies in the array of cell(x, d), shifted by c_d
+   const std::ptrdiff_t sx = 13;
+   const std::ptrdiff_t sy = 13 * (std::ptrdiff_t)(NX1 + 1);
+   const std::ptrdiff_t sz = sy * (std::ptrdiff_t)(NX2 + 1);
+   for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+      post[d] = c[INVDIR[d]];
+      link[d] = c[d] + (DX1[d] * sx + DX2[d] * sy + DX3[d] * sz);
+   }
+   post[ZERO] = c[ZERO];
+   link[ZERO] = c[ZERO];
 }
 
 void D3Q27EsoTwist3DSplittedVector::swap()

@@ -34,6 +34,10 @@ public:
    LBMReal getDistributionForDirection(size_t x1, size_t x2, size_t x3, int direction) override;
    void swap() override;
 
+   //! Slots of the node x for the boundary rules: post[d] holds what getDistributionInv reads as
+   //! f[d]; link[d] the post-collision value of INVDIR[d] at x + c_d, the one streaming into x.
+   void nodeSlots(size_t x1, size_t x2, size_t x3, LBMReal** post, LBMReal** link);
+
    SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> getLocalDistributions() { return localDistributions; }
    SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> getNonLocalDistributions() { return nonLocalDistributions; }
    SPtr<CbArray3D<LBMReal, IndexerX3X2X1>> getZeroDistributions() { return zeroDistributions; }

@@ -27,6 +27,7 @@ struct Node {
         alg.setCollFactor(collFactor);
         alg.setCompressible(compressible);
         alg.setBcArray(std::make_shared<BCArray3D>(3, 3, 3, BCArray3D::FLUID));
+        dist->load();
     }
     std::array<LBMReal, 27> &f() { return dist->post(1, 1, 1); }
     //! every node of the storage holds the values of the middle node
@@ -92,16 +93,12 @@ TEST_P(VelocityAtEquilibrium, WritesEquilibriumValues)
     node.setUp(alg, 1.7, c.compressible);
     alg.applyBC();
 
-    ASSERT_EQ(node.dist->writes.size(), 26u);
-    for (size_t k = 0; k < 26; ++k) {
-        const auto &w = node.dist->writes[k];
-        const int d = w.direction;
-        EXPECT_EQ(d, int(k)) << "directions in increasing order";
+    // each rebuilt population, in the slot that streams into the node
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
         const int i = INVDIR[d];
-        EXPECT_EQ(w.x1, size_t(1 + DX1[i]));
-        EXPECT_EQ(w.x2, size_t(1 + DX2[i]));
-        EXPECT_EQ(w.x3, size_t(1 + DX3[i]));
-        EXPECT_NEAR(w.value, feq[d], 1e-9) << "direction " << d;
+        EXPECT_NEAR(node.dist->stored(1 + DX1[i], 1 + DX2[i], 1 + DX3[i], d, ProbeDistributions::FOR_DIRECTION), feq[d],
+                    1e-9)
+            << "direction " << d;
     }
 }
 
@@ -127,9 +124,12 @@ TEST(NoSlipBCAlgorithmTest, RestEquilibriumStaysAtRest)
             NoSlipBCAlgorithm alg;
             node.setUp(alg, 1.2, compressible);
             alg.applyBC();
-            ASSERT_EQ(node.dist->writes.size(), 26u);
-            for (const auto &w : node.dist->writes)
-                EXPECT_NEAR(w.value, WEIGTH[w.direction] * 0.02, 1e-15) << "q " << q << " dir " << w.direction;
+            for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+                const int i = INVDIR[d];
+                EXPECT_NEAR(node.dist->stored(1 + DX1[i], 1 + DX2[i], 1 + DX3[i], d, ProbeDistributions::FOR_DIRECTION),
+                            WEIGTH[d] * 0.02, 1e-15)
+                    << "q " << q << " dir " << d;
+            }
         }
     }
 }
@@ -145,8 +145,8 @@ TEST(NoSlipBCAlgorithmTest, HalfwayWallAveragesTheLinkPairAtAnyRate)
         NoSlipBCAlgorithm alg;
         node.setUp(alg, omega, true);
         alg.applyBC();
-        ASSERT_EQ(node.dist->writes.size(), 1u);
-        EXPECT_NEAR(node.dist->writes[0].value, 0.5 * (node.f()[TNE] + node.f()[BSW]), 1e-15);
+        ASSERT_EQ(node.dist->changes().size(), 1u);
+        EXPECT_NEAR(node.dist->changes()[0].value, 0.5 * (node.f()[TNE] + node.f()[BSW]), 1e-15);
     }
 }
 
@@ -171,10 +171,10 @@ TEST(VelocityBCAlgorithmTest, ZeroWallVelocityEqualsNoSlip)
         b.setUp(velocity, 1.4, compressible);
         noSlip.applyBC();
         velocity.applyBC();
-        ASSERT_EQ(a.dist->writes.size(), 26u);
-        ASSERT_EQ(b.dist->writes.size(), 26u);
+        ASSERT_EQ(a.dist->changes().size(), 26u);
+        ASSERT_EQ(b.dist->changes().size(), 26u);
         for (size_t k = 0; k < 26; ++k)
-            EXPECT_DOUBLE_EQ(a.dist->writes[k].value, b.dist->writes[k].value);
+            EXPECT_DOUBLE_EQ(a.dist->changes()[k].value, b.dist->changes()[k].value);
     }
 }
 
@@ -192,7 +192,7 @@ TEST(BCAlgorithmTest, OtherKindsOfFlagsWriteNothing)
         node.setUp(*alg, 1.5, true);
         alg->applyBC();
     }
-    EXPECT_TRUE(node.dist->writes.empty());
+    EXPECT_TRUE(node.dist->changes().empty());
 }
 
 TEST(BCAlgorithmTest, FlagsChangedAfterSetUpAreSeen)
@@ -202,13 +202,13 @@ TEST(BCAlgorithmTest, FlagsChangedAfterSetUpAreSeen)
     NoSlipBCAlgorithm alg;
     node.setUp(alg, 1.5, true);
     alg.applyBC();
-    EXPECT_TRUE(node.dist->writes.empty());
+    EXPECT_TRUE(node.dist->changes().empty());
     node.bc->setNoSlipBoundaryFlag(N);
     node.bc->setQ(0.5f, S);
     alg.applyBC();
-    ASSERT_EQ(node.dist->writes.size(), 1u);
-    EXPECT_EQ(node.dist->writes[0].direction, N);
-    EXPECT_EQ(node.dist->writes[0].x2, 0u);
+    ASSERT_EQ(node.dist->changes().size(), 1u);
+    EXPECT_EQ(node.dist->changes()[0].direction, N);
+    EXPECT_EQ(node.dist->changes()[0].x2, 0u);
 }
 
 // The bounce-back is built from post-collision values alone: the collision factor plays no
@@ -236,9 +236,9 @@ TEST(BCAlgorithmTest, BounceBackDoesNotDependOnTheCollisionFactor)
         noSlip.applyBC();
         velocity.applyBC();
         std::vector<double> values;
-        for (const auto &w : a.dist->writes)
+        for (const auto &w : a.dist->changes())
             values.push_back(w.value);
-        for (const auto &w : b.dist->writes)
+        for (const auto &w : b.dist->changes())
             values.push_back(w.value);
         ASSERT_EQ(values.size(), 52u);
         for (double v : values)
@@ -284,7 +284,7 @@ TEST(NoSlipBCAlgorithmTest, InterpolatesWithTheNodeBehindTheBoundaryNode)
         alg.applyBC();
 
         const bool fluid = code == BCArray3D::FLUID || code >= 0;
-        ASSERT_EQ(node.dist->writes.size(), 2u);
+        ASSERT_EQ(node.dist->changes().size(), 2u);
         const int dirs[2] = { W, TSW }; // flagged E (0) before BNE (18)
         const size_t behind[2][3] = { { 2, 1, 1 }, { 2, 2, 0 } };
         for (int k = 0; k < 2; ++k) {
@@ -293,8 +293,8 @@ TEST(NoSlipBCAlgorithmTest, InterpolatesWithTheNodeBehindTheBoundaryNode)
             const double fy    = node.dist->post(behind[k][0], behind[k][1], behind[k][2])[i];
             const double qd    = (double)q;
             const double value = fluid ? (qd * (f[i] + f[d]) + (1.0 - qd) * fy) / (1.0 + qd) : f[i];
-            EXPECT_EQ(node.dist->writes[k].direction, d);
-            EXPECT_NEAR(node.dist->writes[k].value, value, 1e-15) << "code " << code << " direction " << i;
+            EXPECT_EQ(node.dist->changes()[k].direction, d);
+            EXPECT_NEAR(node.dist->changes()[k].value, value, 1e-15) << "code " << code << " direction " << i;
         }
     }
 }
@@ -321,7 +321,7 @@ TEST(NoSlipBCAlgorithmTest, BouncesBackSimplyWhereABoundaryCutsTheLinkBehind)
         const std::array<LBMReal, 27> f = node.f();
         alg.applyBC();
         bool seen = false;
-        for (const auto &w : node.dist->writes)
+        for (const auto &w : node.dist->changes())
             if (w.direction == E && w.x1 == 0) {
                 EXPECT_EQ(w.value, f[W]);
                 seen = true;
@@ -370,8 +370,8 @@ TEST(NonEqDensityBCAlgorithmTest, OwnDensityKeepsThePopulations)
         node.setUp(alg, 1.5, compressible);
         const std::array<LBMReal, 27> f = node.f();
         alg.applyBC();
-        ASSERT_EQ(node.dist->writes.size(), 7u);
-        for (const auto &w : node.dist->writes) {
+        ASSERT_EQ(node.dist->changes().size(), 7u);
+        for (const auto &w : node.dist->changes()) {
             // only the float rounding of the prescribed density remains
             const double expected = f[w.direction] + (compressible ? getCompFeqForDirection(w.direction, rhoBC, vx1, vx2, vx3) -
                                                                          getCompFeqForDirection(w.direction, drho, vx1, vx2, vx3)
@@ -393,8 +393,8 @@ TEST(NonEqDensityBCAlgorithmTest, EquilibriumTakesThePrescribedDensity)
     NonEqDensityBCAlgorithm alg;
     node.setUp(alg, 1.5, true);
     alg.applyBC();
-    ASSERT_EQ(node.dist->writes.size(), 26u);
-    for (const auto &w : node.dist->writes)
+    ASSERT_EQ(node.dist->changes().size(), 26u);
+    for (const auto &w : node.dist->changes())
         EXPECT_NEAR(w.value, getCompFeqForDirection(w.direction, (double)0.03f, u1, u2, u3), 1e-15);
 }
 
@@ -421,11 +421,11 @@ TEST(NonEqDensityBCAlgorithmTest, NeighbourFromFirstFlaggedFace)
         node.setUp(alg, 1.5, true);
         alg.applyBC();
         if (!c.writes) {
-            EXPECT_TRUE(node.dist->writes.empty());
+            EXPECT_TRUE(node.dist->changes().empty());
             continue;
         }
-        ASSERT_EQ(node.dist->writes.size(), c.flagged.size());
-        for (const auto &w : node.dist->writes) {
+        ASSERT_EQ(node.dist->changes().size(), c.flagged.size());
+        for (const auto &w : node.dist->changes()) {
             EXPECT_EQ(w.x1, size_t(1 + c.dx1));
             EXPECT_EQ(w.x2, size_t(1 + c.dx2));
             EXPECT_EQ(w.x3, size_t(1 + c.dx3));

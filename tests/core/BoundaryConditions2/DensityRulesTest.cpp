@@ -53,13 +53,7 @@ TEST_P(NonReflectingOutflow, BlendsTheNineDirectionsOfTheFace)
         expected.push_back({ 1 + DX1[inv], 1 + DX2[inv], 1 + DX3[inv], inv, c.fShare * f[d] + c.gShare * g[d] });
     }
     ASSERT_EQ(expected.size(), 9u);
-    // the probe writes in ascending order of d; the rule writes the face's list
-    std::sort(node.dist->writes.begin(), node.dist->writes.end(),
-              [](const ProbeDistributions::Write &a, const ProbeDistributions::Write &b) {
-                  return INVDIR[a.direction] < INVDIR[b.direction];
-              });
     expectWrites(*node.dist, expected, ProbeDistributions::INV_FOR_DIRECTION, 1e-12);
-    EXPECT_EQ(node.dist->reads, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, NonReflectingOutflow,
@@ -83,8 +77,7 @@ TEST(NonReflectingOutflowTest, WithoutFaceFlagThrowsBeforeTouchingTheDistributio
     } catch (const UbException &e) {
         EXPECT_NE(messageOf(e).find("Danger...no orthogonal BC-Flag on density boundary..."), std::string::npos);
     }
-    EXPECT_EQ(node.dist->reads, 0);
-    EXPECT_TRUE(node.dist->writes.empty());
+    expectNoWrites(*node.dist);
 }
 
 // every flagged direction, diagonals too, receives the equilibrium of the boundary density at
@@ -141,6 +134,5 @@ TEST(EqDensityBCAlgorithmTest, WithoutFaceFlagThrowsBeforeWriting)
     } catch (const UbException &e) {
         EXPECT_NE(messageOf(e).find("Danger...no orthogonal BC-Flag on density boundary..."), std::string::npos);
     }
-    EXPECT_EQ(node.dist->reads, 1);
-    EXPECT_TRUE(node.dist->writes.empty());
+    expectNoWrites(*node.dist);
 }

@@ -26,6 +26,7 @@ struct ProbeNode {
         alg.setCollFactor(collFactor);
         alg.setCompressible(compressible);
         alg.setBcArray(codes);
+        dist->load();
     }
     //! every node of the storage holds the post-collision values of the middle node
     void uniform()
@@ -62,19 +63,25 @@ struct ExpectedWrite {
     double value;
 };
 
-//! the log holds exactly these writes of the kind, in this order
-inline void expectWrites(const ProbeDistributions &dist, const std::vector<ExpectedWrite> &expected,
+//! the storage holds the loaded state with exactly these writes, each read back by the
+//! getter of its kind; their order plays no part
+inline void expectWrites(ProbeDistributions &dist, const std::vector<ExpectedWrite> &expected,
                          ProbeDistributions::Kind kind, double tolerance)
 {
-    ASSERT_EQ(dist.writes.size(), expected.size());
-    for (size_t k = 0; k < expected.size(); ++k) {
-        const ProbeDistributions::Write &w = dist.writes[k];
-        const ExpectedWrite &e             = expected[k];
-        EXPECT_EQ(w.kind, kind) << "write " << k;
-        EXPECT_EQ(w.direction, e.direction) << "write " << k;
-        EXPECT_EQ((int)w.x1, e.x1) << "write " << k << " direction " << e.direction;
-        EXPECT_EQ((int)w.x2, e.x2) << "write " << k << " direction " << e.direction;
-        EXPECT_EQ((int)w.x3, e.x3) << "write " << k << " direction " << e.direction;
-        EXPECT_NEAR(w.value, e.value, tolerance) << "write " << k << " direction " << e.direction;
+    SPtr<D3Q27EsoTwist3DSplittedVector> want = dist.loadedCopy();
+    for (const ExpectedWrite &e : expected) {
+        EXPECT_NEAR(dist.stored(e.x1, e.x2, e.x3, e.direction, kind), e.value, tolerance)
+            << "node " << e.x1 << " " << e.x2 << " " << e.x3 << " direction " << e.direction;
+        if (kind == ProbeDistributions::FOR_DIRECTION)
+            want->setDistributionForDirection(e.value, e.x1, e.x2, e.x3, e.direction);
+        else
+            want->setDistributionInvForDirection(e.value, e.x1, e.x2, e.x3, (unsigned long)e.direction);
     }
+    const std::vector<LBMReal> have = dist.current(), wanted = ProbeDistributions::raw(*want);
+    ASSERT_EQ(have.size(), wanted.size());
+    for (size_t k = 0; k < have.size(); ++k)
+        EXPECT_NEAR(have[k], wanted[k], tolerance) << "slot " << k;
 }
+
+//! the rule left the storage as loaded
+inline void expectNoWrites(ProbeDistributions &dist) { expectWrites(dist, {}, ProbeDistributions::FOR_DIRECTION, 0.0); }

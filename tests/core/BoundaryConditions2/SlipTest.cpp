@@ -163,7 +163,7 @@ TEST(SlipBCAlgorithmTest, NoFlagsNoWrites)
     SlipBCAlgorithm alg;
     node.setUp(alg, 1.5, true);
     alg.applyBC();
-    EXPECT_TRUE(node.dist->writes.empty());
+    expectNoWrites(*node.dist);
 }
 
 namespace

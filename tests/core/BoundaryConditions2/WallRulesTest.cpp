@@ -63,7 +63,7 @@ TEST(VelocityWithDensityBCAlgorithmTest, WithoutSolidNeighboursNothingIsWritten)
     VelocityWithDensityBCAlgorithm alg;
     node.setUp(alg, 1.6, true);
     alg.applyBC();
-    EXPECT_TRUE(node.dist->writes.empty());
+    expectNoWrites(*node.dist);
 }
 
 TEST(VelocityWithDensityBCAlgorithmTest, NeighboursBeyondTheArrayAreSkipped)
@@ -74,14 +74,13 @@ TEST(VelocityWithDensityBCAlgorithmTest, NeighboursBeyondTheArrayAreSkipped)
     VelocityWithDensityBCAlgorithm alg;
     node.setUp(alg, 1.6, true, 0, 0, 2);
     alg.applyBC();
-    ASSERT_EQ(node.dist->writes.size(), 1u);
-    EXPECT_EQ(node.dist->writes[0].direction, W);
     // zero wall velocity: the mean of the two opposite values, less drho times the weight
     LBMReal values[27], drho, vx1, vx2, vx3;
     const auto &f = node.dist->post(0, 0, 2);
     std::copy(f.begin(), f.end(), values);
     calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
-    EXPECT_NEAR(node.dist->writes[0].value, (f[E] + f[W]) / 2.0 - drho * WEIGTH[W], 1e-15);
+    expectWrites(*node.dist, { { 1, 0, 2, W, (f[E] + f[W]) / 2.0 - drho * WEIGTH[W] } },
+                 ProbeDistributions::FOR_DIRECTION, 1e-15);
 }
 
 struct HighViscosityCase {
@@ -191,10 +190,10 @@ TEST(ThinWallNoSlipTest, PlainProcessorOnlyComputes)
     setPerturbed(probe->post(1, 1, 1), 4);
     BCProcessor plain;
     plain.addBC(thinWallAt(probe, 1, { E, NE, TSE }, 0.3f));
+    probe->load();
     plain.applyPostCollisionBC();
     plain.applyPostCollisionBC();
-    EXPECT_EQ(probe->reads, 2);
-    EXPECT_TRUE(probe->writes.empty());
+    expectNoWrites(*probe);
 }
 
 TEST(ThinWallNoSlipTest, ProcessorWritesTheValuesOfTheFlaggedDirections)
@@ -208,6 +207,7 @@ TEST(ThinWallNoSlipTest, ProcessorWritesTheValuesOfTheFlaggedDirections)
         const auto &f = probe->post(1, 1, 1);
         ThinWallBCProcessor processor;
         processor.addBC(thinWallAt(probe, 1, { E, NE, TSE }, q));
+        probe->load();
         // through the base, as the time loop calls it
         static_cast<BCProcessor &>(processor).applyPostCollisionBC();
 

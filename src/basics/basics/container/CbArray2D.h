@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "basics/container/CbArrayCheck.h"
+#include "basics/utilities/UbAssert.h"
 #include "basics/container/IndexerX2X1.h"
 
 /// Dense two-dimensional array over one contiguous store; the indexer maps
@@ -35,7 +35,7 @@ public:
     CbArray2D(std::vector<value_type> &vec, const size_type &n1, const size_type &n2)
         : nx1(n1), nx2(n2)
     {
-        CB_ARRAY_REQUIRE((nx1*nx2)==vec.size());
+        UB_REQUIRE((nx1*nx2)==vec.size());
         data.swap(vec);
         std::vector<value_type>().swap(vec);
     }
@@ -63,13 +63,13 @@ public:
 
     inline reference operator()(const size_type &x1, const size_type &x2)
     {
-        CB_ARRAY_DEBUG_CHECK(x1 < nx1 && x2 < nx2);
+        UB_ASSERT(x1 < nx1 && x2 < nx2);
         return data[IndexClass::getIndex(x1, x2, nx1, nx2)];
     }
 
     inline const_reference operator()(const size_type &x1, const size_type &x2) const
     {
-        CB_ARRAY_DEBUG_CHECK(x1 < nx1 && x2 < nx2);
+        UB_ASSERT(x1 < nx1 && x2 < nx2);
         return data[IndexClass::getIndex(x1, x2, nx1, nx2)];
     }
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "basics/container/CbArrayCheck.h"
+#include "basics/utilities/UbAssert.h"
 #include "basics/container/IndexerX3X2X1.h"
 
 /// Dense three-dimensional array over one contiguous store; the indexer maps
@@ -35,7 +35,7 @@ public:
     CbArray3D(std::vector<value_type> &vec, const size_type &n1, const size_type &n2, const size_type &n3)
         : nx1(n1), nx2(n2), nx3(n3)
     {
-        CB_ARRAY_REQUIRE((nx1*nx2*nx3)==vec.size());
+        UB_REQUIRE((nx1*nx2*nx3)==vec.size());
         data.swap(vec);
         std::vector<value_type>().swap(vec);
     }
@@ -65,13 +65,13 @@ public:
 
     inline reference operator()(const size_type &x1, const size_type &x2, const size_type &x3)
     {
-        CB_ARRAY_DEBUG_CHECK(x1 < nx1 && x2 < nx2 && x3 < nx3);
+        UB_ASSERT(x1 < nx1 && x2 < nx2 && x3 < nx3);
         return data[IndexClass::getIndex(x1, x2, x3, nx1, nx2, nx3)];
     }
 
     inline const_reference operator()(const size_type &x1, const size_type &x2, const size_type &x3) const
     {
-        CB_ARRAY_DEBUG_CHECK(x1 < nx1 && x2 < nx2 && x3 < nx3);
+        UB_ASSERT(x1 < nx1 && x2 < nx2 && x3 < nx3);
         return data[IndexClass::getIndex(x1, x2, x3, nx1, nx2, nx3)];
     }
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "basics/container/CbArrayCheck.h"
+#include "basics/utilities/UbAssert.h"
 #include "basics/container/IndexerX4X3X2X1.h"
 
 /// Dense four-dimensional array over one contiguous store; the indexer maps
@@ -38,7 +38,7 @@ public:
               const size_type &n4)
         : nx1(n1), nx2(n2), nx3(n3), nx4(n4)
     {
-        CB_ARRAY_REQUIRE((nx1*nx2*nx3*nx4)==vec.size());
+        UB_REQUIRE((nx1*nx2*nx3*nx4)==vec.size());
         data.swap(vec);
         std::vector<value_type>().swap(vec);
     }
@@ -73,14 +73,14 @@ public:
     inline reference operator()(const size_type &x1, const size_type &x2, const size_type &x3,
                                  const size_type &x4)
     {
-        CB_ARRAY_DEBUG_CHECK(x1 < nx1 && x2 < nx2 && x3 < nx3 && x4 < nx4);
+        UB_ASSERT(x1 < nx1 && x2 < nx2 && x3 < nx3 && x4 < nx4);
         return data[IndexClass::getIndex(x1, x2, x3, x4, nx1, nx2, nx3, nx4)];
     }
 
     inline const_reference operator()(const size_type &x1, const size_type &x2, const size_type &x3,
                                  const size_type &x4) const
     {
-        CB_ARRAY_DEBUG_CHECK(x1 < nx1 && x2 < nx2 && x3 < nx3 && x4 < nx4);
+        UB_ASSERT(x1 < nx1 && x2 < nx2 && x3 < nx3 && x4 < nx4);
         return data[IndexClass::getIndex(x1, x2, x3, x4, nx1, nx2, nx3, nx4)];
     }
 

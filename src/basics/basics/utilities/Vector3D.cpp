@@ -1,9 +1,9 @@
 #include "basics/utilities/Vector3D.h"
 
+#include "basics/utilities/UbAssert.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -11,14 +11,6 @@
 namespace
 {
 const double ZERO_TOLERANCE = 1e-11;
-
-inline void checkIndex(int i, const char *function)
-{
-    if (!(i >= 0 && i <= 2)) {
-        std::fprintf(stderr, "%s:%d: %s: Assertion `i >= 0 && i <= 2' failed.\n", __FILE__, __LINE__, function);
-        std::abort();
-    }
-}
 } // namespace
 
 const Vector3D Vector3D::ZERO(0.0, 0.0, 0.0);
@@ -42,13 +34,13 @@ Vector3D::operator double *() { return m_afTuple; }
 
 double Vector3D::operator[](int i) const
 {
-    checkIndex(i, __PRETTY_FUNCTION__);
+    UB_REQUIRE(i >= 0 && i <= 2);
     return m_afTuple[i];
 }
 
 double &Vector3D::operator[](int i)
 {
-    checkIndex(i, __PRETTY_FUNCTION__);
+    UB_REQUIRE(i >= 0 && i <= 2);
     return m_afTuple[i];
 }
 

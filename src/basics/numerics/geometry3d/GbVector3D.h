@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "basics/utilities/UbAssert.h"
 
 class GbPoint3D;
 
@@ -25,12 +25,12 @@ public:
     /// Any index outside 0..2 stops the program, also in release builds.
     double operator[](int i) const
     {
-        checkIndex(i);
+        UB_REQUIRE(0 <= i && i <= 2);
         return comp[i];
     }
     double& operator[](int i)
     {
-        checkIndex(i);
+        UB_REQUIRE(0 <= i && i <= 2);
         return comp[i];
     }
     double X1() const { return comp[0]; }
@@ -85,14 +85,6 @@ public:
     std::string toString();
 
 private:
-    static void checkIndex(int i)
-    {
-        if (!(0 <= i && i <= 2)) {
-            std::fprintf(stderr, "GbVector3D: assertion \"0 <= i && i <= 2\" failed (i = %d)\n", i);
-            std::abort();
-        }
-    }
-
     double comp[3];
 };
 
