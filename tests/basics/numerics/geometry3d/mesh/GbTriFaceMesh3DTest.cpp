@@ -345,6 +345,8 @@ TEST(GbTriFaceMeshFiles, BrokenSerialisedMeshesAreRefused)
         { "index.txt", "0 false 3 \n0 0 0 \n1 0 0 \n0 1 0 \n1 \n0 1 3 \n",
           "triangle index out of range in mesh_files/index.txt" },
         { "nocount.txt", "0 false x \n", "could not read number of vertices from mesh_files/nocount.txt" },
+        { "algorithm.txt", "7 false 3 \n", "unknown kd-tree split algorithm 7 in mesh_files/algorithm.txt" },
+        { "negative.txt", "-1 false 3 \n", "unknown kd-tree split algorithm -1 in mesh_files/negative.txt" },
     };
     for (const Case& c : cases) {
         const std::string f = writeFile(c.name, c.text);
