@@ -35,6 +35,10 @@ protected:
     void writeBlocksIn(const std::string &dir);
     void readBlocksIn(const std::string &dir);
     void clearAllFilesIn(const std::string &dir);
+    //! Collective: writes "cpChecksums.txt" with the CRC-32 and size of every checkpoint file of dir.
+    void writeChecksumsIn(const std::string &dir);
+    //! Collective: throws on every process, naming the file, when a file of dir differs from its checksum.
+    void verifyChecksumsIn(const std::string &dir);
     //! the two log lines of a phase: the title with the rank, then the memory line
     void logPhase(const std::string &title) const;
 
