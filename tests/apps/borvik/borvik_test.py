@@ -122,7 +122,7 @@ def case_failures():
         ("zero uLB", {"uLB": "0"}, (), 2, 'The parameter "uLB" must be positive', True),
         ("zero block size", {"blocknx": "10 0 10"}, (), 2, 'The parameter "blocknx" must be positive', True),
         ("memory", {"availMem": "1e5"}, (), 2, "exceeds availMem", True),
-        ("no checkpoint", {"newStart": "false", "restartStep": "777"}, (), 2,
+        ("no checkpoint", {"newStart": "false", "restartStep": "777", "endTime": "1000"}, (), 2,
          "couldn't open file output/pipe/mig/mpi_io_cp/mpi_io_cp_777/cpBlocks.bin", False),
         # only the root writes the geometry: the others wait for it in a collective
         ("root alone fails", {}, (), 3, "couldn't open file output/pipe/geo/cylinder.bin.vtu", False),
