@@ -10,7 +10,6 @@
 #include "numerics/geometry3d/GbLine3D.h"
 #include "numerics/geometry3d/GbPoint3D.h"
 #include "numerics/geometry3d/GbSphere3D.h"
-#include "basics/objects/UbObserver.h"
 
 // Every answer of the unit box must be the same whether its corners are given in order or reversed.
 class UnitCuboid : public ::testing::TestWithParam<bool>
@@ -230,9 +229,10 @@ TEST(GbCuboid3D, ObservesItsPoints)
     EXPECT_EQ(box->getPoint2(), nullptr);
     EXPECT_EQ(observer.changed, 2);
     box->removeObserver(&observer);
-    delete box; // stops observing, does not delete the point
-    EXPECT_FALSE(replacement->isObservedBy(box));
-    delete replacement;
+    CountingObserver pointWatcher;
+    replacement->addObserver(&pointWatcher);
+    delete box; // deletes the point it holds
+    EXPECT_EQ(pointWatcher.deleted, 1);
 }
 
 TEST(GbCuboid3D, ConstructionRefusalsAndClone)
@@ -255,16 +255,6 @@ TEST(GbCuboid3D, ConstructionRefusalsAndClone)
     clone->finalize();
     box.finalize();
 }
-
-namespace
-{
-// Counts the deletions of the points it watches.
-struct DeletionWatcher : UbObserver {
-    int deleted = 0;
-    void objectChanged(UbObservable *) override {}
-    void objectWillBeDeleted(UbObservable *) override { ++deleted; }
-};
-} // namespace
 
 // The points an object owns go with it, whether or not finalize() was called.
 TEST(GbObjectOwnership, OwnedPointsAreDeletedWithTheObject)
@@ -329,7 +319,7 @@ TEST(GbObjectOwnership, OwnedPointsAreDeletedWithTheObject)
     for (const Row &row : rows) {
         std::vector<GbPoint3D *> points;
         GbObject3D *object = row.make(points);
-        DeletionWatcher watcher;
+        CountingObserver watcher;
         for (GbPoint3D *p : points) p->addObserver(&watcher);
         if (row.finalizeFirst) object->finalize();
         delete object;

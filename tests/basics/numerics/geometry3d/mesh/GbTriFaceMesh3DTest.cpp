@@ -70,11 +70,12 @@ TEST(GbTriFaceMesh3D, DefaultMeshIsEmptyAndNamed)
 
 TEST(GbTriFaceMesh3D, ConstructorRefusals)
 {
-    EXPECT_TRUE(throwsUb([] { GbTriFaceMesh3D m("", new std::vector<Vertex>, new std::vector<TriFace>); },
-                         "no name specified"));
-    EXPECT_TRUE(throwsUb([] { GbTriFaceMesh3D m("a", nullptr, new std::vector<TriFace>); }, "no nodes specified"));
-    EXPECT_TRUE(throwsUb([] { GbTriFaceMesh3D m("a", new std::vector<Vertex>, nullptr); },
-                         "no triangles specified"));
+    // a refused mesh takes nothing over: the lists stay with the caller
+    std::vector<Vertex> nodes;
+    std::vector<TriFace> faces;
+    EXPECT_TRUE(throwsUb([&] { GbTriFaceMesh3D m("", &nodes, &faces); }, "no name specified"));
+    EXPECT_TRUE(throwsUb([&] { GbTriFaceMesh3D m("a", nullptr, &faces); }, "no nodes specified"));
+    EXPECT_TRUE(throwsUb([&] { GbTriFaceMesh3D m("a", &nodes, nullptr); }, "no triangles specified"));
     TriFace t(0, 1, 2);
     std::vector<Vertex> v(3);
     EXPECT_TRUE(throwsUb([&] { t.getNode(3, v); }, "invalid i - not in range [0;2]"));
