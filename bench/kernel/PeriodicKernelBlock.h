@@ -19,13 +19,16 @@ class PeriodicKernelBlock
 {
 public:
    //! bulk viscosity 3700 nu as in the program
-   explicit PeriodicKernelBlock(int nodes, double omega = 1.7) : n(nodes), block(std::make_shared<Block3D>(0, 0, 0, 0))
+   explicit PeriodicKernelBlock(int nodes, double omega = 1.7)
+       : PeriodicKernelBlock(nodes, fourthOrderViscosityKernel(omega))
    {
-      auto proto = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+   }
+
+   //! the kernel cloned from a prototype with its collision factor set
+   PeriodicKernelBlock(int nodes, SPtr<LBMKernel> proto) : n(nodes), block(std::make_shared<Block3D>(0, 0, 0, 0))
+   {
       proto->setNX({ n, n, n });
-      proto->setCollisionFactor(omega);
       proto->setBlock(block);
-      proto->setBulkViscosity(3700.0 * (1.0 / omega - 0.5) / 3.0);
       proto->setBCProcessor(std::make_shared<BCProcessor>());
       kernel = proto->clone();
       f      = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getDistributionArray());
@@ -60,6 +63,14 @@ public:
    double nodes() const { return (double)n * n * n; }
 
 private:
+   static SPtr<LBMKernel> fourthOrderViscosityKernel(double omega)
+   {
+      auto proto = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+      proto->setCollisionFactor(omega);
+      proto->setBulkViscosity(3700.0 * (1.0 / omega - 0.5) / 3.0);
+      return proto;
+   }
+
    int image(int x) const { return x == 0 ? n : (x == n + 1 ? 1 : x); }
 
    int n;

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "LBM/BGKLBMKernel.h"
+#include "LBM/CompressibleCumulantLBMKernel.h"
+#include "LBM/IncompressibleCumulantLBMKernel.h"
+#include "LBM/IncompressibleCumulantWithSpongeLayerLBMKernel.h"
 #include "PeriodicKernelBlock.h"
 
 namespace
@@ -25,10 +29,9 @@ void BM_StreamCopy(benchmark::State& state)
    state.counters["attainable_MLUPS"] = bw / bytesPerNodeUpdate * 1e-6;
 }
 
-void BM_CumulantKernel(benchmark::State& state)
+//! calculate + swap of one periodic block; the ghost copy is not timed
+void runKernel(benchmark::State& state, PeriodicKernelBlock& block)
 {
-   const int n = (int)state.range(0);
-   PeriodicKernelBlock block(n);
    int step = 0;
    for (auto _ : state) {
       block.calculate(step++);
@@ -45,10 +48,71 @@ void BM_CumulantKernel(benchmark::State& state)
       state.counters["of_attainable"] = benchmark::Counter(
           updates * bytesPerNodeUpdate / copyBandwidth, benchmark::Counter::kIsRate);
 }
+
+const double omega = 1.7;
+
+//! the cumulant kernel with fourth-order viscosity, as the program runs it
+void BM_CumulantKernel(benchmark::State& state)
+{
+   PeriodicKernelBlock block((int)state.range(0), omega);
+   runKernel(state, block);
+}
+
+void BM_CompressibleCumulantKernel(benchmark::State& state)
+{
+   auto proto = std::make_shared<CompressibleCumulantLBMKernel>();
+   proto->setCollisionFactor(omega);
+   PeriodicKernelBlock block((int)state.range(0), proto);
+   runKernel(state, block);
+}
+
+//! with a constant body force (evaluated once per call)
+void BM_CompressibleCumulantKernelForced(benchmark::State& state)
+{
+   auto proto = std::make_shared<CompressibleCumulantLBMKernel>();
+   proto->setCollisionFactor(omega);
+   proto->setWithForcing(true);
+   proto->setForcingX1(1e-6);
+   PeriodicKernelBlock block((int)state.range(0), proto);
+   runKernel(state, block);
+}
+
+void BM_IncompressibleCumulantKernel(benchmark::State& state)
+{
+   auto proto = std::make_shared<IncompressibleCumulantLBMKernel>();
+   proto->setCollisionFactor(omega);
+   PeriodicKernelBlock block((int)state.range(0), proto);
+   runKernel(state, block);
+}
+
+//! sponge along x1 over half the block
+void BM_SpongeLayerKernel(benchmark::State& state)
+{
+   const int n = (int)state.range(0);
+   auto proto  = std::make_shared<IncompressibleCumulantWithSpongeLayerLBMKernel>();
+   proto->setCollisionFactor(omega);
+   proto->setWithSpongeLayer(true);
+   proto->setRelaxFactorParam(0, n, 1.0, 0.5 * n);
+   PeriodicKernelBlock block(n, proto);
+   runKernel(state, block);
+}
+
+void BM_BGKKernel(benchmark::State& state)
+{
+   auto proto = std::make_shared<BGKLBMKernel>();
+   proto->setCollisionFactor(omega);
+   PeriodicKernelBlock block((int)state.range(0), proto);
+   runKernel(state, block);
+}
 } // namespace
 
 // copy first: 2 x 256 MB, far beyond the caches
 BENCHMARK(BM_StreamCopy)->Arg(32 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CumulantKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressibleCumulantKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressibleCumulantKernelForced)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncompressibleCumulantKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpongeLayerKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BGKKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -110,17 +110,5 @@ void WriteBoundaryConditionsCoProcessor::addDataGeo(SPtr<Block3D> block)
         }
     }
 
-    for (int ix3 = 0; ix3 < nx3 - 1; ++ix3) {
-        for (int ix2 = 0; ix2 < nx2 - 1; ++ix2) {
-            for (int ix1 = 0; ix1 < nx1 - 1; ++ix1) {
-                const int c[8] = { nodeNumbers(ix1, ix2, ix3),         nodeNumbers(ix1 + 1, ix2, ix3),
-                                   nodeNumbers(ix1 + 1, ix2 + 1, ix3), nodeNumbers(ix1, ix2 + 1, ix3),
-                                   nodeNumbers(ix1, ix2, ix3 + 1),     nodeNumbers(ix1 + 1, ix2, ix3 + 1),
-                                   nodeNumbers(ix1 + 1, ix2 + 1, ix3 + 1), nodeNumbers(ix1, ix2 + 1, ix3 + 1) };
-                bool all = true;
-                for (int k : c) all = all && k >= 0;
-                if (all) piece.cells.emplace_back(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
-            }
-        }
-    }
+    PieceOutput::addCells(piece, nodeNumbers, nx1 - 1, nx2 - 1, nx3 - 1);
 }

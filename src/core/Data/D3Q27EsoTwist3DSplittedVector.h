@@ -7,7 +7,7 @@
 
 //! Esoteric-twist storage: 13 directions at the node (local) and their opposites at the
 //! upper neighbours (non-local), rest direction apart; swap() completes the streaming.
-class D3Q27EsoTwist3DSplittedVector final : public EsoTwist3D
+class D3Q27EsoTwist3DSplittedVector : public EsoTwist3D
 {
 public:
    D3Q27EsoTwist3DSplittedVector();

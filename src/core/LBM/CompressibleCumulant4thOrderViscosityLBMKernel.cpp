@@ -567,9 +567,9 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
    if (withForce) {
       LBMReal fx[Count], fy[Count], fz[Count];
       for (int j = 0; j < Count; ++j) {
-         forcingVarX1 = x1 + j - ghostLayerWidth + ix1 * blockNX[0];
-         forcingVarX2 = x2 - ghostLayerWidth + ix2 * blockNX[1];
-         forcingVarX3 = x3 - ghostLayerWidth + ix3 * blockNX[2];
+         forcingVarX1 = levelNodeIndex(0, x1 + j, blockNX[0]);
+         forcingVarX2 = levelNodeIndex(1, x2, blockNX[1]);
+         forcingVarX3 = levelNodeIndex(2, x3, blockNX[2]);
          try {
             forcingValueX1 = muForcingX1.Eval();
             forcingValueX2 = muForcingX2.Eval();

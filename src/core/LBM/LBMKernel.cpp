@@ -34,6 +34,22 @@ void LBMKernel::setIndex(int x1, int x2, int x3)
    ix3 = x3;
 }
 
+void LBMKernel::configureClone(LBMKernel& kernel) const
+{
+   kernel.setNX(nx);
+   kernel.initDataSet();
+   kernel.setCollisionFactor(collFactor);
+   if (bcProcessor)
+      kernel.setBCProcessor(bcProcessor->clone(kernel.shared_from_this()));
+   kernel.setWithForcing(withForcing);
+   kernel.muForcingX1 = muForcingX1;
+   kernel.muForcingX2 = muForcingX2;
+   kernel.muForcingX3 = muForcingX3;
+   kernel.setIndex(ix1, ix2, ix3);
+   kernel.setDeltaT(deltaT);
+   kernel.setBlock(block.lock());
+}
+
 void LBMKernel::checkFunction(mu::Parser fct)
 {
    double x1 = 1.0, x2 = 1.0, x3 = 1.0, dt = 1.0, nu = 1.0;

@@ -71,10 +71,21 @@ public:
    void setNX(std::array<int, 3> n) { nx = n; }
    std::array<int, 3> getNX() const { return nx; }
 
+   //! forcing coordinate of loop index x along axis (0, 1, 2) in a block of blockNodes inner nodes:
+   //! the node's index on its level, 0 at the first inner node of block index 0, continuous across blocks
+   LBMReal levelNodeIndex(int axis, int x, int blockNodes) const
+   {
+      return (LBMReal)(x - ghostLayerWidth + (axis == 0 ? ix1 : (axis == 1 ? ix2 : ix3)) * blockNodes);
+   }
+
    void setBlock(SPtr<Block3D> b) { block = b; }
    SPtr<Block3D> getBlock() const { return block.lock(); }
 
 protected:
+   //! the configuration every clone receives, in this order: node counts and a new data set,
+   //! collision factor, a boundary-condition processor of its own, forcing flag and expressions,
+   //! block index, time step and block
+   void configureClone(LBMKernel& kernel) const;
    //! evaluates the expression once with the forcing variables defined; parser errors become UbException
    void checkFunction(mu::Parser fct);
    //! checks a copy of the expression, stores it only when it passed

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "FileTestDirectory.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbFileOutputASCII.h"
@@ -15,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string readFile(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void writeFile(const std::string &name, const std::string &text)
 {
     std::ofstream(name, std::ios::binary) << text;
@@ -43,17 +36,8 @@ std::string thrownMessage(F f)
     return "<nothing thrown>";
 }
 
-class UbFileTest : public ::testing::Test
+class UbFileTest : public FileTestDirectory
 {
-protected:
-    void SetUp() override
-    {
-        dir = fs::path("UbFileTest") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    std::string path(const std::string &name) const { return (dir / name).string(); }
-    fs::path dir;
 };
 } // namespace
 

@@ -4,132 +4,26 @@
 #include <cmath>
 #include <vector>
 
-#include "BoundaryConditions/BCArray3D.h"
-#include "BoundaryConditions/BCProcessor.h"
-#include "BoundaryConditions/BoundaryConditions.h"
-#include "BoundaryConditions/NoSlipBCAlgorithm.h"
-#include "BoundaryConditions/VelocityBCAlgorithm.h"
-#include "Data/DataSet3D.h"
-#include "Data/DistributionArray3D.h"
-#include "Grid/BasicCalculator.h"
-#include "Grid/Block3D.h"
-#include "Grid/Grid3D.h"
+#include "ChannelTestBlock.h"
 #include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
-#include "LBM/D3Q27System.h"
-#include "PeriodicGhostLayerConnector.h"
-#include "basics/utilities/UbScheduler.h"
 
 namespace
 {
-// channel of H nodes between walls half a spacing beyond the first and last node row in x2,
-// periodic in x1 and x3 through the ghost-layer helper
-const int H        = 16;
-const int NX       = 4;
-const double nu    = 0.1;
+const int H     = Channel::H;
+const double nu = 0.1;
 
-struct Channel {
-    SPtr<Grid3D> grid = std::make_shared<Grid3D>();
-    SPtr<Block3D> block = std::make_shared<Block3D>(0, 0, 0, 0);
-    SPtr<LBMKernel> kernel;
-    SPtr<DistributionArray3D> f;
-
-    Channel(double forceX1, double wallVelocityX1)
-    {
-        grid->setNX1(1);
-        grid->setNX2(1);
-        grid->setNX3(1);
-        grid->setBlockNX(NX, H, NX);
-        grid->addBlock(block);
-
-        auto prototype = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
-        prototype->setNX({ { NX, H, NX } });
-        prototype->setCollisionFactor(1.0 / (3.0 * nu + 0.5));
-        prototype->setBulkViscosity(3700.0 * nu);
-        prototype->setBCProcessor(std::make_shared<BCProcessor>());
-        if (forceX1 != 0.0) {
-            prototype->setWithForcing(true);
-            prototype->setForcingX1(forceX1);
-        }
-        prototype->setBlock(block);
-        kernel = prototype->clone();
-        kernel->setBlock(block);
-        block->setKernel(kernel);
-
-        f = kernel->getDataSet()->getFdistributions();
-        const LBMReal rest[27] = {};
-        for (size_t x3 = 0; x3 < f->getNX3(); x3++)
-            for (size_t x2 = 0; x2 < f->getNX2(); x2++)
-                for (size_t x1 = 0; x1 < f->getNX1(); x1++) f->setDistributionInv(rest, x1, x2, x3);
-
-        addWall(1, -1, 0.0);
-        addWall(H, +1, wallVelocityX1);
-
-        for (int dir : { D3Q27System::E, D3Q27System::W, D3Q27System::T, D3Q27System::B, D3Q27System::TE,
-                         D3Q27System::BW, D3Q27System::BE, D3Q27System::TW })
-            block->setConnector(std::make_shared<PeriodicGhostLayerConnector>(block, dir));
+//! the cumulant kernel with fourth-order viscosity, driven by a body force along x1
+SPtr<LBMKernel> prototype(double forceX1)
+{
+    auto p = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+    p->setCollisionFactor(1.0 / (3.0 * nu + 0.5));
+    p->setBulkViscosity(3700.0 * nu);
+    if (forceX1 != 0.0) {
+        p->setWithForcing(true);
+        p->setForcingX1(forceX1);
     }
-
-    //! boundary conditions at every node of row x2 for the links that cross the wall on side dx2
-    void addWall(int x2, int dx2, double velocityX1)
-    {
-        SPtr<BCProcessor> processor = kernel->getBCProcessor();
-        SPtr<BCArray3D> bcArray     = processor->getBCArray();
-        for (int x3 = 1; x3 <= NX; x3++)
-            for (int x1 = 1; x1 <= NX; x1++) {
-                auto bc = std::make_shared<BoundaryConditions>();
-                for (int link = D3Q27System::FSTARTDIR; link <= D3Q27System::FENDDIR; link++) {
-                    if (D3Q27System::DX2[link] != dx2) continue;
-                    bc->setQ(0.5f, link);
-                    if (velocityX1 != 0.0)
-                        bc->setVelocityBoundaryFlag(D3Q27System::INVDIR[link]);
-                    else
-                        bc->setNoSlipBoundaryFlag(D3Q27System::INVDIR[link]);
-                }
-                SPtr<BCAlgorithm> algorithm;
-                if (velocityX1 != 0.0) {
-                    bc->setBoundaryVelocityX1((float)velocityX1);
-                    algorithm = std::make_shared<VelocityBCAlgorithm>();
-                } else {
-                    algorithm = std::make_shared<NoSlipBCAlgorithm>();
-                }
-                bcArray->setBC(x1, x2, x3, bc);
-                algorithm->setNodeIndex(x1, x2, x3);
-                algorithm->setBcPointer(bc);
-                algorithm->addDistributions(f);
-                algorithm->setCollFactor(kernel->getCollisionFactor());
-                algorithm->setCompressible(kernel->getCompressible());
-                algorithm->setBcArray(bcArray);
-                processor->addBC(algorithm);
-            }
-    }
-
-    void run(int steps)
-    {
-        BasicCalculator calculator(grid, std::make_shared<UbScheduler>(1e9, 1e9), steps);
-        calculator.calculate();
-    }
-
-    //! x1 velocity of every node row (with half the body force), at every node of the row alike
-    std::vector<double> velocityProfile(double forceX1)
-    {
-        std::vector<double> profile;
-        for (int x2 = 1; x2 <= H; x2++) {
-            double row = 0.0;
-            for (int x3 = 1; x3 <= NX; x3++)
-                for (int x1 = 1; x1 <= NX; x1++) {
-                    LBMReal values[27];
-                    f->getDistribution(values, x1, x2, x3);
-                    LBMReal drho, vx1, vx2, vx3;
-                    D3Q27System::calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
-                    const double u = vx1 + 0.5 * forceX1 / (1.0 + drho);
-                    if (x1 == 1 && x3 == 1) row = u;
-                    EXPECT_NEAR(u, row, 1e-12) << "flow varies along a periodic axis";
-                }
-            profile.push_back(row);
-        }
-        return profile;
-    }
-};
+    return p;
+}
 
 double maxRelativeError(const std::vector<double> &numeric, double (*exact)(double), double scale)
 {
@@ -150,7 +44,7 @@ double couette(double y) { return wallVelocity * y / H; }
 
 TEST(ChannelFlowTest, forceDrivenPoiseuilleFlowReachesTheParabola)
 {
-    Channel channel(force, 0.0);
+    Channel channel(prototype(force), 0.0);
     channel.run(4000);
     const std::vector<double> profile = channel.velocityProfile(force);
     EXPECT_LT(maxRelativeError(profile, poiseuille, poiseuille(H / 2.0)), 0.01);
@@ -158,7 +52,7 @@ TEST(ChannelFlowTest, forceDrivenPoiseuilleFlowReachesTheParabola)
 
 TEST(ChannelFlowTest, couetteFlowWithAMovingWallIsLinear)
 {
-    Channel channel(0.0, wallVelocity);
+    Channel channel(prototype(0.0), wallVelocity);
     channel.run(4000);
     const std::vector<double> profile = channel.velocityProfile(0.0);
     EXPECT_LT(maxRelativeError(profile, couette, wallVelocity), 0.005);

@@ -7,6 +7,7 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbFileOutputASCII.h"
+#include "KernelTestBlock.h"
 
 namespace
 {
@@ -23,15 +24,6 @@ public:
    std::string forcingX3() const { return muForcingX3.GetExpr(); }
 };
 
-std::string messageOf(const std::function<void()>& fn)
-{
-   try {
-      fn();
-   } catch (const UbException& e) {
-      return e.what();
-   }
-   return "no exception";
-}
 } // namespace
 
 TEST(LBMKernel, Defaults)

@@ -19,49 +19,49 @@ bool UbFileInputASCII::open(const std::string &name)
     return infile.is_open();
 }
 
-void UbFileInputASCII::skipLine() { infile.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+void UbFileInputASCII::skipLine() { input->ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
 
 void UbFileInputASCII::readLine() { skipLine(); }
 
 std::string UbFileInputASCII::readStringLine()
 {
     std::string line;
-    std::getline(infile, line);
+    std::getline(*input, line);
     return line;
 }
 
 int UbFileInputASCII::readInteger()
 {
     int value = 0;
-    infile >> value;
+    *input >> value;
     return value;
 }
 
 long long UbFileInputASCII::readLongLong()
 {
     long long value = 0;
-    infile >> value;
+    *input >> value;
     return value;
 }
 
 std::size_t UbFileInputASCII::readSize_t()
 {
     std::size_t value = 0;
-    infile >> value;
+    *input >> value;
     return value;
 }
 
 double UbFileInputASCII::readDouble()
 {
     double value = 0.0;
-    infile >> value;
+    *input >> value;
     return value;
 }
 
 float UbFileInputASCII::readFloat()
 {
     float value = 0.0f;
-    infile >> value;
+    *input >> value;
     return value;
 }
 
@@ -77,21 +77,21 @@ bool UbFileInputASCII::readBool()
 char UbFileInputASCII::readChar()
 {
     int code = 0;
-    infile >> code;
+    *input >> code;
     return static_cast<char>(code & 0xFF);
 }
 
 std::string UbFileInputASCII::readString()
 {
     std::string word;
-    infile >> word;
+    *input >> word;
     return word;
 }
 
 std::string UbFileInputASCII::readLineTill(const char stop)
 {
     std::string text;
-    std::getline(infile, text, stop);
+    std::getline(*input, text, stop);
     return text;
 }
 
@@ -99,11 +99,11 @@ std::string UbFileInputASCII::parseString() { return readLineTill(' '); }
 
 bool UbFileInputASCII::findLineWithString(const std::string &var, std::string &line)
 {
-    infile.seekg(0, std::ios::beg);
+    input->seekg(0, std::ios::beg);
     // whole lines, so a long line never stalls the search; a line cut off by
     // the end of the file counts as not found
-    while (std::getline(infile, line)) {
-        if (infile.eof()) return false;
+    while (std::getline(*input, line)) {
+        if (input->eof()) return false;
         if (line.compare(0, var.size(), var) == 0) return true;
     }
     return false;
@@ -111,7 +111,7 @@ bool UbFileInputASCII::findLineWithString(const std::string &var, std::string &l
 
 bool UbFileInputASCII::containsString(const std::string &var)
 {
-    infile.clear();
+    input->clear();
     std::string line;
     return findLineWithString(var, line);
 }
@@ -126,7 +126,7 @@ void UbFileInputASCII::setPosAfterLineWithString(const std::string &var)
 
 std::string UbFileInputASCII::restOfLineAfterString(const std::string &var)
 {
-    infile.clear();
+    input->clear();
     std::string line;
     if (!findLineWithString(var, line))
         throw UbException(UB_EXARGS, "error at reading in file \"" + filename + "\" -> " + var +

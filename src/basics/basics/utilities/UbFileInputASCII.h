@@ -1,18 +1,24 @@
 #pragma once
 
+#include <istream>
 #include <string>
 
 #include "basics/utilities/UbFileInput.h"
 
 /// Text input: reads back the blank-separated tokens of UbFileOutputASCII and
 /// looks up values after a key at the start of a line.
-class UbFileInputASCII final : public UbFileInput
+class UbFileInputASCII : public UbFileInput
 {
 public:
     UbFileInputASCII() = default;
     explicit UbFileInputASCII(const std::string &name);
 
     bool open(const std::string &name) override;
+
+    // the state of the text being read
+    bool operator!() override { return !(*input); }
+    bool isOpen() override { return !!(*input); }
+    bool eof() override { return input->eof(); }
 
     void skipLine() override;
     void readLine() override;
@@ -36,6 +42,10 @@ public:
     std::string readStringAfterString(const std::string &var) override;
 
     FILETYPE getFileType() override { return ASCII; }
+
+protected:
+    /// The text every read takes from: the file unless a derived input supplies another.
+    std::istream *input{ &infile };
 
 private:
     /// Positions the stream after the first line that begins with var; false

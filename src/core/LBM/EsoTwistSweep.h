@@ -1,0 +1,311 @@
+#pragma once
+
+// Block loop shared by the collision kernels on the esoteric-twist storage: raw pointers and
+// strides taken once per call, four neighbouring nodes along x1 collided at once in 4-wide vector
+// registers, the rest of a line one node at a time. A node functor does the collision of a group.
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BCProcessor.h"
+#include "Data/DataSet3D.h"
+#include "Data/D3Q27EsoTwist3DSplittedVector.h"
+#include "Grid/Block3D.h"
+#include "LBM/D3Q27System.h"
+#include "LBM/LBMKernel.h"
+#include "basics/utilities/UbException.h"
+#include "basics/utilities/UbSystem.h"
+
+#define NAVREL_SWEEP_INLINE inline __attribute__((always_inline))
+
+// the vector helpers are always inlined, their ABI never matters
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// the block loops are built for the baseline and for AVX/FMA machines, chosen at run time
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define NAVREL_SWEEP_FMA 1
+#define NAVREL_SWEEP_TARGET_FMA __attribute__((target("avx,fma")))
+#else
+#define NAVREL_SWEEP_FMA 0
+#define NAVREL_SWEEP_TARGET_FMA
+#endif
+
+namespace EsoTwistSweep
+{
+typedef double Vec4 __attribute__((vector_size(4 * sizeof(double))));
+typedef long long Mask4 __attribute__((vector_size(4 * sizeof(long long))));
+
+//! nodes collided at once along x1
+const int Lanes = 4;
+
+NAVREL_SWEEP_INLINE LBMReal absolute(LBMReal x) { return std::fabs(x); }
+NAVREL_SWEEP_INLINE Vec4 absolute(Vec4 x) { return (Vec4)((Mask4)x & 0x7fffffffffffffffLL); }
+
+//! loads Count values of stride s into one V, reads lane j
+template <class V, int Count>
+struct Lane;
+template <>
+struct Lane<LBMReal, 1>
+{
+   static NAVREL_SWEEP_INLINE LBMReal load(const LBMReal* p, size_t) { return *p; }
+   static NAVREL_SWEEP_INLINE LBMReal get(const LBMReal& v, int) { return v; }
+};
+template <>
+struct Lane<Vec4, 4>
+{
+   static NAVREL_SWEEP_INLINE Vec4 load(const LBMReal* p, size_t s) { return Vec4{ p[0], p[s], p[2 * s], p[3 * s] }; }
+   static NAVREL_SWEEP_INLINE LBMReal get(const Vec4& v, int j) { return v[j]; }
+};
+
+//! raw view of one block's distributions and node codes, valid for one call
+struct Block
+{
+   LBMReal* L{ nullptr };
+   LBMReal* NL{ nullptr };
+   LBMReal* Z{ nullptr };
+   const int* codes{ nullptr };
+   size_t sy{ 0 }, sz{ 0 }, zy{ 0 }, zz{ 0 }, cy{ 0 }, cz{ 0 };
+   int g{ 1 }, maxX1{ 0 }, maxX2{ 0 }, maxX3{ 0 };
+
+   //! inner nodes along each axis (the block's node count)
+   int innerX1() const { return maxX1 - g; }
+   int innerX2() const { return maxX2 - g; }
+   int innerX3() const { return maxX3 - g; }
+};
+
+//! throws unless the distributions are the esoteric-twist storage matching the node codes
+inline Block view(const SPtr<DistributionArray3D>& distributions, const SPtr<BCArray3D>& bcArray, int ghostLayerWidth)
+{
+   SPtr<D3Q27EsoTwist3DSplittedVector> dist = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(distributions);
+   if (!dist)
+      throw UbException(UB_EXARGS, "the kernel needs a D3Q27EsoTwist3DSplittedVector as distribution array");
+   if (!bcArray || bcArray->getNX1() != dist->getNX1() || bcArray->getNX2() != dist->getNX2() ||
+       bcArray->getNX3() != dist->getNX3())
+      throw UbException(UB_EXARGS, "the node codes do not match the distributions of the kernel");
+   Block b;
+   b.L          = dist->getLocalDistributions()->getDataVector().data();
+   b.NL         = dist->getNonLocalDistributions()->getDataVector().data();
+   b.Z          = dist->getZeroDistributions()->getDataVector().data();
+   b.codes      = bcArray->getBcindexmatrixDataVector().data();
+   const size_t NX1 = dist->getNX1(), NX2 = dist->getNX2();
+   b.sy         = 13 * (NX1 + 1);
+   b.sz         = b.sy * (NX2 + 1);
+   b.zy         = NX1;
+   b.zz         = NX1 * NX2;
+   b.cy         = NX1;
+   b.cz         = NX1 * NX2;
+   b.g          = ghostLayerWidth;
+   b.maxX1      = (int)NX1 - ghostLayerWidth;
+   b.maxX2      = (int)NX2 - ghostLayerWidth;
+   b.maxX3      = (int)dist->getNX3() - ghostLayerWidth;
+   return b;
+}
+
+//! the view of a kernel's distributions and node codes
+inline Block view(const LBMKernel& kernel)
+{
+   SPtr<BCProcessor> processor = kernel.getBCProcessor();
+   if (!processor)
+      throw UbException(UB_EXARGS, "the kernel has no boundary-condition processor");
+   return view(kernel.getDataSet()->getDistributionArray(), processor->getBCArray(), kernel.getGhostLayerWidth());
+}
+
+//! the 27 values of Count nodes; node j lies 13 values further in the 4D arrays, 1 in the rest array
+template <class V, int Count>
+NAVREL_SWEEP_INLINE void load(const LBMReal* const __restrict l, const LBMReal* const __restrict nl,
+                              const LBMReal* const __restrict z, const size_t sy, const size_t sz, V* const f)
+{
+   using namespace D3Q27System;
+   const size_t sx = 13;
+   f[E]   = Lane<V, Count>::load(l + 0, sx);
+   f[N]   = Lane<V, Count>::load(l + 1, sx);
+   f[T]   = Lane<V, Count>::load(l + 2, sx);
+   f[NE]  = Lane<V, Count>::load(l + 3, sx);
+   f[NW]  = Lane<V, Count>::load(l + sx + 4, sx);
+   f[TE]  = Lane<V, Count>::load(l + 5, sx);
+   f[TW]  = Lane<V, Count>::load(l + sx + 6, sx);
+   f[TN]  = Lane<V, Count>::load(l + 7, sx);
+   f[TS]  = Lane<V, Count>::load(l + sy + 8, sx);
+   f[TNE] = Lane<V, Count>::load(l + 9, sx);
+   f[TNW] = Lane<V, Count>::load(l + sx + 10, sx);
+   f[TSE] = Lane<V, Count>::load(l + sy + 11, sx);
+   f[TSW] = Lane<V, Count>::load(l + sx + sy + 12, sx);
+
+   f[W]   = Lane<V, Count>::load(nl + sx + 0, sx);
+   f[S]   = Lane<V, Count>::load(nl + sy + 1, sx);
+   f[B]   = Lane<V, Count>::load(nl + sz + 2, sx);
+   f[SW]  = Lane<V, Count>::load(nl + sx + sy + 3, sx);
+   f[SE]  = Lane<V, Count>::load(nl + sy + 4, sx);
+   f[BW]  = Lane<V, Count>::load(nl + sx + sz + 5, sx);
+   f[BE]  = Lane<V, Count>::load(nl + sz + 6, sx);
+   f[BS]  = Lane<V, Count>::load(nl + sy + sz + 7, sx);
+   f[BN]  = Lane<V, Count>::load(nl + sz + 8, sx);
+   f[BSW] = Lane<V, Count>::load(nl + sx + sy + sz + 9, sx);
+   f[BSE] = Lane<V, Count>::load(nl + sy + sz + 10, sx);
+   f[BNW] = Lane<V, Count>::load(nl + sx + sz + 11, sx);
+   f[BNE] = Lane<V, Count>::load(nl + sz + 12, sx);
+
+   f[ZERO] = Lane<V, Count>::load(z, 1);
+}
+
+//! post-collision value of d into the cell of INVDIR[d], for the active nodes only
+template <class V, int Count>
+NAVREL_SWEEP_INLINE void store(LBMReal* const __restrict l, LBMReal* const __restrict nl, LBMReal* const __restrict z,
+                               const size_t sy, const size_t sz, const V* const fp, const bool* active)
+{
+   using namespace D3Q27System;
+   const size_t sx = 13;
+   for (int j = 0; j < Count; ++j) {
+      if (!active[j])
+         continue;
+      LBMReal* const __restrict lj  = l + sx * j;
+      LBMReal* const __restrict nlj = nl + sx * j;
+      nlj[sx + 0]           = Lane<V, Count>::get(fp[E], j);
+      nlj[sy + 1]           = Lane<V, Count>::get(fp[N], j);
+      nlj[sz + 2]           = Lane<V, Count>::get(fp[T], j);
+      nlj[sx + sy + 3]      = Lane<V, Count>::get(fp[NE], j);
+      nlj[sy + 4]           = Lane<V, Count>::get(fp[NW], j);
+      nlj[sx + sz + 5]      = Lane<V, Count>::get(fp[TE], j);
+      nlj[sz + 6]           = Lane<V, Count>::get(fp[TW], j);
+      nlj[sy + sz + 7]      = Lane<V, Count>::get(fp[TN], j);
+      nlj[sz + 8]           = Lane<V, Count>::get(fp[TS], j);
+      nlj[sx + sy + sz + 9] = Lane<V, Count>::get(fp[TNE], j);
+      nlj[sy + sz + 10]     = Lane<V, Count>::get(fp[TNW], j);
+      nlj[sx + sz + 11]     = Lane<V, Count>::get(fp[TSE], j);
+      nlj[sz + 12]          = Lane<V, Count>::get(fp[TSW], j);
+
+      lj[0]            = Lane<V, Count>::get(fp[W], j);
+      lj[1]            = Lane<V, Count>::get(fp[S], j);
+      lj[2]            = Lane<V, Count>::get(fp[B], j);
+      lj[3]            = Lane<V, Count>::get(fp[SW], j);
+      lj[sx + 4]       = Lane<V, Count>::get(fp[SE], j);
+      lj[5]            = Lane<V, Count>::get(fp[BW], j);
+      lj[sx + 6]       = Lane<V, Count>::get(fp[BE], j);
+      lj[7]            = Lane<V, Count>::get(fp[BS], j);
+      lj[sy + 8]       = Lane<V, Count>::get(fp[BN], j);
+      lj[9]            = Lane<V, Count>::get(fp[BSW], j);
+      lj[sx + 10]      = Lane<V, Count>::get(fp[BSE], j);
+      lj[sy + 11]      = Lane<V, Count>::get(fp[BNW], j);
+      lj[sx + sy + 12] = Lane<V, Count>::get(fp[BNE], j);
+
+      z[j] = Lane<V, Count>::get(fp[ZERO], j);
+   }
+}
+
+//! sum of the 27 values (the density deviation)
+template <class V>
+NAVREL_SWEEP_INLINE V sum27(const V* const f)
+{
+   using namespace D3Q27System;
+   return ((((f[TNE] + f[BSW]) + (f[BNW] + f[TSE])) + ((f[TNW] + f[BSE]) + (f[TSW] + f[BNE]))) +
+           (((f[TS] + f[BN]) + (f[BS] + f[TN])) + ((f[TW] + f[BE]) + (f[BW] + f[TE])) +
+            ((f[NW] + f[SE]) + (f[SW] + f[NE]))) +
+           ((f[W] + f[E]) + (f[S] + f[N]) + (f[B] + f[T]))) +
+          f[ZERO];
+}
+
+//! throws for the first active node whose mass changed by more than 1e-14 (or by NaN)
+template <class V, int Count>
+NAVREL_SWEEP_INLINE void checkMass(const V& drho, const V& drhoPost, const bool* active, int x1, int x2, int x3,
+                                   int step, const SPtr<Block3D>& block)
+{
+   for (int j = 0; j < Count; ++j) {
+      if (!active[j])
+         continue;
+      const LBMReal pre = Lane<V, Count>::get(drho, j), post = Lane<V, Count>::get(drhoPost, j);
+      const LBMReal dif = pre - post;
+      if (!(std::fabs(dif) <= 1.0e-14))
+         throw UbException(UB_EXARGS, "rho=" + UbSystem::toString(pre) + ", rho_post=" + UbSystem::toString(post) +
+                                          " dif=" + UbSystem::toString(dif) + " rho is not correct for node " +
+                                          UbSystem::toString(x1 + j) + "," + UbSystem::toString(x2) + "," +
+                                          UbSystem::toString(x3) + " in " +
+                                          (block ? block->toString() : std::string("no block")) +
+                                          " step = " + UbSystem::toString(step));
+   }
+}
+
+//! Runs node.template collide<V, Count>(x1, x2, x3, f, fp, active) over every group of inner
+//! nodes that holds a node to compute (not SOLID, not UNDEFINED) and writes the active ones back.
+template <class Node>
+NAVREL_SWEEP_INLINE void run(const Block& b, Node& node)
+{
+   for (int x3 = b.g; x3 < b.maxX3; ++x3) {
+      for (int x2 = b.g; x2 < b.maxX2; ++x2) {
+         const int* const __restrict codeLine = b.codes + b.cy * (size_t)x2 + b.cz * (size_t)x3;
+         const size_t line                    = b.sy * (size_t)x2 + b.sz * (size_t)x3;
+         LBMReal* const __restrict zLine      = b.Z + b.zy * (size_t)x2 + b.zz * (size_t)x3;
+         int x1 = b.g;
+         for (; x1 + Lanes <= b.maxX1; x1 += Lanes) {
+            bool active[Lanes];
+            bool any = false;
+            for (int j = 0; j < Lanes; ++j) {
+               const int c = codeLine[x1 + j];
+               active[j]   = c != BCArray3D::SOLID && c != BCArray3D::UNDEFINED;
+               any         = any || active[j];
+            }
+            if (!any)
+               continue;
+            LBMReal* const l  = b.L + line + 13 * (size_t)x1;
+            LBMReal* const nl = b.NL + line + 13 * (size_t)x1;
+            Vec4 f[27], fp[27];
+            load<Vec4, Lanes>(l, nl, zLine + x1, b.sy, b.sz, f);
+            node.template collide<Vec4, Lanes>(x1, x2, x3, f, fp, active);
+            store<Vec4, Lanes>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
+         }
+         for (; x1 < b.maxX1; ++x1) {
+            const int c = codeLine[x1];
+            if (c == BCArray3D::SOLID || c == BCArray3D::UNDEFINED)
+               continue;
+            const bool active[1] = { true };
+            LBMReal* const l     = b.L + line + 13 * (size_t)x1;
+            LBMReal* const nl    = b.NL + line + 13 * (size_t)x1;
+            LBMReal f[27], fp[27];
+            load<LBMReal, 1>(l, nl, zLine + x1, b.sy, b.sz, f);
+            node.template collide<LBMReal, 1>(x1, x2, x3, f, fp, active);
+            store<LBMReal, 1>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
+         }
+      }
+   }
+}
+
+//! true when the processor runs the AVX/FMA variant of the loops
+inline bool fmaAvailable()
+{
+#if NAVREL_SWEEP_FMA
+   static const bool available = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+   return available;
+#else
+   return false;
+#endif
+}
+} // namespace EsoTwistSweep
+
+namespace EsoTwistSweep
+{
+//! run in the variant the processor supports; each is compiled once per node type
+template <class Node>
+__attribute__((noinline)) void runBaseline(const Block& b, Node& node)
+{
+   run(b, node);
+}
+#if NAVREL_SWEEP_FMA
+template <class Node>
+NAVREL_SWEEP_TARGET_FMA __attribute__((noinline)) void runFMA(const Block& b, Node& node)
+{
+   run(b, node);
+}
+#endif
+template <class Node>
+inline void runBest(const Block& b, Node& node)
+{
+#if NAVREL_SWEEP_FMA
+   if (fmaAvailable()) {
+      runFMA(b, node);
+      return;
+   }
+#endif
+   runBaseline(b, node);
+}
+} // namespace EsoTwistSweep

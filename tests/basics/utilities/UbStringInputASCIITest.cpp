@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../container/ExpectUbException.h"
+#include "basics/utilities/UbStringInputASCII.h"
+
+namespace
+{
+/// Whether f throws a UbException whose message holds the text.
+template <typename F>
+bool throwsUbHolding(F f, const std::string &text)
+{
+    try {
+        f();
+    } catch (const UbException &e) {
+        return std::string(e.what()).find(text) != std::string::npos;
+    }
+    return false;
+}
+} // namespace
+
+TEST(UbStringInputASCII, readsTokensOfTheText)
+{
+    UbStringInputASCII in("  7 2.5 0.25 18446744073709551615\n  x word true false\nrest of line\nto;gether next\n");
+    EXPECT_EQ(in.getFileName(), "");
+    EXPECT_EQ(in.getFileType(), UbFileInput::ASCII);
+    EXPECT_TRUE(in.isOpen());
+    EXPECT_EQ(in.readInteger(), 7);
+    EXPECT_EQ(in.readDouble(), 2.5);
+    EXPECT_EQ(in.readFloat(), 0.25f);
+    EXPECT_EQ(in.readSize_t(), 18446744073709551615ull);
+    in.readLine();
+    EXPECT_EQ(in.readChar(), 'x');
+    EXPECT_EQ(in.readString(), "word");
+    EXPECT_TRUE(in.readBool());
+    EXPECT_FALSE(in.readBool());
+    in.skipLine();
+    EXPECT_EQ(in.readStringLine(), "rest of line");
+    EXPECT_EQ(in.readLineTill(';'), "to");
+    EXPECT_EQ(in.parseString(), "gether");
+    EXPECT_EQ(in.readString(), "next");
+    EXPECT_EQ(in.readString(), "");
+    EXPECT_TRUE(in.eof());
+    in.readInteger();
+    EXPECT_TRUE(!in);
+}
+
+TEST(UbStringInputASCII, lookUpsAfterKeys)
+{
+    UbStringInputASCII in("a 1\nb 2.5\nc yes\nabc 3\nt \ttrue\nf false\nw maybe\n");
+    EXPECT_EQ(in.readIntegerAfterString("a"), 1);
+    EXPECT_EQ(in.readDoubleAfterString("b"), 2.5);
+    EXPECT_EQ(in.readStringAfterString("c"), "yes");
+    EXPECT_FALSE(in.containsString("d"));
+    EXPECT_TRUE(in.containsString("a"));
+    // the key matches the start of a line: "ab" finds "abc 3", whose rest "c 3" gives 0
+    EXPECT_EQ(in.readIntegerAfterString("ab"), 0);
+    EXPECT_TRUE(in.readBoolAfterString("t"));
+    EXPECT_FALSE(in.readBoolAfterString("f"));
+    in.setPosAfterLineWithString("f");
+    EXPECT_EQ(in.readString(), "w");
+
+    EXPECT_TRUE(throwsUbHolding([&] { in.readIntegerAfterString("zz"); }, "zz wasn't found in \n"));
+    EXPECT_TRUE(throwsUbHolding([&] { in.setPosAfterLineWithString("zz"); }, "zz wasn't found in \n"));
+    EXPECT_TRUE(throwsUbHolding([&] { in.readStringAfterString("zz"); }, "zz wasn't found in \n"));
+    EXPECT_TRUE(throwsUbHolding([&] { in.readBoolAfterString("w"); }, "w is not equal to 'true' or 'false' in \n"));
+    // a failed number leaves the stream failed; the look-ups reset it
+    in.readInteger();
+    in.readInteger();
+    EXPECT_TRUE(!in);
+    EXPECT_EQ(in.readIntegerAfterString("a"), 1);
+}
+
+TEST(UbStringInputASCII, lastLineWithoutLineFeedIsNotFound)
+{
+    UbStringInputASCII in("x 5");
+    EXPECT_FALSE(in.containsString("x"));
+}
+
+TEST(UbStringInputASCII, boolWordsAreExact)
+{
+    UbStringInputASCII in("True");
+    EXPECT_TRUE(throwsUbMessage([&] { in.readBool(); }, "expression is not equal to 'true' or 'false' in "));
+}
