@@ -20,6 +20,8 @@ public:
     ~MPIIOCoProcessor() override;
 
     void process(double step) override = 0;
+    //! Collective: writes the checkpoint of step whatever the schedule and names it in cp.txt.
+    virtual void writeCheckpoint(double step) = 0;
 
     //! Collective: writes the block structure of the grid for step.
     void writeBlocks(int step);

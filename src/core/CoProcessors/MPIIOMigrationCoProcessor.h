@@ -31,6 +31,7 @@ public:
     //! when every process succeeded, then "cp.txt"; a failure throws on every process. Temporary
     //! directories left by jobs that died are removed first.
     void process(double step) override;
+    void writeCheckpoint(double step) override;
     //! Rebuilds grid, partition, kernels, distributions and boundary conditions of step.
     void restart(int step);
 

@@ -15,6 +15,7 @@
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
 #include "basics/writer/WbWriter.h"
+#include "basics/writer/WbWriterVtkXmlBinary.h"
 #include "numerics/geometry3d/GbObject3D.h"
 
 WriteMQFromSelectionCoProcessor::WriteMQFromSelectionCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
@@ -24,6 +25,8 @@ WriteMQFromSelectionCoProcessor::WriteMQFromSelectionCoProcessor(SPtr<Grid3D> g,
     : CoProcessor(g, s), path(p), writer(w), gbObject(object), comm(c)
 {
     gridRank = comm->getProcessID();
+    // the binary writer writes nodes with double data, the text writer with single
+    piece.pointDataType = writer == WbWriterVtkXmlBinary::getInstance() ? "Float64" : "Float32";
     blocks   = CoProcessorBlocks(*grid, gridRank);
 }
 
@@ -41,12 +44,8 @@ void WriteMQFromSelectionCoProcessor::collectData(double step)
 {
     PieceOutput::FileNames names = PieceOutput::stepFiles(path, "mqSelect", gridRank, static_cast<int>(step));
     names.collection             = path + "/mqSelect/mq_collection";
-    WbWriter *const w            = writer;
-    const PieceOutput::PieceWriter nodesWithData = [w](const std::string &name, PieceOutput::Piece &p) {
-        return w->writeNodesWithNodeData(name, p.nodes, p.datanames, p.data);
-    };
     PieceOutput::collectAndWrite(
-        *comm, nodesWithData, names, "WriteMQFromSelectionCoProcessor", "WriteMQFromSelectionCoProcessor", step,
+        *comm, PieceOutput::nodesWithNodeData(writer), names, "WriteMQFromSelectionCoProcessor", "WriteMQFromSelectionCoProcessor", step,
         *scheduler, piece, WriteMacroscopicQuantitiesCoProcessor::dataNames(), [&] {
             for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
                 for (const SPtr<Block3D> &block : blocks.perLevel[static_cast<std::size_t>(level)]) {
