@@ -149,7 +149,8 @@ def case_failures():
     for avail, fits in (("8.3e6", True), ("8.29e6", False)):
         name = "memory %s" % avail
         cwd = fresh_dir(os.path.join(work, name.replace(" ", "_")))
-        write_config(os.path.join(cwd, "case.cfg"), {"length": "4.03 1 1", "availMem": avail, "endTime": "2"})
+        write_config(os.path.join(cwd, "case.cfg"), {"length": "4.03 1 1", "availMem": avail, "endTime": "2",
+                                                          "outTime": "2", "cpStart": "2"})
         rc, out, err, seconds = run([BORVIK, "case.cfg"], cwd, 2)
         if fits:
             check(rc == 0 and "exceeds availMem" not in err, "%s: refused, status %s\n%s" % (name, rc, err))
