@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <string>
+#include <vector>
 
 #include "CoProcessors/CoProcessor.h"
 #include "PointerDefinitions.h"
@@ -41,6 +42,8 @@ protected:
     void writeChecksumsIn(const std::string &dir);
     //! Collective: throws on every process, naming the file, when a file of dir differs from its checksum.
     void verifyChecksumsIn(const std::string &dir);
+    //! collective: creates dir and empties the named files in it
+    void clearFilesIn(const std::string &dir, const std::vector<std::string> &names);
     //! the two log lines of a phase: the title with the rank, then the memory line
     void logPhase(const std::string &title) const;
 
