@@ -3,6 +3,8 @@
 #   ./navrel.sh run    install what is missing, build, run borvik on the example case
 #   ./navrel.sh test   install what is missing, build, run every test
 #   ./navrel.sh build  install what is missing, build
+#   ./navrel.sh sanitize  install what is missing, build with AddressSanitizer and
+#                      UndefinedBehaviorSanitizer in build-sanitize, run the unit and MPI tests
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-build}
@@ -10,7 +12,7 @@ BUILD_DIR=${NAVREL_BUILD_DIR:-build}
 JOBS=${NAVREL_JOBS:-$(nproc)}
 
 packages=(cmake g++ make pkg-config libopenmpi-dev openmpi-bin libmetis-dev libmuparser-dev
-          libgtest-dev libgmock-dev libbenchmark-dev python3-vtk9 python3-numpy)
+          zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev python3-vtk9 python3-numpy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,8 +25,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD_DIR" -j "$JOBS"
+if [ "$mode" != sanitize ]; then
+  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+fi
 
 case "$mode" in
   build) ;;
@@ -44,5 +48,21 @@ case "$mode" in
       exit 1
     fi
     ;;
-  *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
+  sanitize)
+    dir=${NAVREL_SANITIZE_DIR:-build-sanitize}
+    flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNAVREL_BUILD_BENCH=OFF -DNAVREL_TEST_TIMEOUT_FACTOR=5 \
+          -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+          -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+    cmake --build "$dir" -j "$JOBS"
+    # leaks are reported for the project's code only: the suppressions name the MPI library,
+    # whose frames are found only by the slow unwinder (it has no frame pointers)
+    export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0
+    export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    cd "$dir"
+    # the program's end-to-end runs (label app) stay with the optimised build
+    ctest --output-on-failure -j "$JOBS" --timeout 900 -LE app
+    ;;
+  *) echo "usage: $0 run|test|build|sanitize" >&2; exit 2 ;;
 esac

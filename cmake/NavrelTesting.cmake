@@ -15,6 +15,9 @@ if(NOT TARGET navrel_mpi_main)
   target_link_libraries(navrel_mpi_main PUBLIC GTest::gtest MPI::MPI_CXX)
 endif()
 
+# instrumented builds run several times slower: their MPI tests get longer timeouts
+set(NAVREL_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Factor on the timeouts of the MPI tests")
+
 set(NAVREL_MPIEXEC_FLAGS --oversubscribe)
 execute_process(COMMAND id -u OUTPUT_VARIABLE _navrel_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(_navrel_uid STREQUAL "0")
@@ -38,6 +41,7 @@ function(navrel_add_mpi_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${NAVREL_TEST_TIMEOUT_FACTOR}")
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} navrel_mpi_main)
   foreach(np ${T_PROCESSES})

@@ -1,7 +1,13 @@
+#include <mpi.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,12 +21,14 @@
 #include "BoundaryConditions/NonEqDensityBCAlgorithm.h"
 #include "BoundaryConditions/VelocityBCAdapter.h"
 #include "BoundaryConditions/VelocityBCAlgorithm.h"
+#include "CoProcessors/MPIIOFile.h"
 #include "CoProcessors/MPIIOMigrationCoProcessor.h"
 #include "CoProcessors/NUPSCounterCoProcessor.h"
 #include "CoProcessors/WriteBlocksCoProcessor.h"
 #include "CoProcessors/WriteBoundaryConditionsCoProcessor.h"
 #include "CoProcessors/WriteMacroscopicQuantitiesCoProcessor.h"
 #include "Grid/BasicCalculator.h"
+#include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "Interactors/D3Q27Interactor.h"
 #include "Interactors/Interactor3D.h"
@@ -28,10 +36,12 @@
 #include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
 #include "LBM/CompressibleOffsetMomentsInterpolationProcessor.h"
 #include "LBM/D3Q27System.h"
+#include "LBM/LBMKernel.h"
 #include "LBM/LBMUnitConverter.h"
 #include "Parallel/MPICommunicator.h"
 #include "Parallel/MetisPartitioner.h"
 #include "Utilities/ConfigurationFile.h"
+#include "Utilities/DirectoryLock.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "Visitors/GenBlocksGridVisitor.h"
 #include "Visitors/InitDistributionsBlockVisitor.h"
@@ -72,10 +82,37 @@ struct Parameters
     bool newStart;
 };
 
+// Collective: the root reads the file and hands its text to every process, so that all of them
+// run with the same parameters; a failure on the root is thrown on every process.
+std::string readOnRoot(const std::string &filename, const std::string &failure)
+{
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    std::string text;
+    long long length = -1;
+    if (rank == 0) {
+        std::ifstream in(filename, std::ios::binary);
+        if (in.good()) {
+            std::ostringstream contents;
+            contents << in.rdbuf();
+            if (!in.bad()) {
+                text   = contents.str();
+                length = (long long)text.size();
+            }
+        }
+    }
+    MPI_Bcast(&length, 1, MPI_LONG_LONG, 0, MPI_COMM_WORLD);
+    if (length < 0) throw UbException(UB_EXARGS, failure);
+    if (length > INT_MAX) throw UbException(UB_EXARGS, "file " + filename + " is too large");
+    text.resize((size_t)length);
+    MPI_Bcast(&text[0], (int)length, MPI_CHAR, 0, MPI_COMM_WORLD);
+    return text;
+}
+
 Parameters readParameters(const std::string &configname)
 {
     ConfigurationFile config;
-    config.load(configname);
+    config.loadText(readOnRoot(configname, "Cannot read configuration file " + configname + "!"));
 
     Parameters p;
     p.pathname     = config.getString("pathname");
@@ -113,7 +150,25 @@ void requireThreePositive(const std::vector<T> &values, const std::string &key)
     for (std::size_t i = 0; i < 3; ++i) requirePositive(static_cast<double>(values[i]), key);
 }
 
-// Settings that would make the set-up meaningless are refused before anything is built.
+void requireRange(double value, double low, double high, const std::string &key)
+{
+    if (!(value >= low && value <= high))
+        throw UbException(UB_EXARGS, "The parameter \"" + key + "\" must lie between " + UbSystem::toString(low) +
+                                         " and " + UbSystem::toString(high) + ", it is " +
+                                         UbSystem::toString(value) + "!");
+}
+
+// A schedule that would never fire up to the last step.
+void requireFires(double first, const std::string &key, double endTime, const std::string &what)
+{
+    if (first > endTime)
+        throw UbException(UB_EXARGS, "The parameter \"" + key + "\" = " + UbSystem::toString(first) +
+                                         " lies beyond endTime = " + UbSystem::toString(endTime) + ": no " + what +
+                                         " would be written!");
+}
+
+// Settings that would make the set-up meaningless, or a run that writes nothing, are refused
+// before anything is built.
 void checkParameters(const Parameters &p)
 {
     requireThreePositive(p.blocknx, "blocknx");
@@ -121,6 +176,21 @@ void checkParameters(const Parameters &p)
     requirePositive(p.uLB, "uLB");
     requirePositive(p.Re, "Re");
     requirePositive(p.dx, "dx");
+    requirePositive(p.numOfThreads, "numOfThreads");
+    requireRange(p.refineLevel, 0, Grid3D::MAXLEVEL, "refineLevel");
+    requireRange(p.endTime, 1, INT_MAX, "endTime");
+    requirePositive(p.outTime, "outTime");
+    requirePositive(p.cpStep, "cpStep");
+    requireRange(p.cpStart, 0, INT_MAX, "cpStart");
+    requireFires(p.outTime, "outTime", p.endTime, "output");
+    requireFires(p.cpStart, "cpStart", p.endTime, "checkpoint");
+    if (!p.newStart) {
+        requireRange(p.restartStep, 0, INT_MAX, "restartStep");
+        if (p.restartStep >= std::floor(p.endTime))
+            throw UbException(UB_EXARGS, "The parameter \"restartStep\" = " + UbSystem::toString(p.restartStep) +
+                                             " is not before endTime = " + UbSystem::toString(p.endTime) +
+                                             ": the restart would run no step!");
+    }
 }
 
 // Bytes per process for the blocks that cover the domain box, before solid blocks are removed.
@@ -134,6 +204,80 @@ double estimatedMemoryPerProcess(const Parameters &p, int numberOfProcesses)
     return blocks * nodesWithGhosts * 236.0 / (double)numberOfProcesses;
 }
 
+// The keys that fix the grid, as the fresh start took them; a restart must not change them.
+void writeGridParameters(const Parameters &p, const std::string &filename)
+{
+    std::ostringstream text;
+    text.precision(17);
+    text << "blocknx = " << p.blocknx[0] << " " << p.blocknx[1] << " " << p.blocknx[2] << "\n";
+    text << "length = " << p.length[0] << " " << p.length[1] << " " << p.length[2] << "\n";
+    text << "dx = " << p.dx << "\n";
+    std::ofstream out(filename, std::ios::binary | std::ios::trunc);
+    out << text.str();
+    out.close();
+    if (!out) throw UbException(UB_EXARGS, "couldn't write file " + filename);
+}
+
+template <class T>
+std::string listText(const std::vector<T> &values, std::size_t n)
+{
+    std::string text;
+    for (std::size_t i = 0; i < values.size() && i < n; ++i) text += (i ? " " : "") + UbSystem::toString(values[i]);
+    return text;
+}
+
+// The first n values (n = 3 for lists, 1 for a number).
+template <class T>
+void requireUnchanged(const std::vector<T> &stored, const std::vector<T> &now, const std::string &key,
+                      std::size_t n = 3)
+{
+    if (stored.size() < n || !std::equal(now.begin(), now.begin() + n, stored.begin()))
+        throw UbException(UB_EXARGS, "The restart changes \"" + key + "\" of the checkpoint from " +
+                                         listText(stored, n) + " to " + listText(now, n) +
+                                         ": a restart continues on the grid of its checkpoint!");
+}
+
+void checkGridParameters(const Parameters &p, const std::string &storedText)
+{
+    ConfigurationFile stored;
+    stored.loadText(storedText);
+    requireUnchanged(stored.getVector<int>("blocknx"), p.blocknx, "blocknx");
+    requireUnchanged(stored.getVector<double>("length"), p.length, "length");
+    requireUnchanged(std::vector<double>(1, stored.getValue<double>("dx")), std::vector<double>(1, p.dx), "dx", 1);
+}
+
+// The restored kernels keep the collision factor of the checkpoint while the bulk viscosity comes
+// from the prototype: both are set from the viscosity of this run. A change (of Re or uLB) is
+// reported.
+void applyViscosity(Grid3D &grid, double nuLB, bool root)
+{
+    double storedNu = 0.0;
+    int changed     = 0;
+    std::vector<SPtr<Block3D>> blocks;
+    for (int level = grid.getCoarsestInitializedLevel(); level >= 0 && level <= grid.getFinestInitializedLevel(); level++)
+        grid.getBlocks(level, grid.getRank(), true, blocks);
+    for (const SPtr<Block3D> &block : blocks) {
+        SPtr<LBMKernel> kernel = block->getKernel();
+        if (!kernel) continue;
+        const double scale    = (double)(1 << block->getLevel());
+        const double expected = 1.0 / (3.0 * nuLB * scale + 0.5);
+        const double omega    = kernel->getCollisionFactor();
+        if (std::fabs(omega - expected) > 1e-12 * expected) {
+            changed  = 1;
+            storedNu = (1.0 / omega - 0.5) / (3.0 * scale);
+        }
+        kernel->setCollisionFactor(expected);
+    }
+    int anyChanged = 0;
+    MPI_Allreduce(&changed, &anyChanged, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    if (!anyChanged) return;
+    double nu = 0.0;
+    MPI_Allreduce(&storedNu, &nu, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    if (root)
+        UBLOG(logWARNING, "The restart changes the viscosity nuLb of the checkpoint from "
+                              << nu << " to " << nuLB << " (Re or uLB): shear and bulk rates take the new value");
+}
+
 void writeSurface(GbObject3D &object, const std::string &filename, WbWriter *writer)
 {
     std::vector<UbTupleFloat3> nodes;
@@ -144,12 +288,12 @@ void writeSurface(GbObject3D &object, const std::string &filename, WbWriter *wri
 
 void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
 {
-    const Parameters p = readParameters(configname);
-    checkParameters(p);
-
     comm             = MPICommunicator::getInstance();
     const int myid   = comm->getProcessID();
     const bool root  = myid == 0;
+
+    const Parameters p = readParameters(configname);
+    checkParameters(p);
 
     const double estimate = estimatedMemoryPerProcess(p, comm->getNumberOfProcesses());
     if (estimate > p.availMem)
@@ -158,6 +302,14 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
                                          " bytes!");
 
     const std::string &pathname = p.pathname;
+    // one job per output directory: the root holds the lock until the run ends
+    std::unique_ptr<DirectoryLock> lock;
+    {
+        std::string error;
+        if (root) MPIIOFile::runLocal(error, [&] { lock = std::make_unique<DirectoryLock>(pathname); });
+        MPIIOFile::agree(error);
+    }
+
     if (root && p.logToFile) {
         UbSystem::makeDirectory(pathname);
         Output2Stream::setStream(pathname + "/logfile" + UbSystem::getTimeStamp() + ".txt");
@@ -198,7 +350,12 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
     migCoProcessor->setLBMKernel(kernel);
     migCoProcessor->setBCProcessor(bcProc);
 
+    const std::string gridFile = pathname + "/mig/grid.cfg";
     if (p.newStart) {
+        std::string error;
+        if (root) MPIIOFile::runLocal(error, [&] { writeGridParameters(p, gridFile); });
+        MPIIOFile::agree(error);
+
         const double h1 = p.length[1] / 2.0;
         const double h2 = p.length[2] / 2.0;
 
@@ -328,6 +485,9 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
         migCoProcessor->setBCVisitor(bcVisitor);
         migCoProcessor->restart((int)p.restartStep);
         grid->setTimeStep(p.restartStep);
+        checkGridParameters(p, readOnRoot(gridFile, "couldn't read the grid parameters " + gridFile +
+                                                         " of the checkpoints"));
+        applyViscosity(*grid, nuLB, root);
 
         if (root) UBLOG(logINFO, "Restart - end");
     }

@@ -466,9 +466,10 @@ void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &
     MPIIOFile::agree(error);
 }
 
-void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::function<void(const std::string &)> &write)
+void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::string &tmpSuffix,
+                           const std::function<void(const std::string &)> &write)
 {
-    const std::string tmpDir = stepDir + ".tmp";
+    const std::string tmpDir = stepDir + tmpSuffix;
     try {
         write(tmpDir);
         commitDirectory(isRoot, tmpDir, stepDir);
@@ -482,13 +483,13 @@ void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::f
     }
 }
 
-void writeStepFile(bool isRoot, const std::string &cpDir, int step)
+void writeStepFile(bool isRoot, const std::string &cpDir, int step, const std::string &tmpSuffix)
 {
     std::string error;
     if (isRoot) {
         MPIIOFile::runLocal(error, [&] {
             const std::string name = cpDir + "/cp.txt";
-            const std::string tmp  = name + ".tmp";
+            const std::string tmp  = name + tmpSuffix;
             std::error_code ec;
             std::filesystem::remove(tmp, ec); // a stale temporary file of an earlier failure
             {

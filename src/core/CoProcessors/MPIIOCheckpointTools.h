@@ -114,11 +114,18 @@ void syncPath(const std::string &name);
 //! Collective: the root turns the finished temporary directory into the step directory,
 //! replacing an older one in one step where the file system allows.
 void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &stepDir);
-//! Collective: write(dir) fills "<stepDir>.tmp", which then becomes the step directory; on a
-//! failure (thrown on every process) the temporary directory goes.
-void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::function<void(const std::string &)> &write);
-//! Collective: the root replaces <cpDir>/cp.txt, through a temporary file, by the step.
-void writeStepFile(bool isRoot, const std::string &cpDir, int step);
+//! Collective: write(dir) fills "<stepDir><tmpSuffix>", which then becomes the step directory; on
+//! a failure (thrown on every process) the temporary directory goes.
+void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::string &tmpSuffix,
+                           const std::function<void(const std::string &)> &write);
+inline void writeThroughTemporary(bool isRoot, const std::string &stepDir,
+                                  const std::function<void(const std::string &)> &write)
+{
+    writeThroughTemporary(isRoot, stepDir, ".tmp", write);
+}
+//! Collective: the root replaces <cpDir>/cp.txt, through the temporary file "cp.txt<tmpSuffix>", by
+//! the step.
+void writeStepFile(bool isRoot, const std::string &cpDir, int step, const std::string &tmpSuffix = ".tmp");
 //! The step in <cpDir>/cp.txt; throws when there is none.
 int readStepFile(const std::string &cpDir);
 

@@ -1,6 +1,12 @@
 #include "CoProcessors/MPIIOCoProcessor.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "CoProcessors/MPIIODataStructures.h"
@@ -32,6 +38,71 @@ int worldRank()
     int rank = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     return rank;
+}
+
+const char *const checksumFile = "/cpChecksums.txt";
+const int numberOfCheckpointFiles = sizeof(checkpointFiles) / sizeof(checkpointFiles[0]);
+
+struct SliceChecksum
+{
+    unsigned long long crc;
+    long long length;
+};
+
+//! CRC-32 of this process's share of the file: the rank-th of size equal slices. A file that can't
+//! be read gives length -1.
+SliceChecksum sliceChecksum(const std::string &name, int rank, int size)
+{
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    if (!in) return { 0, -1 };
+    const long long total = (long long)in.tellg();
+    const long long begin = total * rank / size;
+    const long long end   = total * (rank + 1) / size;
+    in.seekg(begin);
+    std::vector<char> buffer((size_t)std::min<long long>(end - begin, 1 << 22));
+    uLong crc      = crc32(0L, Z_NULL, 0);
+    long long left = end - begin;
+    while (left > 0) {
+        const std::streamsize n = (std::streamsize)std::min<long long>(left, (long long)buffer.size());
+        if (!in.read(buffer.data(), n)) return { 0, -1 };
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.data()), (uInt)n);
+        left -= n;
+    }
+    return { crc, end - begin };
+}
+
+//! Collective: the CRC-32 and size of every checkpoint file of dir, on the root (size -1: unreadable).
+std::vector<SliceChecksum> fileChecksums(const std::string &dir)
+{
+    int rank = 0, size = 1;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    std::vector<unsigned long long> mine(2 * numberOfCheckpointFiles);
+    for (int f = 0; f < numberOfCheckpointFiles; f++) {
+        const SliceChecksum c = sliceChecksum(dir + checkpointFiles[f], rank, size);
+        mine[2 * f]           = c.crc;
+        mine[2 * f + 1]       = (unsigned long long)c.length;
+    }
+    std::vector<unsigned long long> all(rank == 0 ? mine.size() * size : 0);
+    MPI_Gather(mine.data(), (int)mine.size(), MPI_UNSIGNED_LONG_LONG, all.data(), (int)mine.size(),
+               MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+    std::vector<SliceChecksum> files(numberOfCheckpointFiles, SliceChecksum{ 0, 0 });
+    if (rank != 0) return files;
+    for (int f = 0; f < numberOfCheckpointFiles; f++) {
+        uLong crc    = crc32(0L, Z_NULL, 0);
+        long long n  = 0;
+        for (int p = 0; p < size && n >= 0; p++) {
+            const long long length = (long long)all[(size_t)p * mine.size() + 2 * f + 1];
+            if (length < 0) {
+                n = -1;
+                break;
+            }
+            crc = crc32_combine(crc, (uLong)all[(size_t)p * mine.size() + 2 * f], (z_off_t)length);
+            n += length;
+        }
+        files[f] = { crc, n };
+    }
+    return files;
 }
 
 //! byte offset of the block records behind the count and the header
@@ -111,6 +182,67 @@ void MPIIOCoProcessor::clearFilesIn(const std::string &dir, const std::vector<st
         file.setSize(0);
         file.close();
     }
+}
+
+void MPIIOCoProcessor::writeChecksumsIn(const std::string &dir)
+{
+    const double start                     = MPI_Wtime();
+    const std::vector<SliceChecksum> files = fileChecksums(dir);
+    std::string error;
+    if (comm->isRoot()) {
+        MPIIOFile::runLocal(error, [&] {
+            std::ostringstream text;
+            for (int f = 0; f < numberOfCheckpointFiles; f++) {
+                if (files[f].length < 0) throw UbException(UB_EXARGS, "couldn't read file " + dir + checkpointFiles[f]);
+                char crc[16];
+                std::snprintf(crc, sizeof(crc), "%08llx", files[f].crc);
+                text << crc << " " << files[f].length << " " << (checkpointFiles[f] + 1) << "\n";
+            }
+            const std::string name = dir + checksumFile;
+            std::ofstream out(name, std::ios::binary | std::ios::trunc);
+            out << text.str();
+            out.close();
+            if (!out) throw UbException(UB_EXARGS, "couldn't write file " + name);
+        });
+        UBLOG(logINFO, "MPIIOCoProcessor::writeChecksums time: " << MPI_Wtime() - start << " s");
+    }
+    MPIIOFile::agree(error);
+}
+
+void MPIIOCoProcessor::verifyChecksumsIn(const std::string &dir)
+{
+    const double start                     = MPI_Wtime();
+    const std::vector<SliceChecksum> files = fileChecksums(dir);
+    std::string error;
+    if (comm->isRoot()) {
+        MPIIOFile::runLocal(error, [&] {
+            for (int f = 0; f < numberOfCheckpointFiles; f++)
+                if (files[f].length < 0) throw UbException(UB_EXARGS, "couldn't open file " + dir + checkpointFiles[f]);
+            const std::string name = dir + checksumFile;
+            std::ifstream in(name);
+            if (!in) throw UbException(UB_EXARGS, "couldn't open file " + name + ": the checkpoint has no checksums");
+            std::vector<bool> seen(numberOfCheckpointFiles, false);
+            std::string crcText, file;
+            long long length = 0;
+            while (in >> crcText >> length >> file) {
+                const auto it = std::find_if(checkpointFiles, checkpointFiles + numberOfCheckpointFiles,
+                                             [&](const char *f) { return file == f + 1; });
+                if (it == checkpointFiles + numberOfCheckpointFiles) continue;
+                const int f = (int)(it - checkpointFiles);
+                seen[f]     = true;
+                char *end   = nullptr;
+                const unsigned long long crc = std::strtoull(crcText.c_str(), &end, 16);
+                if (*end != '\0' || crc != files[f].crc || length != files[f].length)
+                    throw UbException(UB_EXARGS, "file " + dir + "/" + file +
+                                                     " doesn't match its checksum: the checkpoint is damaged");
+            }
+            for (int f = 0; f < numberOfCheckpointFiles; f++)
+                if (!seen[f])
+                    throw UbException(UB_EXARGS, "file " + name + " holds no checksum of " + (checkpointFiles[f] + 1));
+        });
+        UBLOG(logINFO, "MPIIOCoProcessor::verifyChecksums time: " << MPI_Wtime() - start << " s");
+    }
+    MPIIOFile::agree(error);
 }
 
 void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)

@@ -38,6 +38,10 @@ protected:
     void writeBlocksIn(const std::string &dir);
     void readBlocksIn(const std::string &dir);
     void clearAllFilesIn(const std::string &dir);
+    //! Collective: writes "cpChecksums.txt" with the CRC-32 and size of every checkpoint file of dir.
+    void writeChecksumsIn(const std::string &dir);
+    //! Collective: throws on every process, naming the file, when a file of dir differs from its checksum.
+    void verifyChecksumsIn(const std::string &dir);
     //! collective: creates dir and empties the named files in it
     void clearFilesIn(const std::string &dir, const std::vector<std::string> &names);
     //! the two log lines of a phase: the title with the rank, then the memory line

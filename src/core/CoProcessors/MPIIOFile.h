@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "basics/utilities/UbException.h"
+
 //! A checkpoint file opened collectively on MPI_COMM_WORLD. Transfers are independent and
 //! checked (return code and count); a failure is kept and, at close(), agreed over all
 //! processes and thrown as UbException on every one of them.
@@ -44,6 +46,8 @@ public:
         if (!localError.empty()) return;
         try {
             f();
+        } catch (const UbException &e) {
+            localError = e.getMessage();
         } catch (const std::exception &e) {
             localError = e.what();
         } catch (...) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
+#include "Utilities/DirectoryLock.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "Visitors/MetisPartitioningGridVisitor.h"
 #include "basics/utilities/UbException.h"
@@ -35,6 +37,14 @@ MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbSche
                                                      const std::string &cpPath, SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
 {
+    {
+        std::string tag = DirectoryLock::processTag();
+        int length      = static_cast<int>(tag.size());
+        MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
+        tag.resize(static_cast<size_t>(length));
+        MPI_Bcast(&tag[0], length, MPI_CHAR, 0, MPI_COMM_WORLD);
+        jobTag = tag;
+    }
     MPI_Type_contiguous(7, MPI_INT, &dataSetParamType);
     MPI_Type_commit(&dataSetParamType);
 
@@ -97,16 +107,42 @@ void MPIIOMigrationCoProcessor::writeCheckpoint(double step)
     }
 
     const int s = static_cast<int>(step);
-    writeThroughTemporary(comm->isRoot(), getStepDirectory(s), [&](const std::string &tmpDir) {
+    if (comm->isRoot()) removeLeftovers();
+    writeThroughTemporary(comm->isRoot(), getStepDirectory(s), ".tmp-" + jobTag, [&](const std::string &tmpDir) {
         clearAllFilesIn(tmpDir);
         grid->renumberBlockIDs();
         writeBlocksIn(tmpDir);
         writeDataSetIn(tmpDir);
         writeBoundaryCondsIn(tmpDir);
+        writeChecksumsIn(tmpDir);
     });
     writeCpTimeStep(s);
 
     if (comm->isRoot()) UBLOG(logINFO, "Save check point - end");
+}
+
+void MPIIOMigrationCoProcessor::removeLeftovers() const
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(path + "/mpi_io_cp", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t tmp  = name.find(".tmp");
+        if (tmp == std::string::npos) continue;
+        // "<name>.tmp" of an older job, or "<name>.tmp-<host>-<pid>"
+        std::string owner = name.substr(tmp + 4);
+        if (!owner.empty() && owner[0] == '-') owner.erase(0, 1);
+        if (owner == jobTag) continue;
+        const std::size_t dash = owner.rfind('-');
+        if (!owner.empty() && dash != std::string::npos) {
+            char *endOfPid = nullptr;
+            const long pid = std::strtol(owner.c_str() + dash + 1, &endOfPid, 10);
+            if (*endOfPid == '\0' && DirectoryLock::mayBeAlive(owner.substr(0, dash), pid)) continue;
+        }
+        std::error_code removeError;
+        fs::remove_all(it->path(), removeError);
+        UBLOG(logINFO, "removed the leftover " << it->path().string());
+    }
 }
 
 void MPIIOMigrationCoProcessor::commitDirectory(const std::string &tmpDir, const std::string &stepDir)
@@ -116,7 +152,7 @@ void MPIIOMigrationCoProcessor::commitDirectory(const std::string &tmpDir, const
 
 void MPIIOMigrationCoProcessor::writeCpTimeStep(int step)
 {
-    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step);
+    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step, ".tmp-" + jobTag);
 }
 
 int MPIIOMigrationCoProcessor::readCpTimeStep()
@@ -131,6 +167,7 @@ void MPIIOMigrationCoProcessor::restart(int step)
         UBLOG(logINFO, "Load check point - start");
     }
 
+    verifyChecksumsIn(getStepDirectory(step));
     readBlocks(step);
 
     MetisPartitioningGridVisitor metis(comm, MetisPartitioningGridVisitor::LevelBased, 25, MetisPartitioner::KWAY,

@@ -27,8 +27,9 @@ public:
                               SPtr<Communicator> comm);
     ~MPIIOMigrationCoProcessor() override;
 
-    //! At due steps: the whole checkpoint, written into "mpi_io_cp_<step>.tmp" and renamed when
-    //! every process succeeded, then "cp.txt"; a failure throws on every process.
+    //! At due steps: the whole checkpoint, written into "mpi_io_cp_<step>.tmp-<job>" and renamed
+    //! when every process succeeded, then "cp.txt"; a failure throws on every process. Temporary
+    //! directories left by jobs that died are removed first.
     void process(double step) override;
     void writeCheckpoint(double step) override;
     //! Rebuilds grid, partition, kernels, distributions and boundary conditions of step.
@@ -77,6 +78,11 @@ private:
     void readBoundaryCondsIn(const std::string &dir);
     //! root: the finished temporary directory becomes the step directory
     void commitDirectory(const std::string &tmpDir, const std::string &stepDir);
+    //! root: removes the temporary directories and files of jobs that no longer run
+    void removeLeftovers() const;
+
+    //! "<host>-<pid>" of the root, the same on every process: names this job's temporary files
+    std::string jobTag;
 
     MPI_Datatype dataSetParamType;
     MPI_Datatype dataSetType;

@@ -675,9 +675,9 @@ void Grid3D::getSubBlocks(int ix1, int ix2, int ix3, int level, int /*levelDepth
         if (level > Grid3D::MAXLEVEL - 1) throw UbException(UB_EXARGS, "Level bigger then MAXLEVEL");
     }
 
-    const int x1[2] = { ix1 << 1, (ix1 << 1) + 1 };
-    const int x2[2] = { ix2 << 1, (ix2 << 1) + 1 };
-    const int x3[2] = { ix3 << 1, (ix3 << 1) + 1 };
+    const int x1[2] = { ix1 * 2, (ix1 * 2) + 1 };
+    const int x2[2] = { ix2 * 2, (ix2 * 2) + 1 };
+    const int x3[2] = { ix3 * 2, (ix3 * 2) + 1 };
     const int l     = level + 1;
 
     for (int i : x1)
@@ -765,9 +765,10 @@ void Grid3D::getNeighbors(int dir, int ix1, int ix2, int ix3, int level, int lev
 void Grid3D::getSubBlocksOfFace(int face, int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
                                 int levelDepth)
 {
-    const int x1 = ix1 << 1;
-    const int x2 = ix2 << 1;
-    const int x3 = ix3 << 1;
+    // neighbour indices may be -1 beyond the domain: doubled by multiplication, not by a shift
+    const int x1 = ix1 * 2;
+    const int x2 = ix2 * 2;
+    const int x3 = ix3 * 2;
     const int l  = level + 1;
 
     const SubBlockChildren &children = subBlockChildren[face];

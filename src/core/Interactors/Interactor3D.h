@@ -16,7 +16,8 @@ class GbObject3D;
 class Interactor3D : public std::enable_shared_from_this<Interactor3D>
 {
 public:
-    enum Accuracy
+    // int-based: a value outside the list is well defined and refused by setAccuracy
+    enum Accuracy : int
     {
         CELL_TEST   = 0, //!< the object's own box tests
         EDGE_POINTS = 1, //!< lattice points on the 12 edges of the box

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,20 +22,26 @@ class ConfigurationFile
 public:
     /// Adds the pairs of the file to the table; throws when the file cannot be read.
     bool load(const std::string &file);
+    /// Adds the pairs of a configuration text (the contents of such a file).
+    void loadText(const std::string &text);
     void clear() { data.clear(); }
     bool contains(const std::string &key) const { return data.find(key) != data.end(); }
 
     /// The value text whole, inner blanks included.
     std::string getString(const std::string &key) const;
 
-    /// The value read by stream extraction (a string gives its first word; a bool is true only for "true").
+    /// The value converted whole: a string gives its first word; a number must use the whole text
+    /// (an integer in the range of int, a finite floating-point number); a bool is "true" or "1",
+    /// "false" or "0". Anything else throws with the key's name.
     template <class T>
     T getValue(const std::string &key) const;
 
-    /// The value split at blanks, tabs, line ends, ";" and ","; empty pieces dropped.
+    /// The value split at blanks, tabs, line ends, ";" and ","; empty pieces dropped; every
+    /// piece converted whole as by getValue.
     template <class T>
     std::vector<T> getVector(const std::string &key) const;
 
+    /// One number from its whole text; throws " cannot convert ..." otherwise.
     template <class T>
     T fromString(const std::string &str) const;
 
@@ -40,6 +51,8 @@ public:
     static std::string trim(const std::string &s);
 
 private:
+    void read(std::istream &in);
+
     std::map<std::string, std::string> data;
 };
 
@@ -56,6 +69,18 @@ inline bool ConfigurationFile::load(const std::string &file)
 {
     std::ifstream in(file.c_str());
     if (!in.good()) throw UbException(UB_EXARGS, "Cannot read configuration file " + file + "!");
+    read(in);
+    return true;
+}
+
+inline void ConfigurationFile::loadText(const std::string &text)
+{
+    std::istringstream in(text);
+    read(in);
+}
+
+inline void ConfigurationFile::read(std::istream &in)
+{
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t hash = line.find('#');
@@ -68,7 +93,6 @@ inline bool ConfigurationFile::load(const std::string &file)
         if (key.empty() || value.empty()) continue;
         data[key] = value;
     }
-    return true;
 }
 
 inline std::string ConfigurationFile::getString(const std::string &key) const
@@ -78,32 +102,69 @@ inline std::string ConfigurationFile::getString(const std::string &key) const
     return it->second;
 }
 
+namespace configuration_detail
+{
+inline bool parse(const std::string &str, int &x)
+{
+    if (str.empty() || std::isspace(static_cast<unsigned char>(str[0]))) return false;
+    errno         = 0;
+    char *end     = nullptr;
+    const long long v = std::strtoll(str.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    x = static_cast<int>(v);
+    return true;
+}
+
+inline bool parse(const std::string &str, double &x)
+{
+    if (str.empty() || std::isspace(static_cast<unsigned char>(str[0]))) return false;
+    errno          = 0;
+    char *end      = nullptr;
+    const double v = std::strtod(str.c_str(), &end);
+    if (errno == ERANGE || *end != '\0' || !std::isfinite(v)) return false;
+    x = v;
+    return true;
+}
+} // namespace configuration_detail
+
+template <class T>
+T ConfigurationFile::fromString(const std::string &str) const
+{
+    T x{};
+    if (!configuration_detail::parse(str, x))
+        throw UbException(UB_EXARGS, " cannot convert \"" + str + "\" to type <" + std::string(typeid(x).name()) + ">");
+    return x;
+}
+
 template <class T>
 T ConfigurationFile::getValue(const std::string &key) const
 {
     const std::string str = getString(key);
-    std::istringstream iss(str);
-    T x{};
-    if (!(iss >> x))
-        throw UbException(UB_EXARGS, " cannot convert \"" + str + "\" to type <" + std::string(typeid(x).name()) + ">");
-    return x;
+    try {
+        return fromString<T>(str);
+    } catch (const UbException &) {
+        T x{};
+        throw UbException(UB_EXARGS, "The parameter \"" + key + "\":" + " cannot convert \"" + str + "\" to type <" +
+                                         std::string(typeid(x).name()) + ">");
+    }
+}
+
+template <>
+inline std::string ConfigurationFile::getValue<std::string>(const std::string &key) const
+{
+    std::istringstream iss(getString(key));
+    std::string word;
+    iss >> word;
+    return word;
 }
 
 template <>
 inline bool ConfigurationFile::getValue<bool>(const std::string &key) const
 {
-    return getString(key) == "true";
-}
-
-template <class T>
-T ConfigurationFile::fromString(const std::string &str) const
-{
-    if (str == "true") return static_cast<T>(1);
-    if (str == "false") return static_cast<T>(0);
-    std::istringstream iss(str);
-    T x{};
-    iss >> x;
-    return x;
+    const std::string str = getString(key);
+    if (str == "true" || str == "1") return true;
+    if (str == "false" || str == "0") return false;
+    throw UbException(UB_EXARGS, "The parameter \"" + key + "\" must be true or false, it is \"" + str + "\"!");
 }
 
 template <class T>
@@ -112,8 +173,14 @@ std::vector<T> ConfigurationFile::getVector(const std::string &key) const
     std::vector<std::string> pieces;
     split(pieces, getString(key), "\t\n\r;, ", true);
     std::vector<T> values;
-    for (const std::string &p : pieces)
-        if (!p.empty()) values.push_back(fromString<T>(p));
+    for (const std::string &p : pieces) {
+        if (p.empty()) continue;
+        T x{};
+        if (!configuration_detail::parse(p, x))
+            throw UbException(UB_EXARGS, "The parameter \"" + key + "\": cannot convert \"" + p + "\" to type <" +
+                                             std::string(typeid(x).name()) + ">");
+        values.push_back(x);
+    }
     return values;
 }
 

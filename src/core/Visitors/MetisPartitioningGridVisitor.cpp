@@ -21,6 +21,8 @@ MetisPartitioningGridVisitor::MetisPartitioningGridVisitor(SPtr<Communicator> co
 void MetisPartitioningGridVisitor::visit(SPtr<Grid3D> grid)
 {
     UBLOG(logDEBUG1, "MetisPartitioningGridVisitor::visit() - start");
+    // every process holds the same blocks, so all of them stop here together
+    if (grid->getCoarsestInitializedLevel() < 0) throw UbException(UB_EXARGS, "grid has no blocks");
     clear();
 
     bundleRoot      = comm->getBundleRoot();

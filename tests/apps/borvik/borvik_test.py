@@ -122,7 +122,7 @@ def case_failures():
         ("zero uLB", {"uLB": "0"}, (), 2, 'The parameter "uLB" must be positive', True),
         ("zero block size", {"blocknx": "10 0 10"}, (), 2, 'The parameter "blocknx" must be positive', True),
         ("memory", {"availMem": "1e5"}, (), 2, "exceeds availMem", True),
-        ("no checkpoint", {"newStart": "false", "restartStep": "777"}, (), 2,
+        ("no checkpoint", {"newStart": "false", "restartStep": "777", "endTime": "1000"}, (), 2,
          "couldn't open file output/pipe/mig/mpi_io_cp/mpi_io_cp_777/cpBlocks.bin", False),
         # only the root writes the geometry: the others wait for it in a collective
         ("root alone fails", {}, (), 3, "couldn't open file output/pipe/geo/cylinder.bin.vtu", False),
@@ -149,7 +149,8 @@ def case_failures():
     for avail, fits in (("8.3e6", True), ("8.29e6", False)):
         name = "memory %s" % avail
         cwd = fresh_dir(os.path.join(work, name.replace(" ", "_")))
-        write_config(os.path.join(cwd, "case.cfg"), {"length": "4.03 1 1", "availMem": avail, "endTime": "2"})
+        write_config(os.path.join(cwd, "case.cfg"), {"length": "4.03 1 1", "availMem": avail, "endTime": "2",
+                                                          "outTime": "2", "cpStart": "2"})
         rc, out, err, seconds = run([BORVIK, "case.cfg"], cwd, 2)
         if fits:
             check(rc == 0 and "exceeds availMem" not in err, "%s: refused, status %s\n%s" % (name, rc, err))

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "CheckpointTestHelpers.h"
+#include "Utilities/DirectoryLock.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 
@@ -26,6 +28,9 @@ const char *const tenFiles[] = { "cpBlocks.bin",
                                  "cpBC.bin" };
 
 std::string stepFile(const std::string &dir) { return dir + "/mpi_io_cp/cp.txt"; }
+
+//! the suffix of this job's temporary files (the root's host and process)
+std::string tmpSuffix() { return ".tmp-" + DirectoryLock::processTag(); }
 
 std::string textOf(const std::string &file)
 {
@@ -67,7 +72,8 @@ TEST(CheckpointCoProcessor, WritesAtDueStepsOnly)
     if (worldRank() == 0) {
         const std::string sd = stepDir(dir, 10);
         for (const char *name : tenFiles) EXPECT_TRUE(fs::is_regular_file(sd + "/" + name)) << name;
-        EXPECT_EQ(std::distance(fs::directory_iterator(sd), fs::directory_iterator()), 10);
+        EXPECT_TRUE(fs::is_regular_file(sd + "/cpChecksums.txt"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(sd), fs::directory_iterator()), 11);
         EXPECT_EQ(textOf(stepFile(dir)), "10 ");
         // nothing else below the checkpoint root: no temporary directory or file is left
         EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/mpi_io_cp"), fs::directory_iterator()), 2);
@@ -102,7 +108,7 @@ TEST(CheckpointCoProcessor, RepeatedStepReplacesTheWholeCheckpoint)
     again->process(10.0);
     if (worldRank() != 0) return;
     const auto second = contentsOf(stepDir(dir, 10));
-    EXPECT_EQ(second.size(), 10u);
+    EXPECT_EQ(second.size(), 11u); // with the checksums
     EXPECT_EQ(second.at("cpBlocks.bin").size(), 308u + 2 * 53);
     EXPECT_LT(second.at("cpDataSet.bin").size(), first.at("cpDataSet.bin").size());
     EXPECT_LT(second.at("cpBC.bin").size(), first.at("cpBC.bin").size());
@@ -130,7 +136,7 @@ TEST_P(CheckpointFailure, LeavesThePreviousCheckpointInForce)
     cp->process(10.0);
     const auto before = worldRank() == 0 ? contentsOf(stepDir(dir, 10)) : decltype(contentsOf(dir)){};
 
-    const std::string blocked = stepDir(dir, c.failingStep) + ".tmp/" + c.blockedFile;
+    const std::string blocked = stepDir(dir, c.failingStep) + tmpSuffix() + "/" + c.blockedFile;
     if (worldRank() == 0) {
         fs::create_directories(fs::path(blocked).parent_path());
         if (c.asDirectory)
@@ -154,7 +160,7 @@ TEST_P(CheckpointFailure, LeavesThePreviousCheckpointInForce)
         EXPECT_FALSE(fs::exists(stepDir(dir, c.failingStep)));
     }
     EXPECT_EQ(contentsOf(stepDir(dir, 10)), before);
-    EXPECT_FALSE(fs::exists(stepDir(dir, c.failingStep) + ".tmp"));
+    EXPECT_FALSE(fs::exists(stepDir(dir, c.failingStep) + tmpSuffix()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +175,7 @@ TEST(CheckpointCoProcessor, UnwritableStepFileKeepsThePreviousStep)
     const std::string dir              = freshDir("stepfile");
     SPtr<MPIIOMigrationCoProcessor> cp = makeCoProcessor(filledGrid(), dir);
     cp->process(10.0);
-    if (worldRank() == 0) fs::create_directories(stepFile(dir) + ".tmp/blocked");
+    if (worldRank() == 0) fs::create_directories(stepFile(dir) + tmpSuffix() + "/blocked");
     MPI_Barrier(MPI_COMM_WORLD);
     EXPECT_THROW(cp->process(20.0), UbException);
     EXPECT_EQ(cp->readCpTimeStep(), 10);
@@ -184,3 +190,81 @@ TEST(CheckpointCoProcessor, StepFileMissingIsAnError)
     SPtr<MPIIOMigrationCoProcessor> cp = makeCoProcessor(filledGrid(), dir);
     EXPECT_THROW(cp->readCpTimeStep(), UbException);
 }
+
+// Temporary directories of jobs that died go at the next checkpoint; those of a living process or
+// of another host stay.
+TEST(CheckpointCoProcessor, LeftoverTemporaryDirectoriesOfDeadJobsAreRemoved)
+{
+    const std::string dir              = freshDir("leftovers");
+    SPtr<MPIIOMigrationCoProcessor> cp = makeCoProcessor(filledGrid(), dir);
+    const std::string host             = DirectoryLock::hostName();
+    // pid_max on Linux is at most 2^22: this process does not exist
+    const std::vector<std::pair<std::string, bool>> planted{
+        { "mpi_io_cp_20.tmp", false },
+        { "mpi_io_cp_30.tmp-" + host + "-4999999", false },
+        { "cp.txt.tmp-" + host + "-4999999", false },
+        { "mpi_io_cp_40.tmp-" + host + "-1", true },
+        { "mpi_io_cp_50.tmp-some.other.host-4999999", true },
+    };
+    if (worldRank() == 0)
+        for (const auto &p : planted) fs::create_directories(dir + "/mpi_io_cp/" + p.first + "/part");
+    MPI_Barrier(MPI_COMM_WORLD);
+    cp->process(10.0);
+    if (worldRank() != 0) return;
+    for (const auto &p : planted) EXPECT_EQ(fs::exists(dir + "/mpi_io_cp/" + p.first), p.second) << p.first;
+    EXPECT_TRUE(fs::exists(stepDir(dir, 10) + "/cpBlocks.bin"));
+}
+
+struct ChecksumCase
+{
+    const char *name;
+    const char *file;
+    //! byte flipped (bit 3), -1: the file is cut by one byte, -2: the file is removed
+    long long offset;
+    const char *message;
+};
+
+class CheckpointChecksum : public ::testing::TestWithParam<ChecksumCase>
+{
+};
+
+// A restart refuses a checkpoint whose files differ from the checksums written with them.
+TEST_P(CheckpointChecksum, RestartRefusesTheCheckpoint)
+{
+    const ChecksumCase &c = GetParam();
+    const std::string dir = freshDir(std::string("damage_") + c.name);
+    makeCoProcessor(filledGrid(), dir)->process(10.0);
+    const std::string file = stepDir(dir, 10) + "/" + c.file;
+    if (worldRank() == 0) {
+        if (c.offset == -2)
+            fs::remove(file);
+        else if (c.offset == -1)
+            fs::resize_file(file, fs::file_size(file) - 1);
+        else {
+            std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekg(c.offset);
+            char byte = 0;
+            f.read(&byte, 1);
+            byte ^= 8;
+            f.seekp(c.offset);
+            f.write(&byte, 1);
+        }
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    std::string message;
+    try {
+        makeCoProcessor(makeGrid({ 2, 0, 1 }), dir)->restart(10);
+    } catch (const UbException &e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find(std::string(c.message) + " " + stepDir(dir, 10)), std::string::npos) << message;
+    EXPECT_NE(message.find(c.file), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, CheckpointChecksum,
+    ::testing::Values(ChecksumCase{ "distribution_bit", "cpDataSet.bin", 1000, "file" },
+                      ChecksumCase{ "periodicity_bit", "cpBlocks.bin", 4 + 34 * 8 + 4 * 6, "file" },
+                      ChecksumCase{ "cut_bc_file", "cpBC.bin", -1, "file" },
+                      ChecksumCase{ "no_checksums", "cpChecksums.txt", -2, "couldn't open file" }),
+    [](const ::testing::TestParamInfo<ChecksumCase> &p) { return std::string(p.param.name); });

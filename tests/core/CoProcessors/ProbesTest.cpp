@@ -48,6 +48,16 @@ SPtr<Communicator> comm() { return MPICommunicator::getInstance(); }
 int nprocs() { return comm()->getNumberOfProcesses(); }
 int rank() { return comm()->getProcessID(); }
 
+//! A line that deletes its two points with it.
+SPtr<GbLine3D> lineBetween(const double a[3], const double b[3])
+{
+    return SPtr<GbLine3D>(new GbLine3D(new GbPoint3D(a[0], a[1], a[2]), new GbPoint3D(b[0], b[1], b[2])),
+                          [](GbLine3D *line) {
+                              line->finalize();
+                              delete line;
+                          });
+}
+
 std::string outDir(const std::string &name)
 {
     const std::string d = (fs::current_path() / ("probes_out_np" + std::to_string(nprocs())) / name).string();
@@ -372,7 +382,7 @@ TEST(LineTimeSeriesCoProcessor, LinearProfileFromStartToEnd)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = outDir("line") + "/line.csv";
-        auto line = std::make_shared<GbLine3D>(new GbPoint3D(c.a[0], c.a[1], c.a[2]), new GbPoint3D(c.b[0], c.b[1], c.b[2]));
+        auto line = lineBetween(c.a, c.b);
         LineTimeSeriesCoProcessor series(grid, std::make_shared<UbScheduler>(10.0, 10.0), path, line, 0, comm());
         EXPECT_EQ(series.getLength(), c.last - c.first + 1);
         series.process(7.0);
@@ -399,7 +409,8 @@ TEST(LineTimeSeriesCoProcessor, LinearProfileFromStartToEnd)
 TEST(LineTimeSeriesCoProcessor, RefusesALineOutsideTheGrid)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1);
-    auto line = std::make_shared<GbLine3D>(new GbPoint3D(-3.0, 1.0, 1.0), new GbPoint3D(3.0, 1.0, 1.0));
+    const double a[3] = { -3.0, 1.0, 1.0 }, b[3] = { 3.0, 1.0, 1.0 };
+    auto line         = lineBetween(a, b);
     EXPECT_THROW(LineTimeSeriesCoProcessor(grid, std::make_shared<UbScheduler>(1.0, 0.0), outDir("line_out") + "/l.csv",
                                            line, 0, comm()),
                  UbException);

@@ -48,6 +48,10 @@ const char *config = "# a comment line\n"
                      "real = 1e-3\n"
                      "frac = 3.7\n"
                      "delims = ;, ,\n"
+                     "one = 1\n"
+                     "zero = 0\n"
+                     "no = false\n"
+                     "negative = -12\n"
                      "last = end";
 
 TEST(ConfigurationFile, LinesValuesAndConversions)
@@ -69,12 +73,11 @@ TEST(ConfigurationFile, LinesValuesAndConversions)
         { "commas and semicolons", [&] { return cf.getVector<int>("ints") == std::vector<int>{ 10, 20, 30 }; } },
         { "blanks", [&] { return cf.getVector<int>("spaced") == std::vector<int>{ 10, 20, 30 }; } },
         { "empty pieces dropped", [&] { return cf.getVector<int>("gaps") == std::vector<int>{ 1, 2 }; } },
-        { "true, number, junk", [&] { return cf.getVector<double>("mixed") == std::vector<double>{ 1, 2.5, 0 }; } },
         { "only delimiters give an empty list", [&] { return cf.getVector<int>("delims").empty(); } },
-        { "bool TRUE is false", [&] { return cf.getValue<bool>("upper") == false; } },
         { "bool true", [&] { return cf.getValue<bool>("yes"); } },
-        { "int 12abc", [&] { return cf.getValue<int>("num") == 12; } },
-        { "int 3.7", [&] { return cf.getValue<int>("frac") == 3; } },
+        { "bool 1 and 0", [&] { return cf.getValue<bool>("one") && !cf.getValue<bool>("zero"); } },
+        { "bool false", [&] { return !cf.getValue<bool>("no"); } },
+        { "int with sign", [&] { return cf.getValue<int>("negative") == -12; } },
         { "double 1e-3", [&] { return cf.getValue<double>("real") == 0.001; } },
         { "last line without line end", [&] { return cf.getString("last") == "end"; } },
     };
@@ -99,6 +102,38 @@ TEST(ConfigurationFile, Messages)
     ConfigurationFile empty;
     empty.load(writeConfig("empty.cfg", "# nothing\n\nno pair here\n"));
     EXPECT_NE(errorOf([&] { empty.getString("a"); }).find("is missing!"), std::string::npos);
+}
+
+// A value is taken only when its whole text converts: no silent prefix, no wrap-around, no other
+// spelling of a truth value.
+TEST(ConfigurationFile, RefusesWhatDoesNotConvertWhole)
+{
+    ConfigurationFile cf;
+    cf.load(writeConfig("strict.cfg", config));
+    cf.loadText("big = 3000000000\nlist = 10 10.7 10\nbiglist = 10 3000000000\nhuge = 1e999\nnan = nan\n"
+                "yesno = yes\nboolnum = 2\ntruefalse = true false\n");
+    struct Row {
+        const char *what;
+        std::function<void()> query;
+        const char *message;
+    };
+    const std::vector<Row> rows{
+        { "int 12abc", [&] { cf.getValue<int>("num"); }, "The parameter \"num\": cannot convert \"12abc\" to type <i>" },
+        { "int 3.7", [&] { cf.getValue<int>("frac"); }, "\"frac\": cannot convert \"3.7\" to type <i>" },
+        { "int beyond range", [&] { cf.getValue<int>("big"); }, "\"big\": cannot convert \"3000000000\"" },
+        { "double 2.5 and text", [&] { cf.getValue<double>("num"); }, "cannot convert \"12abc\" to type <d>" },
+        { "double beyond range", [&] { cf.getValue<double>("huge"); }, "\"huge\": cannot convert" },
+        { "double nan", [&] { cf.getValue<double>("nan"); }, "\"nan\": cannot convert" },
+        { "list of int with a fraction", [&] { cf.getVector<int>("list"); }, "\"list\": cannot convert \"10.7\" to type <i>" },
+        { "list of int beyond range", [&] { cf.getVector<int>("biglist"); }, "\"biglist\": cannot convert \"3000000000\"" },
+        { "list of double with junk", [&] { cf.getVector<double>("mixed"); }, "\"mixed\": cannot convert \"true\"" },
+        { "bool TRUE", [&] { cf.getValue<bool>("upper"); }, "\"upper\" must be true or false, it is \"TRUE\"" },
+        { "bool yes", [&] { cf.getValue<bool>("yesno"); }, "\"yesno\" must be true or false, it is \"yes\"" },
+        { "bool 2", [&] { cf.getValue<bool>("boolnum"); }, "must be true or false" },
+        { "bool of two words", [&] { cf.getValue<bool>("truefalse"); }, "must be true or false" },
+    };
+    for (const Row &row : rows)
+        EXPECT_NE(errorOf(row.query).find(row.message), std::string::npos) << row.what << ": " << errorOf(row.query);
 }
 
 TEST(ConfigurationFile, SecondLoadAddsAndOverrides)

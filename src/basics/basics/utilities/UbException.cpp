@@ -63,3 +63,12 @@ std::string UbException::toString() const
     }
     return os.str();
 }
+
+std::string UbException::getMessage() const
+{
+    if (exceptionData.empty()) return std::string();
+    const ExceptionData &d = exceptionData.front();
+    std::ostringstream os;
+    os << val<4>(d) << " (" << val<1>(d) << ":" << val<2>(d) << ")";
+    return os.str();
+}

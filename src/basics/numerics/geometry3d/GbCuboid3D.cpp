@@ -51,13 +51,7 @@ GbCuboid3D::GbCuboid3D(GbCuboid3D* cuboid)
     p2->addObserver(this);
 }
 
-GbCuboid3D::~GbCuboid3D()
-{
-    if (p1)
-        p1->removeObserver(this);
-    if (p2)
-        p2->removeObserver(this);
-}
+GbCuboid3D::~GbCuboid3D() { GbCuboid3D::finalize(); }
 
 void GbCuboid3D::finalize()
 {

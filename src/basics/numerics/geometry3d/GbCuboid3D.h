@@ -20,7 +20,7 @@ public:
     explicit GbCuboid3D(GbCuboid3D* cuboid);
     GbCuboid3D(const GbCuboid3D&) = delete;
     GbCuboid3D& operator=(const GbCuboid3D&) = delete;
-    /// Stops observing the points without deleting them (finalize deletes them).
+    /// Deletes the two points it owns.
     ~GbCuboid3D() override;
 
     GbCuboid3D* clone() override { return new GbCuboid3D(this); }

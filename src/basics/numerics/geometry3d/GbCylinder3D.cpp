@@ -94,10 +94,7 @@ GbCylinder3D::GbCylinder3D(GbCylinder3D* cylinder) : GbObject3D(), UbObserver()
     calculateValuesOrRelease(true);
 }
 
-GbCylinder3D::~GbCylinder3D()
-{
-    if (line) line->removeObserver(this);
-}
+GbCylinder3D::~GbCylinder3D() { GbCylinder3D::finalize(); }
 
 void GbCylinder3D::finalize()
 {

@@ -28,7 +28,7 @@ public:
     GbCylinder3D(GbLine3D* line, const double& rad);
     /// Clones the other's axis line.
     explicit GbCylinder3D(GbCylinder3D* cylinder);
-    /// Stops observing the axis without deleting it (finalize deletes it).
+    /// Deletes the axis line it holds, with the line's points.
     ~GbCylinder3D() override;
     GbCylinder3D(const GbCylinder3D&) = delete;
     GbCylinder3D& operator=(const GbCylinder3D&) = delete;

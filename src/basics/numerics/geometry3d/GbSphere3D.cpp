@@ -43,10 +43,7 @@ GbSphere3D::GbSphere3D(const GbSphere3D& sphere) : GbObject3D(sphere), UbObserve
 
 GbSphere3D::GbSphere3D(GbSphere3D* sphere) : GbSphere3D(*sphere) { name = sphere->getName(); }
 
-GbSphere3D::~GbSphere3D()
-{
-    if (midPoint) midPoint->removeObserver(this);
-}
+GbSphere3D::~GbSphere3D() { GbSphere3D::finalize(); }
 
 void GbSphere3D::finalize()
 {

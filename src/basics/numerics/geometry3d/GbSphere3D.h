@@ -19,7 +19,7 @@ public:
     GbSphere3D(const GbSphere3D& sphere);
     /// As the copy constructor, but keeps the other's name.
     explicit GbSphere3D(GbSphere3D* sphere);
-    /// Stops observing the centre without deleting it (finalize deletes it).
+    /// Deletes the centre it owns.
     ~GbSphere3D() override;
 
     GbSphere3D& operator=(const GbSphere3D&) = delete;

@@ -853,6 +853,9 @@ void GbTriFaceMesh3D::read(UbFileInput* in)
     const int algorithm = in->readInteger();
     const bool asReference = in->readBool();
     if (!(*in).isOpen()) throw UbException(UB_EXARGS, "could not read mesh header from " + in->getFileName());
+    if (algorithm != KDTREE_SAH && algorithm != KDTREE_SPATIAL_MEDIAN)
+        throw UbException(UB_EXARGS, "unknown kd-tree split algorithm " + std::to_string(algorithm) + " in " +
+                                         in->getFileName());
     splitAlgorithm       = static_cast<KDTREE_SPLITAGORITHM>(algorithm);
     storeAsFileReference = asReference;
 

@@ -59,7 +59,8 @@ public:
         float nz{ 0.0f };
     };
 
-    enum KDTREE_SPLITAGORITHM { KDTREE_SAH = 0, KDTREE_SPATIAL_MEDIAN = 1 };
+    // int-based, so that a value read or cast from outside the list is well defined and refusable
+    enum KDTREE_SPLITAGORITHM : int { KDTREE_SAH = 0, KDTREE_SPATIAL_MEDIAN = 1 };
 
     GbTriFaceMesh3D();
     /// Takes both vectors over.

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "numerics/geometry3d/GbCuboid3D.h"
 #include "numerics/geometry3d/GbLine3D.h"
 #include "numerics/geometry3d/GbPoint3D.h"
+#include "numerics/geometry3d/GbSphere3D.h"
 
 // Every answer of the unit box must be the same whether its corners are given in order or reversed.
 class UnitCuboid : public ::testing::TestWithParam<bool>
@@ -227,9 +229,10 @@ TEST(GbCuboid3D, ObservesItsPoints)
     EXPECT_EQ(box->getPoint2(), nullptr);
     EXPECT_EQ(observer.changed, 2);
     box->removeObserver(&observer);
-    delete box; // stops observing, does not delete the point
-    EXPECT_FALSE(replacement->isObservedBy(box));
-    delete replacement;
+    CountingObserver pointWatcher;
+    replacement->addObserver(&pointWatcher);
+    delete box; // deletes the point it holds
+    EXPECT_EQ(pointWatcher.deleted, 1);
 }
 
 TEST(GbCuboid3D, ConstructionRefusalsAndClone)
@@ -251,4 +254,75 @@ TEST(GbCuboid3D, ConstructionRefusalsAndClone)
     EXPECT_TRUE(throwsUb([&] { box.calculateInterSectionPoint3D(a, b); }, "not correct implemented"));
     clone->finalize();
     box.finalize();
+}
+
+// The points an object owns go with it, whether or not finalize() was called.
+TEST(GbObjectOwnership, OwnedPointsAreDeletedWithTheObject)
+{
+    struct Row {
+        const char *what;
+        std::function<GbObject3D *(std::vector<GbPoint3D *> &)> make;
+        bool finalizeFirst;
+    };
+    const std::vector<Row> rows{
+        { "cuboid from coordinates",
+          [](std::vector<GbPoint3D *> &pts) {
+              auto *c = new GbCuboid3D(0, 0, 0, 1, 1, 1);
+              pts     = { c->getPoint1(), c->getPoint2() };
+              return c;
+          },
+          false },
+        { "cuboid from points",
+          [](std::vector<GbPoint3D *> &pts) {
+              pts = { new GbPoint3D(0, 0, 0), new GbPoint3D(1, 1, 1) };
+              return new GbCuboid3D(pts[0], pts[1]);
+          },
+          false },
+        { "cuboid copy",
+          [](std::vector<GbPoint3D *> &pts) {
+              GbCuboid3D original(0, 0, 0, 1, 1, 1);
+              auto *c = new GbCuboid3D(&original);
+              pts     = { c->getPoint1(), c->getPoint2() };
+              return c;
+          },
+          false },
+        { "cuboid finalized first",
+          [](std::vector<GbPoint3D *> &pts) {
+              auto *c = new GbCuboid3D(0, 0, 0, 1, 1, 1);
+              pts     = { c->getPoint1(), c->getPoint2() };
+              return c;
+          },
+          true },
+        { "sphere",
+          [](std::vector<GbPoint3D *> &pts) {
+              auto *s = new GbSphere3D(0, 0, 0, 1);
+              pts     = { s->getMidPoint() };
+              return s;
+          },
+          false },
+        { "default sphere",
+          [](std::vector<GbPoint3D *> &pts) {
+              auto *s = new GbSphere3D();
+              pts     = { s->getMidPoint() };
+              return s;
+          },
+          false },
+        { "sphere copy",
+          [](std::vector<GbPoint3D *> &pts) {
+              GbSphere3D original(0, 0, 0, 1);
+              auto *s = new GbSphere3D(original);
+              pts     = { s->getMidPoint() };
+              return s;
+          },
+          false },
+    };
+    for (const Row &row : rows) {
+        std::vector<GbPoint3D *> points;
+        GbObject3D *object = row.make(points);
+        CountingObserver watcher;
+        for (GbPoint3D *p : points) p->addObserver(&watcher);
+        if (row.finalizeFirst) object->finalize();
+        delete object;
+        EXPECT_EQ(watcher.deleted, (int)points.size()) << row.what;
+    }
 }

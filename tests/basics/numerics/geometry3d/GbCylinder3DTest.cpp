@@ -354,6 +354,38 @@ TEST_F(Cylinder, ObserversAndLine)
     }, "line has no point1"));
 }
 
+// The axis line and its points go with the cylinder, whether or not finalize() was called.
+TEST(CylinderOwnership, AxisIsDeletedWithTheCylinder)
+{
+    struct Row {
+        const char* what;
+        GbCylinder3D* (*make)();
+        bool finalizeFirst;
+    };
+    const Row rows[] = {
+        { "from coordinates", [] { return new GbCylinder3D(0, 0, 0, 1, 0, 0, 0.5); }, false },
+        { "from points", [] { return new GbCylinder3D(new GbPoint3D(0, 0, 0), new GbPoint3D(0, 2, 0), 0.5); }, false },
+        { "from a line", [] { return new GbCylinder3D(new GbLine3D(new GbPoint3D(0, 0, 0), new GbPoint3D(0, 0, 3)), 1.0); },
+          false },
+        { "copy", [] {
+              GbCylinder3D original(0, 0, 0, 1, 0, 0, 0.5);
+              return new GbCylinder3D(&original);
+          },
+          false },
+        { "finalized first", [] { return new GbCylinder3D(0, 0, 0, 1, 0, 0, 0.5); }, true },
+    };
+    for (const Row& row : rows) {
+        GbCylinder3D* c = row.make();
+        CountingObserver watcher;
+        c->getLine()->addObserver(&watcher);
+        c->getPoint1()->addObserver(&watcher);
+        c->getPoint2()->addObserver(&watcher);
+        if (row.finalizeFirst) c->finalize();
+        delete c;
+        EXPECT_EQ(watcher.deleted, 3) << row.what;
+    }
+}
+
 TEST_F(Cylinder, FactoryRoundTrip)
 {
     const std::string dir = "geometry3d_objects_test";

@@ -70,11 +70,12 @@ TEST(GbTriFaceMesh3D, DefaultMeshIsEmptyAndNamed)
 
 TEST(GbTriFaceMesh3D, ConstructorRefusals)
 {
-    EXPECT_TRUE(throwsUb([] { GbTriFaceMesh3D m("", new std::vector<Vertex>, new std::vector<TriFace>); },
-                         "no name specified"));
-    EXPECT_TRUE(throwsUb([] { GbTriFaceMesh3D m("a", nullptr, new std::vector<TriFace>); }, "no nodes specified"));
-    EXPECT_TRUE(throwsUb([] { GbTriFaceMesh3D m("a", new std::vector<Vertex>, nullptr); },
-                         "no triangles specified"));
+    // a refused mesh takes nothing over: the lists stay with the caller
+    std::vector<Vertex> nodes;
+    std::vector<TriFace> faces;
+    EXPECT_TRUE(throwsUb([&] { GbTriFaceMesh3D m("", &nodes, &faces); }, "no name specified"));
+    EXPECT_TRUE(throwsUb([&] { GbTriFaceMesh3D m("a", nullptr, &faces); }, "no nodes specified"));
+    EXPECT_TRUE(throwsUb([&] { GbTriFaceMesh3D m("a", &nodes, nullptr); }, "no triangles specified"));
     TriFace t(0, 1, 2);
     std::vector<Vertex> v(3);
     EXPECT_TRUE(throwsUb([&] { t.getNode(3, v); }, "invalid i - not in range [0;2]"));
@@ -345,6 +346,8 @@ TEST(GbTriFaceMeshFiles, BrokenSerialisedMeshesAreRefused)
         { "index.txt", "0 false 3 \n0 0 0 \n1 0 0 \n0 1 0 \n1 \n0 1 3 \n",
           "triangle index out of range in mesh_files/index.txt" },
         { "nocount.txt", "0 false x \n", "could not read number of vertices from mesh_files/nocount.txt" },
+        { "algorithm.txt", "7 false 3 \n", "unknown kd-tree split algorithm 7 in mesh_files/algorithm.txt" },
+        { "negative.txt", "-1 false 3 \n", "unknown kd-tree split algorithm -1 in mesh_files/negative.txt" },
     };
     for (const Case& c : cases) {
         const std::string f = writeFile(c.name, c.text);

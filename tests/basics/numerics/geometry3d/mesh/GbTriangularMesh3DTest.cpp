@@ -150,7 +150,8 @@ TEST(GbTriangularMesh3D, TrianglesOnlyConstructor)
         EXPECT_EQ("GbTriangularMesh3D[5-Triangles, 7-Nodes, 0-Edges\n]", mesh.toString());
         EXPECT_NEAR(1.0 / 6.0, mesh.getVolume(), 1e-12); // the sliver adds nothing
     }
-    EXPECT_TRUE(throwsUb([] { GbTriangularMesh3D m("", new std::vector<GbTriangle3D*>); }, "no name specified"));
+    std::vector<GbTriangle3D*> none; // a refused mesh takes nothing over
+    EXPECT_TRUE(throwsUb([&] { GbTriangularMesh3D m("", &none); }, "no name specified"));
     EXPECT_TRUE(throwsUb([] { GbTriangularMesh3D m("a", nullptr); }, "no triangles specified"));
     EXPECT_TRUE(throwsUb([] { GbTriangularMesh3D m("a", nullptr, nullptr, nullptr); }, "no nodes specified"));
 }
@@ -298,9 +299,9 @@ TEST(GbQuadFaceMesh3D, RegularGridsAndTheirAvsUcdFile)
               "1 2 quad 1 3 4 2 \n",
               readFile(dir + "/quads.inp"));
 
-    EXPECT_TRUE(throwsUb([] { GbQuadFaceMesh3D x("", new std::vector<GbQuadFaceMesh3D::Vertex>,
-                                                 new std::vector<GbQuadFaceMesh3D::QuadFace>); },
-                         "no name specified"));
+    std::vector<GbQuadFaceMesh3D::Vertex> noNodes; // a refused mesh takes nothing over
+    std::vector<GbQuadFaceMesh3D::QuadFace> noQuads;
+    EXPECT_TRUE(throwsUb([&] { GbQuadFaceMesh3D x("", &noNodes, &noQuads); }, "no name specified"));
     EXPECT_TRUE(throwsUb([&] { grid->clone(); }, "clone() - not implemented"));
     bool onBoundary = false;
     EXPECT_TRUE(throwsUb([&] { grid->isPointInGbObject3D(0, 0, 0, onBoundary); }, "not implemented"));

@@ -1,0 +1,283 @@
+"""Runs the program borvik the way a careless user would and checks that it refuses clearly.
+
+usage: misuse_test.py <case> <borvik> <mpiexec> [mpiexec flags...]
+
+Every run has a timeout: a hang is a failure. A refusal must end with a non-zero status and
+its message on the standard error stream.
+"""
+import glob
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+import borvik_test as bt
+from borvik_test import check, fresh_dir, write_config
+
+DEAD_PID = 4999999  # above the largest process ID of Linux
+
+
+def run(args, cwd, np_):
+    return bt.run(args, cwd, np_)
+
+
+def expect_refusal(name, rc, err, message):
+    check(rc is not None, "%s: hangs" % name)
+    check(rc not in (0, None), "%s: status %s" % (name, rc))
+    check(message in err, "%s: message %r missing in:\n%s" % (name, message, err))
+
+
+def refusals(table, np_=2):
+    """(name, changes, message): each configuration is refused before anything is written."""
+    work = fresh_dir(CASE)
+    for name, changes, message in table:
+        cwd = fresh_dir(os.path.join(work, name.replace(" ", "_")))
+        write_config(os.path.join(cwd, "case.cfg"), changes)
+        rc, out, err, seconds = run([BORVIK, "case.cfg"], cwd, np_)
+        expect_refusal(name, rc, err, message)
+        check(not os.path.exists(os.path.join(cwd, "output")), "%s: output written" % name)
+        print("%-24s status %s after %.1f s" % (name, rc, seconds))
+
+
+def flip_bit(path, offset, bit=0):
+    with open(path, "r+b") as f:
+        f.seek(offset)
+        byte = f.read(1)[0]
+        f.seek(offset)
+        f.write(bytes([byte ^ (1 << bit)]))
+
+
+def log_text(cwd):
+    logs = sorted(glob.glob(os.path.join(cwd, "output/pipe/logfile*.txt")))
+    return "".join(open(f).read() for f in logs)
+
+
+def fresh_run(cwd, changes=None, np_=2):
+    write_config(os.path.join(cwd, "pipe.cfg"), changes)
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], cwd, np_)
+    check(rc == 0, "fresh run in %s: status %s\n%s" % (cwd, rc, err))
+    return rc == 0
+
+
+# ---------------------------------------------------------------------------------------------
+def case_noblocks():
+    """A geometry that leaves no block: the same message on every process count."""
+    work = fresh_dir("noblocks")
+    for np_ in (1, 2, 3):
+        cwd = fresh_dir(os.path.join(work, "np%d" % np_))
+        write_config(os.path.join(cwd, "case.cfg"), {"dx": "1"})
+        rc, out, err, seconds = run([BORVIK, "case.cfg"], cwd, np_)
+        expect_refusal("np %d" % np_, rc, err, "grid has no blocks")
+        check(rc == 1, "np %d: status %s (a signal?)" % (np_, rc))
+        print("np %d: status %s after %.1f s" % (np_, rc, seconds))
+
+
+def case_lock():
+    """One job per output directory; the lock of a job that died is taken over."""
+    work = fresh_dir("lock")
+    host = socket.gethostname()
+    lock = os.path.join(work, "output/pipe/job.lock")
+    long_run = {"endTime": "3000", "outTime": "3000", "cpStart": "1000", "cpStep": "1000"}
+    write_config(os.path.join(work, "long.cfg"), long_run)
+    write_config(os.path.join(work, "short.cfg"))
+    cmd = [MPIEXEC, "-n", "2"] + MPIFLAGS + [BORVIK, "long.cfg"]
+    first = subprocess.Popen(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.time() + 60
+        while not os.path.exists(lock) and time.time() < deadline and first.poll() is None:
+            time.sleep(0.05)
+        check(os.path.exists(lock), "no lock file while the first job runs")
+        holder = open(lock).read().split() if os.path.exists(lock) else []
+        check(len(holder) == 2 and holder[0] == host, "lock file holds %r" % holder)
+        rc, out, err, seconds = run([BORVIK, "short.cfg"], work, 2)
+        expect_refusal("second job", rc, err, "is in use by process %s on host %s" % (holder[1] if holder else "?", host))
+        check(first.poll() is None, "the first job ended before the second was refused: the test proves nothing")
+        check(os.path.exists(lock), "the refused job removed the lock of the first")
+        out, err = first.communicate(timeout=bt.RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        first.kill()
+        out, err = first.communicate()
+        check(False, "first job hangs")
+    check(first.returncode == 0, "first job: status %s\n%s" % (first.returncode, err))
+    check(not os.path.exists(lock), "the lock stays after the job ended")
+    check(open(os.path.join(work, "output/pipe/mig/mpi_io_cp/cp.txt")).read() == "3000 ", "first job's checkpoint")
+
+    # name, lock text, expected to run, message
+    table = [
+        ("dead job", "%s %d\n" % (host, DEAD_PID), True, ""),
+        ("other host", "some.other.host 1\n", False, "is in use by process 1 on host some.other.host"),
+        ("living process", "%s 1\n" % host, False, "is in use by process 1 on host %s" % host),
+    ]
+    for name, text, runs, message in table:
+        cwd = fresh_dir(os.path.join(work, name.replace(" ", "_")))
+        os.makedirs(os.path.join(cwd, "output/pipe"))
+        with open(os.path.join(cwd, "output/pipe/job.lock"), "w") as f:
+            f.write(text)
+        write_config(os.path.join(cwd, "case.cfg"))
+        rc, out, err, seconds = run([BORVIK, "case.cfg"], cwd, 2)
+        if runs:
+            check(rc == 0, "%s: status %s\n%s" % (name, rc, err))
+            check(not os.path.exists(os.path.join(cwd, "output/pipe/job.lock")), "%s: lock left" % name)
+        else:
+            expect_refusal(name, rc, err, message)
+            check(open(os.path.join(cwd, "output/pipe/job.lock")).read() == text, "%s: lock changed" % name)
+        print("%-16s status %s after %.1f s" % (name, rc, seconds))
+
+
+def case_schedule():
+    """Schedules that would write nothing are refused with the key's name."""
+    refusals([
+        ("cpStep zero", {"cpStep": "0"}, 'The parameter "cpStep" must be positive'),
+        ("outTime zero", {"outTime": "0"}, 'The parameter "outTime" must be positive'),
+        ("outTime negative", {"outTime": "-150"}, 'The parameter "outTime" must be positive'),
+        ("endTime zero", {"endTime": "0"}, 'The parameter "endTime" must lie between 1 and 2147483647'),
+        ("endTime beyond int", {"endTime": "1e10"}, 'The parameter "endTime" must lie between 1 and 2147483647'),
+        ("cpStart beyond end", {"cpStart": "400"}, 'The parameter "cpStart" = 400 lies beyond endTime = 300'),
+        ("outTime beyond end", {"outTime": "301"}, 'The parameter "outTime" = 301 lies beyond endTime = 300'),
+        ("restart at the end", {"newStart": "false", "restartStep": "300"},
+         'The parameter "restartStep" = 300 is not before endTime = 300'),
+    ])
+
+
+def case_parsing():
+    """Values must convert whole; counts and levels are checked."""
+    refusals([
+        ("bool True", {"newStart": "True"}, 'The parameter "newStart" must be true or false, it is "True"!'),
+        ("bool yes", {"logToFile": "yes"}, 'The parameter "logToFile" must be true or false, it is "yes"!'),
+        ("number with text", {"dx": "0.05abc"}, 'The parameter "dx": cannot convert "0.05abc" to type <d>'),
+        ("fraction in blocknx", {"blocknx": "10.7 10 10"}, 'The parameter "blocknx": cannot convert "10.7" to type <i>'),
+        ("blocknx beyond int", {"blocknx": "3000000000 10 10"},
+         'The parameter "blocknx": cannot convert "3000000000" to type <i>'),
+        ("no threads", {"numOfThreads": "0"}, 'The parameter "numOfThreads" must be positive'),
+        ("level -1", {"refineLevel": "-1"}, 'The parameter "refineLevel" must lie between 0 and 25, it is -1!'),
+        ("level 99", {"refineLevel": "99"}, 'The parameter "refineLevel" must lie between 0 and 25, it is 99!'),
+    ])
+    # 1 and 0 are truth values
+    work = fresh_dir("parsing_numbers")
+    check(fresh_run(work, {"newStart": "1", "logToFile": "0", "endTime": "150", "outTime": "150", "cpStart": "150"}),
+          "newStart = 1 refused")
+    check(not glob.glob(os.path.join(work, "output/pipe/logfile*")), "logToFile = 0 wrote a log file")
+
+
+def case_broadcast():
+    """Processes given different configurations run with the root's."""
+    work = fresh_dir("broadcast")
+    write_config(os.path.join(work, "root.cfg"))
+    write_config(os.path.join(work, "other.cfg"), {"pathname": "output/other", "blocknx": "5 5 5", "dx": "0.1"})
+    cmd = [MPIEXEC] + MPIFLAGS + ["-n", "1", BORVIK, "root.cfg", ":", "-n", "2", BORVIK, "other.cfg"]
+    rc, out, err, seconds = run(cmd, work, None)
+    check(rc is not None, "different configurations: hangs")
+    check(rc == 0, "different configurations: status %s\n%s" % (rc, err))
+    check(os.path.isfile(os.path.join(work, "output/pipe/mq/mq300.pvtu")), "root's output missing")
+    check(not os.path.exists(os.path.join(work, "output/other")), "another process used its own configuration")
+    if os.path.isfile(os.path.join(work, "output/pipe/mq/mq300.pvtu")):
+        field = bt.read_field(os.path.join(work, "output/pipe/mq/mq300.pvtu"))
+        check(len(field) == 80 * 316, "%d nodes, not those of the root's configuration" % len(field))
+    print("3 processes, 2 configurations: status %s after %.1f s" % (rc, seconds))
+
+
+def case_checksum():
+    """A damaged checkpoint file is refused on restart, naming the file."""
+    work = fresh_dir("checksum")
+    reference = fresh_dir(os.path.join(work, "reference"))
+    if not fresh_run(reference):
+        return
+    step_dir = "output/pipe/mig/mpi_io_cp/mpi_io_cp_150"
+    check(os.path.isfile(os.path.join(reference, step_dir, "cpChecksums.txt")), "no checksum file")
+    blocks = os.path.join(reference, step_dir, "cpBlocks.bin")
+    records = 4 + 34 * 8 + 6 * 4 + 5 + 3  # the count and the grid header
+    # name, file, byte, bit
+    table = [
+        ("distribution bit", "cpDataSet.bin", os.path.getsize(os.path.join(reference, step_dir, "cpDataSet.bin")) // 2, 5),
+        ("periodicity", "cpBlocks.bin", 4 + 34 * 8 + 6 * 4 + 1, 0),
+        ("block position", "cpBlocks.bin", records, 0),
+        ("active flag", "cpBlocks.bin", records + 13 * 4, 0),
+        ("boundary bit", "cpBC.bin", os.path.getsize(os.path.join(reference, step_dir, "cpBC.bin")) - 3, 2),
+    ]
+    check(os.path.getsize(blocks) > records + 53, "cpBlocks.bin holds no block record")
+    for name, file, offset, bit in table:
+        cwd = fresh_dir(os.path.join(work, name.replace(" ", "_")))
+        shutil.copytree(os.path.join(reference, "output/pipe/mig"), os.path.join(cwd, "output/pipe/mig"))
+        flip_bit(os.path.join(cwd, step_dir, file), offset, bit)
+        write_config(os.path.join(cwd, "pipe.cfg"), {"newStart": "false"})
+        rc, out, err, seconds = run([BORVIK, "pipe.cfg"], cwd, 2)
+        expect_refusal(name, rc, err, "file output/pipe/mig/mpi_io_cp/mpi_io_cp_150/%s doesn't match its checksum" % file)
+        print("%-18s status %s after %.1f s" % (name, rc, seconds))
+
+
+def case_physics():
+    """A restart keeps the grid of its checkpoint and applies a new viscosity to both rates."""
+    work = fresh_dir("physics")
+    reference = fresh_dir(os.path.join(work, "reference"))
+    if not fresh_run(reference):
+        return
+    table = [
+        ("dx", {"dx": "0.1"}, 'The restart changes "dx" of the checkpoint from 0.05 to 0.1'),
+        ("blocknx", {"blocknx": "5 10 10"}, 'The restart changes "blocknx" of the checkpoint from 10 10 10 to 5 10 10'),
+        ("length", {"length": "4 1 1.5"}, 'The restart changes "length" of the checkpoint from 4 1 1 to 4 1 1.5'),
+    ]
+    for name, changes, message in table:
+        cwd = fresh_dir(os.path.join(work, name))
+        shutil.copytree(os.path.join(reference, "output/pipe/mig"), os.path.join(cwd, "output/pipe/mig"))
+        changes = dict(changes, newStart="false")
+        write_config(os.path.join(cwd, "pipe.cfg"), changes)
+        rc, out, err, seconds = run([BORVIK, "pipe.cfg"], cwd, 2)
+        expect_refusal(name, rc, err, message)
+        print("%-8s status %s after %.1f s" % (name, rc, seconds))
+
+    # Re doubled: the warning once; the next checkpoint stores the new rate, so that its own restart
+    # with the same Re has nothing to report
+    cwd = fresh_dir(os.path.join(work, "Re"))
+    shutil.copytree(os.path.join(reference, "output/pipe/mig"), os.path.join(cwd, "output/pipe/mig"))
+    write_config(os.path.join(cwd, "pipe.cfg"), {"newStart": "false", "Re": "20"})
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], cwd, 2)
+    check(rc == 0, "Re: status %s\n%s" % (rc, err))
+    warning = "The restart changes the viscosity nuLb of the checkpoint from 0.02 to 0.01"
+    check(warning in log_text(cwd), "Re: warning missing in the log:\n%s" % log_text(cwd)[-2000:])
+    shutil.rmtree(os.path.join(cwd, "output/pipe/mq"))
+    for f in glob.glob(os.path.join(cwd, "output/pipe/logfile*")):
+        os.remove(f)
+    write_config(os.path.join(cwd, "pipe.cfg"),
+                 {"newStart": "false", "Re": "20", "restartStep": "300", "endTime": "450", "cpStart": "450"})
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], cwd, 2)
+    check(rc == 0, "Re again: status %s\n%s" % (rc, err))
+    check("The restart changes" not in log_text(cwd), "Re again: the stored rate is still the old one")
+
+
+def case_messages():
+    """An error agreed across processes shows its own message; leftovers of killed jobs go."""
+    work = fresh_dir("messages")
+    host = socket.gethostname()
+    os.makedirs(os.path.join(work, "output/pipe"))
+    with open(os.path.join(work, "output/pipe/job.lock"), "w") as f:
+        f.write("some.other.host 1\n")
+    write_config(os.path.join(work, "pipe.cfg"))
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], work, 3)
+    expect_refusal("agreed error", rc, err, "  - what:     The output directory output/pipe is in use")
+    check("what:     caller[" not in err, "agreed error: nested report\n%s" % err)
+
+    os.remove(os.path.join(work, "output/pipe/job.lock"))
+    cp_dir = os.path.join(work, "output/pipe/mig/mpi_io_cp")
+    leftovers = ["mpi_io_cp_150.tmp", "mpi_io_cp_300.tmp-%s-%d" % (host, DEAD_PID), "cp.txt.tmp-%s-%d" % (host, DEAD_PID)]
+    for name in leftovers:
+        os.makedirs(os.path.join(cp_dir, name, "part"))
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], work, 2)
+    check(rc == 0, "leftovers: status %s\n%s" % (rc, err))
+    check(sorted(os.listdir(cp_dir)) == ["cp.txt", "mpi_io_cp_150", "mpi_io_cp_300"],
+          "leftovers stay: %s" % sorted(os.listdir(cp_dir)))
+
+
+if __name__ == "__main__":
+    CASE, BORVIK, MPIEXEC = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+    MPIFLAGS = sys.argv[4:]
+    bt.MPIEXEC, bt.MPIFLAGS = MPIEXEC, MPIFLAGS
+    {
+        "noblocks": case_noblocks, "lock": case_lock, "schedule": case_schedule, "parsing": case_parsing,
+        "broadcast": case_broadcast, "checksum": case_checksum, "physics": case_physics, "messages": case_messages,
+    }[CASE]()
+    if bt.failed:
+        print("%d check(s) failed" % len(bt.failed))
+        sys.exit(1)
+    print("all checks passed")
