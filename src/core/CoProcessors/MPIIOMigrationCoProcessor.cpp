@@ -12,6 +12,7 @@
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "BoundaryConditions/BoundaryConditions.h"
+#include "CoProcessors/MPIIOCheckpointTools.h"
 #include "CoProcessors/MPIIOFile.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
@@ -28,168 +29,15 @@
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
 
-namespace
-{
-int worldRank()
-{
-    int rank = 0;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    return rank;
-}
-
-int worldSize()
-{
-    int size = 1;
-    MPI_Comm_size(MPI_COMM_WORLD, &size);
-    return size;
-}
-
-//! A contiguous type committed for the lifetime of the guard.
-class ContiguousType
-{
-public:
-    ContiguousType(MPI_Datatype &member, int count, MPI_Datatype base) : type(member)
-    {
-        MPI_Type_contiguous(count, base, &type);
-        MPI_Type_commit(&type);
-    }
-    ~ContiguousType()
-    {
-        MPI_Type_free(&type);
-        type = MPI_DATATYPE_NULL;
-    }
-    ContiguousType(const ContiguousType &) = delete;
-    ContiguousType &operator=(const ContiguousType &) = delete;
-
-private:
-    MPI_Datatype &type;
-};
-
-struct ArrayKind
-{
-    const char *file;
-    const char *writer;
-    const char *reader;
-    const char *name;
-};
-
-const ArrayKind arrayKinds[6] = {
-    { "/cpAverageDensityArray.bin", "writeAverageDensityArray", "readAverageDensityArray", "average density" },
-    { "/cpAverageVelocityArray.bin", "writeAverageVelocityArray", "readAverageVelocityArray", "average velocity" },
-    { "/cpAverageFluktuationsArray.bin", "writeAverageFluktuationsArray", "readAverageFluktuationsArray",
-      "average fluctuations" },
-    { "/cpAverageTripleArray.bin", "writeAverageTripleArray", "readAverageTripleArray", "average triple correlations" },
-    { "/cpShearStressValArray.bin", "writeShearStressValArray", "readShearStressValArray", "shear stress values" },
-    { "/cpRelaxationFactor.bin", "writeRelaxationFactor", "readRelaxationFactor", "relaxation factor" },
-};
-
-const int relaxationFactorArray = 5;
-
-SPtr<AverageValuesArray3D> get4D(const DataSet3D &ds, int array)
-{
-    switch (array) {
-        case 0: return ds.getAverageDensityArray();
-        case 1: return ds.getAverageVelocityArray();
-        case 2: return ds.getAverageFluktuationsArray();
-        case 3: return ds.getAverageTripleArray();
-        case 4: return ds.getShearStressValArray();
-        default: return SPtr<AverageValuesArray3D>();
-    }
-}
-
-//! Extents (d4 = 1 for the relaxation factor) and values of an array of the data set; null when absent.
-std::vector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4])
-{
-    if (array == relaxationFactorArray) {
-        SPtr<RelaxationFactorArray3D> a = ds.getRelaxationFactor();
-        if (!a) return nullptr;
-        extents[0] = (long long)a->getNX1();
-        extents[1] = (long long)a->getNX2();
-        extents[2] = (long long)a->getNX3();
-        extents[3] = 1;
-        return &a->getDataVector();
-    }
-    SPtr<AverageValuesArray3D> a = get4D(ds, array);
-    if (!a) return nullptr;
-    extents[0] = (long long)a->getNX1();
-    extents[1] = (long long)a->getNX2();
-    extents[2] = (long long)a->getNX3();
-    extents[3] = (long long)a->getNX4();
-    return &a->getDataVector();
-}
-
-//! Installs a new array adopting values (whose size is the product of the extents).
-void setArray(DataSet3D &ds, int array, std::vector<double> &values, const std::int32_t d[4])
-{
-    if (array == relaxationFactorArray) {
-        ds.setRelaxationFactor(std::make_shared<RelaxationFactorArray3D>(values, d[0], d[1], d[2]));
-        return;
-    }
-    SPtr<AverageValuesArray3D> a = std::make_shared<AverageValuesArray3D>(values, d[0], d[1], d[2], d[3]);
-    switch (array) {
-        case 0: ds.setAverageDensityArray(a); break;
-        case 1: ds.setAverageVelocityArray(a); break;
-        case 2: ds.setAverageFluktuationsArray(a); break;
-        case 3: ds.setAverageTripleArray(a); break;
-        case 4: ds.setShearStressValArray(a); break;
-        default: break;
-    }
-}
-
-std::int32_t to32(long long value, const std::string &what)
-{
-    if (value < 0 || value > INT_MAX) throw UbException(UB_EXARGS, what + " " + std::to_string(value) + " doesn't fit the file format");
-    return static_cast<std::int32_t>(value);
-}
-
-//! Collective: the values of the processes that own blocks must agree; the others take them over.
-//! Returns whether any process owns blocks.
-bool agreeOnValues(std::vector<int> &values, bool hasBlocks, const std::string &what)
-{
-    const int count = static_cast<int>(values.size()) + 1;
-    std::vector<int> mine(1, hasBlocks ? 1 : 0);
-    mine.insert(mine.end(), values.begin(), values.end());
-    std::vector<int> all(static_cast<size_t>(count) * worldSize());
-    MPI_Allgather(mine.data(), count, MPI_INT, all.data(), count, MPI_INT, MPI_COMM_WORLD);
-    int first = -1;
-    for (int p = 0; p < worldSize(); p++) {
-        const int *v = &all[static_cast<size_t>(p) * count];
-        if (!v[0]) continue;
-        if (first < 0) {
-            first = p;
-            values.assign(v + 1, v + count);
-        } else if (!std::equal(v + 1, v + count, values.begin()))
-            throw UbException(UB_EXARGS, "the blocks of process " + std::to_string(first) + " and process " +
-                                             std::to_string(p) + " differ in their " + what);
-    }
-    return first >= 0;
-}
-
-bool isEmptyRecord(const BoundaryConditionRecord &r)
-{
-    static const BoundaryConditionRecord zero{};
-    return std::memcmp(&r, &zero, offsetof(BoundaryConditionRecord, algorithmType) + 1) == 0;
-}
-
-void syncPath(const std::string &name)
-{
-    const int fd = ::open(name.c_str(), O_RDONLY);
-    if (fd < 0) throw UbException(UB_EXARGS, "couldn't open " + name + " for syncing");
-    const int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0) throw UbException(UB_EXARGS, "couldn't sync " + name);
-}
-} // namespace
+using namespace MPIIOCheckpointTools;
 
 MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
                                                      const std::string &cpPath, SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
 {
-    MPI_Aint lb, doubleExtent, intExtent, longExtent, floatExtent;
+    MPI_Aint lb, doubleExtent, intExtent;
     MPI_Type_get_extent(MPI_DOUBLE, &lb, &doubleExtent);
     MPI_Type_get_extent(MPI_INT, &lb, &intExtent);
-    MPI_Type_get_extent(MPI_LONG_LONG_INT, &lb, &longExtent);
-    MPI_Type_get_extent(MPI_FLOAT, &lb, &floatExtent);
     MPI_Datatype tmp;
 
     MPI_Type_contiguous(7, MPI_INT, &dataSetParamType);
@@ -209,13 +57,7 @@ MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbSche
     MPI_Type_contiguous(4, MPI_INT, &boundCondParamType);
     MPI_Type_commit(&boundCondParamType);
 
-    int blocksBC[3]         = { 5, 38, 1 };
-    MPI_Aint offsetsBC[3]   = { 0, 5 * longExtent, 5 * longExtent + 38 * floatExtent };
-    MPI_Datatype typesBC[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
-    MPI_Type_create_struct(3, blocksBC, offsetsBC, typesBC, &tmp);
-    MPI_Type_create_resized(tmp, 0, sizeof(BoundaryConditionRecord), &boundCondType);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&boundCondType);
+    boundCondType = makeBoundaryConditionType();
 
     MPI_Type_contiguous(3, MPI_INT, &boundCondTypeAdd);
     MPI_Type_commit(&boundCondTypeAdd);
@@ -241,15 +83,7 @@ void MPIIOMigrationCoProcessor::setBCProcessor(SPtr<BCProcessor> processor) { bc
 
 void MPIIOMigrationCoProcessor::setBCVisitor(SPtr<BoundaryConditionsBlockVisitor> visitor) { bcVisitor = visitor; }
 
-std::vector<SPtr<Block3D>> MPIIOMigrationCoProcessor::collectOwnBlocks() const
-{
-    std::vector<SPtr<Block3D>> blocks;
-    const int rank     = worldRank();
-    const int minLevel = grid->getCoarsestInitializedLevel();
-    const int maxLevel = grid->getFinestInitializedLevel();
-    for (int level = minLevel; level >= 0 && level <= maxLevel; level++) grid->getBlocks(level, rank, blocks);
-    return blocks;
-}
+std::vector<SPtr<Block3D>> MPIIOMigrationCoProcessor::collectOwnBlocks() const { return ownBlocks(*grid); }
 
 //////////////////////////////////////////////////////////////////////////
 // checkpoint and restart
@@ -289,73 +123,15 @@ void MPIIOMigrationCoProcessor::process(double step)
 
 void MPIIOMigrationCoProcessor::commitDirectory(const std::string &tmpDir, const std::string &stepDir)
 {
-    std::string error;
-    if (comm->isRoot()) {
-        MPIIOFile::runLocal(error, [&] {
-            namespace fs = std::filesystem;
-            syncPath(tmpDir);
-            if (fs::exists(stepDir)) {
-                // swap the complete new checkpoint with the old one in one step, then drop the old one
-                if (::renameat2(AT_FDCWD, tmpDir.c_str(), AT_FDCWD, stepDir.c_str(), RENAME_EXCHANGE) != 0) {
-                    const std::string oldDir = stepDir + ".old";
-                    fs::remove_all(oldDir);
-                    fs::rename(stepDir, oldDir);
-                    std::error_code ec;
-                    fs::rename(tmpDir, stepDir, ec);
-                    if (ec) {
-                        fs::rename(oldDir, stepDir);
-                        throw fs::filesystem_error("couldn't rename", tmpDir, stepDir, ec);
-                    }
-                    fs::remove_all(oldDir);
-                } else
-                    fs::remove_all(tmpDir);
-            } else
-                fs::rename(tmpDir, stepDir);
-            syncPath(UbSystem::getPathFromString(stepDir));
-        });
-        if (!error.empty()) error = "couldn't complete the checkpoint " + stepDir + ": " + error;
-    }
-    MPIIOFile::agree(error);
+    MPIIOCheckpointTools::commitDirectory(comm->isRoot(), tmpDir, stepDir);
 }
 
 void MPIIOMigrationCoProcessor::writeCpTimeStep(int step)
 {
-    std::string error;
-    if (comm->isRoot()) {
-        MPIIOFile::runLocal(error, [&] {
-            const std::string name = path + "/mpi_io_cp/cp.txt";
-            const std::string tmp  = name + ".tmp";
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec); // a stale temporary file of an earlier failure
-            {
-                UbFileOutputASCII out(tmp, true, 15);
-                out.writeInteger(step);
-            }
-            // the stream reports no write error: read the text back before it replaces the old file
-            const std::string expected = std::to_string(step) + " ";
-            char text[32]              = {};
-            std::ifstream check(tmp, std::ios::binary);
-            check.read(text, sizeof(text));
-            if (check.gcount() != (std::streamsize)expected.size() || expected.compare(0, expected.size(), text, expected.size()) != 0)
-                throw UbException(UB_EXARGS, "couldn't write file " + tmp);
-            check.close();
-            syncPath(tmp);
-            std::filesystem::rename(tmp, name);
-            syncPath(UbSystem::getPathFromString(name));
-        });
-    }
-    MPIIOFile::agree(error);
+    writeStepFile(comm->isRoot(), path + "/mpi_io_cp/cp.txt", step);
 }
 
-int MPIIOMigrationCoProcessor::readCpTimeStep()
-{
-    const std::string name = path + "/mpi_io_cp/cp.txt";
-    UbFileInputASCII in(name);
-    if (!in.isOpen()) throw UbException(UB_EXARGS, "couldn't open file " + name);
-    const int step = in.readInteger();
-    if (!in.isOpen()) throw UbException(UB_EXARGS, "file " + name + " holds no step");
-    return step;
-}
+int MPIIOMigrationCoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp/cp.txt"); }
 
 void MPIIOMigrationCoProcessor::restart(int step)
 {
@@ -366,7 +142,6 @@ void MPIIOMigrationCoProcessor::restart(int step)
 
     readBlocks(step);
 
-    std::string error;
     MetisPartitioningGridVisitor metis(comm, MetisPartitioningGridVisitor::LevelBased, 25, MetisPartitioner::KWAY,
                                        false, 0);
     grid->accept(metis);
@@ -374,19 +149,7 @@ void MPIIOMigrationCoProcessor::restart(int step)
     readDataSet(step);
     readBoundaryConds(step);
 
-    // the restored processors carry no algorithms: the visitor attaches them again
-    MPIIOFile::runLocal(error, [&] {
-        if (bcVisitor) {
-            grid->accept(*bcVisitor);
-            return;
-        }
-        for (const SPtr<Block3D> &block : collectOwnBlocks())
-            for (const SPtr<BoundaryConditions> &bc : block->getKernel()->getBCProcessor()->getBCArray()->bcvector)
-                if (bc && bc->getBcAlgorithmType() != BoundaryConditions::NO_ALGORITHM)
-                    throw UbException(UB_EXARGS, "the restored boundary conditions need the boundary-conditions "
-                                                 "visitor of the run (setBCVisitor)");
-    });
-    MPIIOFile::agree(error);
+    attachBCAlgorithms(grid, bcVisitor, collectOwnBlocks());
 
     grid->setTimeStep(step);
 
@@ -421,57 +184,16 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
         for (size_t i = 0; i < blocks.size(); i++) {
             const Block3D &block = *blocks[i];
             const std::string where = "block " + std::to_string(block.getGlobalID());
-            SPtr<LBMKernel> kernel  = block.getKernel();
-            if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
-            const DataSet3D &ds = *kernel->getDataSet();
-            SPtr<D3Q27EsoTwist3DSplittedVector> fd =
-                std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(ds.getFdistributions());
-            if (!fd || !fd->getLocalDistributions() || !fd->getNonLocalDistributions() || !fd->getZeroDistributions())
-                throw UbException(UB_EXARGS, where + " has no D3Q27EsoTwist3DSplittedVector distributions");
-
+            const LBMKernel &kernel =
+                appendDistributions(block, where, i == 0, i == 0 ? where : "block " + std::to_string(records[0].globalID),
+                                    shapes, flags.isPresent, values);
             BlockKernelRecord &r = records[i];
-            r.collFactor         = kernel->getCollisionFactor();
-            r.deltaT             = kernel->getDeltaT();
+            r.collFactor         = kernel.getCollisionFactor();
+            r.deltaT             = kernel.getDeltaT();
             r.globalID           = block.getGlobalID();
-            r.ghostLayerWidth    = kernel->getGhostLayerWidth();
-            r.compressible       = kernel->getCompressible() ? 1 : 0;
-            r.withForcing        = kernel->getWithForcing() ? 1 : 0;
-
-            const auto &local    = *fd->getLocalDistributions();
-            const auto &nonLocal = *fd->getNonLocalDistributions();
-            const auto &zero     = *fd->getZeroDistributions();
-            ArrayShapeRecord s[3];
-            for (ArrayShapeRecord &rec : s) {
-                rec.NX1 = to32((long long)fd->getNX1(), "node count");
-                rec.NX2 = to32((long long)fd->getNX2(), "node count");
-                rec.NX3 = to32((long long)fd->getNX3(), "node count");
-            }
-            const long long dims[3][4] = {
-                { (long long)local.getNX1(), (long long)local.getNX2(), (long long)local.getNX3(), (long long)local.getNX4() },
-                { (long long)nonLocal.getNX1(), (long long)nonLocal.getNX2(), (long long)nonLocal.getNX3(),
-                  (long long)nonLocal.getNX4() },
-                { (long long)zero.getNX1(), (long long)zero.getNX2(), (long long)zero.getNX3(), 1 }
-            };
-            for (int k = 0; k < 3; k++)
-                for (int d = 0; d < 4; d++) s[k].nx[d] = to32(dims[k][d], "array extent");
-
-            ArrayPresenceFlags f{};
-            long long ext[4];
-            for (int a = 0; a < 6; a++) f.isPresent[a] = arrayOf(ds, a, ext) ? 1 : 0;
-
-            if (i == 0) {
-                std::memcpy(shapes, s, sizeof(shapes));
-                flags = f;
-            } else if (std::memcmp(shapes, s, sizeof(shapes)) != 0)
-                throw UbException(UB_EXARGS, where + " has distributions of other dimensions than block " +
-                                                 std::to_string(records[0].globalID));
-            else if (std::memcmp(&flags, &f, sizeof(flags)) != 0)
-                throw UbException(UB_EXARGS, where + " holds other data-set arrays than block " +
-                                                 std::to_string(records[0].globalID));
-
-            values.insert(values.end(), local.getDataVector().begin(), local.getDataVector().end());
-            values.insert(values.end(), nonLocal.getDataVector().begin(), nonLocal.getDataVector().end());
-            values.insert(values.end(), zero.getDataVector().begin(), zero.getDataVector().end());
+            r.ghostLayerWidth    = kernel.getGhostLayerWidth();
+            r.compressible       = kernel.getCompressible() ? 1 : 0;
+            r.withForcing        = kernel.getWithForcing() ? 1 : 0;
         }
     });
     MPIIOFile::agree(error);
@@ -586,59 +308,14 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
     std::vector<SPtr<LBMKernel>> kernels(blocks.size());
     std::string error;
     MPIIOFile::runLocal(error, [&] {
-        const UbTupleInt3 blockNX = grid->getBlockNX();
-        size_t pos                = 0;
         for (size_t i = 0; i < blocks.size(); i++) {
             const BlockKernelRecord &r = records[i];
             SPtr<Block3D> block        = grid->getBlock(r.globalID);
             if (block != blocks[i]) throw UbException(UB_EXARGS, "block " + std::to_string(r.globalID) + " is not in the grid");
 
-            SPtr<D3Q27EsoTwist3DSplittedVector> fd = std::make_shared<D3Q27EsoTwist3DSplittedVector>();
-            std::vector<double> part[3];
-            for (int k = 0; k < 3; k++) {
-                const size_t count =
-                    (size_t)shapes[k].nx[0] * shapes[k].nx[1] * shapes[k].nx[2] * shapes[k].nx[3];
-                part[k].assign(values.begin() + pos, values.begin() + pos + count);
-                pos += count;
-            }
-            fd->setLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
-                part[0], shapes[0].nx[0], shapes[0].nx[1], shapes[0].nx[2], shapes[0].nx[3]));
-            fd->setNonLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
-                part[1], shapes[1].nx[0], shapes[1].nx[1], shapes[1].nx[2], shapes[1].nx[3]));
-            fd->setZeroDistributions(std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(
-                part[2], shapes[2].nx[0], shapes[2].nx[1], shapes[2].nx[2]));
-            fd->setNX1(shapes[0].NX1);
-            fd->setNX2(shapes[0].NX2);
-            fd->setNX3(shapes[0].NX3);
-
-            // the prototype made for this block, as the kernel visitor does
-            lbmKernel->setNX({ { val<1>(blockNX), val<2>(blockNX), val<3>(blockNX) } });
-            lbmKernel->setIndex(block->getX1(), block->getX2(), block->getX3());
-            lbmKernel->setBlock(block);
-            SPtr<LBMKernel> kernel = lbmKernel->clone();
-
-            SPtr<D3Q27EsoTwist3DSplittedVector> fresh =
-                std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getFdistributions());
-            if (!fresh || fresh->getNX1() != fd->getNX1() || fresh->getNX2() != fd->getNX2() ||
-                fresh->getNX3() != fd->getNX3() ||
-                fresh->getLocalDistributions()->getDataVector().size() != fd->getLocalDistributions()->getDataVector().size() ||
-                fresh->getNonLocalDistributions()->getDataVector().size() !=
-                    fd->getNonLocalDistributions()->getDataVector().size() ||
-                fresh->getZeroDistributions()->getDataVector().size() != fd->getZeroDistributions()->getDataVector().size())
-                throw UbException(UB_EXARGS, "the stored distributions of " + std::to_string(shapes[0].NX1) + "x" +
-                                                 std::to_string(shapes[0].NX2) + "x" + std::to_string(shapes[0].NX3) +
-                                                 " nodes don't fit block " + std::to_string(r.globalID));
-
-            kernel->setGhostLayerWidth(r.ghostLayerWidth);
-            kernel->setCollisionFactor(r.collFactor);
-            kernel->setDeltaT(r.deltaT);
-            kernel->setCompressible(r.compressible != 0);
-            kernel->setWithForcing(r.withForcing != 0);
-
-            SPtr<DataSet3D> dataSet = std::make_shared<DataSet3D>();
-            dataSet->setFdistributions(fd);
-            kernel->setDataSet(dataSet);
-            kernels[i] = kernel;
+            kernels[i] = restoreKernel(*lbmKernel, block, *grid, shapes, values.data() + i * (size_t)n, r.collFactor,
+                                       r.deltaT, r.ghostLayerWidth, r.compressible != 0, r.withForcing != 0,
+                                       "block " + std::to_string(r.globalID));
         }
     });
     MPIIOFile::agree(error);
@@ -847,27 +524,7 @@ void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
                 throw UbException(UB_EXARGS, where + " has a node-code matrix of other size than block " +
                                                  std::to_string(headers[0].globalID));
 
-            for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) {
-                BoundaryConditionRecord r{};
-                if (bc) {
-                    r.noslipBoundaryFlags    = bc->noSlipFlags;
-                    r.slipBoundaryFlags      = bc->slipFlags;
-                    r.velocityBoundaryFlags  = bc->velocityFlags;
-                    r.densityBoundaryFlags   = bc->densityFlags;
-                    r.wallModelBoundaryFlags = bc->extraFlags;
-                    r.values[0]              = bc->boundaryVelocityX1;
-                    r.values[1]              = bc->boundaryVelocityX2;
-                    r.values[2]              = bc->boundaryVelocityX3;
-                    r.values[3]              = bc->boundaryDensity;
-                    for (int e = 0; e < 5; e++) r.values[4 + e] = bc->extraValues[e];
-                    r.values[9]  = bc->normalX1;
-                    r.values[10] = bc->normalX2;
-                    r.values[11] = bc->normalX3;
-                    for (int d = 0; d < 26; d++) r.q[d] = bc->q[d];
-                    r.algorithmType = bc->algorithmType;
-                }
-                records[i].push_back(r);
-            }
+            for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) records[i].push_back(toRecord(bc));
             codes[i]      = bcArray.bcindexmatrix.getDataVector();
             containers[i] = bcArray.indexContainer;
             headers[i]    = BlockBCHeader{ id, to32((long long)records[i].size(), "entry count"),
@@ -998,48 +655,8 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
             SPtr<LBMKernel> kernel       = block ? block->getKernel() : SPtr<LBMKernel>();
             if (!kernel) throw UbException(UB_EXARGS, where + " has no kernel");
 
-            SPtr<BCArray3D> bcArray = std::make_shared<BCArray3D>();
-            for (const BoundaryConditionRecord &r : records[i]) {
-                if (isEmptyRecord(r)) {
-                    bcArray->bcvector.push_back(SPtr<BoundaryConditions>());
-                    continue;
-                }
-                SPtr<BoundaryConditions> bc = std::make_shared<BoundaryConditions>();
-                bc->noSlipFlags             = r.noslipBoundaryFlags;
-                bc->slipFlags               = r.slipBoundaryFlags;
-                bc->velocityFlags           = r.velocityBoundaryFlags;
-                bc->densityFlags            = r.densityBoundaryFlags;
-                bc->extraFlags              = r.wallModelBoundaryFlags;
-                bc->boundaryVelocityX1      = r.values[0];
-                bc->boundaryVelocityX2      = r.values[1];
-                bc->boundaryVelocityX3      = r.values[2];
-                bc->boundaryDensity         = r.values[3];
-                for (int e = 0; e < 5; e++) bc->extraValues[e] = r.values[4 + e];
-                bc->normalX1 = r.values[9];
-                bc->normalX2 = r.values[10];
-                bc->normalX3 = r.values[11];
-                for (int d = 0; d < 26; d++) bc->q[d] = r.q[d];
-                bc->algorithmType = r.algorithmType;
-                bcArray->bcvector.push_back(bc);
-            }
-            const int entries = headers[i].boundCondCount;
-            for (int code : codes[i])
-                if (code < BCArray3D::UNDEFINED || code >= entries)
-                    throw UbException(UB_EXARGS, where + " holds the node code " + std::to_string(code) + " with " +
-                                                     std::to_string(entries) + " entries");
-            bcArray->bcindexmatrix = CbArray3D<int, IndexerX3X2X1>(codes[i], shape.bcindexmatrixSize[0],
-                                                                   shape.bcindexmatrixSize[1], shape.bcindexmatrixSize[2]);
-            bcArray->indexContainer = containers[i];
-
-            SPtr<BCProcessor> processor = bcProcessor->clone(kernel);
-            SPtr<BCArray3D> initial     = processor->getBCArray();
-            if (initial && (initial->getNX1() != bcArray->getNX1() || initial->getNX2() != bcArray->getNX2() ||
-                            initial->getNX3() != bcArray->getNX3()))
-                throw UbException(UB_EXARGS, "the stored node codes of " + std::to_string(shape.bcindexmatrixSize[0]) +
-                                                 "x" + std::to_string(shape.bcindexmatrixSize[1]) + "x" +
-                                                 std::to_string(shape.bcindexmatrixSize[2]) + " nodes don't fit " + where);
-            processor->setBCArray(bcArray);
-            processors[i] = processor;
+            processors[i] = restoreBCProcessor(*bcProcessor, kernel, records[i].data(), headers[i].boundCondCount,
+                                               codes[i], shape, containers[i], where);
         }
     });
     MPIIOFile::agree(error);

@@ -1,0 +1,471 @@
+#include "CoProcessors/MPIIOCheckpointTools.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BCProcessor.h"
+#include "BoundaryConditions/BoundaryConditions.h"
+#include "CoProcessors/MPIIOFile.h"
+#include "Data/D3Q27EsoTwist3DSplittedVector.h"
+#include "Data/DataSet3D.h"
+#include "Grid/Block3D.h"
+#include "Grid/Grid3D.h"
+#include "LBM/LBMKernel.h"
+#include "Visitors/BoundaryConditionsBlockVisitor.h"
+#include "basics/utilities/UbException.h"
+#include "basics/utilities/UbFileInputASCII.h"
+#include "basics/utilities/UbFileOutputASCII.h"
+#include "basics/utilities/UbSystem.h"
+
+namespace MPIIOCheckpointTools
+{
+int worldRank()
+{
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    return rank;
+}
+
+int worldSize()
+{
+    int size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    return size;
+}
+
+ContiguousType::ContiguousType(MPI_Datatype &member, int count, MPI_Datatype base) : type(member)
+{
+    MPI_Type_contiguous(count, base, &type);
+    MPI_Type_commit(&type);
+}
+
+ContiguousType::~ContiguousType()
+{
+    MPI_Type_free(&type);
+    type = MPI_DATATYPE_NULL;
+}
+
+const ArrayKind arrayKinds[6] = {
+    { "/cpAverageDensityArray.bin", "writeAverageDensityArray", "readAverageDensityArray", "average density" },
+    { "/cpAverageVelocityArray.bin", "writeAverageVelocityArray", "readAverageVelocityArray", "average velocity" },
+    { "/cpAverageFluktuationsArray.bin", "writeAverageFluktuationsArray", "readAverageFluktuationsArray",
+      "average fluctuations" },
+    { "/cpAverageTripleArray.bin", "writeAverageTripleArray", "readAverageTripleArray", "average triple correlations" },
+    { "/cpShearStressValArray.bin", "writeShearStressValArray", "readShearStressValArray", "shear stress values" },
+    { "/cpRelaxationFactor.bin", "writeRelaxationFactor", "readRelaxationFactor", "relaxation factor" },
+};
+
+namespace
+{
+SPtr<AverageValuesArray3D> get4D(const DataSet3D &ds, int array)
+{
+    switch (array) {
+        case 0: return ds.getAverageDensityArray();
+        case 1: return ds.getAverageVelocityArray();
+        case 2: return ds.getAverageFluktuationsArray();
+        case 3: return ds.getAverageTripleArray();
+        case 4: return ds.getShearStressValArray();
+        default: return SPtr<AverageValuesArray3D>();
+    }
+}
+} // namespace
+
+std::vector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4])
+{
+    if (array == relaxationFactorArray) {
+        SPtr<RelaxationFactorArray3D> a = ds.getRelaxationFactor();
+        if (!a) return nullptr;
+        extents[0] = (long long)a->getNX1();
+        extents[1] = (long long)a->getNX2();
+        extents[2] = (long long)a->getNX3();
+        extents[3] = 1;
+        return &a->getDataVector();
+    }
+    SPtr<AverageValuesArray3D> a = get4D(ds, array);
+    if (!a) return nullptr;
+    extents[0] = (long long)a->getNX1();
+    extents[1] = (long long)a->getNX2();
+    extents[2] = (long long)a->getNX3();
+    extents[3] = (long long)a->getNX4();
+    return &a->getDataVector();
+}
+
+void setArray(DataSet3D &ds, int array, std::vector<double> &values, const std::int32_t d[4])
+{
+    if (array == relaxationFactorArray) {
+        ds.setRelaxationFactor(std::make_shared<RelaxationFactorArray3D>(values, d[0], d[1], d[2]));
+        return;
+    }
+    SPtr<AverageValuesArray3D> a = std::make_shared<AverageValuesArray3D>(values, d[0], d[1], d[2], d[3]);
+    switch (array) {
+        case 0: ds.setAverageDensityArray(a); break;
+        case 1: ds.setAverageVelocityArray(a); break;
+        case 2: ds.setAverageFluktuationsArray(a); break;
+        case 3: ds.setAverageTripleArray(a); break;
+        case 4: ds.setShearStressValArray(a); break;
+        default: break;
+    }
+}
+
+std::int32_t to32(long long value, const std::string &what)
+{
+    if (value < 0 || value > INT_MAX) throw UbException(UB_EXARGS, what + " " + std::to_string(value) + " doesn't fit the file format");
+    return static_cast<std::int32_t>(value);
+}
+
+bool agreeOnValues(std::vector<int> &values, bool hasBlocks, const std::string &what)
+{
+    const int count = static_cast<int>(values.size()) + 1;
+    std::vector<int> mine(1, hasBlocks ? 1 : 0);
+    mine.insert(mine.end(), values.begin(), values.end());
+    std::vector<int> all(static_cast<size_t>(count) * worldSize());
+    MPI_Allgather(mine.data(), count, MPI_INT, all.data(), count, MPI_INT, MPI_COMM_WORLD);
+    int first = -1;
+    for (int p = 0; p < worldSize(); p++) {
+        const int *v = &all[static_cast<size_t>(p) * count];
+        if (!v[0]) continue;
+        if (first < 0) {
+            first = p;
+            values.assign(v + 1, v + count);
+        } else if (!std::equal(v + 1, v + count, values.begin()))
+            throw UbException(UB_EXARGS, "the blocks of process " + std::to_string(first) + " and process " +
+                                             std::to_string(p) + " differ in their " + what);
+    }
+    return first >= 0;
+}
+
+BoundaryConditionRecord toRecord(const SPtr<BoundaryConditions> &bc)
+{
+    BoundaryConditionRecord r{};
+    if (!bc) return r;
+    r.noslipBoundaryFlags    = bc->noSlipFlags;
+    r.slipBoundaryFlags      = bc->slipFlags;
+    r.velocityBoundaryFlags  = bc->velocityFlags;
+    r.densityBoundaryFlags   = bc->densityFlags;
+    r.wallModelBoundaryFlags = bc->extraFlags;
+    r.values[0]              = bc->boundaryVelocityX1;
+    r.values[1]              = bc->boundaryVelocityX2;
+    r.values[2]              = bc->boundaryVelocityX3;
+    r.values[3]              = bc->boundaryDensity;
+    for (int e = 0; e < 5; e++) r.values[4 + e] = bc->extraValues[e];
+    r.values[9]  = bc->normalX1;
+    r.values[10] = bc->normalX2;
+    r.values[11] = bc->normalX3;
+    for (int d = 0; d < 26; d++) r.q[d] = bc->q[d];
+    r.algorithmType = bc->algorithmType;
+    return r;
+}
+
+SPtr<BoundaryConditions> fromRecord(const BoundaryConditionRecord &r)
+{
+    if (isEmptyRecord(r)) return SPtr<BoundaryConditions>();
+    SPtr<BoundaryConditions> bc = std::make_shared<BoundaryConditions>();
+    bc->noSlipFlags             = r.noslipBoundaryFlags;
+    bc->slipFlags               = r.slipBoundaryFlags;
+    bc->velocityFlags           = r.velocityBoundaryFlags;
+    bc->densityFlags            = r.densityBoundaryFlags;
+    bc->extraFlags              = r.wallModelBoundaryFlags;
+    bc->boundaryVelocityX1      = r.values[0];
+    bc->boundaryVelocityX2      = r.values[1];
+    bc->boundaryVelocityX3      = r.values[2];
+    bc->boundaryDensity         = r.values[3];
+    for (int e = 0; e < 5; e++) bc->extraValues[e] = r.values[4 + e];
+    bc->normalX1 = r.values[9];
+    bc->normalX2 = r.values[10];
+    bc->normalX3 = r.values[11];
+    for (int d = 0; d < 26; d++) bc->q[d] = r.q[d];
+    bc->algorithmType = r.algorithmType;
+    return bc;
+}
+
+bool isEmptyRecord(const BoundaryConditionRecord &r)
+{
+    // field by field: the padding behind the algorithm type is no part of the stored record
+    if (r.noslipBoundaryFlags || r.slipBoundaryFlags || r.velocityBoundaryFlags || r.densityBoundaryFlags ||
+        r.wallModelBoundaryFlags || r.algorithmType)
+        return false;
+    for (float v : r.values)
+        if (v != 0.0f) return false;
+    for (float v : r.q)
+        if (v != 0.0f) return false;
+    return true;
+}
+
+MPI_Datatype makeStructType(int count, const int *lengths, const MPI_Datatype *types, MPI_Aint extent)
+{
+    std::vector<MPI_Aint> offsets(static_cast<size_t>(count), 0);
+    for (int i = 1; i < count; i++) {
+        MPI_Aint lb, typeExtent;
+        MPI_Type_get_extent(types[i - 1], &lb, &typeExtent);
+        offsets[i] = offsets[i - 1] + lengths[i - 1] * typeExtent;
+    }
+    MPI_Datatype tmp, type;
+    MPI_Type_create_struct(count, lengths, offsets.data(), types, &tmp);
+    MPI_Type_create_resized(tmp, 0, extent, &type);
+    MPI_Type_free(&tmp);
+    MPI_Type_commit(&type);
+    return type;
+}
+
+MPI_Datatype makeBoundaryConditionType()
+{
+    const int lengths[3]         = { 5, 38, 1 };
+    const MPI_Datatype types[3]  = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
+    return makeStructType(3, lengths, types, sizeof(BoundaryConditionRecord));
+}
+
+std::vector<SPtr<Block3D>> ownBlocks(const Grid3D &grid)
+{
+    std::vector<SPtr<Block3D>> blocks;
+    const int rank     = worldRank();
+    const int minLevel = grid.getCoarsestInitializedLevel();
+    const int maxLevel = grid.getFinestInitializedLevel();
+    for (int level = minLevel; level >= 0 && level <= maxLevel; level++) grid.getBlocks(level, rank, blocks);
+    return blocks;
+}
+
+MPI_Offset regionStart(MPI_Offset first, MPI_Offset size)
+{
+    const int rank = worldRank(), processes = worldSize();
+    long long start = first;
+    if (rank > 0) MPI_Recv(&start, 1, MPI_LONG_LONG_INT, rank - 1, 5, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    if (rank < processes - 1) {
+        long long next = start + size;
+        MPI_Send(&next, 1, MPI_LONG_LONG_INT, rank + 1, 5, MPI_COMM_WORLD);
+    }
+    return start;
+}
+
+const LBMKernel &appendDistributions(const Block3D &block, const std::string &where, bool first,
+                                     const std::string &firstName, ArrayShapeRecord shapes[3], std::uint8_t flags[6],
+                                     std::vector<double> &values)
+{
+    SPtr<LBMKernel> kernel = block.getKernel();
+    if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
+    const DataSet3D &ds = *kernel->getDataSet();
+    SPtr<D3Q27EsoTwist3DSplittedVector> fd =
+        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(ds.getFdistributions());
+    if (!fd || !fd->getLocalDistributions() || !fd->getNonLocalDistributions() || !fd->getZeroDistributions())
+        throw UbException(UB_EXARGS, where + " has no D3Q27EsoTwist3DSplittedVector distributions");
+
+    const auto &local    = *fd->getLocalDistributions();
+    const auto &nonLocal = *fd->getNonLocalDistributions();
+    const auto &zero     = *fd->getZeroDistributions();
+    ArrayShapeRecord s[3];
+    for (ArrayShapeRecord &rec : s) {
+        rec.NX1 = to32((long long)fd->getNX1(), "node count");
+        rec.NX2 = to32((long long)fd->getNX2(), "node count");
+        rec.NX3 = to32((long long)fd->getNX3(), "node count");
+    }
+    const long long dims[3][4] = {
+        { (long long)local.getNX1(), (long long)local.getNX2(), (long long)local.getNX3(), (long long)local.getNX4() },
+        { (long long)nonLocal.getNX1(), (long long)nonLocal.getNX2(), (long long)nonLocal.getNX3(),
+          (long long)nonLocal.getNX4() },
+        { (long long)zero.getNX1(), (long long)zero.getNX2(), (long long)zero.getNX3(), 1 }
+    };
+    for (int k = 0; k < 3; k++)
+        for (int d = 0; d < 4; d++) s[k].nx[d] = to32(dims[k][d], "array extent");
+
+    std::uint8_t f[6];
+    long long ext[4];
+    for (int a = 0; a < 6; a++) f[a] = arrayOf(ds, a, ext) ? 1 : 0;
+
+    if (first) {
+        std::memcpy(shapes, s, sizeof(s));
+        std::memcpy(flags, f, sizeof(f));
+    } else if (std::memcmp(shapes, s, sizeof(s)) != 0)
+        throw UbException(UB_EXARGS, where + " has distributions of other dimensions than " + firstName);
+    else if (std::memcmp(flags, f, sizeof(f)) != 0)
+        throw UbException(UB_EXARGS, where + " holds other data-set arrays than " + firstName);
+
+    values.insert(values.end(), local.getDataVector().begin(), local.getDataVector().end());
+    values.insert(values.end(), nonLocal.getDataVector().begin(), nonLocal.getDataVector().end());
+    values.insert(values.end(), zero.getDataVector().begin(), zero.getDataVector().end());
+    return *kernel;
+}
+
+SPtr<LBMKernel> restoreKernel(LBMKernel &prototype, const SPtr<Block3D> &block, const Grid3D &grid,
+                              const ArrayShapeRecord shapes[3], const double *values, double collFactor,
+                              double deltaT, int ghostLayerWidth, bool compressible, bool withForcing,
+                              const std::string &where)
+{
+    SPtr<D3Q27EsoTwist3DSplittedVector> fd = std::make_shared<D3Q27EsoTwist3DSplittedVector>();
+    std::vector<double> part[3];
+    for (int k = 0; k < 3; k++) {
+        const size_t count = (size_t)shapes[k].nx[0] * shapes[k].nx[1] * shapes[k].nx[2] * shapes[k].nx[3];
+        part[k].assign(values, values + count);
+        values += count;
+    }
+    fd->setLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
+        part[0], shapes[0].nx[0], shapes[0].nx[1], shapes[0].nx[2], shapes[0].nx[3]));
+    fd->setNonLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
+        part[1], shapes[1].nx[0], shapes[1].nx[1], shapes[1].nx[2], shapes[1].nx[3]));
+    fd->setZeroDistributions(
+        std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(part[2], shapes[2].nx[0], shapes[2].nx[1], shapes[2].nx[2]));
+    fd->setNX1(shapes[0].NX1);
+    fd->setNX2(shapes[0].NX2);
+    fd->setNX3(shapes[0].NX3);
+
+    // the prototype made for this block, as the kernel visitor does
+    const UbTupleInt3 blockNX = grid.getBlockNX();
+    prototype.setNX({ { val<1>(blockNX), val<2>(blockNX), val<3>(blockNX) } });
+    prototype.setIndex(block->getX1(), block->getX2(), block->getX3());
+    prototype.setBlock(block);
+    SPtr<LBMKernel> kernel = prototype.clone();
+
+    SPtr<D3Q27EsoTwist3DSplittedVector> fresh =
+        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getFdistributions());
+    if (!fresh || fresh->getNX1() != fd->getNX1() || fresh->getNX2() != fd->getNX2() || fresh->getNX3() != fd->getNX3() ||
+        fresh->getLocalDistributions()->getDataVector().size() != fd->getLocalDistributions()->getDataVector().size() ||
+        fresh->getNonLocalDistributions()->getDataVector().size() !=
+            fd->getNonLocalDistributions()->getDataVector().size() ||
+        fresh->getZeroDistributions()->getDataVector().size() != fd->getZeroDistributions()->getDataVector().size())
+        throw UbException(UB_EXARGS, "the stored distributions of " + std::to_string(shapes[0].NX1) + "x" +
+                                         std::to_string(shapes[0].NX2) + "x" + std::to_string(shapes[0].NX3) +
+                                         " nodes don't fit " + where);
+
+    kernel->setGhostLayerWidth(ghostLayerWidth);
+    kernel->setCollisionFactor(collFactor);
+    kernel->setDeltaT(deltaT);
+    kernel->setCompressible(compressible);
+    kernel->setWithForcing(withForcing);
+
+    SPtr<DataSet3D> dataSet = std::make_shared<DataSet3D>();
+    dataSet->setFdistributions(fd);
+    kernel->setDataSet(dataSet);
+    return kernel;
+}
+
+SPtr<BCProcessor> restoreBCProcessor(BCProcessor &prototype, const SPtr<LBMKernel> &kernel,
+                                     const BoundaryConditionRecord *records, int count, std::vector<int> &codes,
+                                     const BCMatrixShape &shape, std::vector<int> &container,
+                                     const std::string &where)
+{
+    SPtr<BCArray3D> bcArray = std::make_shared<BCArray3D>();
+    for (int j = 0; j < count; j++) bcArray->bcvector.push_back(fromRecord(records[j]));
+    for (int code : codes)
+        if (code < BCArray3D::UNDEFINED || code >= count)
+            throw UbException(UB_EXARGS, where + " holds the node code " + std::to_string(code) + " with " +
+                                             std::to_string(count) + " entries");
+    for (int index : container)
+        if (index < 0 || index >= count)
+            throw UbException(UB_EXARGS, where + " holds the free index " + std::to_string(index) + " with " +
+                                             std::to_string(count) + " entries");
+    bcArray->bcindexmatrix = CbArray3D<int, IndexerX3X2X1>(codes, shape.bcindexmatrixSize[0], shape.bcindexmatrixSize[1],
+                                                           shape.bcindexmatrixSize[2]);
+    bcArray->indexContainer = container;
+
+    SPtr<BCProcessor> processor = prototype.clone(kernel);
+    SPtr<BCArray3D> initial     = processor->getBCArray();
+    if (initial && (initial->getNX1() != bcArray->getNX1() || initial->getNX2() != bcArray->getNX2() ||
+                    initial->getNX3() != bcArray->getNX3()))
+        throw UbException(UB_EXARGS, "the stored node codes of " + std::to_string(shape.bcindexmatrixSize[0]) + "x" +
+                                         std::to_string(shape.bcindexmatrixSize[1]) + "x" +
+                                         std::to_string(shape.bcindexmatrixSize[2]) + " nodes don't fit " + where);
+    processor->setBCArray(bcArray);
+    return processor;
+}
+
+void attachBCAlgorithms(SPtr<Grid3D> grid, const SPtr<BoundaryConditionsBlockVisitor> &visitor,
+                        const std::vector<SPtr<Block3D>> &blocks)
+{
+    // the restored processors carry no algorithms: the visitor attaches them again
+    std::string error;
+    MPIIOFile::runLocal(error, [&] {
+        if (visitor) {
+            grid->accept(*visitor);
+            return;
+        }
+        for (const SPtr<Block3D> &block : blocks)
+            for (const SPtr<BoundaryConditions> &bc : block->getKernel()->getBCProcessor()->getBCArray()->bcvector)
+                if (bc && bc->getBcAlgorithmType() != BoundaryConditions::NO_ALGORITHM)
+                    throw UbException(UB_EXARGS, "the restored boundary conditions need the boundary-conditions "
+                                                 "visitor of the run (setBCVisitor)");
+    });
+    MPIIOFile::agree(error);
+}
+
+void syncPath(const std::string &name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    if (fd < 0) throw UbException(UB_EXARGS, "couldn't open " + name + " for syncing");
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0) throw UbException(UB_EXARGS, "couldn't sync " + name);
+}
+
+void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &stepDir)
+{
+    std::string error;
+    if (isRoot) {
+        MPIIOFile::runLocal(error, [&] {
+            namespace fs = std::filesystem;
+            syncPath(tmpDir);
+            if (fs::exists(stepDir)) {
+                // swap the complete new checkpoint with the old one in one step, then drop the old one
+                if (::renameat2(AT_FDCWD, tmpDir.c_str(), AT_FDCWD, stepDir.c_str(), RENAME_EXCHANGE) != 0) {
+                    const std::string oldDir = stepDir + ".old";
+                    fs::remove_all(oldDir);
+                    fs::rename(stepDir, oldDir);
+                    std::error_code ec;
+                    fs::rename(tmpDir, stepDir, ec);
+                    if (ec) {
+                        fs::rename(oldDir, stepDir);
+                        throw fs::filesystem_error("couldn't rename", tmpDir, stepDir, ec);
+                    }
+                    fs::remove_all(oldDir);
+                } else
+                    fs::remove_all(tmpDir);
+            } else
+                fs::rename(tmpDir, stepDir);
+            syncPath(UbSystem::getPathFromString(stepDir));
+        });
+        if (!error.empty()) error = "couldn't complete the checkpoint " + stepDir + ": " + error;
+    }
+    MPIIOFile::agree(error);
+}
+
+void writeStepFile(bool isRoot, const std::string &name, int step)
+{
+    std::string error;
+    if (isRoot) {
+        MPIIOFile::runLocal(error, [&] {
+            const std::string tmp  = name + ".tmp";
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec); // a stale temporary file of an earlier failure
+            {
+                UbFileOutputASCII out(tmp, true, 15);
+                out.writeInteger(step);
+            }
+            // the stream reports no write error: read the text back before it replaces the old file
+            const std::string expected = std::to_string(step) + " ";
+            char text[32]              = {};
+            std::ifstream check(tmp, std::ios::binary);
+            check.read(text, sizeof(text));
+            if (check.gcount() != (std::streamsize)expected.size() || expected.compare(0, expected.size(), text, expected.size()) != 0)
+                throw UbException(UB_EXARGS, "couldn't write file " + tmp);
+            check.close();
+            syncPath(tmp);
+            std::filesystem::rename(tmp, name);
+            syncPath(UbSystem::getPathFromString(name));
+        });
+    }
+    MPIIOFile::agree(error);
+}
+int readStepFile(const std::string &name)
+{
+    UbFileInputASCII in(name);
+    if (!in.isOpen()) throw UbException(UB_EXARGS, "couldn't open file " + name);
+    const int step = in.readInteger();
+    if (!in.isOpen()) throw UbException(UB_EXARGS, "file " + name + " holds no step");
+    return step;
+}
+} // namespace MPIIOCheckpointTools
