@@ -402,6 +402,17 @@ void syncPath(const std::string &name)
     if (rc != 0) throw UbException(UB_EXARGS, "couldn't sync " + name);
 }
 
+void freshDirectory(bool isRoot, const std::string &dir)
+{
+    std::string error;
+    if (isRoot)
+        MPIIOFile::runLocal(error, [&] {
+            std::filesystem::remove_all(dir);
+            if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
+        });
+    MPIIOFile::agree(error);
+}
+
 void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &stepDir)
 {
     std::string error;

@@ -105,6 +105,8 @@ void attachBCAlgorithms(SPtr<Grid3D> grid, const SPtr<BoundaryConditionsBlockVis
 
 //! fsync of a file or directory.
 void syncPath(const std::string &name);
+//! Collective: the root replaces dir by an empty directory; a failure throws on every process.
+void freshDirectory(bool isRoot, const std::string &dir);
 //! Collective: the root makes the finished temporary directory the step directory, replacing an
 //! older one; a failure throws on every process.
 void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &stepDir);

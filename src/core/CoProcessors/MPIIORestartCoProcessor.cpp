@@ -119,13 +119,7 @@ void MPIIORestartCoProcessor::writeCheckpoint(int step)
     const std::string tmpDir  = stepDir + ".tmp";
     try {
         // a fresh directory: no file of an earlier attempt or of an absent array survives
-        std::string error;
-        if (comm->isRoot())
-            MPIIOFile::runLocal(error, [&] {
-                std::filesystem::remove_all(tmpDir);
-                if (!UbSystem::makeDirectory(tmpDir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + tmpDir);
-            });
-        MPIIOFile::agree(error);
+        freshDirectory(comm->isRoot(), tmpDir);
         writeBlocksIn(tmpDir);
         writeDataSetIn(tmpDir);
         writeBoundaryCondsIn(tmpDir);

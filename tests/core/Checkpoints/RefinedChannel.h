@@ -14,6 +14,7 @@
 #include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
 #include "CoProcessors/MPIIORestartCoProcessor.h"
+#include "CoProcessors/TimeAveragedValuesCoProcessor.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
 #include "Grid/BasicCalculator.h"
@@ -36,6 +37,7 @@
 #include "Visitors/SetKernelBlockVisitor.h"
 #include "Visitors/SetUndefinedNodesBlockVisitor.h"
 #include "basics/utilities/UbScheduler.h"
+#include "basics/writer/WbWriterVtkXmlBinary.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 
 namespace refined_channel
@@ -157,7 +159,7 @@ struct Channel
         calculator.calculate();
     }
 
-    //! Every process writes the distributions of its blocks, one file per block named by its
+    //! Every process writes the distributions and time-averaged sums of its blocks, one file per block named by its
     //! indexes and level, into dir.
     void writeField(const std::string &dir) const
     {
@@ -175,15 +177,29 @@ struct Channel
                 std::ofstream out(dir + "/" + std::to_string(b->getX1()) + "_" + std::to_string(b->getX2()) + "_" +
                                       std::to_string(b->getX3()) + "_" + std::to_string(b->getLevel()),
                                   std::ios::binary);
-                for (const std::vector<double> *v :
-                     { &fd->getLocalDistributions()->getDataVector(), &fd->getNonLocalDistributions()->getDataVector(),
-                       &fd->getZeroDistributions()->getDataVector() })
+                const DataSet3D &ds = *b->getKernel()->getDataSet();
+                std::vector<const std::vector<double> *> parts{ &fd->getLocalDistributions()->getDataVector(),
+                                                                &fd->getNonLocalDistributions()->getDataVector(),
+                                                                &fd->getZeroDistributions()->getDataVector() };
+                for (const auto &a : { ds.getAverageDensityArray(), ds.getAverageVelocityArray(),
+                                       ds.getAverageFluktuationsArray(), ds.getAverageTripleArray() })
+                    if (a) parts.push_back(&a->getDataVector());
+                for (const std::vector<double> *v : parts)
                     out.write(reinterpret_cast<const char *>(v->data()), (std::streamsize)(v->size() * sizeof(double)));
             }
         }
         MPI_Barrier(MPI_COMM_WORLD);
     }
 };
+
+//! Time averages of the four kinds over a window from step 4 to 19 that crosses step 10.
+inline SPtr<TimeAveragedValuesCoProcessor> averages(Channel &ch, const std::string &path)
+{
+    using TAV = TimeAveragedValuesCoProcessor;
+    return std::make_shared<TAV>(ch.grid, path, WbWriterVtkXmlBinary::getInstance(),
+                                 std::make_shared<UbScheduler>(3.0, 4.0, 19.0), ch.comm,
+                                 TAV::Density | TAV::Velocity | TAV::Fluctuations | TAV::Triplecorrelations);
+}
 
 //! The files of a directory and their contents.
 inline std::map<std::string, std::string> filesOf(const std::string &dir)

@@ -6,13 +6,12 @@
 #include <filesystem>
 
 #include "CheckpointTestHelpers.h"
-#include "CoProcessors/TimeAveragedValuesCoProcessor.h"
 #include "RefinedChannel.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
-#include "basics/writer/WbWriterVtkXmlBinary.h"
 
 namespace fs = std::filesystem;
+using refined_channel::averages;
 using refined_channel::Channel;
 using refined_channel::filesOf;
 
@@ -22,13 +21,6 @@ const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
 
 const int s = 10, N = 20;
 
-SPtr<TimeAveragedValuesCoProcessor> averages(Channel &ch, const std::string &path)
-{
-    using TAV = TimeAveragedValuesCoProcessor;
-    return std::make_shared<TAV>(ch.grid, path, WbWriterVtkXmlBinary::getInstance(),
-                                 std::make_shared<UbScheduler>(3.0, 4.0, 19.0), ch.comm,
-                                 TAV::Density | TAV::Velocity | TAV::Fluctuations | TAV::Triplecorrelations);
-}
 
 //! message of what f throws on this process, empty when nothing
 template <class F>
