@@ -33,7 +33,7 @@ void EmergencyExitCoProcessor::collectData(double step)
 {
     if (!readMetafile()) return;
 
-    rp->process((double)(int)step);
+    rp->emergencyCheckpoint((int)step);
     if (comm->getProcessID() == comm->getRoot()) UBLOG(logINFO, "EmergencyExitCoProcessor save step: " << step);
     comm->barrier();
 

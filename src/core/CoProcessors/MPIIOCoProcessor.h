@@ -22,6 +22,9 @@ public:
     ~MPIIOCoProcessor() override;
 
     void process(double step) override = 0;
+    //! The checkpoint of a run that ends on request at step; here process(step), which writes
+    //! only when the schedule is due.
+    virtual void emergencyCheckpoint(int step);
 
     //! Collective: writes the block structure of the grid for step.
     void writeBlocks(int step);

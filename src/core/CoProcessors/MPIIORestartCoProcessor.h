@@ -35,6 +35,8 @@ public:
     //! The whole checkpoint of step whatever the schedule, written into a temporary directory
     //! that replaces the step directory when every process succeeded, then "cp.txt".
     void writeCheckpoint(int step);
+    //! The checkpoint of a run that ends on request is written whatever the schedule.
+    void emergencyCheckpoint(int step) override { writeCheckpoint(step); }
     //! Rebuilds grid, kernels, distributions, arrays and boundary conditions of step; refuses a
     //! checkpoint of another process count.
     void restart(int step);

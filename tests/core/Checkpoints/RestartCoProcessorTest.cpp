@@ -230,6 +230,19 @@ TEST(MPIIORestartCoProcessor, RewritingAStepLeavesNoStaleFile)
     for (const auto &f : files) EXPECT_EQ(f.first.find(".tmp"), std::string::npos) << f.first;
 }
 
+TEST(MPIIORestartCoProcessor, ClearingEmptiesTheFilesAndDeletesTheArrays)
+{
+    const std::string dir = freshDir("clear");
+    auto cp               = perProcess(goldenGrid(AvDensity | Relaxation), dir);
+    cp->writeCheckpoint(10);
+    cp->clearAllFiles(10);
+    if (worldRank() != 0) return;
+    const auto files = filesOf(stepDir(dir, 10));
+    EXPECT_EQ(files.size(), 4u);
+    for (const char *name : { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin" })
+        EXPECT_TRUE(files.count(name) && files.at(name).empty()) << name;
+}
+
 TEST(MPIIORestartCoProcessor, DisagreeingBlocksAreRefusedOnEveryProcess)
 {
     struct Case
