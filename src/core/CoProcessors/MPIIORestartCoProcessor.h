@@ -21,7 +21,7 @@ class UbScheduler;
 //! Checkpoints with one region per process in every file but the block file: every process
 //! writes its own blocks, keyed by index triple and level. A restart therefore needs the same
 //! process count and block distribution; CheckpointConverter turns such a checkpoint into the
-//! layout by global ID for another count. The step count written is kept in "cpArrays.bin"
+//! layout by global ID for another count. The process count of the writing run is kept in "cpArrays.bin"
 //! behind the six presence flags.
 class MPIIORestartCoProcessor final : public MPIIOCoProcessor
 {

@@ -172,6 +172,7 @@ void CheckpointConverter::convertDataSetIn(const std::string &in, const std::str
     {
         MPIIOFile input(in + "/cpArrays.bin", MPI_MODE_RDONLY);
         MPIIOFile output(out + "/cpArrays.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
+        output.setSize(0);
         if (root) {
             std::int32_t processes = 0;
             if (input.getSize() != 10) input.fail("file " + input.getFileName() + " holds no array flags and process count");
@@ -192,6 +193,7 @@ void CheckpointConverter::convertDataSetIn(const std::string &in, const std::str
 
     MPIIOFile input(in + "/cpDataSet.bin", MPI_MODE_RDONLY);
     MPIIOFile output(out + "/cpDataSet.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
+    output.setSize(0);
     if (root) {
         const MPI_Offset fileSize = input.getSize();
         std::vector<char> seen((size_t)blocks, 0);
@@ -258,6 +260,7 @@ void CheckpointConverter::convertArray(const std::string &in, const std::string 
     const int blocks      = grid->getNumberOfBlocks();
     MPIIOFile input(in + kind.file, MPI_MODE_RDONLY);
     MPIIOFile output(out + kind.file, MPI_MODE_CREATE | MPI_MODE_WRONLY);
+    output.setSize(0);
     if (comm->isRoot()) {
         const MPI_Offset fileSize = input.getSize();
         std::vector<char> seen((size_t)blocks, 0);
@@ -318,6 +321,7 @@ void CheckpointConverter::convertBCIn(const std::string &in, const std::string &
     const int blocks   = grid->getNumberOfBlocks();
     MPIIOFile input(in + "/cpBC.bin", MPI_MODE_RDONLY);
     MPIIOFile output(out + "/cpBC.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
+    output.setSize(0);
     if (comm->isRoot()) {
         const MPI_Offset fileSize = input.getSize();
         std::vector<char> seen((size_t)blocks, 0);
