@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "CheckpointTestHelpers.h"
 #include "RefinedChannel.h"
@@ -265,5 +266,63 @@ TEST(MPIIORestartCoProcessor, DisagreeingBlocksAreRefusedOnEveryProcess)
         EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
         MPI_Barrier(MPI_COMM_WORLD);
         EXPECT_FALSE(fs::exists(stepDir(dir, 10))) << c.name;
+    }
+}
+
+namespace
+{
+//! Overwrites the int at offset of a file of the checkpoint (offset from the file's bytes), or
+//! cuts bytes off its end.
+struct Damage
+{
+    const char *file;
+    std::function<long long(const std::vector<std::uint8_t> &)> offset;
+    std::int32_t value;
+    long long cut;
+    const char *message;
+};
+
+long long P() { return worldSize(); }
+} // namespace
+
+TEST(MPIIORestartCoProcessor, DamagedFilesAreRefusedOnEveryProcess)
+{
+    const std::string base = freshDir("damage_base");
+    {
+        Channel ch;
+        ch.freshStart();
+        ch.run(6, { averages(ch, base + "/tav"), ch.checkpoints(base, 6) });
+    }
+    auto entry = [](long long at) { return [at](const std::vector<std::uint8_t> &) { return at; }; };
+    const Damage cases[] = {
+        { "cpDataSet.bin", entry(0), 1000, 0, "but its entry in" },
+        { "cpDataSet.bin", [](const auto &) { return 4 * P() + 12; }, -1, 0, "holds no valid distribution dimensions" },
+        { "cpBC.bin",
+          [](const auto &b) { return 28 * P() + 24 * (long long)at<std::int32_t>(b, 0) + 204800 * (long long)at<std::int32_t>(b, 4); },
+          1 << 20, 0, "holds the node code 1048576" },
+        { "cpBC.bin", [](const auto &) { return 28 * P() + 16; }, 1 << 30, 0, "don't match its table entry" },
+        { "cpBC.bin", entry(4), 1000000, 0, "ends inside the region of process 0" },
+        { "cpAverageDensityArray.bin", [](const auto &) { return 4 * P() + 28 + 12; }, 7, 0, "of level 7 to process" },
+        { "cpAverageTripleArray.bin", entry(-1), 0, 8, "ends inside the region of process" },
+        { "cpArrays.bin", entry(0), 7, 0, "holds no array flags" },
+    };
+    for (const Damage &d : cases) {
+        const std::string dir = freshDir("damaged");
+        if (worldRank() == 0) {
+            fs::copy(base + "/mpi_io_cp", dir + "/mpi_io_cp", fs::copy_options::recursive);
+            const std::string name = stepDir(dir, 6) + "/" + d.file;
+            if (d.cut > 0)
+                fs::resize_file(name, fs::file_size(name) - (std::uintmax_t)d.cut);
+            else {
+                const long long offset = d.offset(readFile(name));
+                std::fstream file(name, std::ios::in | std::ios::out | std::ios::binary);
+                file.seekp(offset);
+                file.write(reinterpret_cast<const char *>(&d.value), sizeof(d.value));
+            }
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        Channel ch;
+        const std::string message = thrown([&] { ch.checkpoints(dir, 6)->restart(6); });
+        EXPECT_NE(message.find(d.message), std::string::npos) << d.file << ": " << message;
     }
 }
