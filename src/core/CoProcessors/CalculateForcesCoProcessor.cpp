@@ -1,4 +1,5 @@
 #include "CoProcessors/CalculateForcesCoProcessor.h"
+#include "CoProcessors/TextFile.h"
 
 #include <iomanip>
 
@@ -38,16 +39,7 @@ CalculateForcesCoProcessor::~CalculateForcesCoProcessor() = default;
 
 void CalculateForcesCoProcessor::openFile(std::ofstream &ostr) const
 {
-    ostr.open(path.c_str(), std::ios_base::out | std::ios_base::app);
-    if (!ostr) {
-        ostr.clear();
-        const std::string dir = UbSystem::getPathFromString(path);
-        if (!dir.empty()) {
-            UbSystem::makeDirectory(dir, 3);
-            ostr.open(path.c_str(), std::ios_base::out | std::ios_base::app);
-        }
-        if (!ostr) throw UbException(UB_EXARGS, "couldn't open file " + path);
-    }
+    TextFile::open(ostr, path);
 }
 
 void CalculateForcesCoProcessor::process(double step)

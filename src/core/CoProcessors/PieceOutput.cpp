@@ -5,6 +5,7 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
+#include "basics/writer/WbWriter.h"
 #include "basics/writer/WbWriterVtkXmlASCII.h"
 
 namespace PieceOutput
@@ -41,7 +42,33 @@ void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::str
     throw UbException(UB_EXARGS, what + " failed on another process");
 }
 
+FileNames stepFiles(const std::string &path, const std::string &kind, int rank, int istep)
+{
+    FileNames names;
+    names.pieceDir   = kind + UbSystem::toString(istep);
+    names.parallel   = path + "/" + kind + "/" + names.pieceDir;
+    names.collection = path + "/" + kind + "/" + kind + "_collection";
+    names.piece = names.parallel + "/" + kind + UbSystem::toString(rank) + "_" + UbSystem::toString(istep);
+    return names;
+}
+
+PieceWriter octsWithNodeData(WbWriter *writer)
+{
+    return [writer](const std::string &name, Piece &piece) {
+        return writer->writeOctsWithNodeData(name, piece.nodes, piece.cells, piece.datanames, piece.data);
+    };
+}
+
 void collectAndWrite(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
+                     const std::string &className, const std::string &logName, double step,
+                     const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
+                     const std::function<void()> &fill)
+{
+    collectAndWrite(comm, octsWithNodeData(writer), stepFiles(path, kind, comm.getProcessID(), (int)step),
+                    className, logName, step, schedule, piece, datanames, fill);
+}
+
+void collectAndWrite(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
                      const std::string &className, const std::string &logName, double step,
                      const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
                      const std::function<void()> &fill)
@@ -57,7 +84,7 @@ void collectAndWrite(Communicator &comm, WbWriter *writer, const std::string &pa
     }
     try {
         agreeOnFailure(comm, error, className);
-        write(comm, writer, path, kind, logName, step, schedule, piece);
+        writeStep(comm, writePiece, names, logName, step, schedule, piece);
     } catch (...) {
         piece.clear();
         throw;
@@ -68,36 +95,37 @@ void collectAndWrite(Communicator &comm, WbWriter *writer, const std::string &pa
 void write(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
            const std::string &className, double step, const UbScheduler &schedule, Piece &piece)
 {
-    const int istep = static_cast<int>(step);
-    const std::string stepDir = kind + UbSystem::toString(istep);
-    const std::string pfile = path + "/" + kind + "/" + stepDir;
-    const std::string collection = path + "/" + kind + "/" + kind + "_collection";
-    const std::string pieceName = pfile + "/" + kind + UbSystem::toString(comm.getProcessID()) + "_" +
-                                  UbSystem::toString(istep);
+    writeStep(comm, octsWithNodeData(writer), stepFiles(path, kind, comm.getProcessID(), (int)step), className,
+              step, schedule, piece);
+}
 
+void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
+               const std::string &className, double step, const UbScheduler &schedule, Piece &piece,
+               bool gatherPieces)
+{
+    const int istep = static_cast<int>(step);
     std::exception_ptr error;
     std::string entry;
     try {
-        const std::string written =
-            writer->writeOctsWithNodeData(pieceName, piece.nodes, piece.cells, piece.datanames, piece.data);
-        entry = stepDir + "/" + fileNameOf(written);
+        const std::string written = writePiece(names.piece, piece);
+        entry = (names.pieceDir.empty() ? "" : names.pieceDir + "/") + fileNameOf(written);
     } catch (...) {
         error = std::current_exception();
     }
     agreeOnFailure(comm, error, className + " piece of step " + UbSystem::toString(istep));
 
-    std::vector<std::string> entries = comm.gather(entry);
+    std::vector<std::string> entries = gatherPieces ? comm.gather(entry) : std::vector<std::string>{ entry };
     if (comm.getProcessID() == comm.getRoot()) {
         try {
             std::vector<std::string> cellNames;
-            std::vector<std::string> names = piece.datanames;
+            std::vector<std::string> names2 = piece.datanames;
             const std::string pvtu =
-                WbWriterVtkXmlASCII::getInstance()->writeParallelFile(pfile, entries, names, cellNames);
+                WbWriterVtkXmlASCII::getInstance()->writeParallelFile(names.parallel, entries, names2, cellNames);
             const std::vector<std::string> files{ fileNameOf(pvtu) };
             if (step == schedule.getMinBegin())
-                WbWriterVtkXmlASCII::getInstance()->writeCollection(collection, files, istep, false);
+                WbWriterVtkXmlASCII::getInstance()->writeCollection(names.collection, files, istep, false);
             else
-                WbWriterVtkXmlASCII::getInstance()->addFilesToCollection(collection, files, istep, false);
+                WbWriterVtkXmlASCII::getInstance()->addFilesToCollection(names.collection, files, istep, false);
             UBLOG(logINFO, className << " step: " << istep);
         } catch (...) {
             error = std::current_exception();

@@ -36,6 +36,33 @@ struct Piece {
 /// a node number below 0 is a node left out, and so is every cell that touches it.
 void addCells(Piece &piece, const CbArray3D<int> &nodeNumbers, int n1, int n2, int n3);
 
+/// The files of one output step: the piece (without extension), the parallel file, the
+/// directory of the piece relative to the parallel file ("" for the same directory) and the
+/// collection.
+struct FileNames {
+    std::string piece;
+    std::string parallel;
+    std::string pieceDir;
+    std::string collection;
+};
+
+/// path/<kind>/<kind><step>/<kind><rank>_<step>, the parallel file path/<kind>/<kind><step> and
+/// the collection path/<kind>/<kind>_collection.
+FileNames stepFiles(const std::string &path, const std::string &kind, int rank, int istep);
+
+/// Writes the piece under the given name and returns the name of the written file.
+using PieceWriter = std::function<std::string(const std::string &name, Piece &piece)>;
+/// The hexahedra with node data of `writer`.
+PieceWriter octsWithNodeData(WbWriter *writer);
+
+/// Collective: every process writes its piece; the root writes the parallel file over the pieces
+/// of all processes (of its own alone when `gatherPieces` is false, for pieces that are equal on
+/// every process) and starts the collection at the schedule's first step or adds to it.
+/// `className` heads the INFO line; a failure on one process throws on all of them.
+void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
+               const std::string &className, double step, const UbScheduler &schedule, Piece &piece,
+               bool gatherPieces = true);
+
 /// `kind` is the directory and name prefix ("mq", "bc"); `className` heads the INFO line.
 void write(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
            const std::string &className, double step, const UbScheduler &schedule, Piece &piece);
@@ -44,6 +71,11 @@ void write(Communicator &comm, WbWriter *writer, const std::string &path, const 
 /// is written as `write` does and emptied; a failure of one process throws on all of them.
 /// `className` names the failing co-processor.
 void collectAndWrite(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
+                     const std::string &className, const std::string &logName, double step,
+                     const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
+                     const std::function<void()> &fill);
+/// The same with names and piece writer of one's own.
+void collectAndWrite(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
                      const std::string &className, const std::string &logName, double step,
                      const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
                      const std::function<void()> &fill);

@@ -1,4 +1,5 @@
 #include "CoProcessors/TimeAveragedValuesCoProcessor.h"
+#include "CoProcessors/TextFile.h"
 
 #include <algorithm>
 #include <array>
@@ -571,14 +572,8 @@ void TimeAveragedValuesCoProcessor::writeTable(const std::string &fname, const s
         for (int k = 0; k < nvalues; ++k) sums[slab * nvalues + k] += p[recordHeader + k];
     }
 
-    std::ofstream ostr(fname.c_str(), std::ios_base::out | std::ios_base::trunc);
-    if (!ostr) {
-        ostr.clear();
-        const std::string dir = UbSystem::getPathFromString(fname);
-        if (!dir.empty()) UbSystem::makeDirectory(dir, 3);
-        ostr.open(fname.c_str(), std::ios_base::out | std::ios_base::trunc);
-        if (!ostr) throw UbException(UB_EXARGS, "couldn't open file " + fname);
-    }
+    std::ofstream ostr;
+    TextFile::open(ostr, fname, std::ios_base::trunc);
     ostr << "z";
     if (options & Density) ostr << ";Rho;RhoF";
     if (options & Velocity) ostr << ";Vx;Vy;Vz";

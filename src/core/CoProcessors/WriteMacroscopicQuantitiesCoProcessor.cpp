@@ -57,7 +57,6 @@ void WriteMacroscopicQuantitiesCoProcessor::clearData() { piece.clear(); }
 
 void WriteMacroscopicQuantitiesCoProcessor::addDataMQ(SPtr<Block3D> block)
 {
-    const int level = block->getLevel();
     piece.datanames = dataNames();
     piece.data.resize(piece.datanames.size());
 
@@ -75,38 +74,36 @@ void WriteMacroscopicQuantitiesCoProcessor::addDataMQ(SPtr<Block3D> block)
     int nr = static_cast<int>(piece.nodes.size());
 
     LBMReal f[27];
-    LBMReal rho, vx1, vx2, vx3;
-    auto check = [&](double v, const char *name, int x1, int x2, int x3) {
-        if (std::isnan(v) || std::isinf(v))
-            throw UbException(UB_EXARGS, std::string(name) +
-                                             " is not a number (nan or -1.#IND) or infinity number -1.#INF in block=" +
-                                             block->toString() + ", node=" + std::to_string(x1) + "," +
-                                             std::to_string(x2) + "," + std::to_string(x3));
-    };
-
     for (int ix3 = 0; ix3 < nx3 - 1; ++ix3) {
         for (int ix2 = 0; ix2 < nx2 - 1; ++ix2) {
             for (int ix1 = 0; ix1 < nx1 - 1; ++ix1) {
                 const int code = bcArray->getCode(ix1, ix2, ix3);
                 if (code == BCArray3D::UNDEFINED || code == BCArray3D::SOLID) continue;
                 nodeNumbers(ix1, ix2, ix3) = nr++;
-                const Vector3D x = grid->getNodeCoordinates(block, ix1, ix2, ix3);
-                piece.nodes.emplace_back(static_cast<float>(x[0]), static_cast<float>(x[1]),
-                                         static_cast<float>(x[2]));
                 distributions->getDistribution(f, ix1, ix2, ix3);
-                calcMacros(f, rho, vx1, vx2, vx3);
-                check(rho, "rho", ix1, ix2, ix3);
-                check(vx1, "vx1", ix1, ix2, ix3);
-                check(vx2, "vx2", ix1, ix2, ix3);
-                check(vx3, "vx3", ix1, ix2, ix3);
-                piece.data[0].push_back(rho);
-                piece.data[1].push_back(vx1);
-                piece.data[2].push_back(vx2);
-                piece.data[3].push_back(vx3);
-                piece.data[4].push_back(static_cast<double>(level));
+                addNode(piece, calcMacros, f, grid->getNodeCoordinates(block, ix1, ix2, ix3), *block, ix1, ix2, ix3);
             }
         }
     }
 
     PieceOutput::addCells(piece, nodeNumbers, nx1 - 2, nx2 - 2, nx3 - 2);
+}
+
+void WriteMacroscopicQuantitiesCoProcessor::addNode(PieceOutput::Piece &piece, CalcMacrosFct calcMacros,
+                                                    const LBMReal *f, const Vector3D &x, const Block3D &block,
+                                                    int ix1, int ix2, int ix3)
+{
+    LBMReal rho, vx1, vx2, vx3;
+    calcMacros(f, rho, vx1, vx2, vx3);
+    const LBMReal values[4] = { rho, vx1, vx2, vx3 };
+    const char *names[4]    = { "rho", "vx1", "vx2", "vx3" };
+    for (int k = 0; k < 4; ++k)
+        if (std::isnan(values[k]) || std::isinf(values[k]))
+            throw UbException(UB_EXARGS, std::string(names[k]) +
+                                             " is not a number (nan or -1.#IND) or infinity number -1.#INF in block=" +
+                                             block.toString() + ", node=" + std::to_string(ix1) + "," +
+                                             std::to_string(ix2) + "," + std::to_string(ix3));
+    piece.nodes.emplace_back(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]));
+    for (int k = 0; k < 4; ++k) piece.data[(std::size_t)k].push_back(values[k]);
+    piece.data[4].push_back(static_cast<double>(block.getLevel()));
 }

@@ -7,6 +7,7 @@
 #include "CoProcessors/CoProcessorBlocks.h"
 #include "CoProcessors/PieceOutput.h"
 #include "LBM/D3Q27System.h"
+#include "basics/utilities/Vector3D.h"
 #include "basics/writer/WbWriterVtkXmlASCII.h"
 
 class Block3D;
@@ -37,6 +38,12 @@ public:
     /// The arrays every piece carries, also a piece without nodes.
     static const std::vector<std::string> &dataNames();
 
+    using CalcMacrosFct = void (*)(const LBMReal *const &, LBMReal &, LBMReal &, LBMReal &, LBMReal &);
+    /// Appends the node at x with the values of `dataNames` from its distributions; throws when
+    /// the density or a velocity component is not finite.
+    static void addNode(PieceOutput::Piece &piece, CalcMacrosFct calcMacros, const LBMReal *f, const Vector3D &x,
+                        const Block3D &block, int ix1, int ix2, int ix3);
+
 private:
     PieceOutput::Piece piece;
     std::string path;
@@ -45,6 +52,5 @@ private:
     CoProcessorBlocks blocks;
     int gridRank{ 0 };
     SPtr<Communicator> comm;
-    using CalcMacrosFct = void (*)(const LBMReal *const &, LBMReal &, LBMReal &, LBMReal &, LBMReal &);
     CalcMacrosFct calcMacros{ nullptr };
 };

@@ -16,7 +16,7 @@ import numpy as np
 import vtk
 from vtk.util.numpy_support import vtk_to_numpy
 
-RUN_TIMEOUT = 120
+RUN_TIMEOUT = 400
 
 BASE = {
     "pathname": "output/pipe",

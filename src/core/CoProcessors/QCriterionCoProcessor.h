@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CoProcessors/CoProcessor.h"
+#include "CoProcessors/CoProcessorBlocks.h"
+#include "CoProcessors/PieceOutput.h"
+
+class Block3D;
+class Communicator;
+class WbWriter;
+
+/// The Q-criterion "q" of the velocity gradients (central differences in lattice units of the
+/// coarsest level) and the level factor "scaleFactor" = 2^(level - coarsest level) at every node
+/// that is neither solid nor undefined: hexahedra with node data, one piece per process named
+/// path<rank>_<step>, the parallel file path_<step> and the collection path_collection on the root.
+class QCriterionCoProcessor final : public CoProcessor
+{
+public:
+    QCriterionCoProcessor(SPtr<Grid3D> grid, const std::string &path, WbWriter *writer, SPtr<UbScheduler> s,
+                          SPtr<Communicator> comm);
+    ~QCriterionCoProcessor() override;
+
+    void process(double step) override;
+
+    /// Collective: one output of the current fields, due or not.
+    void collectData(double step);
+    void addData(SPtr<Block3D> block);
+    void clearData();
+
+    /// The velocities of the nodes one step up (vPlus) and one step down (vMinus) along the axis
+    /// whose offset is 1. Below index 0 the node comes from the lower neighbour block (across a
+    /// periodic border too) when that block is active on this process, otherwise it is
+    /// extrapolated from the block's own nodes 0, 1 and 2 (exact for quadratic fields).
+    void getNeighborVelocities(int offx, int offy, int offz, int ix1, int ix2, int ix3, SPtr<Block3D> block,
+                               double *vPlus, double *vMinus);
+
+private:
+    void init();
+
+    PieceOutput::Piece piece;
+    CoProcessorBlocks blocks;
+    int gridRank{ 0 };
+    std::string path;
+    WbWriter *writer{ nullptr };
+    SPtr<Communicator> comm;
+};
