@@ -40,7 +40,8 @@ case "$mode" in
       [ "$(id -u)" -eq 0 ] && flags+=(--allow-run-as-root)
       mpiexec -n "$np" --oversubscribe "${flags[@]}" "$BUILD_DIR/apps/borvik/borvik" "$cfg"
     else
-      "$BUILD_DIR/apps/borvik/borvik" || true
+      echo "navrel.sh: the example configuration $cfg is missing" >&2
+      exit 1
     fi
     ;;
   *) echo "usage: $0 run|test|build" >&2; exit 2 ;;

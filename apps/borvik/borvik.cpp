@@ -43,62 +43,15 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
-#include "basics/writer/WbWriterAvsASCII.h"
-#include "basics/writer/WbWriterAvsBinary.h"
-#include "basics/writer/WbWriterSunflow.h"
-#include "basics/writer/WbWriterTecPlotASCII.h"
-#include "basics/writer/WbWriterVtkASCII.h"
-#include "basics/writer/WbWriterVtkBinary.h"
 #include "basics/writer/WbWriterVtkXmlASCII.h"
 #include "basics/writer/WbWriterVtkXmlBinary.h"
-#include "basics/writer/WbWriterX3D.h"
+#include "basics/writer/registerWbWriters.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 #include "numerics/geometry3d/GbCylinder3D.h"
-#include "numerics/geometry3d/creator/GbCuboid3DCreator.h"
-#include "numerics/geometry3d/creator/GbCylinder3DCreator.h"
-#include "numerics/geometry3d/creator/GbLine3DCreator.h"
-#include "numerics/geometry3d/creator/GbObject3DFactory.h"
-#include "numerics/geometry3d/creator/GbPoint3DCreator.h"
-#include "numerics/geometry3d/creator/GbPolygon3DCreator.h"
-#include "numerics/geometry3d/creator/GbQuadFaceMesh3DCreator.h"
-#include "numerics/geometry3d/creator/GbSphere3DCreator.h"
-#include "numerics/geometry3d/creator/GbTriFaceMesh3DCreator.h"
-#include "numerics/geometry3d/creator/GbTriangularMesh3DCreator.h"
-#include "numerics/geometry3d/creator/GbTriangle3DCreator.h"
-#include "numerics/geometry3d/creator/GbVoxelMatrix3DCreator.h"
+#include "numerics/geometry3d/creator/registerGbObject3DCreators.h"
 
 namespace
 {
-// Writers and geometry creators by class name; a name registered before keeps its creator.
-bool registerFactories()
-{
-    registerWbWriter<WbWriterAvsASCII>();
-    registerWbWriter<WbWriterAvsBinary>();
-    registerWbWriter<WbWriterSunflow>();
-    registerWbWriter<WbWriterTecPlotASCII>();
-    registerWbWriter<WbWriterVtkASCII>();
-    registerWbWriter<WbWriterVtkBinary>();
-    registerWbWriter<WbWriterVtkXmlASCII>();
-    registerWbWriter<WbWriterVtkXmlBinary>();
-    registerWbWriter<WbWriterX3D>();
-
-    GbObject3DFactory *factory = GbObject3DFactory::getInstance();
-    factory->addObObjectCreator(GbCuboid3DCreator::getInstance());
-    factory->addObObjectCreator(GbCylinder3DCreator::getInstance());
-    factory->addObObjectCreator(GbLine3DCreator::getInstance());
-    factory->addObObjectCreator(GbPoint3DCreator::getInstance());
-    factory->addObObjectCreator(GbPolygon3DCreator::getInstance());
-    factory->addObObjectCreator(GbQuadFaceMesh3DCreator::getInstance());
-    factory->addObObjectCreator(GbSphere3DCreator::getInstance());
-    factory->addObObjectCreator(GbTriangle3DCreator::getInstance());
-    factory->addObObjectCreator(GbTriangularMesh3DCreator::getInstance());
-    factory->addObObjectCreator(GbTriFaceMesh3DCreator::getInstance());
-    factory->addObObjectCreator(GbVoxelMatrix3DCreator::getInstance());
-    return true;
-}
-
-[[maybe_unused]] const bool factoriesRegistered = registerFactories();
-
 struct Parameters
 {
     std::string pathname;
@@ -174,10 +127,8 @@ void checkParameters(const Parameters &p)
 double estimatedMemoryPerProcess(const Parameters &p, int numberOfProcesses)
 {
     double blocks = 1.0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const double blockLength = p.blocknx[i] * p.dx;
-        blocks *= std::max(1.0, std::ceil(p.length[i] / blockLength - 1e-9));
-    }
+    for (std::size_t i = 0; i < 3; ++i)
+        blocks *= GenBlocksGridVisitor::blocksAlongAxis(p.length[i], p.blocknx[i] * p.dx, p.dx);
     const double nodesWithGhosts =
         (double)(p.blocknx[0] + 3) * (double)(p.blocknx[1] + 3) * (double)(p.blocknx[2] + 3);
     return blocks * nodesWithGhosts * 236.0 / (double)numberOfProcesses;
@@ -435,5 +386,7 @@ int main(int argc, char *argv[])
         std::cout << "Configuration file is missing!" << std::endl;
         return 1;
     }
+    registerWbWriters();
+    registerGbObject3DCreators();
     return run(argv[1]);
 }

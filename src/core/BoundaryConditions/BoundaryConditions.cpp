@@ -5,15 +5,17 @@
 
 namespace
 {
-// programming error: stop with the failed condition
-void checkDirection(bool ok, const char *condition)
+// programming error: stop with the failed condition and the place of the check
+void checkDirection(bool ok, const char *condition, const char *file, int line, const char *function)
 {
     if (!ok) {
-        std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, condition);
+        std::fprintf(stderr, "%s:%d: in %s: check failed: %s\n", file, line, function, condition);
         std::abort();
     }
 }
 } // namespace
+
+#define CHECK_DIRECTION(condition, text) checkDirection((condition), (text), __FILE__, __LINE__, __func__)
 
 BoundaryConditions::BoundaryConditions()
 {
@@ -37,8 +39,8 @@ bool BoundaryConditions::hasBoundaryCondition() const
 
 bool BoundaryConditions::hasBoundaryConditionFlag(const int &direction) const
 {
-    checkDirection(direction >= 0 && direction <= 25,
-                   "direction >= D3Q27System::FSTARTDIR && direction <= D3Q27System::FENDDIR");
+    CHECK_DIRECTION(direction >= 0 && direction <= 25,
+                    "direction >= D3Q27System::FSTARTDIR && direction <= D3Q27System::FENDDIR");
     return isFlagSet(noSlipFlags, direction) || isFlagSet(slipFlags, direction) ||
            isFlagSet(velocityFlags, direction) || isFlagSet(densityFlags, direction) ||
            isFlagSet(extraFlags, direction);

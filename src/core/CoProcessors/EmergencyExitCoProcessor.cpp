@@ -3,10 +3,12 @@
 #include <mpi.h>
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 
 #include "CoProcessors/MPIIOCoProcessor.h"
 #include "Parallel/Communicator.h"
+#include "basics/utilities/UbException.h"
 #include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbFileOutputASCII.h"
 #include "basics/utilities/UbLogger.h"
@@ -31,10 +33,28 @@ void EmergencyExitCoProcessor::process(double step)
 
 void EmergencyExitCoProcessor::collectData(double step)
 {
-    if (!readMetafile()) return;
+    // the root alone reads the stop file, so that a file being rewritten cannot split the processes
+    enum : int { Continue = 0, Stop = 1, Failed = 2 };
+    int answer = Continue;
+    std::exception_ptr error;
+    if (comm->isRoot()) {
+        try {
+            answer = readMetafile() ? Stop : Continue;
+        } catch (...) {
+            error  = std::current_exception();
+            answer = Failed;
+        }
+    }
+    comm->broadcast(answer);
+    if (answer == Failed) {
+        if (error) std::rethrow_exception(error);
+        throw UbException(UB_EXARGS, "the stop file " + metafile + " could not be read on the root process");
+    }
+    if (answer == Continue) return;
 
-    rp->emergencyCheckpoint((int)step);
-    if (comm->getProcessID() == comm->getRoot()) UBLOG(logINFO, "EmergencyExitCoProcessor save step: " << step);
+    // the checkpoint of this step, due or not, is the one a restart continues from
+    rp->writeCheckpoint((double)(int)step);
+    if (comm->isRoot()) UBLOG(logINFO, "EmergencyExitCoProcessor save step: " << step);
     comm->barrier();
 
     // mpiexec counts a process that ends without finalising as failed
@@ -48,7 +68,14 @@ void EmergencyExitCoProcessor::collectData(double step)
 bool EmergencyExitCoProcessor::readMetafile()
 {
     UbFileInputASCII in(metafile);
-    return in.readBool();
+    if (!in.isOpen()) throw UbException(UB_EXARGS, "couldn't open the stop file " + metafile);
+    const std::string word = in.readString();
+    // an empty file is being rewritten: no request yet, the next due step reads it again
+    if (word.empty()) return false;
+    if (word == "true" || word == "1") return true;
+    if (word == "false" || word == "0") return false;
+    throw UbException(UB_EXARGS, "the stop file " + metafile + " holds \"" + word +
+                                     "\" instead of true, 1, false or 0");
 }
 
 void EmergencyExitCoProcessor::writeMetafile(int /*status*/)

@@ -7,9 +7,9 @@
 class Communicator;
 class MPIIOCoProcessor;
 
-//! Ends the run on request: at due steps every process reads "<path>/exit/stop.txt"; when it
-//! holds true, the step goes to the checkpoint co-processor (which writes only when its own
-//! schedule is due) and the processes end with status 0.
+//! Ends the run on request: at due steps the root reads "<path>/exit/stop.txt" and tells the
+//! others; when it holds true (or 1), the checkpoint co-processor writes the checkpoint of the
+//! step whatever its schedule, MPI is finalised and the processes end with status 0.
 class EmergencyExitCoProcessor final : public CoProcessor
 {
 public:
@@ -20,8 +20,9 @@ public:
 
     void process(double step) override;
 
-    //! does not return when the stop file holds true
+    //! collective; does not return when the stop file holds true
     void collectData(double step);
+    //! true for "true" or "1", false for "false", "0" or an empty file; throws for anything else
     bool readMetafile();
     //! writes false; the argument is not used
     void writeMetafile(int status);

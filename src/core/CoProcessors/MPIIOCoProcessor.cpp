@@ -72,8 +72,6 @@ MPIIOCoProcessor::~MPIIOCoProcessor()
     MPI_Type_free(&block3dType);
 }
 
-void MPIIOCoProcessor::emergencyCheckpoint(int step) { process((double)step); }
-
 std::string MPIIOCoProcessor::getStepDirectory(int step) const
 {
     return path + "/mpi_io_cp/mpi_io_cp_" + UbSystem::toString(step);

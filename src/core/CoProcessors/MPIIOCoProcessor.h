@@ -22,9 +22,8 @@ public:
     ~MPIIOCoProcessor() override;
 
     void process(double step) override = 0;
-    //! The checkpoint of a run that ends on request at step; here process(step), which writes
-    //! only when the schedule is due.
-    virtual void emergencyCheckpoint(int step);
+    //! Collective: writes the checkpoint of step whatever the schedule and names it in cp.txt.
+    virtual void writeCheckpoint(double step) = 0;
 
     //! Collective: writes the block structure of the grid for step.
     void writeBlocks(int step);

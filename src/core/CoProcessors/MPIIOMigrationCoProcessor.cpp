@@ -90,8 +90,11 @@ std::vector<SPtr<Block3D>> MPIIOMigrationCoProcessor::collectOwnBlocks() const {
 
 void MPIIOMigrationCoProcessor::process(double step)
 {
-    if (!scheduler->isDue(step)) return;
+    if (scheduler->isDue(step)) writeCheckpoint(step);
+}
 
+void MPIIOMigrationCoProcessor::writeCheckpoint(double step)
+{
     if (comm->isRoot()) {
         UBLOG(logINFO, "MPIIOMigrationCoProcessor save step: " << step);
         UBLOG(logINFO, "Save check point - start");

@@ -30,6 +30,7 @@ public:
     //! At due steps: the whole checkpoint, written into "mpi_io_cp_<step>.tmp" and renamed when
     //! every process succeeded, then "cp.txt"; a failure throws on every process.
     void process(double step) override;
+    void writeCheckpoint(double step) override;
     //! Rebuilds grid, partition, kernels, distributions and boundary conditions of step.
     void restart(int step);
 

@@ -104,17 +104,17 @@ void MPIIORestartCoProcessor::setBCVisitor(SPtr<BoundaryConditionsBlockVisitor> 
 
 void MPIIORestartCoProcessor::process(double step)
 {
-    if (!scheduler->isDue(step)) return;
-    writeCheckpoint(static_cast<int>(step));
+    if (scheduler->isDue(step)) writeCheckpoint(step);
 }
 
-void MPIIORestartCoProcessor::writeCheckpoint(int step)
+void MPIIORestartCoProcessor::writeCheckpoint(double doubleStep)
 {
     if (comm->isRoot()) {
-        UBLOG(logINFO, "MPIIORestartCoProcessor save step: " << step);
+        UBLOG(logINFO, "MPIIORestartCoProcessor save step: " << doubleStep);
         UBLOG(logINFO, "Save check point - start");
     }
 
+    const int step            = static_cast<int>(doubleStep);
     const std::string stepDir = getStepDirectory(step);
     const std::string tmpDir  = stepDir + ".tmp";
     try {
@@ -229,10 +229,7 @@ void MPIIORestartCoProcessor::checkOwnCount(MPIIOFile &file, long long count, si
 
 void MPIIORestartCoProcessor::writeDataSet(int step) { writeDataSetIn(getStepDirectory(step)); }
 
-void MPIIORestartCoProcessor::readDataSet(int step)
-{
-    readDataSetIn(getStepDirectory(step));
-}
+void MPIIORestartCoProcessor::readDataSet(int step) { readDataSetIn(getStepDirectory(step)); }
 
 void MPIIORestartCoProcessor::writeDataSetIn(const std::string &dir)
 {

@@ -30,13 +30,12 @@ public:
                             SPtr<Communicator> comm);
     ~MPIIORestartCoProcessor() override;
 
-    //! At due steps: writeCheckpoint of the step truncated to int.
+    //! At due steps: writeCheckpoint.
     void process(double step) override;
-    //! The whole checkpoint of step whatever the schedule, written into a temporary directory
-    //! that replaces the step directory when every process succeeded, then "cp.txt".
-    void writeCheckpoint(int step);
-    //! The checkpoint of a run that ends on request is written whatever the schedule.
-    void emergencyCheckpoint(int step) override { writeCheckpoint(step); }
+    //! The whole checkpoint of step (truncated to int) whatever the schedule, written into a
+    //! temporary directory that replaces the step directory when every process succeeded, then
+    //! "cp.txt".
+    void writeCheckpoint(double step) override;
     //! Rebuilds grid, kernels, distributions, arrays and boundary conditions of step; refuses a
     //! checkpoint of another process count.
     void restart(int step);

@@ -117,10 +117,9 @@ void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileName
     std::vector<std::string> entries = gatherPieces ? comm.gather(entry) : std::vector<std::string>{ entry };
     if (comm.getProcessID() == comm.getRoot()) {
         try {
-            std::vector<std::string> cellNames;
-            std::vector<std::string> names2 = piece.datanames;
-            const std::string pvtu =
-                WbWriterVtkXmlASCII::getInstance()->writeParallelFile(names.parallel, entries, names2, cellNames);
+            const std::vector<std::string> types(piece.datanames.size(), piece.pointDataType);
+            const std::string pvtu = WbWriterVtkXmlASCII::getInstance()->writeParallelFile(
+                names.parallel, entries, piece.datanames, types, std::vector<std::string>());
             const std::vector<std::string> files{ fileNameOf(pvtu) };
             if (step == schedule.getMinBegin())
                 WbWriterVtkXmlASCII::getInstance()->writeCollection(names.collection, files, istep, false);

@@ -22,7 +22,11 @@ struct Piece {
     std::vector<UbTupleUInt8> cells;
     std::vector<std::string> datanames;
     std::vector<std::vector<double>> data;
+    //! the type of the point arrays in the written piece ("Float32" or "Float64"), declared in
+    //! the parallel file; hexahedra with node data carry Float64
+    std::string pointDataType{ "Float64" };
 
+    //! the nodes, cells and data; the point data type stays
     void clear()
     {
         std::vector<UbTupleFloat3>().swap(nodes);

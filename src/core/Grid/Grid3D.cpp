@@ -59,7 +59,14 @@ const SubBlockChildren subBlockChildren[27] = {
 const int inverseDir[26] = { 1,  0,  3,  2,  5,  4,  7,  6,  9,  8,  11, 10, 13,
                              12, 15, 14, 17, 16, 25, 24, 23, 22, 21, 20, 19, 18 };
 
-int wrapIndex(int i, int n) { return ((i % n) + n) % n; }
+int wrapIndex(int i, int n)
+{
+    if (n <= 0)
+        throw UbException(UB_EXARGS, "block index " + std::to_string(i) +
+                                         " on a periodic axis without blocks (block count " + std::to_string(n) +
+                                         ") cannot be wrapped");
+    return ((i % n) + n) % n;
+}
 } // namespace
 
 Grid3D::Grid3D() : levelSet(Grid3D::MAXLEVEL + 1) {}

@@ -306,7 +306,15 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
                 const double internX2 = coords[1];
                 const double internX3 = coords[2];
 
-                if (!validityBox.isPointInGbObject3D(internX1, internX2, internX3)) continue;
+                if (!validityBox.isPointInGbObject3D(internX1, internX2, internX3)) {
+                    // beyond the validity box lies no point of the object: outside an inverse
+                    // solid is solid
+                    if (inverse) {
+                        solidNodes.insert(UbTupleInt3(ix1, ix2, ix3));
+                        bcArray->setSolid(ix1, ix2, ix3);
+                    }
+                    continue;
+                }
 
                 if (inverse) {
                     bool onBoundary = false;

@@ -268,19 +268,17 @@ void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
     const bool inverse = (type & INVERSESOLID) == INVERSESOLID;
     std::vector<SPtr<Block3D>> blocks;
 
-    for (GbTriFaceMesh3D::TriFace &triangle : triangles) {
-        if (inverse) {
-            triangle.nx = -triangle.nx;
-            triangle.ny = -triangle.ny;
-            triangle.nz = -triangle.nz;
-        }
+    // an inverse solid sees the mesh from inside: its normals turned, the mesh left as it is
+    const float sign = inverse ? -1.0f : 1.0f;
+    for (const GbTriFaceMesh3D::TriFace &triangle : triangles) {
+        const float tnx = sign * triangle.nx, tny = sign * triangle.ny, tnz = sign * triangle.nz;
         const GbTriFaceMesh3D::Vertex &va = nodes[triangle.node1];
         const GbTriFaceMesh3D::Vertex &vb = nodes[triangle.node2];
         const GbTriFaceMesh3D::Vertex &vc = nodes[triangle.node3];
 
-        GbHalfSpace3D halfSpace(va.x, va.y, va.z, triangle.nx, triangle.ny, triangle.nz);
+        GbHalfSpace3D halfSpace(va.x, va.y, va.z, tnx, tny, tnz);
         const double n[3]   = { halfSpace.normalX1, halfSpace.normalX2, halfSpace.normalX3 };
-        const double nv1    = (double)(triangle.nx * va.x + triangle.ny * va.y + triangle.nz * va.z);
+        const double nv1    = (double)(tnx * va.x + tny * va.y + tnz * va.z);
         const double v1[3]  = { va.x, va.y, va.z };
         const double e1[3]  = { (double)vb.x - va.x, (double)vb.y - va.y, (double)vb.z - va.z };
         const double e2[3]  = { (double)vc.x - va.x, (double)vc.y - va.y, (double)vc.z - va.z };
@@ -646,7 +644,12 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                 for (int x3 = 0; x3 < nx3; x3++)
                     for (int x2 = 0; x2 < nx2; x2++)
                         for (int x1 = 0; x1 < nx1; x1++) {
-                            if (bcArray->isSolid(x1, x2, x3)) preSolid.insert(std::vector<int>{ x1, x2, x3 });
+                            // solid nodes of other interactors and undefined nodes are not ours
+                            if (bcArray->isSolid(x1, x2, x3)) {
+                                preSolid.insert(std::vector<int>{ x1, x2, x3 });
+                                continue;
+                            }
+                            if (bcArray->isUndefined(x1, x2, x3)) continue;
 
                             const double p[3] = { val<1>(org) + x1 * d[0] - 0.5 * d[0],
                                                   val<2>(org) + x2 * d[1] - 0.5 * d[1],
@@ -792,7 +795,7 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                                     triMesh.isPointInGbObject3D(px1, px2, px3) ? SOLID_NODE : FLUID_NODE;
                                 iterativeGridFill(flags, (short)x1, (short)x2, (short)x3, fill);
                             }
-                            if (flags(x1, x2, x3) == SOLID_NODE) {
+                            if (flags(x1, x2, x3) == SOLID_NODE && !bcArray->isUndefined(x1, x2, x3)) {
                                 solidNodes.insert(UbTupleInt3(x1, x2, x3));
                                 bcArray->setSolid(x1, x2, x3);
                             }

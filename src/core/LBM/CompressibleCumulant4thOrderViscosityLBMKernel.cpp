@@ -419,6 +419,7 @@ double CompressibleCumulant4thOrderViscosityLBMKernel::getCalculationTime() { re
 //////////////////////////////////////////////////////////////////////////
 void CompressibleCumulant4thOrderViscosityLBMKernel::calculate(int step)
 {
+   requireDataSetAndBCProcessor();
    if (withForcing)
       calculateWithForcing(step);
    else

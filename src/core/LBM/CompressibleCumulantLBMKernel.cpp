@@ -28,6 +28,7 @@ double CompressibleCumulantLBMKernel::getCalculationTime() { return calculationT
 
 void CompressibleCumulantLBMKernel::calculate(int step)
 {
+   requireDataSetAndBCProcessor();
    const EsoTwistSweep::Block b = EsoTwistSweep::view(*this);
    if (withForcing)
       forcing.bind(muForcingX1, muForcingX2, muForcingX3, deltaT, (1.0 / collFactor - 0.5) / 3.0);

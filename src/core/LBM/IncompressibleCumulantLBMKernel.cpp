@@ -32,6 +32,7 @@ double IncompressibleCumulantLBMKernel::getCalculationTime() { return calculatio
 
 void IncompressibleCumulantLBMKernel::calculate(int step)
 {
+   requireDataSetAndBCProcessor();
    const EsoTwistSweep::Block b = EsoTwistSweep::view(*this);
    if (withForcing)
       forcing.bind(muForcingX1, muForcingX2, muForcingX3, deltaT, (1.0 / collFactor - 0.5) / 3.0);

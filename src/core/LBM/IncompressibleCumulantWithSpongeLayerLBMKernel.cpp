@@ -64,6 +64,7 @@ SPtr<LBMKernel> IncompressibleCumulantWithSpongeLayerLBMKernel::clone()
 
 void IncompressibleCumulantWithSpongeLayerLBMKernel::calculate(int step)
 {
+   requireDataSetAndBCProcessor();
    const EsoTwistSweep::Block b                = EsoTwistSweep::view(*this);
    const SPtr<RelaxationFactorArray3D> factors = dataSet->getRelaxationFactor();
    if (!withSpongeLayer || !factors || (int)factors->getNX1() != b.innerX1() ||

@@ -41,6 +41,7 @@ void InitDensityLBMKernel::setVelocity(int x1, int x2, int x3, double vx1, doubl
 
 void InitDensityLBMKernel::calculate(int /*step*/)
 {
+   requireDataSetAndBCProcessor();
    SPtr<D3Q27EsoTwist3DSplittedVector> dist =
        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(dataSet->getDistributionArray());
    if (!dist)

@@ -34,6 +34,14 @@ void LBMKernel::setIndex(int x1, int x2, int x3)
    ix3 = x3;
 }
 
+void LBMKernel::requireDataSetAndBCProcessor() const
+{
+   if (!dataSet)
+      throw UbException(UB_EXARGS, "It is not possible to calculate in kernel! DataSet is not exist!");
+   if (!bcProcessor)
+      throw UbException(UB_EXARGS, "It is not possible to calculate in kernel! BCProcessor is not exist!");
+}
+
 void LBMKernel::configureClone(LBMKernel& kernel) const
 {
    kernel.setNX(nx);

@@ -86,6 +86,8 @@ protected:
    //! collision factor, a boundary-condition processor of its own, forcing flag and expressions,
    //! block index, time step and block
    void configureClone(LBMKernel& kernel) const;
+   //! a calculation needs both; throws UbException naming the missing one
+   void requireDataSetAndBCProcessor() const;
    //! evaluates the expression once with the forcing variables defined; parser errors become UbException
    void checkFunction(mu::Parser fct);
    //! checks a copy of the expression, stores it only when it passed

@@ -29,6 +29,7 @@ public:
     {
     }
     void process(double) override {}
+    void writeCheckpoint(double) override {}
     void read(const std::string &dir) { readBlocksIn(dir); }
     void write(const std::string &dir) { writeBlocksIn(dir); }
 };

@@ -31,6 +31,13 @@ void GenBlocksGridVisitor::visit(SPtr<Grid3D> grid)
     genBlocks(grid);
 }
 
+int GenBlocksGridVisitor::blocksAlongAxis(double length, double blockLength, double dx)
+{
+    int n = (int)(length / blockLength);
+    if (std::fabs(length - n * blockLength) > dx) n += 1;
+    return n;
+}
+
 void GenBlocksGridVisitor::genBlocks(SPtr<Grid3D> grid)
 {
     const double geoMaxX1 = boxObject->getX1Maximum();

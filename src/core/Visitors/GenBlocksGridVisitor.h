@@ -16,6 +16,10 @@ public:
 
     void visit(SPtr<Grid3D> grid) override;
 
+    //! Blocks the visitor places along an axis of the given box length: a box that ends at most
+    //! one spacing past a block boundary gets no block for that rest.
+    static int blocksAlongAxis(double length, double blockLength, double dx);
+
 private:
     void genBlocks(SPtr<Grid3D> grid);
     void fillExtentWithBlocks(SPtr<Grid3D> grid);

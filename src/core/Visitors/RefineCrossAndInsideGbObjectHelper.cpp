@@ -10,6 +10,8 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 
+#include <string>
+
 RefineCrossAndInsideGbObjectHelper::RefineCrossAndInsideGbObjectHelper(SPtr<Grid3D> g, int maxLevel,
                                                                        SPtr<Communicator> c)
     : grid(g), maxRefineLevel(maxLevel), comm(c)
@@ -20,6 +22,11 @@ RefineCrossAndInsideGbObjectHelper::~RefineCrossAndInsideGbObjectHelper() = defa
 
 void RefineCrossAndInsideGbObjectHelper::addGbObject(SPtr<GbObject3D> object, int refineLevel)
 {
+    // the ratio and overlap passes work up to the maximum level only
+    if (refineLevel > maxRefineLevel)
+        throw UbException(UB_EXARGS, "refine level " + std::to_string(refineLevel) +
+                                         " of an object exceeds the maximum refine level " +
+                                         std::to_string(maxRefineLevel));
     objects.push_back(object);
     levels.push_back(refineLevel);
 }

@@ -144,6 +144,19 @@ def case_failures():
             check(not os.path.exists(os.path.join(cwd, "output")), "%s: output written" % name)
         print("%-18s status %s after %.1f s" % (name, rc, seconds))
 
+    # the estimate counts the blocks that are built: a length of 4.03 ends within one spacing of
+    # the eighth block, so 8 x 2 x 2 blocks of 13^3 nodes with ghosts, 8295872 bytes per process
+    for avail, fits in (("8.3e6", True), ("8.29e6", False)):
+        name = "memory %s" % avail
+        cwd = fresh_dir(os.path.join(work, name.replace(" ", "_")))
+        write_config(os.path.join(cwd, "case.cfg"), {"length": "4.03 1 1", "availMem": avail, "endTime": "2"})
+        rc, out, err, seconds = run([BORVIK, "case.cfg"], cwd, 2)
+        if fits:
+            check(rc == 0 and "exceeds availMem" not in err, "%s: refused, status %s\n%s" % (name, rc, err))
+        else:
+            check(rc not in (0, None) and "exceeds availMem" in err, "%s: status %s\n%s" % (name, rc, err))
+        print("%-18s status %s after %.1f s" % (name, rc, seconds))
+
 
 # ---------------------------------------------------------------------------------------------
 def planes(field, dx):

@@ -360,6 +360,89 @@ TEST(WbWriterVtkXml, ParallelFileOverTwoPiecesReads)
     }
 }
 
+// Every cell kind's pieces, Float32 or Float64 in their point arrays, read back through a
+// parallel file that declares the type the pieces carry.
+TEST(WbWriterVtkXml, ParallelFileDeclaresThePieceTypes)
+{
+    WbWriterVtkXmlASCII *ascii = WbWriterVtkXmlASCII::getInstance();
+    WbWriterVtkXmlBinary *binary = WbWriterVtkXmlBinary::getInstance();
+    const std::vector<UbTupleInt2> lines{ { 0, 1 }, { 2, 3 } };
+    const std::vector<UbTupleInt3> tris{ { 0, 1, 2 } };
+    const std::vector<UbTupleInt4> quads{ { 0, 1, 2, 3 } };
+    const std::vector<UbTupleUInt8> octs{ { 0, 1, 2, 3, 4, 5, 6, 7 } };
+    using PieceWriter = std::function<std::string(const std::string &, const WbWriter::Nodes &,
+                                                  const WbWriter::Names &, const WbWriter::Data &)>;
+    struct Row {
+        const char *kind;
+        bool isBinary;
+        const char *type;
+        PieceWriter write;
+    };
+    std::vector<Row> rows;
+    for (bool b : { false, true }) {
+        WbWriter *w = b ? static_cast<WbWriter *>(binary) : static_cast<WbWriter *>(ascii);
+        rows.push_back({ "nodes", b, b ? "Float64" : "Float32", [w](auto f, auto &n, auto &dn, auto &d) {
+                            return w->writeNodesWithNodeData(f, n, dn, d);
+                        } });
+        rows.push_back({ "lines", b, "Float32", [=](auto f, auto &n, auto &dn, auto &d) {
+                            return b ? binary->writeLinesWithNodeData(f, n, lines, dn, d)
+                                     : ascii->writeLinesWithNodeData(f, n, lines, dn, d);
+                        } });
+        rows.push_back({ "triangles", b, "Float32", [=](auto f, auto &n, auto &dn, auto &d) {
+                            return w->writeTrianglesWithNodeData(f, n, tris, dn, d);
+                        } });
+        rows.push_back({ "quads", b, "Float32", [=](auto f, auto &n, auto &dn, auto &d) {
+                            return w->writeQuadsWithNodeData(f, n, quads, dn, d);
+                        } });
+        rows.push_back({ "octs", b, "Float64", [=](auto f, auto &n, auto &dn, auto &d) {
+                            return w->writeOctsWithNodeData(f, n, octs, dn, d);
+                        } });
+    }
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + (row.isBinary ? " binary" : " ascii"));
+        const std::string dir = outDir() + "/ptypes/" + row.kind + (row.isBinary ? "_bin" : "_ascii");
+        fs::remove_all(dir);
+        const WbWriter::Names names{ "rho", "vx" };
+        std::vector<std::string> pieces;
+        std::vector<double> expectRho, expectVx;
+        for (int p = 0; p < 2; ++p) {
+            const WbWriter::Data data{ ramp(8, 1.5 + p), ramp(8, -2.5) };
+            expectRho.insert(expectRho.end(), data[0].begin(), data[0].end());
+            expectVx.insert(expectVx.end(), data[1].begin(), data[1].end());
+            const std::string f = row.write(dir + "/p" + std::to_string(p), cubeNodes(), names, data);
+            pieces.push_back(fs::path(f).filename().string());
+        }
+        const std::vector<std::string> types(names.size(), row.type);
+        const std::string pf = row.isBinary ? binary->writeParallelFile(dir + "/all", pieces, names, types, {})
+                                            : ascii->writeParallelFile(dir + "/all", pieces, names, types, {});
+        const VtkRead r = vtkRead("pxml", pf);
+        ASSERT_TRUE(r.ok) << r.errors;
+        ASSERT_EQ(r.pointData.count("rho"), 1u);
+        ASSERT_EQ(r.pointData.count("vx"), 1u);
+        const std::vector<double> &rho = r.pointData.at("rho").values, &vx = r.pointData.at("vx").values;
+        ASSERT_EQ(rho.size(), expectRho.size());
+        ASSERT_EQ(vx.size(), expectVx.size());
+        const double tol = std::string(row.type) == "Float32" ? 1e-6 : 1e-12;
+        for (std::size_t i = 0; i < rho.size(); ++i) {
+            EXPECT_NEAR(rho[i], expectRho[i], tol * std::abs(expectRho[i])) << i;
+            EXPECT_NEAR(vx[i], expectVx[i], tol * std::abs(expectVx[i])) << i;
+        }
+    }
+}
+
+TEST(WbWriterVtkXml, ParallelFileRefusesUnknownTypes)
+{
+    const std::string dir = outDir() + "/ptypes_bad";
+    const std::vector<std::string> pieces{ "a.vtu" }, names{ "rho", "vx" };
+    for (const std::vector<std::string> &types :
+         { std::vector<std::string>{ "Float32" }, std::vector<std::string>{ "Float32", "Int8" } }) {
+        EXPECT_THROW(WbWriterVtkXmlASCII::getInstance()->writeParallelFile(dir + "/x", pieces, names, types, {}),
+                     UbException);
+    }
+    EXPECT_FALSE(fs::exists(dir + "/x.pvtu"));
+}
+
 TEST(WbWriterVtkXml, OutputDirectoriesAndOpenFailures)
 {
     WbWriterVtkXmlASCII *w = WbWriterVtkXmlASCII::getInstance();

@@ -92,7 +92,10 @@ TEST(BoundaryConditionsTest, QueriesOverTheFlagWords)
 TEST(BoundaryConditionsDeathTest, FlagQueryOutsideDirectionsStops)
 {
     BoundaryConditions bc;
-    EXPECT_DEATH(bc.hasBoundaryConditionFlag(26), "direction >= D3Q27System::FSTARTDIR");
+    // the report names the place of the check, not that of the reporting helper
+    EXPECT_DEATH(bc.hasBoundaryConditionFlag(26),
+                 "BoundaryConditions\\.cpp:[0-9]+: in hasBoundaryConditionFlag: check failed: "
+                 "direction >= D3Q27System::FSTARTDIR");
 }
 
 TEST(BoundaryConditionsTest, BoundaryVelocityOverAllDirections)

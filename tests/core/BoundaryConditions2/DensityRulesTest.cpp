@@ -88,19 +88,19 @@ TEST(NonReflectingOutflowTest, WithoutFaceFlagThrowsBeforeTouchingTheDistributio
 }
 
 // every flagged direction, diagonals too, receives the equilibrium of the boundary density at
-// the node's velocity, all in the one node against the first flagged face
-TEST(EqDensityBCAlgorithmTest, EquilibriumOfTheBoundaryDensityIntoOneNode)
+// the node's velocity, written into the neighbour x - e_d it streams from: a diagonal written
+// into the face neighbour would land on the next boundary node and leave this one stale
+TEST(EqDensityBCAlgorithmTest, EquilibriumOfTheBoundaryDensityFromEachDirectionsNeighbour)
 {
     struct Case {
         std::vector<int> flagged;
-        int target[3];
         bool compressible;
         float rhoBC;
     };
-    const Case cases[] = { { { W, NW, TNW, BSW }, { 2, 1, 1 }, true, 0.02f },
-                           { { N, E, NE }, { 0, 1, 1 }, true, -0.01f },
-                           { { TS, T }, { 1, 1, 0 }, false, 0.0f },
-                           { { B, BN }, { 1, 1, 2 }, false, 0.03f } };
+    const Case cases[] = { { { W, NW, TNW, BSW }, true, 0.02f },
+                           { { N, E, NE }, true, -0.01f },
+                           { { TS, T }, false, 0.0f },
+                           { { B, BN }, false, 0.03f } };
     for (const Case &c : cases) {
         ProbeNode node;
         auto &f = node.dist->post(1, 1, 1);
@@ -124,7 +124,7 @@ TEST(EqDensityBCAlgorithmTest, EquilibriumOfTheBoundaryDensityIntoOneNode)
         std::vector<ExpectedWrite> expected;
         for (int d = FSTARTDIR; d <= FENDDIR; ++d)
             if (node.bc->hasDensityBoundaryFlag(d))
-                expected.push_back({ c.target[0], c.target[1], c.target[2], d, feq[d] });
+                expected.push_back({ 1 - DX1[d], 1 - DX2[d], 1 - DX3[d], d, feq[d] });
         expectWrites(*node.dist, expected, ProbeDistributions::FOR_DIRECTION, 1e-15);
     }
 }

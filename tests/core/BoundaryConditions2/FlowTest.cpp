@@ -5,6 +5,7 @@
 
 #include "BoundaryConditions/BCFunction.h"
 #include "BoundaryConditions/DensityBCAdapter.h"
+#include "BoundaryConditions/EqDensityBCAlgorithm.h"
 #include "BoundaryConditions/HighViscosityNoSlipBCAlgorithm.h"
 #include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
@@ -24,14 +25,15 @@ namespace
 const std::vector<int> periodicX1X3 = { E, W, T, B, TE, BW, BE, TW };
 const std::vector<int> periodicX2X3 = { N, S, T, B, TN, BS, TS, BN };
 
-//! records at the rows x2 = 1 and x2 = nx2 for the links that cross the walls half a spacing beyond
-void addChannelWalls(FlowBlock &fb, SPtr<BCAdapter> adapter)
+//! records at the rows x2 = 1 and x2 = nx2 (x1 from first to last) for the links that cross
+//! the walls half a spacing beyond
+void addWallRecords(FlowBlock &fb, SPtr<BCAdapter> adapter, int first, int last)
 {
     auto cuboid = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 1.0, 1.0, 1.0);
     D3Q27Interactor interactor(cuboid, fb.grid, adapter, Interactor3D::SOLID);
     for (const int row : { 1, fb.nx[1] })
         for (int x3 = 1; x3 <= fb.nx[2]; x3++)
-            for (int x1 = 1; x1 <= fb.nx[0]; x1++) {
+            for (int x1 = first; x1 <= last; x1++) {
                 SPtr<BoundaryConditions> bc = fb.addRecord(x1, row, x3, BoundaryConditions::NO_ALGORITHM);
                 const int side              = row == 1 ? -1 : 1;
                 for (int link = FSTARTDIR; link <= FENDDIR; link++)
@@ -39,6 +41,11 @@ void addChannelWalls(FlowBlock &fb, SPtr<BCAdapter> adapter)
                         adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, 0.5, link, 0.0);
                 adapter->adaptBC(interactor, bc, 0.0, 0.0, 0.0, 0.0);
             }
+}
+
+void addChannelWalls(FlowBlock &fb, SPtr<BCAdapter> adapter)
+{
+    addWallRecords(fb, adapter, 1, fb.nx[0]);
     BoundaryConditionsBlockVisitor visitor;
     visitor.addBC(adapter);
     fb.installAlgorithms(visitor);
@@ -157,6 +164,134 @@ TEST(NonReflectingOutflowFlowTest, PulseLeavesWithoutReflection)
     EXPECT_LT(nonReflecting, 0.01 * plain);
     // and stays quiet
     EXPECT_LT(pulseLeftAfter(std::make_shared<NonReflectingOutflowBCAlgorithm>(), 400), 1e-5);
+}
+
+namespace
+{
+struct OutletChannel {
+    std::vector<double> vx1;  // along x2 at the middle cross-section
+    std::vector<double> drho; // along x1 on the centre row, index x1 - 1
+    double massDrift;
+};
+
+//! channel along x1 between no-slip walls, periodic along x3, density nodes at both ends
+//! (drho 0.006 at x1 = 1, 0 at x1 = L) with the given rule
+OutletChannel runOutletChannel(SPtr<BCAlgorithm> rule, int steps)
+{
+    const int L = 24, H = 8, D = 2;
+    FlowBlock fb(L, H, D, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, { T, B });
+    auto wall = std::make_shared<NoSlipBCAdapter>();
+    wall->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
+    addWallRecords(fb, wall, 2, L - 1);
+    auto density = std::make_shared<DensityBCAdapter>(0.0, 0.0, BCFunction::INFCONST);
+    density->attachAlgorithm(rule);
+    // the rule writes into the ghost layer: the x3 ghost rows get records of their own
+    for (const int end : { 1, L })
+        for (int x3 = 0; x3 <= D + 1; x3++)
+            for (int x2 = 1; x2 <= H; x2++) {
+                SPtr<BoundaryConditions> bc = fb.addRecord(end, x2, x3, rule->getType());
+                bc->setBoundaryDensity(end == 1 ? 0.006f : 0.0f);
+                const int side = end == 1 ? -1 : 1;
+                for (int link = FSTARTDIR; link <= FENDDIR; link++)
+                    if (DX1[link] == side)
+                        bc->setDensityBoundaryFlag(INVDIR[link]);
+            }
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(wall);
+    visitor.addBC(density);
+    fb.installAlgorithms(visitor);
+    fb.setEquilibrium([](int, int, int) { return FlowBlock::Macro{ 0.0, 0.0, 0.0, 0.0 }; });
+
+    // mass change over the second half of the run, sampled at its quarters
+    OutletChannel c;
+    fb.run(steps / 2);
+    const double first = fb.mass();
+    c.massDrift        = 0.0;
+    for (int part = 0; part < 2; part++) {
+        fb.run(steps / 4);
+        c.massDrift = std::max(c.massDrift, std::fabs(fb.mass() - first));
+    }
+    for (int x2 = 1; x2 <= H; x2++) c.vx1.push_back(fb.macro(L / 2, x2, 1).vx1);
+    for (int x1 = 1; x1 <= L; x1++) c.drho.push_back(fb.macro(x1, H / 2, 1).drho);
+    return c;
+}
+} // namespace
+
+// A density-driven channel, settled: the density falls linearly through the interior and the
+// middle cross-section carries the Poiseuille profile of that gradient, with the walls half a
+// spacing beyond the first and last rows. Both density rules, with their own end values.
+TEST(DensityRuleFlowTest, DensityDrivenChannelCarriesThePoiseuilleProfileOfItsGradient)
+{
+    const struct {
+        const char *name;
+        SPtr<BCAlgorithm> rule;
+    } rules[] = { { "equilibrium", std::make_shared<EqDensityBCAlgorithm>() },
+                  { "non-equilibrium", std::make_shared<NonEqDensityBCAlgorithm>() } };
+    std::vector<double> gradients;
+    for (const auto &r : rules) {
+        SCOPED_TRACE(r.name);
+        const OutletChannel c = runOutletChannel(r.rule, 2000);
+        // the interior gradient from x1 = 8 to 16, linear within 1 % of it in between
+        const double slope = (c.drho[15] - c.drho[7]) / 8.0;
+        ASSERT_LT(slope, -1e-4) << "no pressure drop";
+        for (int x1 = 8; x1 <= 16; x1++)
+            EXPECT_NEAR(c.drho[x1 - 1], c.drho[7] + slope * (x1 - 8), 0.01 * std::fabs(slope)) << "x1 " << x1;
+        gradients.push_back(slope);
+
+        const double G = -slope / 3.0, H = 8.0;
+        const double uMax = G * H * H / (8.0 * nu);
+        double error      = 0.0;
+        for (std::size_t i = 0; i < c.vx1.size(); i++) {
+            const double y = (double)i + 0.5;
+            error          = std::max(error, std::fabs(c.vx1[i] - G / (2.0 * nu) * y * (H - y)) / uMax);
+            EXPECT_NEAR(c.vx1[i], c.vx1[c.vx1.size() - 1 - i], 1e-9 * uMax) << "x2 " << i + 1;
+        }
+        EXPECT_LT(error, 0.015);
+        EXPECT_LT(c.massDrift, 1e-4);
+    }
+    // the equilibrium rule leaves the end nodes off their densities, which steepens the
+    // interior gradient a little against the non-equilibrium rule
+    EXPECT_NEAR(gradients[0] / gradients[1], 1.0, 0.15);
+}
+
+// A density boundary whose density alternates from node to node along it, from rest: all nine
+// directions that enter a boundary node from outside carry its own equilibrium, so after one
+// step it holds a/6 of its own sign (the nine weights sum to 1/6), and later it and its inner
+// neighbour keep that sign.
+TEST(EqDensityFlowTest, EachBoundaryNodeTakesItsOwnDensity)
+{
+    const int L = 8, H = 4, D = 2;
+    const float a = 0.004f;
+    FlowBlock fb(L, H, D, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX2X3);
+    auto density = std::make_shared<DensityBCAdapter>(0.0, 0.0, BCFunction::INFCONST);
+    density->attachAlgorithm(std::make_shared<EqDensityBCAlgorithm>());
+    // the ghost rows carry the records of their periodic images
+    for (const int end : { 1, L })
+        for (int x3 = 0; x3 <= D + 1; x3++)
+            for (int x2 = 0; x2 <= H + 1; x2++) {
+                SPtr<BoundaryConditions> bc = fb.addRecord(end, x2, x3, EqDensityBCAlgorithm().getType());
+                bc->setBoundaryDensity(end == 1 ? (x2 % 2 == 1 ? a : -a) : 0.0f);
+                const int side = end == 1 ? -1 : 1;
+                for (int link = FSTARTDIR; link <= FENDDIR; link++)
+                    if (DX1[link] == side) bc->setDensityBoundaryFlag(INVDIR[link]);
+            }
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(density);
+    fb.installAlgorithms(visitor);
+    fb.setEquilibrium([](int, int, int) { return FlowBlock::Macro{ 0.0, 0.0, 0.0, 0.0 }; });
+
+    fb.run(1);
+    for (int x3 = 1; x3 <= D; x3++)
+        for (int x2 = 1; x2 <= H; x2++) {
+            const double own = x2 % 2 == 1 ? a : -a;
+            EXPECT_NEAR(fb.macro(1, x2, x3).drho, own / 6.0, 1e-12) << x2 << " " << x3;
+        }
+    fb.run(100);
+    for (int x2 = 1; x2 <= H; x2++) {
+        const double sign = x2 % 2 == 1 ? 1.0 : -1.0;
+        EXPECT_GT(sign * fb.macro(1, x2, 1).drho, 0.25 * a) << "x2 " << x2;
+        EXPECT_GT(sign * fb.macro(2, x2, 1).drho, 0.15 * a) << "x2 " << x2;
+    }
 }
 
 // Couette flow under a lid of solid nodes moving along x1: the nodes under the lid take the

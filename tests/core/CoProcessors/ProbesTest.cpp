@@ -265,6 +265,38 @@ TEST(WriteMQFromSelectionCoProcessor, NodesInsideTheObject)
     EXPECT_THROW(sel.process(20.0), UbException);
 }
 
+// The parallel file declares the type of the node pieces: single precision from the text
+// writer, double from the binary one; VTK reads the values of every process back through it.
+TEST(WriteMQFromSelectionCoProcessor, ParallelFileReadsBackForBothWriters)
+{
+    SPtr<Grid3D> grid = makeGrid(3, 1, 1);
+    fill(grid, [](double x, double, double) { return std::array<double, 3>{ 1.5e-3 * x, 0, 0 }; }, 0.0125);
+    auto sphere = std::make_shared<GbSphere3D>(5.0, 2.0, 2.0, 1.8);
+    int inside  = 0;
+    for (double x = 0.5; x < 12.0; x += 1.0)
+        for (double y = 0.5; y < 4.0; y += 1.0)
+            for (double z = 0.5; z < 4.0; z += 1.0)
+                if (sphere->isPointInGbObject3D(x, y, z)) ++inside;
+    for (const bool binary : { false, true }) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        const std::string path = outDir(binary ? "select_pvtu_bin" : "select_pvtu_ascii");
+        WbWriter *writer = binary ? static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance())
+                                  : static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance());
+        WriteMQFromSelectionCoProcessor sel(grid, std::make_shared<UbScheduler>(10.0, 10.0), sphere, path, writer,
+                                            nullptr, comm());
+        sel.process(10.0);
+        if (!comm()->isRoot()) continue;
+        const VtkRead r = vtkRead("pxml", path + "/mqSelect/mqSelect10.pvtu");
+        ASSERT_TRUE(r.ok) << r.errors;
+        ASSERT_EQ((int)r.points.size(), inside);
+        const double tol = binary ? 1e-14 : 2e-9;
+        for (std::size_t i = 0; i < r.points.size(); ++i) {
+            EXPECT_NEAR(r.pointData.at("Vx").values[i], 1.5e-3 * r.points[i][0], tol) << i;
+            EXPECT_NEAR(r.pointData.at("Rho").values[i], 0.0125, tol) << i;
+        }
+    }
+}
+
 // Two objects in one triangle file; the second object's corners follow the first's nodes.
 TEST(WriteGbObjectsCoProcessor, ObjectsInOneFile)
 {

@@ -116,6 +116,11 @@ TEST(EmergencyExit, StopFileIsResetAndReadOnlyAtDueSteps)
 
     EXPECT_NO_THROW(exitCp.process(10)); // false: the run goes on
 
+    // an empty file is one being rewritten: the run goes on
+    writeStop(dir, "");
+    EXPECT_FALSE(exitCp.readMetafile());
+    EXPECT_NO_THROW(exitCp.process(10));
+
     // a word that is no boolean throws at a due step and is not read at other steps
     writeStop(dir, "maybe");
     EXPECT_NO_THROW(exitCp.process(15));

@@ -112,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(Table, Grid3DLookupTest,
                                            LookupCase{ -9, 1, false, -1 }, LookupCase{ 0, 2, true, -1 },
                                            LookupCase{ 0, 26, true, -1 }, LookupCase{ 0, -1, true, -1 }));
 
+// a block on a level whose periodic axis was given no block count: the lookup refuses to wrap
+TEST(Grid3DTest, lookupOnAPeriodicAxisWithoutBlockCountThrows)
+{
+    auto grid = std::make_shared<Grid3D>();
+    grid->setPeriodicX1(true);
+    grid->addBlock(std::make_shared<Block3D>(0, 0, 0, 0));
+    EXPECT_THROWS_MESSAGE(grid->getBlock(-1, 0, 0, 0),
+                          "block index -1 on a periodic axis without blocks (block count 0) cannot be wrapped");
+}
+
 TEST(Grid3DTest, blocksAndIdsStayTogether)
 {
     SPtr<Grid3D> grid = makeGrid(2, 2, 1);

@@ -249,48 +249,80 @@ TEST(D3Q27Interactor, InverseSolidPipeHasSolidMantleAndAnalyticRadialDistances)
 }
 
 // flow inside a box whose six walls lie between the nodes: clipped lines, since a box traces rays
-// only from outside
+// only from outside; every node outside the box is solid, also those far from its walls
 TEST(D3Q27Interactor, InverseSolidCuboidGetsDistancesOnAllSixWalls)
 {
-    SPtr<Grid3D> grid = makeInteractorGrid(2, 2, 2, 8, 0.125, true);
-    const double lo[3] = { 0.3, 0.2, 0.33 };
-    const double hi[3] = { 1.7, 1.81, 1.66 };
-    auto box           = std::make_shared<GbCuboid3D>(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    struct Case {
+        const char *name;
+        int blocks;
+        double lo[3], hi[3];
+    };
+    // a box across eight blocks, and one well inside a single block of 16^3 nodes
+    const Case cases[] = { { "eight blocks", 2, { 0.3, 0.2, 0.33 }, { 1.7, 1.81, 1.66 } },
+                           { "inside one block", 1, { 0.61, 0.52, 0.7 }, { 1.32, 1.41, 1.27 } } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SPtr<Grid3D> grid = c.blocks == 2 ? makeInteractorGrid(2, 2, 2, 8, 0.125, true)
+                                          : makeInteractorGrid(1, 1, 1, 16, 0.125, true);
+        const double *lo  = c.lo, *hi = c.hi;
+        auto box = std::make_shared<GbCuboid3D>(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+        std::vector<AdapterCall> log;
+        auto interactor = std::make_shared<D3Q27Interactor>(box, grid, std::make_shared<RecordingAdapter>(0, &log),
+                                                            Interactor3D::INVERSESOLID);
+        setUpInteractor(grid, interactor);
+
+        auto insideBox = [&](const double a[3]) {
+            for (int k = 0; k < 3; k++)
+                if (a[k] <= lo[k] || a[k] >= hi[k]) return false;
+            return true;
+        };
+        Expected e = checkNodesAndCollectLinks(
+            grid, [&](const double a[3]) { return !insideBox(a); },
+            [&](const double a[3], const double v[3]) {
+                if (!insideBox(a)) return -1.0;
+                double t = 2.0;
+                for (int k = 0; k < 3; k++) {
+                    if (v[k] > 0) t = std::min(t, (hi[k] - a[k]) / v[k]);
+                    if (v[k] < 0) t = std::min(t, (lo[k] - a[k]) / v[k]);
+                }
+                return (t > 1e-11 && t <= 1.00000000001) ? t : -1.0;
+            });
+        EXPECT_GT(e.count, 100u);
+        EXPECT_EQ(dirCalls(log), e.count);
+        std::map<LinkKey, double> got = linksOf(log);
+        expectSameLinks(e.links, got, 1e-10);
+        bool wall[6] = {};
+        for (const auto &entry : got)
+            if (std::get<3>(entry.first) <= B) wall[std::get<3>(entry.first)] = true;
+        for (int d = E; d <= B; d++) EXPECT_TRUE(wall[d]) << "no distance towards wall " << d;
+    }
+}
+
+// flow inside a sphere well inside its blocks: every node outside it is solid, the links from
+// inside to its surface carry the analytic distances
+TEST(D3Q27Interactor, InverseSolidSphereIsSolidOutsideEverywhere)
+{
+    SPtr<Grid3D> grid   = makeInteractorGrid(2, 2, 2, 8, 0.125, true);
+    const double c[3]   = { 1.02, 0.97, 1.01 };
+    const double radius = 0.61;
+    auto sphere         = std::make_shared<GbSphere3D>(c[0], c[1], c[2], radius);
     std::vector<AdapterCall> log;
-    auto interactor = std::make_shared<D3Q27Interactor>(box, grid, std::make_shared<RecordingAdapter>(0, &log),
+    auto interactor = std::make_shared<D3Q27Interactor>(sphere, grid, std::make_shared<RecordingAdapter>(0, &log),
                                                         Interactor3D::INVERSESOLID);
     setUpInteractor(grid, interactor);
 
-    const double dx   = 0.125;
-    const double m    = 1.02 * dx;
-    auto inValidity   = [&](const double a[3]) {
-        for (int k = 0; k < 3; k++)
-            if (a[k] < lo[k] - m - 1e-11 || a[k] > hi[k] + m + 1e-11) return false;
-        return true;
-    };
-    auto insideBox = [&](const double a[3]) {
-        for (int k = 0; k < 3; k++)
-            if (a[k] <= lo[k] || a[k] >= hi[k]) return false;
-        return true;
-    };
-    Expected e = checkNodesAndCollectLinks(
-        grid, [&](const double a[3]) { return inValidity(a) && !insideBox(a); },
-        [&](const double a[3], const double v[3]) {
-            if (!insideBox(a)) return -1.0;
-            double t = 2.0;
-            for (int k = 0; k < 3; k++) {
-                if (v[k] > 0) t = std::min(t, (hi[k] - a[k]) / v[k]);
-                if (v[k] < 0) t = std::min(t, (lo[k] - a[k]) / v[k]);
-            }
-            return (t > 1e-11 && t <= 1.00000000001) ? t : -1.0;
-        });
+    const bool all[3] = { true, true, true };
+    Expected e        = checkNodesAndCollectLinks(
+        grid,
+        [&](const double a[3]) {
+            double r2 = 0.0;
+            for (int k = 0; k < 3; k++) r2 += (a[k] - c[k]) * (a[k] - c[k]);
+            return r2 >= radius * radius;
+        },
+        [&](const double a[3], const double v[3]) { return linkFraction(a, v, c, radius, all); });
+    EXPECT_GT(e.count, 100u);
     EXPECT_EQ(dirCalls(log), e.count);
-    std::map<LinkKey, double> got = linksOf(log);
-    expectSameLinks(e.links, got, 1e-10);
-    bool wall[6] = {};
-    for (const auto &entry : got)
-        if (std::get<3>(entry.first) <= B) wall[std::get<3>(entry.first)] = true;
-    for (int d = E; d <= B; d++) EXPECT_TRUE(wall[d]) << "no distance towards wall " << d;
+    expectSameLinks(e.links, linksOf(log), 1e-10);
 }
 
 TEST(D3Q27Interactor, AdaptersLastAddedFirstAtSetUpAndInOrderAtUpdate)

@@ -185,6 +185,20 @@ INSTANTIATE_TEST_SUITE_P(Kernels, CollisionConservation, ::testing::ValuesIn(col
                          });
 
 //////////////////////////////////////////////////////////////////////////
+// a kernel without its boundary-condition processor or its data set refuses to calculate
+TEST(CollisionKernels, CalculateRefusesAMissingProcessorOrDataSet)
+{
+   for (KernelKind k : allKinds) {
+      SCOPED_TRACE(nameOf(k));
+      KernelBlock b(prototypeOf(k, 1.6), { 2, 2, 2 });
+      b.kernel->setBCProcessor(SPtr<BCProcessor>());
+      EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("BCProcessor is not exist!"), std::string::npos);
+      KernelBlock c(prototypeOf(k, 1.6), { 2, 2, 2 });
+      c.kernel->setDataSet(SPtr<DataSet3D>());
+      EXPECT_NE(messageOf([&] { c.kernel->calculate(0); }).find("DataSet is not exist!"), std::string::npos);
+   }
+}
+
 TEST(CollisionKernels, RestEquilibriumIsAFixedPoint)
 {
    for (KernelKind k : allKinds) {

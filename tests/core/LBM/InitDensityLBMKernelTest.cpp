@@ -8,6 +8,7 @@
 #include "LBM/D3Q27System.h"
 #include "LBM/InitDensityLBMKernel.h"
 #include "LBM/VoidLBMKernel.h"
+#include "basics/utilities/UbException.h"
 
 using namespace D3Q27System;
 
@@ -92,6 +93,25 @@ TEST(InitDensityLBMKernel, FluidNodesTakeTheEquilibriumOfTheirDensity)
             for (int d = 0; d < 27; ++d)
                EXPECT_NEAR(g[d], feq[d], 1e-15) << "direction " << d;
          }
+}
+
+TEST(InitDensityLBMKernel, CalculateRefusesAMissingProcessorOrDataSet)
+{
+   for (const bool withoutProcessor : { true, false }) {
+      auto kernel = cloned<InitDensityLBMKernel>({ 2, 2, 2 }, 1.7);
+      if (withoutProcessor)
+         kernel->setBCProcessor(SPtr<BCProcessor>());
+      else
+         kernel->setDataSet(SPtr<DataSet3D>());
+      try {
+         kernel->calculate(0);
+         ADD_FAILURE() << "no exception";
+      } catch (const UbException& e) {
+         EXPECT_NE(std::string(e.what()).find(withoutProcessor ? "BCProcessor is not exist!" : "DataSet is not exist!"),
+                   std::string::npos)
+             << e.what();
+      }
+   }
 }
 
 TEST(VoidLBMKernel, StoresNothingAndReportsTheBlockSize)

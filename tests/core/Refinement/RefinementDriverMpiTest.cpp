@@ -53,6 +53,21 @@ int countOf(const std::string &text, const std::string &word)
     return n;
 }
 
+TEST(RefineCrossAndInsideGbObjectHelper, RefusesAnObjectLevelAboveTheMaximum)
+{
+    auto grid = makeGrid(4, 4, 4, false);
+    RefineCrossAndInsideGbObjectHelper helper(grid, 2, MPICommunicator::getInstance());
+    helper.addGbObject(std::make_shared<GbSphere3D>(1.3, 1.7, 2.1, 0.35), 2);
+    try {
+        helper.addGbObject(std::make_shared<GbSphere3D>(1.3, 1.7, 2.1, 0.35), 4);
+        FAIL() << "no exception";
+    } catch (const UbException &e) {
+        EXPECT_NE(std::string(e.what()).find("refine level 4 of an object exceeds the maximum refine level 2"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 class RefinementDriver : public ::testing::TestWithParam<bool>
 {
 };

@@ -445,6 +445,39 @@ TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationSwitches)
     EXPECT_TRUE(first.at(NodeKey(0, 0, 0, 0, 4, 6, 6)).q[E] > 0.0f);
 }
 
+// nodes that other interactors made solid and undefined nodes keep their codes, whether the
+// solid phase runs or not; around them the mesh gets its wall distances as usual
+TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationLeavesForeignSolidAndUndefinedNodes)
+{
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
+    for (const bool solidPhase : { true, false }) {
+        SCOPED_TRACE(solidPhase ? "solid phase" : "no solid phase");
+        SPtr<Grid3D> g = makeMeshGrid(2, 8, 0.125);
+        setKernels(g);
+        SPtr<BCArray3D> bca = bcArrayOf(g->getBlock(0, 0, 0, 0));
+        // a foreign solid block just before the face x1 = cubeLo[0] (x1 = 4 lies at 0.4375) and an
+        // undefined layer x2 = 7 through the cube and its face
+        for (int x3 = 6; x3 <= 8; x3++)
+            for (int x2 = 5; x2 <= 6; x2++) bca->setSolid(4, x2, x3); // x2 = 6 lies within the face
+        for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+            for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) bca->setUndefined(x1, 7, x3);
+        auto interactor = meshInteractor(mesh, g);
+        interactor->setRunSolidPhase(solidPhase);
+        interactor->initInteractor2(0.0);
+
+        for (int x3 = 6; x3 <= 8; x3++)
+            for (int x2 = 5; x2 <= 6; x2++) {
+                EXPECT_TRUE(bca->isSolid(4, x2, x3)) << x2 << " " << x3;
+                EXPECT_FALSE(bca->hasBC(4, x2, x3)) << x2 << " " << x3;
+            }
+        for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+            for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) EXPECT_TRUE(bca->isUndefined(x1, 7, x3)) << x1 << " " << x3;
+        // the fluid node before the foreign block still sees the face
+        ASSERT_TRUE(bca->hasBC(4, 8, 6));
+        EXPECT_GT(bca->getBC(4, 8, 6)->getQ(E), 0.0f);
+    }
+}
+
 TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
@@ -519,8 +552,8 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesT
     setKernels(grid);
     auto interactor = meshInteractor(mesh, grid, Interactor3D::INVERSESOLID);
     interactor->initInteractor(0.0);
-    // the run reversed the mesh's normals: they point into the cube now
-    EXPECT_FLOAT_EQ((*mesh->getTriangles())[0].nz, 1.0f); // the first face is the bottom one
+    // the mesh keeps its outward normals
+    EXPECT_FLOAT_EQ((*mesh->getTriangles())[0].nz, -1.0f); // the first face is the bottom one
 
     std::map<NodeKey, NodeState> s = snapshot(grid);
     size_t links                   = 0;
@@ -555,9 +588,26 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesT
     }
     EXPECT_GT(links, 1000u);
 
-    // a second run turns the normals back
+    // a second run and a second interactor on the same mesh give the same records
     interactor->setQs(0.0);
     EXPECT_FLOAT_EQ((*mesh->getTriangles())[0].nz, -1.0f);
+    EXPECT_TRUE(snapshot(grid) == s) << "second run";
+    auto runOn = [](SPtr<GbTriFaceMesh3D> m, int type, bool combined) {
+        SPtr<Grid3D> g = makeMeshGrid(2, 8, 0.125);
+        setKernels(g);
+        auto i = meshInteractor(m, g, type);
+        if (combined)
+            i->initInteractor2(0.0);
+        else
+            i->initInteractor(0.0);
+        return snapshot(g);
+    };
+    EXPECT_TRUE(runOn(mesh, Interactor3D::INVERSESOLID, false) == s) << "second interactor";
+    // and a solid interactor on it sees the mesh a fresh one would
+    SPtr<GbTriFaceMesh3D> fresh = meshFromStl(testDir(), "cube_fresh", cubeTriangles(cubeLo, cubeHi));
+    for (const bool combined : { false, true })
+        EXPECT_TRUE(runOn(mesh, Interactor3D::SOLID, combined) == runOn(fresh, Interactor3D::SOLID, combined))
+            << (combined ? "initInteractor2" : "initInteractor");
 }
 
 TEST(D3Q27TriFaceMeshInteractor, SmallOperationsAndErrors)

@@ -13,6 +13,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
 #include "LBM/D3Q27System.h"
+#include "VisitorTestUtils.h"
 #include "Visitors/GenBlocksGridVisitor.h"
 #include "Visitors/InitDistributionsBlockVisitor.h"
 #include "Visitors/SetKernelBlockVisitor.h"
@@ -40,16 +41,6 @@ SPtr<Grid3D> makeGrid(int n1, int n2, int n3, int blockNX, double dx, double org
     GenBlocksGridVisitor gen(std::make_shared<GbCuboid3D>(org, org, org, org + n1 * L, org + n2 * L, org + n3 * L));
     grid->accept(gen);
     return grid;
-}
-
-void expectThrowWith(const std::function<void()> &f, const std::string &text)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << text;
-    } catch (const UbException &e) {
-        EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
-    }
 }
 } // namespace
 
@@ -82,6 +73,8 @@ TEST_P(GenBlocksTest, BlockCountsAndFirstBlockAtBoxMinimum)
     EXPECT_EQ(grid->getNX2(), 1);
     EXPECT_EQ(grid->getNX3(), 1);
     EXPECT_EQ(grid->getNumberOfBlocks(), c.expectedNX1);
+    // the count that memory estimates take before the blocks exist
+    EXPECT_EQ(GenBlocksGridVisitor::blocksAlongAxis(c.maxX1 - c.minX1, nx * dx, dx), c.expectedNX1);
 
     SPtr<Block3D> first = grid->getBlock(0, 0, 0, 0);
     ASSERT_TRUE(first);

@@ -122,10 +122,19 @@ std::string addFilesToCollection(const std::string &filename, const std::vector<
 std::string writeParallelFile(const std::string &writerName, const std::string &filename,
                               const std::vector<std::string> &pieceSources,
                               const std::vector<std::string> &pointDataNames,
-                              const std::vector<std::string> &cellDataNames, const char *pointDataType,
-                              const char *cellDataType)
+                              const std::vector<std::string> &pointDataTypes,
+                              const std::vector<std::string> &cellDataNames)
 {
     const std::string vtkfilename = filename + ".pvtu";
+    if (pointDataTypes.size() != pointDataNames.size())
+        throw UbException(UB_EXARGS, "parallel file " + vtkfilename + ": " + std::to_string(pointDataTypes.size()) +
+                                         " point data types for " + std::to_string(pointDataNames.size()) +
+                                         " point data names");
+    for (const auto &t : pointDataTypes)
+        if (t != "Float32" && t != "Float64")
+            throw UbException(UB_EXARGS, "parallel file " + vtkfilename + ": point data type \"" + t +
+                                             "\" is neither Float32 nor Float64");
+
     UBLOG(logDEBUG1, writerName << "::writeParallelFile to " << vtkfilename << " - start");
 
     std::ofstream out;
@@ -138,13 +147,14 @@ std::string writeParallelFile(const std::string &writerName, const std::string &
     out << "      <PDataArray type=\"Float32\" NumberOfComponents=\"3\"/>\n";
     out << "    </PPoints>\n";
     out << "    <PPointData>\n";
-    for (const auto &n : pointDataNames)
-        out << "      <PDataArray type=\"" << pointDataType << "\" Name=\"" << FileAccess::xmlEscape(n) << "\"/>\n";
+    for (std::size_t i = 0; i < pointDataNames.size(); ++i)
+        out << "      <PDataArray type=\"" << pointDataTypes[i] << "\" Name=\"" << FileAccess::xmlEscape(pointDataNames[i])
+            << "\"/>\n";
     out << "    </PPointData>\n";
     if (!cellDataNames.empty()) {
         out << "    <PCellData>\n";
         for (const auto &n : cellDataNames)
-            out << "      <PDataArray type=\"" << cellDataType << "\" Name=\"" << FileAccess::xmlEscape(n) << "\"/>\n";
+            out << "      <PDataArray type=\"Float32\" Name=\"" << FileAccess::xmlEscape(n) << "\"/>\n";
         out << "    </PCellData>\n";
     }
     for (const auto &s : pieceSources) out << "    <Piece Source=\"" << s << "\"/>\n";

@@ -15,9 +15,11 @@ std::string writeCollection(const std::string &filename, const std::vector<std::
 std::string addFilesToCollection(const std::string &filename, const std::vector<std::string> &filenames,
                                  double timestep, bool sepGroups, const std::string &endTag);
 
+/// Parallel file; point array i is declared with pointDataTypes[i] ("Float32" or "Float64"),
+/// cell arrays as "Float32", the type every piece writer gives them.
 std::string writeParallelFile(const std::string &writerName, const std::string &filename,
                               const std::vector<std::string> &pieceSources,
                               const std::vector<std::string> &pointDataNames,
-                              const std::vector<std::string> &cellDataNames, const char *pointDataType,
-                              const char *cellDataType);
+                              const std::vector<std::string> &pointDataTypes,
+                              const std::vector<std::string> &cellDataNames);
 } // namespace WbVtkXmlFiles

@@ -47,8 +47,3 @@ public:
 private:
     WbWriterAvsASCII() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterAvsASCIIRegistered = registerWbWriter<WbWriterAvsASCII>();
-}

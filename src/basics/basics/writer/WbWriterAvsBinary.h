@@ -48,8 +48,3 @@ public:
 private:
     WbWriterAvsBinary() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterAvsBinaryRegistered = registerWbWriter<WbWriterAvsBinary>();
-}

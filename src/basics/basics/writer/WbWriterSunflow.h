@@ -21,8 +21,3 @@ public:
 private:
     WbWriterSunflow() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterSunflowRegistered = registerWbWriter<WbWriterSunflow>();
-}

@@ -25,8 +25,3 @@ public:
 private:
     WbWriterTecPlotASCII() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterTecPlotASCIIRegistered = registerWbWriter<WbWriterTecPlotASCII>();
-}

@@ -50,8 +50,3 @@ public:
 private:
     WbWriterVtkASCII() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterVtkASCIIRegistered = registerWbWriter<WbWriterVtkASCII>();
-}

@@ -49,8 +49,3 @@ public:
 private:
     WbWriterVtkBinary() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterVtkBinaryRegistered = registerWbWriter<WbWriterVtkBinary>();
-}

@@ -306,7 +306,15 @@ std::string WbWriterVtkXmlASCII::writeParallelFile(const std::string &filename, 
                                                    std::vector<std::string> &pointDataNames,
                                                    std::vector<std::string> &cellDataNames)
 {
-    // Pieces of this writer carry Float64 node data (hexahedra) and Float32 cell data.
-    return WbVtkXmlFiles::writeParallelFile("WbWriterVtkXmlASCII", filename, pieceSources, pointDataNames,
-                                            cellDataNames, "Float64", "Float32");
+    return writeParallelFile(filename, pieceSources, pointDataNames,
+                             std::vector<std::string>(pointDataNames.size(), "Float64"), cellDataNames);
+}
+
+std::string WbWriterVtkXmlASCII::writeParallelFile(const std::string &filename, const std::vector<std::string> &pieceSources,
+                                                   const std::vector<std::string> &pointDataNames,
+                                                   const std::vector<std::string> &pointDataTypes,
+                                                   const std::vector<std::string> &cellDataNames)
+{
+    return WbVtkXmlFiles::writeParallelFile("WbWriterVtkXmlASCII", filename, pieceSources, pointDataNames, pointDataTypes,
+                                            cellDataNames);
 }

@@ -322,12 +322,19 @@ std::string WbWriterVtkXmlBinary::addFilesToCollection(const std::string &filena
     return WbVtkXmlFiles::addFilesToCollection(filename, filenames, timestep, sepGroups, pvdEndTag);
 }
 
-std::string WbWriterVtkXmlBinary::writeParallelFile(const std::string &filename,
-                                                    std::vector<std::string> &pieceSources,
+std::string WbWriterVtkXmlBinary::writeParallelFile(const std::string &filename, std::vector<std::string> &pieceSources,
                                                     std::vector<std::string> &pointDataNames,
                                                     std::vector<std::string> &cellDataNames)
 {
-    // Pieces of this writer carry Float64 node data (hexahedra) and Float32 cell data.
-    return WbVtkXmlFiles::writeParallelFile("WbWriterVtkXmlBinary", filename, pieceSources, pointDataNames,
-                                            cellDataNames, "Float64", "Float32");
+    return writeParallelFile(filename, pieceSources, pointDataNames,
+                             std::vector<std::string>(pointDataNames.size(), "Float64"), cellDataNames);
+}
+
+std::string WbWriterVtkXmlBinary::writeParallelFile(const std::string &filename, const std::vector<std::string> &pieceSources,
+                                                    const std::vector<std::string> &pointDataNames,
+                                                    const std::vector<std::string> &pointDataTypes,
+                                                    const std::vector<std::string> &cellDataNames)
+{
+    return WbVtkXmlFiles::writeParallelFile("WbWriterVtkXmlBinary", filename, pieceSources, pointDataNames, pointDataTypes,
+                                            cellDataNames);
 }

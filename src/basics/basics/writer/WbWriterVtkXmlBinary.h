@@ -27,8 +27,16 @@ public:
                                 const double &timestep, const bool &sepGroups);
     std::string addFilesToCollection(const std::string &filename, const std::vector<std::string> &filenames,
                                      const double &timestep, const bool &sepGroups);
+    /// Parallel file over pieces whose point arrays are all Float64 (nodes with double data, octs
+    /// with node data).
     std::string writeParallelFile(const std::string &filename, std::vector<std::string> &pieceSources,
                                   std::vector<std::string> &pointDataNames, std::vector<std::string> &cellDataNames);
+    /// Parallel file declaring point array i as pointDataTypes[i] ("Float32" or "Float64"): the
+    /// type the pieces carry (Float32 from nodes, lines, triangles and quads with node data).
+    std::string writeParallelFile(const std::string &filename, const std::vector<std::string> &pieceSources,
+                                  const std::vector<std::string> &pointDataNames,
+                                  const std::vector<std::string> &pointDataTypes,
+                                  const std::vector<std::string> &cellDataNames);
 
     std::string writeNodes(const std::string &filename, const Nodes &nodes) override;
     std::string writeNodesWithNodeData(const std::string &filename, const Nodes &nodes, const Names &datanames,
@@ -71,8 +79,3 @@ public:
 private:
     WbWriterVtkXmlBinary() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterVtkXmlBinaryRegistered = registerWbWriter<WbWriterVtkXmlBinary>();
-}

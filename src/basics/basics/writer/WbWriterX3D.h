@@ -21,8 +21,3 @@ public:
 private:
     WbWriterX3D() = default;
 };
-
-namespace
-{
-[[maybe_unused]] const bool wbWriterX3DRegistered = registerWbWriter<WbWriterX3D>();
-}

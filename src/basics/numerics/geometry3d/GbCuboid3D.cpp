@@ -13,11 +13,6 @@
 #include "numerics/geometry3d/creator/GbCuboid3DCreator.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 
-[[maybe_unused]] static const bool gbCuboid3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbCuboid3DCreator::getInstance());
-    return true;
-}();
-
 GbCuboid3D::GbCuboid3D() : p1(new GbPoint3D(0.0, 0.0, 0.0)), p2(new GbPoint3D(0.0, 0.0, 0.0))
 {
     name = "cuboid";

@@ -13,11 +13,6 @@
 #include "numerics/geometry3d/creator/GbCylinder3DCreator.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 
-[[maybe_unused]] static const bool gbCylinder3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbCylinder3DCreator::getInstance());
-    return true;
-}();
-
 namespace
 {
 const double TOL = 1e-11;

@@ -13,11 +13,6 @@
 #include "numerics/geometry3d/creator/GbLine3DCreator.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 
-[[maybe_unused]] static const bool gbLine3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbLine3DCreator::getInstance());
-    return true;
-}();
-
 GbLine3D::GbLine3D() = default;
 
 GbLine3D::GbLine3D(GbPoint3D* point1, GbPoint3D* point2) : p1(point1), p2(point2)

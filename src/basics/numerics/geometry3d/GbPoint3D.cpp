@@ -10,11 +10,6 @@
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbPoint3DCreator.h"
 
-[[maybe_unused]] static const bool gbPoint3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbPoint3DCreator::getInstance());
-    return true;
-}();
-
 GbPoint3D::GbPoint3D() = default;
 
 GbPoint3D::GbPoint3D(const double& x1p, const double& x2p, const double& x3p) : x1(x1p), x2(x2p), x3(x3p) {}

@@ -8,11 +8,6 @@
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbPolygon3DCreator.h"
 
-[[maybe_unused]] static const bool gbPolygon3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbPolygon3DCreator::getInstance());
-    return true;
-}();
-
 GbPolygon3D::GbPolygon3D()
 {
     init();

@@ -8,11 +8,6 @@
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbQuadFaceMesh3DCreator.h"
 
-[[maybe_unused]] static const bool gbQuadFaceMesh3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbQuadFaceMesh3DCreator::getInstance());
-    return true;
-}();
-
 GbQuadFaceMesh3D::GbQuadFaceMesh3D()
 {
     name  = "new GbMesh";

@@ -14,11 +14,6 @@
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbSphere3DCreator.h"
 
-[[maybe_unused]] static const bool gbSphere3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbSphere3DCreator::getInstance());
-    return true;
-}();
-
 namespace
 {
 const double TOL = 1e-11;

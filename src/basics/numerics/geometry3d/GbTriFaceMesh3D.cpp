@@ -30,11 +30,6 @@
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbTriFaceMesh3DCreator.h"
 
-[[maybe_unused]] static const bool gbTriFaceMesh3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbTriFaceMesh3DCreator::getInstance());
-    return true;
-}();
-
 namespace
 {
 const Kd::CountRayIntersectionHandler<double> rayHandler;

@@ -16,11 +16,6 @@
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbTriangle3DCreator.h"
 
-[[maybe_unused]] static const bool gbTriangle3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbTriangle3DCreator::getInstance());
-    return true;
-}();
-
 namespace
 {
 GbVector3D vec(GbPoint3D* p) { return GbVector3D(p->getX1Coordinate(), p->getX2Coordinate(), p->getX3Coordinate()); }

@@ -21,11 +21,6 @@
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbTriangularMesh3DCreator.h"
 
-[[maybe_unused]] static const bool gbTriangularMesh3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbTriangularMesh3DCreator::getInstance());
-    return true;
-}();
-
 GbTriangularMesh3D::GbTriangularMesh3D()
 {
     name      = "new GbMesh";

@@ -19,11 +19,6 @@
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbVoxelMatrix3DCreator.h"
 
-[[maybe_unused]] static const bool gbVoxelMatrix3DRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbVoxelMatrix3DCreator::getInstance());
-    return true;
-}();
-
 const float GbVoxelMatrix3D::SOLID = 1.0f;
 const float GbVoxelMatrix3D::FLUID = 0.0f;
 

@@ -4,11 +4,6 @@
 
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 
-[[maybe_unused]] static const bool gbQuadFaceMesh3DCreatorRegistered = [] {
-    GbObject3DFactory::getInstance()->addObObjectCreator(GbQuadFaceMesh3DCreator::getInstance());
-    return true;
-}();
-
 GbQuadFaceMesh3DCreator* GbQuadFaceMesh3DCreator::getInstance()
 {
     static GbQuadFaceMesh3DCreator instance;
