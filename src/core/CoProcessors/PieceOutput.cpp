@@ -1,5 +1,13 @@
 #include "CoProcessors/PieceOutput.h"
 
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BCProcessor.h"
+#include "CoProcessors/CoProcessorBlocks.h"
+#include "Data/DataSet3D.h"
+#include "Data/DistributionArray3D.h"
+#include "Grid/Block3D.h"
+#include "Grid/Grid3D.h"
+#include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
@@ -31,6 +39,31 @@ void addCells(Piece &piece, const CbArray3D<int> &nodeNumbers, int n1, int n2, i
             }
 }
 
+void addBlockNodes(Piece &piece, const Grid3D &grid, const SPtr<Block3D> &block,
+                   const std::function<void(int, int, int)> &push)
+{
+    SPtr<LBMKernel> kernel = block ? block->getKernel() : nullptr;
+    if (!kernel) return;
+    const BCArray3D &bcArray = *kernel->getBCProcessor()->getBCArray();
+    const DistributionArray3D &distributions = *kernel->getDataSet()->getFdistributions();
+    const UbTupleDouble3 org = grid.getBlockWorldCoordinates(block);
+    const UbTupleDouble3 off = grid.getNodeOffset(block);
+    const double dx = grid.getDeltaX(block);
+    const int nx1 = static_cast<int>(distributions.getNX1());
+    const int nx2 = static_cast<int>(distributions.getNX2());
+    const int nx3 = static_cast<int>(distributions.getNX3());
+    CbArray3D<int> nodeNumbers(nx1, nx2, nx3, -1);
+    int nr = static_cast<int>(piece.nodes.size());
+    forEachDefinedNode(bcArray, nx1, nx2, nx3, [&](int x1, int x2, int x3) {
+        nodeNumbers(x1, x2, x3) = nr++;
+        piece.nodes.emplace_back(static_cast<float>(val<1>(org) - val<1>(off) + x1 * dx),
+                                 static_cast<float>(val<2>(org) - val<2>(off) + x2 * dx),
+                                 static_cast<float>(val<3>(org) - val<3>(off) + x3 * dx));
+        push(x1, x2, x3);
+    });
+    addCells(piece, nodeNumbers, nx1 - 2, nx2 - 2, nx3 - 2);
+}
+
 void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::string &what)
 {
     std::vector<int> local{ error ? 1 : 0 }, all;
@@ -50,6 +83,13 @@ FileNames stepFiles(const std::string &path, const std::string &kind, int rank, 
     names.collection = path + "/" + kind + "/" + kind + "_collection";
     names.piece = names.parallel + "/" + kind + UbSystem::toString(rank) + "_" + UbSystem::toString(istep);
     return names;
+}
+
+PieceWriter nodesWithNodeData(WbWriter *writer)
+{
+    return [writer](const std::string &name, Piece &piece) {
+        return writer->writeNodesWithNodeData(name, piece.nodes, piece.datanames, piece.data);
+    };
 }
 
 PieceWriter octsWithNodeData(WbWriter *writer)

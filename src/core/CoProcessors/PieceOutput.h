@@ -9,7 +9,9 @@
 #include "basics/container/CbArray3D.h"
 #include "basics/utilities/UbTuple.h"
 
+class Block3D;
 class Communicator;
+class Grid3D;
 class WbWriter;
 class UbScheduler;
 
@@ -40,6 +42,12 @@ struct Piece {
 /// a node number below 0 is a node left out, and so is every cell that touches it.
 void addCells(Piece &piece, const CbArray3D<int> &nodeNumbers, int n1, int n2, int n3);
 
+/// Appends the nodes of a block with a kernel that are neither solid nor undefined (indexes below
+/// the distribution extents minus 1), each at block origin - node offset + index * dx, calls
+/// `push` (x1, x2, x3) for each to append its values to the data, and adds the cells between them.
+void addBlockNodes(Piece &piece, const Grid3D &grid, const SPtr<Block3D> &block,
+                   const std::function<void(int, int, int)> &push);
+
 /// The files of one output step: the piece (without extension), the parallel file, the
 /// directory of the piece relative to the parallel file ("" for the same directory) and the
 /// collection.
@@ -58,6 +66,8 @@ FileNames stepFiles(const std::string &path, const std::string &kind, int rank, 
 using PieceWriter = std::function<std::string(const std::string &name, Piece &piece)>;
 /// The hexahedra with node data of `writer`.
 PieceWriter octsWithNodeData(WbWriter *writer);
+/// The points with node data of `writer` (the cells of the piece are not written).
+PieceWriter nodesWithNodeData(WbWriter *writer);
 
 /// Collective: every process writes its piece; the root writes the parallel file over the pieces
 /// of all processes (of its own alone when `gatherPieces` is false, for pieces that are equal on

@@ -44,12 +44,8 @@ void WriteMQFromSelectionCoProcessor::collectData(double step)
 {
     PieceOutput::FileNames names = PieceOutput::stepFiles(path, "mqSelect", gridRank, static_cast<int>(step));
     names.collection             = path + "/mqSelect/mq_collection";
-    WbWriter *const w            = writer;
-    const PieceOutput::PieceWriter nodesWithData = [w](const std::string &name, PieceOutput::Piece &p) {
-        return w->writeNodesWithNodeData(name, p.nodes, p.datanames, p.data);
-    };
     PieceOutput::collectAndWrite(
-        *comm, nodesWithData, names, "WriteMQFromSelectionCoProcessor", "WriteMQFromSelectionCoProcessor", step,
+        *comm, PieceOutput::nodesWithNodeData(writer), names, "WriteMQFromSelectionCoProcessor", "WriteMQFromSelectionCoProcessor", step,
         *scheduler, piece, WriteMacroscopicQuantitiesCoProcessor::dataNames(), [&] {
             for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
                 for (const SPtr<Block3D> &block : blocks.perLevel[static_cast<std::size_t>(level)]) {

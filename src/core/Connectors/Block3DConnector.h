@@ -1,5 +1,9 @@
 #pragma once
 
+#include "PointerDefinitions.h"
+
+class InterpolationProcessor;
+
 //! Exchange of distributions across one face, edge or corner of a block.
 //! Calling order per level: init, sendTransmitterDataSize, receiveTransmitterDataSize once;
 //! per exchange prepareForReceive/prepareForSend, fillSendVectors/sendVectors,
@@ -12,6 +16,9 @@ public:
     virtual ~Block3DConnector() = default;
 
     virtual void init() = 0;
+
+    //! The interpolation processor of a coarse/fine connector; null for the others.
+    virtual SPtr<InterpolationProcessor> getInterpolationProcessor() const { return nullptr; }
 
     virtual void sendTransmitterDataSize()    = 0;
     virtual void receiveTransmitterDataSize() = 0;

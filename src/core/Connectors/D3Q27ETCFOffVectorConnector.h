@@ -56,6 +56,7 @@ public:
     void setFineBlockFlagsFC(int subLink, int flagsFC) { fineFlagsFC[subLink] = flagsFC; }
 
     void init() override;
+    SPtr<InterpolationProcessor> getInterpolationProcessor() const override { return iprocessor; }
 
     void sendTransmitterDataSize() override;
     void receiveTransmitterDataSize() override;

@@ -47,6 +47,7 @@ public:
                                 InterpolationProcessorPtr iprocessor, CFconnectorType connType);
 
     void init() override;
+    SPtr<InterpolationProcessor> getInterpolationProcessor() const override { return iprocessor; }
 
     void sendTransmitterDataSize() override;
     void receiveTransmitterDataSize() override;

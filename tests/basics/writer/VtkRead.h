@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -69,7 +70,12 @@ inline VtkRead vtkRead(const std::string &reader, const std::string &file)
             VtkArray a;
             in >> name >> a.components >> a.tuples >> a.type;
             a.values.resize(static_cast<std::size_t>(a.components * a.tuples));
-            for (auto &v : a.values) in >> v;
+            // strtod reads the "nan" and "inf" that python prints, which operator>> refuses
+            for (auto &v : a.values) {
+                std::string number;
+                in >> number;
+                v = std::strtod(number.c_str(), nullptr);
+            }
             (word == "pointdata" ? r.pointData : r.cellData)[name] = a;
         }
     }

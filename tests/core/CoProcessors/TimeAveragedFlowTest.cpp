@@ -39,6 +39,7 @@
 #include "numerics/geometry3d/GbCuboid3D.h"
 
 #include "../../basics/writer/VtkRead.h"
+#include "ChannelRun.h"
 #include "TimeAveragedTestFiles.h"
 
 namespace fs = std::filesystem;
@@ -106,34 +107,15 @@ struct Channel {
 
     SPtr<MPIIOMigrationCoProcessor> checkpoints(const std::string &path, double step)
     {
-        auto cp = std::make_shared<MPIIOMigrationCoProcessor>(grid, std::make_shared<UbScheduler>(step, step, step),
-                                                              path, comm());
-        cp->setLBMKernel(kernel);
-        cp->setBCProcessor(bcProcessor);
-        return cp;
+        return channel_run::checkpoints(grid, kernel, bcProcessor, path, step);
     }
 
     void run(int lastStep, const std::vector<SPtr<CoProcessor>> &coProcessors)
     {
-        if (!connected) {
-            auto iProcessor = std::make_shared<CompressibleOffsetMomentsInterpolationProcessor>();
-            iProcessor->setBulkViscosity(nuLB, 10.0 * nuLB);
-            SetConnectorsBlockVisitor connectors(comm(), true, D3Q27System::FENDDIR + 1, nuLB, iProcessor);
-            grid->accept(connectors);
-            connected = true;
-        }
-        BasicCalculator calculator(grid, std::make_shared<UbScheduler>(1e9, 1e9), lastStep);
-        for (const auto &c : coProcessors) calculator.addCoProcessor(c);
-        calculator.calculate();
-        grid->setTimeStep(lastStep);
+        channel_run::run(grid, connected, nuLB, lastStep, coProcessors);
     }
 
-    std::vector<SPtr<Block3D>> ownBlocks() const
-    {
-        std::vector<SPtr<Block3D>> blocks;
-        grid->getBlocks(0, comm()->getProcessID(), true, blocks);
-        return blocks;
-    }
+    std::vector<SPtr<Block3D>> ownBlocks() const { return channel_run::ownBlocks(*grid); }
 };
 
 const std::string parabola = std::to_string(force / (2.0 * nuLB)) + "*x3*(" + std::to_string(H) + "-x3)";

@@ -1,0 +1,84 @@
+// Wall densities of the channel of StatisticsTestChannel.h at rest with a raised density.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "CoProcessors/PressureCoefficientCoProcessor.h"
+#include "basics/utilities/UbException.h"
+
+#include "StatisticsTestChannel.h"
+
+namespace
+{
+using namespace stats_test;
+
+const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
+
+struct SampleCase {
+    const char *name;
+    double interval, begin, end;
+};
+
+class PressureCoefficientSamples : public ::testing::TestWithParam<SampleCase>
+{
+};
+
+// The mean divides the sum by the samples taken, whatever the interval and the begin.
+TEST_P(PressureCoefficientSamples, MeanOfAConstantDensityIsTheDensity)
+{
+    const SampleCase c = GetParam();
+    Channel ch({ 2, { 1.0, 0.0, 0.0 }, true, 1.0, 0.05 });
+    ch.U = 0.0;
+    ch.freshStart();
+    // the density value of the macroscopic functions: the deviation from 1
+    const double rho = 0.02;
+    InitDistributionsBlockVisitor init;
+    init.setRho(rho);
+    ch.grid->accept(init);
+    const std::string prefix = freshDir(std::string("pc_") + c.name) + "/pc";
+    PressureCoefficientCoProcessor pc(ch.grid, std::make_shared<UbScheduler>(c.interval, c.begin, c.end),
+                                      std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 9.0, 9.0, 1.0), prefix, comm());
+    pc.addInteractor(ch.lower);
+    pc.addInteractor(ch.upper); // outside the cuboid: no nodes
+    for (int step = 0; step <= c.end; ++step) pc.process(step);
+    if (!comm()->isRoot()) return;
+
+    std::ifstream in(prefix + std::to_string(int(c.end)) + ".csv");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "x1;x2;x3;rho");
+    int rows = 0;
+    while (std::getline(in, line)) {
+        std::replace(line.begin(), line.end(), ';', ' ');
+        std::istringstream values(line);
+        double x1, x2, x3, r;
+        values >> x1 >> x2 >> x3 >> r;
+        EXPECT_NEAR(x3, 0.5, 1e-12);
+        EXPECT_NEAR(r, rho, 1e-5) << "sum over the samples divided by their number";
+        ++rows;
+    }
+    EXPECT_EQ(rows, wallNodes * wallNodes);
+    std::ifstream bin(prefix + std::to_string(int(c.end)) + ".bin", std::ios::binary | std::ios::ate);
+    EXPECT_EQ(bin.tellg(), std::streamoff(32 * wallNodes * wallNodes));
+}
+
+INSTANTIATE_TEST_SUITE_P(PressureCoefficientCoProcessor, PressureCoefficientSamples,
+                         ::testing::Values(SampleCase{ "every_step", 1, 0, 12 }, SampleCase{ "interval_5", 5, 0, 20 },
+                                           SampleCase{ "interval_3_from_4", 3, 4, 13 }),
+                         [](const ::testing::TestParamInfo<SampleCase> &i) { return std::string(i.param.name); });
+
+TEST(PressureCoefficientCoProcessor, MissingOrTruncatedFileIsRefused)
+{
+    Channel ch({ 2, { 1.0, 0.0, 0.0 }, true, 1.0, 0.05 });
+    ch.freshStart();
+    const std::string prefix = freshDir("pc_read") + "/pc";
+    PressureCoefficientCoProcessor pc(ch.grid, std::make_shared<UbScheduler>(1, 0, 10),
+                                      std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 9.0, 9.0, 1.0), prefix, comm());
+    if (!comm()->isRoot()) return;
+    EXPECT_THROW(pc.readValues(3), UbException);
+    std::ofstream(prefix + "3.bin", std::ios::binary) << "0123456789";
+    EXPECT_THROW(pc.readValues(3), UbException);
+}
+} // namespace
