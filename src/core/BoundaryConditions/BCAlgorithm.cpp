@@ -1,12 +1,8 @@
 #include "BoundaryConditions/BCAlgorithm.h"
 
-#include <cmath>
-#include <sstream>
-
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "Data/DistributionArray3D.h"
-#include "basics/utilities/UbException.h"
 
 BCAlgorithm::BCAlgorithm() { setCompressible(false); }
 
@@ -21,16 +17,7 @@ void BCAlgorithm::setNodeIndex(int ix1, int ix2, int ix3)
 
 void BCAlgorithm::setBcPointer(SPtr<BoundaryConditions> bc) { bcPtr = bc; }
 
-void BCAlgorithm::setCollFactor(double cf)
-{
-    if (dividesByOneMinusCollFactor && std::fabs(1.0 - cf) < 1e-11) {
-        std::stringstream s;
-        s << "collision factor " << cf << " is not allowed for algorithm type " << int(type)
-          << ": the pre-collision value is rebuilt by dividing by (1 - collFactor)";
-        throw UbException(UB_EXARGS, s.str());
-    }
-    collFactor = cf;
-}
+void BCAlgorithm::setCollFactor(double cf) { collFactor = cf; }
 
 void BCAlgorithm::setCompressible(bool c)
 {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "PointerDefinitions.h"
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BoundaryConditions.h"
+#include "Data/DistributionArray3D.h"
 #include "LBM/D3Q27System.h"
 
-class BoundaryConditions;
-class BCArray3D;
-class DistributionArray3D;
 
 //! Applies one boundary rule at one node. One clone per boundary node; the
 //! set-up gives it node index, record, distributions, collision factor,
@@ -28,7 +28,6 @@ public:
 
     void setNodeIndex(int x1, int x2, int x3);
     void setBcPointer(SPtr<BoundaryConditions> bc);
-    //! refuses 1 for algorithms that rebuild the pre-collision value by dividing by (1 - collFactor)
     void setCollFactor(double cf);
     void setCompressible(bool c);
     void setBcArray(SPtr<BCArray3D> bcarray);
@@ -51,11 +50,34 @@ protected:
                 flaggedDirs[numFlaggedDirs++] = d;
     }
 
+    //! Interpolated bounce-back from post-collision values only: the population that returns
+    //! to the node along invDir, for the wall at the fraction q of the link along dir.
+    //! fDir and fInv are the node's own values of dir and invDir; the third value is that of dir
+    //! at the fluid node one link behind (x - c_dir), which streams into the node next.
+    //! Where that node is not fluid, or a boundary cuts the link to it (its value is then the one
+    //! this node's rule writes), the population is simply bounced back.
+    //! wallTerm is the momentum the moving wall adds at the wall (0 at rest).
+    LBMReal bounceBack(int dir, LBMReal q, LBMReal fDir, LBMReal fInv, LBMReal wallTerm) const
+    {
+        const int y1 = x1 - D3Q27System::DX1[dir], y2 = x2 - D3Q27System::DX2[dir], y3 = x3 - D3Q27System::DX3[dir];
+        if (!bcArray || y1 < 0 || y2 < 0 || y3 < 0 || !bcArray->validIndices(y1, y2, y3) ||
+            !bcArray->isFluid(y1, y2, y3) || linkIsCut(dir))
+            return fDir - wallTerm;
+        const LBMReal fBehind = distributions->getDistributionInvForDirection(y1, y2, y3, dir);
+        return (q * (fDir + fInv) + (1.0 - q) * fBehind - wallTerm) / (1.0 + q);
+    }
+
+    //! a boundary of any kind crosses the link from the node along the inverse of dir
+    bool linkIsCut(int dir) const
+    {
+        const BoundaryConditions &bc = *bcPtr;
+        return BoundaryConditions::isFlagSet(
+            bc.noSlipFlags | bc.slipFlags | bc.velocityFlags | bc.densityFlags | bc.extraFlags, dir);
+    }
+
     bool compressible{ false };
     unsigned char type{ 255 };
     bool preCollision{ false };
-    //! the rule divides by (1 - collFactor)
-    bool dividesByOneMinusCollFactor{ false };
 
     SPtr<BoundaryConditions> bcPtr;
     SPtr<DistributionArray3D> distributions;

@@ -7,7 +7,6 @@ NoSlipBCAlgorithm::NoSlipBCAlgorithm()
 {
     type                       = 3;
     preCollision               = false;
-    dividesByOneMinusCollFactor = true;
 }
 
 NoSlipBCAlgorithm::~NoSlipBCAlgorithm() = default;
@@ -23,21 +22,14 @@ void NoSlipBCAlgorithm::applyBC()
         return;
 
     LBMReal f[27];
-    LBMReal feq[27];
-    DistributionArray3D &dist = *distributions;
-    dist.getDistributionInv(f, x1, x2, x3);
-    LBMReal rho, vx1, vx2, vx3;
-    calcMacrosFct(f, rho, vx1, vx2, vx3);
-    calcFeqFct(feq, rho, vx1, vx2, vx3);
+    distributions->getDistributionInv(f, x1, x2, x3);
 
     const float *const qs = bcPtr->q;
     for (int k = 0; k < numFlaggedDirs; ++k) {
-        const int fdir    = flaggedDirs[k];
-        const int invDir  = D3Q27System::INVDIR[fdir];
-        const LBMReal q   = (LBMReal)qs[invDir];
-        const LBMReal fpre = feq[invDir] + (f[invDir] - feq[invDir]) / (1.0 - collFactor);
-        const LBMReal v   = q / (1.0 + q) * (f[fdir] + f[invDir]) + (1.0 - q) / (1.0 + q) * fpre;
-        dist.setDistributionForDirection(v, x1 + D3Q27System::DX1[invDir], x2 + D3Q27System::DX2[invDir],
-                                         x3 + D3Q27System::DX3[invDir], fdir);
+        const int fdir   = flaggedDirs[k];
+        const int invDir = D3Q27System::INVDIR[fdir];
+        const LBMReal v  = bounceBack(invDir, (LBMReal)qs[invDir], f[invDir], f[fdir], 0.0);
+        distributions->setDistributionForDirection(v, x1 + D3Q27System::DX1[invDir], x2 + D3Q27System::DX2[invDir],
+                                                   x3 + D3Q27System::DX3[invDir], fdir);
     }
 }

@@ -17,7 +17,6 @@ SlipBCAlgorithm::SlipBCAlgorithm()
 {
     type                        = 4;
     preCollision                = false;
-    dividesByOneMinusCollFactor = true;
 }
 
 SlipBCAlgorithm::~SlipBCAlgorithm() = default;
@@ -34,14 +33,12 @@ void SlipBCAlgorithm::applyBC()
         return;
 
     LBMReal f[27];
-    LBMReal feq[27];
     DistributionArray3D &dist = *distributions;
     dist.getDistributionInv(f, x1, x2, x3);
     LBMReal drho, vx1, vx2, vx3;
     calcMacrosFct(f, drho, vx1, vx2, vx3);
-    calcFeqFct(feq, drho, vx1, vx2, vx3);
 
-    // tangential velocity; feq keeps the full one
+    // tangential velocity
     const double n1 = bc.normalX1, n2 = bc.normalX2, n3 = bc.normalX3;
     const double a = vx1 * n1 + vx2 * n2 + vx3 * n3;
     vx1 -= a * n1;
@@ -57,8 +54,7 @@ void SlipBCAlgorithm::applyBC()
         const LBMReal velocity =
             wallTermFactor[invDir] *
             (D3Q27System::DX1[invDir] * vx1 + D3Q27System::DX2[invDir] * vx2 + D3Q27System::DX3[invDir] * vx3);
-        const LBMReal fpre = (f[invDir] - feq[invDir]) / (1.0 - collFactor) + feq[invDir];
-        const LBMReal v    = (1.0 - q) / (1.0 + q) * fpre + (q * (f[invDir] + f[fdir]) - velocity * rho) / (1.0 + q);
+        const LBMReal v  = bounceBack(invDir, q, f[invDir], f[fdir], velocity * rho);
         dist.setDistributionForDirection(v, x1 + D3Q27System::DX1[invDir], x2 + D3Q27System::DX2[invDir],
                                          x3 + D3Q27System::DX3[invDir], fdir);
     }

@@ -7,7 +7,6 @@ ThinWallNoSlipBCAlgorithm::ThinWallNoSlipBCAlgorithm()
 {
     type                        = TYPE;
     preCollision                = false;
-    dividesByOneMinusCollFactor = true;
     for (LBMReal &v : passValues)
         v = 0.0;
 }
@@ -35,20 +34,13 @@ void ThinWallNoSlipBCAlgorithm::applyBC()
         return;
     }
 
+    // every thin-wall node of the block reads before any of them writes
     LBMReal f[27];
-    LBMReal feq[27];
     dist.getDistributionInv(f, x1, x2, x3);
-    LBMReal drho, vx1, vx2, vx3;
-    calcMacrosFct(f, drho, vx1, vx2, vx3);
-    calcFeqFct(feq, drho, vx1, vx2, vx3);
-
     const float *const qs = bcPtr->q;
     for (int k = 0; k < numFlaggedDirs; ++k) {
         const int fdir   = flaggedDirs[k];
         const int invDir = D3Q27System::INVDIR[fdir];
-        const LBMReal q  = (LBMReal)qs[invDir];
-        passValues[fdir] = (1.0 - q) / (1.0 + q) * 0.5 *
-                           ((f[invDir] + f[fdir] - collFactor * (feq[fdir] + feq[invDir])) / (1.0 - collFactor) +
-                            (f[invDir] - f[fdir]));
+        passValues[fdir] = bounceBack(invDir, (LBMReal)qs[invDir], f[invDir], f[fdir], 0.0);
     }
 }

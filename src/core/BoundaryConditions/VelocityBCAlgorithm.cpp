@@ -7,7 +7,6 @@ VelocityBCAlgorithm::VelocityBCAlgorithm()
 {
     type                        = 0;
     preCollision                = false;
-    dividesByOneMinusCollFactor = true;
 }
 
 VelocityBCAlgorithm::~VelocityBCAlgorithm() = default;
@@ -23,22 +22,18 @@ void VelocityBCAlgorithm::applyBC()
         return;
 
     LBMReal f[27];
-    LBMReal feq[27];
     DistributionArray3D &dist = *distributions;
     dist.getDistributionInv(f, x1, x2, x3);
     LBMReal rho, vx1, vx2, vx3;
     calcMacrosFct(f, rho, vx1, vx2, vx3);
-    calcFeqFct(feq, rho, vx1, vx2, vx3);
     const LBMReal rhoFactor = 1.0 + rho * compressibleFactor;
 
     const BoundaryConditions &bc = *bcPtr;
     for (int k = 0; k < numFlaggedDirs; ++k) {
-        const int fdir     = flaggedDirs[k];
-        const int invDir   = D3Q27System::INVDIR[fdir];
-        const LBMReal q    = (LBMReal)bc.q[invDir];
+        const int fdir         = flaggedDirs[k];
+        const int invDir       = D3Q27System::INVDIR[fdir];
         const LBMReal velocity = (LBMReal)bc.getBoundaryVelocity(invDir);
-        const LBMReal fpre = feq[invDir] + (f[invDir] - feq[invDir]) / (1.0 - collFactor);
-        const LBMReal v    = (1.0 - q) / (1.0 + q) * fpre + (q * (f[invDir] + f[fdir]) - velocity * rhoFactor) / (1.0 + q);
+        const LBMReal v = bounceBack(invDir, (LBMReal)bc.q[invDir], f[invDir], f[fdir], velocity * rhoFactor);
         dist.setDistributionForDirection(v, x1 + D3Q27System::DX1[invDir], x2 + D3Q27System::DX2[invDir],
                                          x3 + D3Q27System::DX3[invDir], fdir);
     }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -25,7 +25,7 @@
 #include "basics/utilities/UbFileOutputASCII.h"
 #include "basics/utilities/UbSystem.h"
 
-namespace MPIIOCheckpointTools
+namespace MPIIOCheckpoint
 {
 int worldRank()
 {
@@ -39,6 +39,16 @@ int worldSize()
     int size = 1;
     MPI_Comm_size(MPI_COMM_WORLD, &size);
     return size;
+}
+
+std::vector<SPtr<Block3D>> collectOwnBlocks(const Grid3D &grid)
+{
+    std::vector<SPtr<Block3D>> blocks;
+    const int rank     = worldRank();
+    const int minLevel = grid.getCoarsestInitializedLevel();
+    const int maxLevel = grid.getFinestInitializedLevel();
+    for (int level = minLevel; level >= 0 && level <= maxLevel; level++) grid.getBlocks(level, rank, blocks);
+    return blocks;
 }
 
 ContiguousType::ContiguousType(MPI_Datatype &member, int count, MPI_Datatype base) : type(member)
@@ -63,8 +73,6 @@ const ArrayKind arrayKinds[6] = {
     { "/cpRelaxationFactor.bin", "writeRelaxationFactor", "readRelaxationFactor", "relaxation factor" },
 };
 
-namespace
-{
 SPtr<AverageValuesArray3D> get4D(const DataSet3D &ds, int array)
 {
     switch (array) {
@@ -76,8 +84,8 @@ SPtr<AverageValuesArray3D> get4D(const DataSet3D &ds, int array)
         default: return SPtr<AverageValuesArray3D>();
     }
 }
-} // namespace
 
+//! Extents (d4 = 1 for the relaxation factor) and values of an array of the data set; null when absent.
 std::vector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4])
 {
     if (array == relaxationFactorArray) {
@@ -98,6 +106,7 @@ std::vector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4
     return &a->getDataVector();
 }
 
+//! Installs a new array adopting values (whose size is the product of the extents).
 void setArray(DataSet3D &ds, int array, std::vector<double> &values, const std::int32_t d[4])
 {
     if (array == relaxationFactorArray) {
@@ -121,6 +130,8 @@ std::int32_t to32(long long value, const std::string &what)
     return static_cast<std::int32_t>(value);
 }
 
+//! Collective: the values of the processes that own blocks must agree; the others take them over.
+//! Returns whether any process owns blocks.
 bool agreeOnValues(std::vector<int> &values, bool hasBlocks, const std::string &what)
 {
     const int count = static_cast<int>(values.size()) + 1;
@@ -142,7 +153,230 @@ bool agreeOnValues(std::vector<int> &values, bool hasBlocks, const std::string &
     return first >= 0;
 }
 
-BoundaryConditionRecord toRecord(const SPtr<BoundaryConditions> &bc)
+MPI_Datatype makeRecordType(int count, const int *blocks, const MPI_Datatype *types, MPI_Aint recordSize)
+{
+    std::vector<MPI_Aint> offsets((size_t)count, 0);
+    for (int i = 1; i < count; i++) {
+        MPI_Aint lb, extent;
+        MPI_Type_get_extent(types[i - 1], &lb, &extent);
+        offsets[(size_t)i] = offsets[(size_t)i - 1] + blocks[i - 1] * extent;
+    }
+    MPI_Datatype tmp, type;
+    MPI_Type_create_struct(count, blocks, offsets.data(), types, &tmp);
+    MPI_Type_create_resized(tmp, 0, recordSize, &type);
+    MPI_Type_free(&tmp);
+    MPI_Type_commit(&type);
+    return type;
+}
+
+SPtr<D3Q27EsoTwist3DSplittedVector> distributionsOf(const Block3D &block, ArrayShapeRecord shapes[3],
+                                                    ArrayPresenceFlags &flags)
+{
+    const std::string where = "block " + std::to_string(block.getGlobalID());
+    SPtr<LBMKernel> kernel  = block.getKernel();
+    if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
+    const DataSet3D &ds = *kernel->getDataSet();
+    SPtr<D3Q27EsoTwist3DSplittedVector> fd =
+        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(ds.getFdistributions());
+    if (!fd || !fd->getLocalDistributions() || !fd->getNonLocalDistributions() || !fd->getZeroDistributions())
+        throw UbException(UB_EXARGS, where + " has no D3Q27EsoTwist3DSplittedVector distributions");
+
+    const auto &local    = *fd->getLocalDistributions();
+    const auto &nonLocal = *fd->getNonLocalDistributions();
+    const auto &zero     = *fd->getZeroDistributions();
+    const long long dims[3][4] = {
+        { (long long)local.getNX1(), (long long)local.getNX2(), (long long)local.getNX3(), (long long)local.getNX4() },
+        { (long long)nonLocal.getNX1(), (long long)nonLocal.getNX2(), (long long)nonLocal.getNX3(),
+          (long long)nonLocal.getNX4() },
+        { (long long)zero.getNX1(), (long long)zero.getNX2(), (long long)zero.getNX3(), 1 }
+    };
+    for (int k = 0; k < 3; k++) {
+        shapes[k].NX1 = to32((long long)fd->getNX1(), "node count");
+        shapes[k].NX2 = to32((long long)fd->getNX2(), "node count");
+        shapes[k].NX3 = to32((long long)fd->getNX3(), "node count");
+        for (int d = 0; d < 4; d++) shapes[k].nx[d] = to32(dims[k][d], "array extent");
+    }
+    flags = ArrayPresenceFlags{};
+    long long ext[4];
+    for (int a = 0; a < 6; a++) flags.isPresent[a] = arrayOf(ds, a, ext) ? 1 : 0;
+    return fd;
+}
+
+void appendDistributions(D3Q27EsoTwist3DSplittedVector &fd, std::vector<double> &values)
+{
+    for (const std::vector<double> *v : { &fd.getLocalDistributions()->getDataVector(),
+                                          &fd.getNonLocalDistributions()->getDataVector(),
+                                          &fd.getZeroDistributions()->getDataVector() })
+        values.insert(values.end(), v->begin(), v->end());
+}
+
+long long valuesPerBlock(const ArrayShapeRecord shapes[3])
+{
+    long long n = 0;
+    for (int k = 0; k < 3; k++) {
+        const ArrayShapeRecord &s = shapes[k];
+        if (s.NX1 != shapes[0].NX1 || s.NX2 != shapes[0].NX2 || s.NX3 != shapes[0].NX3 || s.NX1 < 0 || s.NX2 < 0 ||
+            s.NX3 < 0)
+            return -1;
+        long long product = 1;
+        for (int d = 0; d < 4; d++) {
+            if (s.nx[d] < 0 || (s.nx[d] > 0 && product > INT_MAX / s.nx[d])) return -1;
+            product *= s.nx[d];
+        }
+        n += product;
+    }
+    return n <= INT_MAX ? n : -1;
+}
+
+SPtr<D3Q27EsoTwist3DSplittedVector> makeDistributions(const ArrayShapeRecord shapes[3], const double *values)
+{
+    std::vector<double> part[3];
+    for (int k = 0; k < 3; k++) {
+        const size_t c = (size_t)shapes[k].nx[0] * shapes[k].nx[1] * shapes[k].nx[2] * shapes[k].nx[3];
+        part[k].assign(values, values + c);
+        values += c;
+    }
+    SPtr<D3Q27EsoTwist3DSplittedVector> fd = std::make_shared<D3Q27EsoTwist3DSplittedVector>();
+    fd->setLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
+        part[0], shapes[0].nx[0], shapes[0].nx[1], shapes[0].nx[2], shapes[0].nx[3]));
+    fd->setNonLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
+        part[1], shapes[1].nx[0], shapes[1].nx[1], shapes[1].nx[2], shapes[1].nx[3]));
+    fd->setZeroDistributions(std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(part[2], shapes[2].nx[0],
+                                                                                  shapes[2].nx[1], shapes[2].nx[2]));
+    fd->setNX1(shapes[0].NX1);
+    fd->setNX2(shapes[0].NX2);
+    fd->setNX3(shapes[0].NX3);
+    return fd;
+}
+
+SPtr<LBMKernel> cloneKernelFor(LBMKernel &prototype, const Grid3D &grid, const SPtr<Block3D> &block,
+                               const SPtr<D3Q27EsoTwist3DSplittedVector> &fd)
+{
+    const UbTupleInt3 blockNX = grid.getBlockNX();
+    prototype.setNX({ { val<1>(blockNX), val<2>(blockNX), val<3>(blockNX) } });
+    prototype.setIndex(block->getX1(), block->getX2(), block->getX3());
+    prototype.setBlock(block);
+    SPtr<LBMKernel> kernel = prototype.clone();
+
+    SPtr<D3Q27EsoTwist3DSplittedVector> fresh =
+        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getFdistributions());
+    if (!fresh || fresh->getNX1() != fd->getNX1() || fresh->getNX2() != fd->getNX2() ||
+        fresh->getNX3() != fd->getNX3() ||
+        fresh->getLocalDistributions()->getDataVector().size() != fd->getLocalDistributions()->getDataVector().size() ||
+        fresh->getNonLocalDistributions()->getDataVector().size() !=
+            fd->getNonLocalDistributions()->getDataVector().size() ||
+        fresh->getZeroDistributions()->getDataVector().size() != fd->getZeroDistributions()->getDataVector().size())
+        throw UbException(UB_EXARGS, "the stored distributions of " + std::to_string(fd->getNX1()) + "x" +
+                                         std::to_string(fd->getNX2()) + "x" + std::to_string(fd->getNX3()) +
+                                         " nodes don't fit block " + std::to_string(block->getGlobalID()));
+
+    SPtr<DataSet3D> dataSet = std::make_shared<DataSet3D>();
+    dataSet->setFdistributions(fd);
+    kernel->setDataSet(dataSet);
+    return kernel;
+}
+
+BlockKernelRecord kernelRecordOf(const LBMKernel &kernel, int globalID)
+{
+    return BlockKernelRecord{ kernel.getCollisionFactor(),
+                              kernel.getDeltaT(),
+                              globalID,
+                              kernel.getGhostLayerWidth(),
+                              static_cast<std::uint8_t>(kernel.getCompressible() ? 1 : 0),
+                              static_cast<std::uint8_t>(kernel.getWithForcing() ? 1 : 0) };
+}
+
+void applyKernelRecord(LBMKernel &kernel, const BlockKernelRecord &r)
+{
+    kernel.setGhostLayerWidth(r.ghostLayerWidth);
+    kernel.setCollisionFactor(r.collFactor);
+    kernel.setDeltaT(r.deltaT);
+    kernel.setCompressible(r.compressible != 0);
+    kernel.setWithForcing(r.withForcing != 0);
+}
+
+const std::vector<double> &arrayValuesOf(const Block3D &block, int array, std::vector<int> &extents, bool first,
+                                         int firstID)
+{
+    const ArrayKind &kind   = arrayKinds[array];
+    const std::string where = "block " + std::to_string(block.getGlobalID());
+    SPtr<LBMKernel> kernel  = block.getKernel();
+    if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
+    long long ext[4];
+    const std::vector<double> *v = arrayOf(*kernel->getDataSet(), array, ext);
+    if (!v) throw UbException(UB_EXARGS, where + " has no " + kind.name + " array");
+    for (int d = 0; d < 4; d++) {
+        if (first)
+            extents[(size_t)d] = to32(ext[d], "array extent");
+        else if (ext[d] != extents[(size_t)d])
+            throw UbException(UB_EXARGS, where + " has a " + kind.name + " array of other extents than block " +
+                                             std::to_string(firstID));
+    }
+    return *v;
+}
+
+BCArray3D &bcArrayOf(const Block3D &block, int blockCount)
+{
+    const int id            = block.getGlobalID();
+    const std::string where = "block " + std::to_string(id);
+    if (id < 0 || id >= blockCount)
+        throw UbException(UB_EXARGS, where + ": global ID outside 0.." + std::to_string(blockCount - 1));
+    SPtr<LBMKernel> kernel = block.getKernel();
+    if (!kernel || !kernel->getBCProcessor() || !kernel->getBCProcessor()->getBCArray())
+        throw UbException(UB_EXARGS, where + " has no boundary-condition array");
+    return *kernel->getBCProcessor()->getBCArray();
+}
+
+std::vector<int> matrixShapeOf(BCArray3D &bcArray)
+{
+    return { to32((long long)bcArray.getNX1(), "node count"), to32((long long)bcArray.getNX2(), "node count"),
+             to32((long long)bcArray.getNX3(), "node count"),
+             to32((long long)bcArray.getBcindexmatrixDataVector().size(), "node count") };
+}
+
+std::vector<BoundaryConditionRecord> recordsOf(const BCArray3D &bcArray)
+{
+    std::vector<BoundaryConditionRecord> records;
+    records.reserve(bcArray.bcvector.size());
+    for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) records.push_back(toRecord(bc.get()));
+    return records;
+}
+
+SPtr<BCArray3D> makeBCArray(const std::vector<BoundaryConditionRecord> &records, std::vector<int> &codes,
+                            const std::vector<int> &container, const BCMatrixShape &shape, const std::string &where)
+{
+    SPtr<BCArray3D> bcArray = std::make_shared<BCArray3D>();
+    for (const BoundaryConditionRecord &r : records) bcArray->bcvector.push_back(fromRecord(r));
+    const int entries = (int)records.size();
+    for (int code : codes)
+        if (code < BCArray3D::UNDEFINED || code >= entries || (code >= 0 && !bcArray->bcvector[(size_t)code]))
+            throw UbException(UB_EXARGS, where + " holds the node code " + std::to_string(code) + " with " +
+                                             std::to_string(entries) + " entries");
+    for (int slot : container)
+        if (slot < 0 || slot >= entries || bcArray->bcvector[(size_t)slot])
+            throw UbException(UB_EXARGS, where + " lists " + std::to_string(slot) + " as a free slot of " +
+                                             std::to_string(entries));
+    bcArray->bcindexmatrix =
+        CbArray3D<int, IndexerX3X2X1>(codes, shape.bcindexmatrixSize[0], shape.bcindexmatrixSize[1], shape.bcindexmatrixSize[2]);
+    bcArray->indexContainer = container;
+    return bcArray;
+}
+
+SPtr<BCProcessor> processorFor(BCProcessor &prototype, const SPtr<LBMKernel> &kernel, const SPtr<BCArray3D> &bcArray,
+                               const std::string &where)
+{
+    SPtr<BCProcessor> processor = prototype.clone(kernel);
+    SPtr<BCArray3D> initial     = processor->getBCArray();
+    if (initial && (initial->getNX1() != bcArray->getNX1() || initial->getNX2() != bcArray->getNX2() ||
+                    initial->getNX3() != bcArray->getNX3()))
+        throw UbException(UB_EXARGS, "the stored node codes of " + std::to_string(bcArray->getNX1()) + "x" +
+                                         std::to_string(bcArray->getNX2()) + "x" + std::to_string(bcArray->getNX3()) +
+                                         " nodes don't fit " + where);
+    processor->setBCArray(bcArray);
+    return processor;
+}
+
+BoundaryConditionRecord toRecord(const BoundaryConditions *bc)
 {
     BoundaryConditionRecord r{};
     if (!bc) return r;
@@ -188,48 +422,8 @@ SPtr<BoundaryConditions> fromRecord(const BoundaryConditionRecord &r)
 
 bool isEmptyRecord(const BoundaryConditionRecord &r)
 {
-    // field by field: the padding behind the algorithm type is no part of the stored record
-    if (r.noslipBoundaryFlags || r.slipBoundaryFlags || r.velocityBoundaryFlags || r.densityBoundaryFlags ||
-        r.wallModelBoundaryFlags || r.algorithmType)
-        return false;
-    for (float v : r.values)
-        if (v != 0.0f) return false;
-    for (float v : r.q)
-        if (v != 0.0f) return false;
-    return true;
-}
-
-MPI_Datatype makeStructType(int count, const int *lengths, const MPI_Datatype *types, MPI_Aint extent)
-{
-    std::vector<MPI_Aint> offsets(static_cast<size_t>(count), 0);
-    for (int i = 1; i < count; i++) {
-        MPI_Aint lb, typeExtent;
-        MPI_Type_get_extent(types[i - 1], &lb, &typeExtent);
-        offsets[i] = offsets[i - 1] + lengths[i - 1] * typeExtent;
-    }
-    MPI_Datatype tmp, type;
-    MPI_Type_create_struct(count, lengths, offsets.data(), types, &tmp);
-    MPI_Type_create_resized(tmp, 0, extent, &type);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&type);
-    return type;
-}
-
-MPI_Datatype makeBoundaryConditionType()
-{
-    const int lengths[3]         = { 5, 38, 1 };
-    const MPI_Datatype types[3]  = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
-    return makeStructType(3, lengths, types, sizeof(BoundaryConditionRecord));
-}
-
-std::vector<SPtr<Block3D>> ownBlocks(const Grid3D &grid)
-{
-    std::vector<SPtr<Block3D>> blocks;
-    const int rank     = worldRank();
-    const int minLevel = grid.getCoarsestInitializedLevel();
-    const int maxLevel = grid.getFinestInitializedLevel();
-    for (int level = minLevel; level >= 0 && level <= maxLevel; level++) grid.getBlocks(level, rank, blocks);
-    return blocks;
+    static const BoundaryConditionRecord zero{};
+    return std::memcmp(&r, &zero, offsetof(BoundaryConditionRecord, algorithmType) + 1) == 0;
 }
 
 MPI_Offset regionStart(MPI_Offset first, MPI_Offset size)
@@ -244,162 +438,11 @@ MPI_Offset regionStart(MPI_Offset first, MPI_Offset size)
     return start;
 }
 
-const LBMKernel &appendDistributions(const Block3D &block, const std::string &where, bool first,
-                                     const std::string &firstName, ArrayShapeRecord shapes[3], std::uint8_t flags[6],
-                                     std::vector<double> &values)
+MPI_Datatype makeBoundaryConditionType()
 {
-    SPtr<LBMKernel> kernel = block.getKernel();
-    if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
-    const DataSet3D &ds = *kernel->getDataSet();
-    SPtr<D3Q27EsoTwist3DSplittedVector> fd =
-        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(ds.getFdistributions());
-    if (!fd || !fd->getLocalDistributions() || !fd->getNonLocalDistributions() || !fd->getZeroDistributions())
-        throw UbException(UB_EXARGS, where + " has no D3Q27EsoTwist3DSplittedVector distributions");
-
-    const auto &local    = *fd->getLocalDistributions();
-    const auto &nonLocal = *fd->getNonLocalDistributions();
-    const auto &zero     = *fd->getZeroDistributions();
-    ArrayShapeRecord s[3];
-    for (ArrayShapeRecord &rec : s) {
-        rec.NX1 = to32((long long)fd->getNX1(), "node count");
-        rec.NX2 = to32((long long)fd->getNX2(), "node count");
-        rec.NX3 = to32((long long)fd->getNX3(), "node count");
-    }
-    const long long dims[3][4] = {
-        { (long long)local.getNX1(), (long long)local.getNX2(), (long long)local.getNX3(), (long long)local.getNX4() },
-        { (long long)nonLocal.getNX1(), (long long)nonLocal.getNX2(), (long long)nonLocal.getNX3(),
-          (long long)nonLocal.getNX4() },
-        { (long long)zero.getNX1(), (long long)zero.getNX2(), (long long)zero.getNX3(), 1 }
-    };
-    for (int k = 0; k < 3; k++)
-        for (int d = 0; d < 4; d++) s[k].nx[d] = to32(dims[k][d], "array extent");
-
-    std::uint8_t f[6];
-    long long ext[4];
-    for (int a = 0; a < 6; a++) f[a] = arrayOf(ds, a, ext) ? 1 : 0;
-
-    if (first) {
-        std::memcpy(shapes, s, sizeof(s));
-        std::memcpy(flags, f, sizeof(f));
-    } else if (std::memcmp(shapes, s, sizeof(s)) != 0)
-        throw UbException(UB_EXARGS, where + " has distributions of other dimensions than " + firstName);
-    else if (std::memcmp(flags, f, sizeof(f)) != 0)
-        throw UbException(UB_EXARGS, where + " holds other data-set arrays than " + firstName);
-
-    values.insert(values.end(), local.getDataVector().begin(), local.getDataVector().end());
-    values.insert(values.end(), nonLocal.getDataVector().begin(), nonLocal.getDataVector().end());
-    values.insert(values.end(), zero.getDataVector().begin(), zero.getDataVector().end());
-    return *kernel;
-}
-
-SPtr<LBMKernel> restoreKernel(LBMKernel &prototype, const SPtr<Block3D> &block, const Grid3D &grid,
-                              const ArrayShapeRecord shapes[3], const double *values, double collFactor,
-                              double deltaT, int ghostLayerWidth, bool compressible, bool withForcing,
-                              const std::string &where)
-{
-    SPtr<D3Q27EsoTwist3DSplittedVector> fd = std::make_shared<D3Q27EsoTwist3DSplittedVector>();
-    std::vector<double> part[3];
-    for (int k = 0; k < 3; k++) {
-        const size_t count = (size_t)shapes[k].nx[0] * shapes[k].nx[1] * shapes[k].nx[2] * shapes[k].nx[3];
-        part[k].assign(values, values + count);
-        values += count;
-    }
-    fd->setLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
-        part[0], shapes[0].nx[0], shapes[0].nx[1], shapes[0].nx[2], shapes[0].nx[3]));
-    fd->setNonLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
-        part[1], shapes[1].nx[0], shapes[1].nx[1], shapes[1].nx[2], shapes[1].nx[3]));
-    fd->setZeroDistributions(
-        std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(part[2], shapes[2].nx[0], shapes[2].nx[1], shapes[2].nx[2]));
-    fd->setNX1(shapes[0].NX1);
-    fd->setNX2(shapes[0].NX2);
-    fd->setNX3(shapes[0].NX3);
-
-    // the prototype made for this block, as the kernel visitor does
-    const UbTupleInt3 blockNX = grid.getBlockNX();
-    prototype.setNX({ { val<1>(blockNX), val<2>(blockNX), val<3>(blockNX) } });
-    prototype.setIndex(block->getX1(), block->getX2(), block->getX3());
-    prototype.setBlock(block);
-    SPtr<LBMKernel> kernel = prototype.clone();
-
-    SPtr<D3Q27EsoTwist3DSplittedVector> fresh =
-        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getFdistributions());
-    if (!fresh || fresh->getNX1() != fd->getNX1() || fresh->getNX2() != fd->getNX2() || fresh->getNX3() != fd->getNX3() ||
-        fresh->getLocalDistributions()->getDataVector().size() != fd->getLocalDistributions()->getDataVector().size() ||
-        fresh->getNonLocalDistributions()->getDataVector().size() !=
-            fd->getNonLocalDistributions()->getDataVector().size() ||
-        fresh->getZeroDistributions()->getDataVector().size() != fd->getZeroDistributions()->getDataVector().size())
-        throw UbException(UB_EXARGS, "the stored distributions of " + std::to_string(shapes[0].NX1) + "x" +
-                                         std::to_string(shapes[0].NX2) + "x" + std::to_string(shapes[0].NX3) +
-                                         " nodes don't fit " + where);
-
-    kernel->setGhostLayerWidth(ghostLayerWidth);
-    kernel->setCollisionFactor(collFactor);
-    kernel->setDeltaT(deltaT);
-    kernel->setCompressible(compressible);
-    kernel->setWithForcing(withForcing);
-
-    SPtr<DataSet3D> dataSet = std::make_shared<DataSet3D>();
-    dataSet->setFdistributions(fd);
-    kernel->setDataSet(dataSet);
-    return kernel;
-}
-
-SPtr<BCProcessor> restoreBCProcessor(BCProcessor &prototype, const SPtr<LBMKernel> &kernel,
-                                     const BoundaryConditionRecord *records, int count, std::vector<int> &codes,
-                                     const BCMatrixShape &shape, std::vector<int> &container,
-                                     const std::string &where)
-{
-    SPtr<BCArray3D> bcArray = std::make_shared<BCArray3D>();
-    for (int j = 0; j < count; j++) bcArray->bcvector.push_back(fromRecord(records[j]));
-    for (int code : codes)
-        if (code < BCArray3D::UNDEFINED || code >= count)
-            throw UbException(UB_EXARGS, where + " holds the node code " + std::to_string(code) + " with " +
-                                             std::to_string(count) + " entries");
-    for (int index : container)
-        if (index < 0 || index >= count)
-            throw UbException(UB_EXARGS, where + " holds the free index " + std::to_string(index) + " with " +
-                                             std::to_string(count) + " entries");
-    bcArray->bcindexmatrix = CbArray3D<int, IndexerX3X2X1>(codes, shape.bcindexmatrixSize[0], shape.bcindexmatrixSize[1],
-                                                           shape.bcindexmatrixSize[2]);
-    bcArray->indexContainer = container;
-
-    SPtr<BCProcessor> processor = prototype.clone(kernel);
-    SPtr<BCArray3D> initial     = processor->getBCArray();
-    if (initial && (initial->getNX1() != bcArray->getNX1() || initial->getNX2() != bcArray->getNX2() ||
-                    initial->getNX3() != bcArray->getNX3()))
-        throw UbException(UB_EXARGS, "the stored node codes of " + std::to_string(shape.bcindexmatrixSize[0]) + "x" +
-                                         std::to_string(shape.bcindexmatrixSize[1]) + "x" +
-                                         std::to_string(shape.bcindexmatrixSize[2]) + " nodes don't fit " + where);
-    processor->setBCArray(bcArray);
-    return processor;
-}
-
-void attachBCAlgorithms(SPtr<Grid3D> grid, const SPtr<BoundaryConditionsBlockVisitor> &visitor,
-                        const std::vector<SPtr<Block3D>> &blocks)
-{
-    // the restored processors carry no algorithms: the visitor attaches them again
-    std::string error;
-    MPIIOFile::runLocal(error, [&] {
-        if (visitor) {
-            grid->accept(*visitor);
-            return;
-        }
-        for (const SPtr<Block3D> &block : blocks)
-            for (const SPtr<BoundaryConditions> &bc : block->getKernel()->getBCProcessor()->getBCArray()->bcvector)
-                if (bc && bc->getBcAlgorithmType() != BoundaryConditions::NO_ALGORITHM)
-                    throw UbException(UB_EXARGS, "the restored boundary conditions need the boundary-conditions "
-                                                 "visitor of the run (setBCVisitor)");
-    });
-    MPIIOFile::agree(error);
-}
-
-void syncPath(const std::string &name)
-{
-    const int fd = ::open(name.c_str(), O_RDONLY);
-    if (fd < 0) throw UbException(UB_EXARGS, "couldn't open " + name + " for syncing");
-    const int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0) throw UbException(UB_EXARGS, "couldn't sync " + name);
+    const int lengths[3]        = { 5, 38, 1 };
+    const MPI_Datatype types[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
+    return makeRecordType(3, lengths, types, sizeof(BoundaryConditionRecord));
 }
 
 void freshDirectory(bool isRoot, const std::string &dir)
@@ -411,6 +454,15 @@ void freshDirectory(bool isRoot, const std::string &dir)
             if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
         });
     MPIIOFile::agree(error);
+}
+
+void syncPath(const std::string &name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    if (fd < 0) throw UbException(UB_EXARGS, "couldn't open " + name + " for syncing");
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0) throw UbException(UB_EXARGS, "couldn't sync " + name);
 }
 
 void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &stepDir)
@@ -444,11 +496,28 @@ void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &
     MPIIOFile::agree(error);
 }
 
-void writeStepFile(bool isRoot, const std::string &name, int step)
+void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::function<void(const std::string &)> &write)
+{
+    const std::string tmpDir = stepDir + ".tmp";
+    try {
+        write(tmpDir);
+        commitDirectory(isRoot, tmpDir, stepDir);
+    } catch (...) {
+        // every process fails together; what was written of this checkpoint goes
+        if (isRoot) {
+            std::error_code ec;
+            std::filesystem::remove_all(tmpDir, ec);
+        }
+        throw;
+    }
+}
+
+void writeStepFile(bool isRoot, const std::string &cpDir, int step)
 {
     std::string error;
     if (isRoot) {
         MPIIOFile::runLocal(error, [&] {
+            const std::string name = cpDir + "/cp.txt";
             const std::string tmp  = name + ".tmp";
             std::error_code ec;
             std::filesystem::remove(tmp, ec); // a stale temporary file of an earlier failure
@@ -471,12 +540,31 @@ void writeStepFile(bool isRoot, const std::string &name, int step)
     }
     MPIIOFile::agree(error);
 }
-int readStepFile(const std::string &name)
+
+int readStepFile(const std::string &cpDir)
 {
+    const std::string name = cpDir + "/cp.txt";
     UbFileInputASCII in(name);
     if (!in.isOpen()) throw UbException(UB_EXARGS, "couldn't open file " + name);
     const int step = in.readInteger();
     if (!in.isOpen()) throw UbException(UB_EXARGS, "file " + name + " holds no step");
     return step;
 }
-} // namespace MPIIOCheckpointTools
+
+void reattachAlgorithms(SPtr<Grid3D> grid, SPtr<BoundaryConditionsBlockVisitor> visitor)
+{
+    std::string error;
+    MPIIOFile::runLocal(error, [&] {
+        if (visitor) {
+            grid->accept(*visitor);
+            return;
+        }
+        for (const SPtr<Block3D> &block : collectOwnBlocks(*grid))
+            for (const SPtr<BoundaryConditions> &bc : block->getKernel()->getBCProcessor()->getBCArray()->bcvector)
+                if (bc && bc->getBcAlgorithmType() != BoundaryConditions::NO_ALGORITHM)
+                    throw UbException(UB_EXARGS, "the restored boundary conditions need the boundary-conditions "
+                                                 "visitor of the run (setBCVisitor)");
+    });
+    MPIIOFile::agree(error);
+}
+} // namespace MPIIOCheckpoint

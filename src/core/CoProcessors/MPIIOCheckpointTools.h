@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,20 +11,23 @@
 #include "PointerDefinitions.h"
 
 class Block3D;
-class BCProcessor;
 class BoundaryConditions;
-class BoundaryConditionsBlockVisitor;
 class DataSet3D;
-class Grid3D;
+class BCArray3D;
+class BCProcessor;
+class BoundaryConditionsBlockVisitor;
+class D3Q27EsoTwist3DSplittedVector;
 class LBMKernel;
+class Grid3D;
 
-//! Pieces that the MPI-IO checkpoint co-processors and the converter share: the optional
-//! data-set arrays, the packing of boundary conditions into records, the MPI types of the
-//! records, size checks and agreement across processes.
-namespace MPIIOCheckpointTools
+//! Pieces shared by the checkpoint co-processors that index their files by global block ID.
+namespace MPIIOCheckpoint
 {
 int worldRank();
 int worldSize();
+
+//! own blocks, levels from coarsest to finest, each level in the grid's order
+std::vector<SPtr<Block3D>> collectOwnBlocks(const Grid3D &grid);
 
 //! A contiguous type committed for the lifetime of the guard.
 class ContiguousType
@@ -38,7 +42,7 @@ private:
     MPI_Datatype &type;
 };
 
-//! The six optional arrays of a data set, in the order of the presence flags.
+//! The six optional arrays of a data set, in the order of their presence flags.
 struct ArrayKind
 {
     const char *file;
@@ -54,64 +58,79 @@ std::vector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4
 //! Installs a new array adopting values (whose size is the product of the extents).
 void setArray(DataSet3D &ds, int array, std::vector<double> &values, const std::int32_t d[4]);
 
-//! The value as a file field; throws when it is negative or does not fit 32 bits.
+//! Throws when the value doesn't fit a non-negative int32 of the file format.
 std::int32_t to32(long long value, const std::string &what);
 
 //! Collective: the values of the processes that own blocks must agree; the others take them over.
 //! Returns whether any process owns blocks.
 bool agreeOnValues(std::vector<int> &values, bool hasBlocks, const std::string &what);
 
-//! The record of an entry; all zero for an empty one.
-BoundaryConditionRecord toRecord(const SPtr<BoundaryConditions> &bc);
-//! The entry of a record; null for an empty record.
+//! Struct type of the given field blocks, displacements from the fields' extents, resized to
+//! the record's size in memory; committed.
+MPI_Datatype makeRecordType(int count, const int *blocks, const MPI_Datatype *types, MPI_Aint recordSize);
+
+//! The distributions of the block's kernel with their shape records and the data set's array
+//! flags; throws when the block has none.
+SPtr<D3Q27EsoTwist3DSplittedVector> distributionsOf(const Block3D &block, ArrayShapeRecord shapes[3],
+                                                    ArrayPresenceFlags &flags);
+//! local, non-local and rest values in storage order
+void appendDistributions(D3Q27EsoTwist3DSplittedVector &fd, std::vector<double> &values);
+//! the number of values per block of the shape records, -1 when they don't describe one layout
+long long valuesPerBlock(const ArrayShapeRecord shapes[3]);
+//! distributions of the shapes adopting n values
+SPtr<D3Q27EsoTwist3DSplittedVector> makeDistributions(const ArrayShapeRecord shapes[3], const double *values);
+//! The prototype cloned for the block, as the kernel visitor does, with a data set holding fd;
+//! throws when fd doesn't fit the block.
+SPtr<LBMKernel> cloneKernelFor(LBMKernel &prototype, const Grid3D &grid, const SPtr<Block3D> &block,
+                               const SPtr<D3Q27EsoTwist3DSplittedVector> &fd);
+BlockKernelRecord kernelRecordOf(const LBMKernel &kernel, int globalID);
+void applyKernelRecord(LBMKernel &kernel, const BlockKernelRecord &r);
+
+//! Values of array k of the block's data set; the first block's extents are taken, later
+//! blocks must have the same.
+const std::vector<double> &arrayValuesOf(const Block3D &block, int array, std::vector<int> &extents, bool first,
+                                         int firstID);
+
+//! The node array of the block's processor (global ID within 0..blockCount-1); throws without one.
+BCArray3D &bcArrayOf(const Block3D &block, int blockCount);
+//! nx1, nx2, nx3 and the element count of the node-code matrix
+std::vector<int> matrixShapeOf(BCArray3D &bcArray);
+std::vector<BoundaryConditionRecord> recordsOf(const BCArray3D &bcArray);
+//! A node array from stored records, codes and free slots, checked for consistency.
+SPtr<BCArray3D> makeBCArray(const std::vector<BoundaryConditionRecord> &records, std::vector<int> &codes,
+                            const std::vector<int> &container, const BCMatrixShape &shape, const std::string &where);
+//! The prototype's clone for the kernel holding bcArray; throws when the sizes don't fit.
+SPtr<BCProcessor> processorFor(BCProcessor &prototype, const SPtr<LBMKernel> &kernel, const SPtr<BCArray3D> &bcArray,
+                               const std::string &where);
+
+BoundaryConditionRecord toRecord(const BoundaryConditions *bc);
+//! null for the record of an empty slot
 SPtr<BoundaryConditions> fromRecord(const BoundaryConditionRecord &r);
-//! Every field zero.
 bool isEmptyRecord(const BoundaryConditionRecord &r);
-
-//! Committed types of the shared records (the struct types resized to the records' sizes).
-MPI_Datatype makeBoundaryConditionType();
-MPI_Datatype makeStructType(int count, const int *lengths, const MPI_Datatype *types, MPI_Aint extent);
-
-//! The blocks of this process, levels from coarsest to finest, each level in the grid's order.
-std::vector<SPtr<Block3D>> ownBlocks(const Grid3D &grid);
 
 //! The per-process regions that follow each other in rank order: receives the own start from
 //! rank - 1 (rank 0 takes first), passes start + size on to rank + 1 (tag 5), returns the start.
 MPI_Offset regionStart(MPI_Offset first, MPI_Offset size);
-
-//! The kernel of block after checking its data set and distributions: at the first block the
-//! shapes of its three distribution arrays and its array presence flags are taken, at any other
-//! they must be the same (else it throws, naming firstName); its values are appended.
-const LBMKernel &appendDistributions(const Block3D &block, const std::string &where, bool first,
-                                     const std::string &firstName, ArrayShapeRecord shapes[3], std::uint8_t flags[6],
-                                     std::vector<double> &values);
-
-//! A kernel for block, cloned from the prototype, with distributions of the three shapes taken
-//! from values and the stored parameters; throws when the shapes don't fit the block.
-SPtr<LBMKernel> restoreKernel(LBMKernel &prototype, const SPtr<Block3D> &block, const Grid3D &grid,
-                              const ArrayShapeRecord shapes[3], const double *values, double collFactor,
-                              double deltaT, int ghostLayerWidth, bool compressible, bool withForcing,
-                              const std::string &where);
-//! A processor cloned from the prototype for kernel, holding the stored entries, node codes and
-//! index container; throws on a node code outside the entries or a matrix that doesn't fit.
-SPtr<BCProcessor> restoreBCProcessor(BCProcessor &prototype, const SPtr<LBMKernel> &kernel,
-                                     const BoundaryConditionRecord *records, int count, std::vector<int> &codes,
-                                     const BCMatrixShape &shape, std::vector<int> &container,
-                                     const std::string &where);
-//! Collective: the visitor gives the restored boundary nodes of blocks their algorithms; without
-//! one, entries that need an algorithm are refused.
-void attachBCAlgorithms(SPtr<Grid3D> grid, const SPtr<BoundaryConditionsBlockVisitor> &visitor,
-                        const std::vector<SPtr<Block3D>> &blocks);
-
-//! fsync of a file or directory.
-void syncPath(const std::string &name);
+//! Committed type of a BoundaryConditionRecord.
+MPI_Datatype makeBoundaryConditionType();
 //! Collective: the root replaces dir by an empty directory; a failure throws on every process.
 void freshDirectory(bool isRoot, const std::string &dir);
-//! Collective: the root makes the finished temporary directory the step directory, replacing an
-//! older one; a failure throws on every process.
+
+//! fsync of a file or directory; throws on failure
+void syncPath(const std::string &name);
+
+//! Collective: the root turns the finished temporary directory into the step directory,
+//! replacing an older one in one step where the file system allows.
 void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &stepDir);
-//! Collective: the root replaces the step file (through a temporary file) by the step.
-void writeStepFile(bool isRoot, const std::string &name, int step);
-//! The step in the step file; throws when there is none.
-int readStepFile(const std::string &name);
-} // namespace MPIIOCheckpointTools
+//! Collective: write(dir) fills "<stepDir>.tmp", which then becomes the step directory; on a
+//! failure (thrown on every process) the temporary directory goes.
+void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::function<void(const std::string &)> &write);
+//! Collective: the root replaces <cpDir>/cp.txt, through a temporary file, by the step.
+void writeStepFile(bool isRoot, const std::string &cpDir, int step);
+//! The step in <cpDir>/cp.txt; throws when there is none.
+int readStepFile(const std::string &cpDir);
+
+//! Collective: the restored processors carry no algorithms; the visitor of the run attaches them
+//! again. Without one, restored boundary nodes that need an algorithm are refused.
+void reattachAlgorithms(SPtr<Grid3D> grid, SPtr<BoundaryConditionsBlockVisitor> visitor);
+} // namespace MPIIOCheckpoint

@@ -96,12 +96,17 @@ void MPIIOCoProcessor::clearAllFiles(int step) { clearAllFilesIn(getStepDirector
 
 void MPIIOCoProcessor::clearAllFilesIn(const std::string &dir)
 {
+    clearFilesIn(dir, std::vector<std::string>(std::begin(checkpointFiles), std::end(checkpointFiles)));
+}
+
+void MPIIOCoProcessor::clearFilesIn(const std::string &dir, const std::vector<std::string> &names)
+{
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
     });
     MPIIOFile::agree(error);
-    for (const char *name : checkpointFiles) {
+    for (const std::string &name : names) {
         MPIIOFile file(dir + name, MPI_MODE_CREATE | MPI_MODE_WRONLY);
         file.setSize(0);
         file.close();

@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <string>
+#include <vector>
 
 #include "CoProcessors/CoProcessor.h"
 #include "PointerDefinitions.h"
@@ -39,6 +40,8 @@ protected:
     void writeBlocksIn(const std::string &dir);
     void readBlocksIn(const std::string &dir);
     void clearAllFilesIn(const std::string &dir);
+    //! collective: creates dir and empties the named files in it
+    void clearFilesIn(const std::string &dir, const std::vector<std::string> &names);
     //! the two log lines of a phase: the title with the rank, then the memory line
     void logPhase(const std::string &title) const;
 

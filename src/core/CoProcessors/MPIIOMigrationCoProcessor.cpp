@@ -29,27 +29,18 @@
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
 
-using namespace MPIIOCheckpointTools;
+using namespace MPIIOCheckpoint;
 
 MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
                                                      const std::string &cpPath, SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
 {
-    MPI_Aint lb, doubleExtent, intExtent;
-    MPI_Type_get_extent(MPI_DOUBLE, &lb, &doubleExtent);
-    MPI_Type_get_extent(MPI_INT, &lb, &intExtent);
-    MPI_Datatype tmp;
-
     MPI_Type_contiguous(7, MPI_INT, &dataSetParamType);
     MPI_Type_commit(&dataSetParamType);
 
-    int blocksKernel[3]         = { 2, 2, 2 };
-    MPI_Aint offsetsKernel[3]   = { 0, 2 * doubleExtent, 2 * doubleExtent + 2 * intExtent };
-    MPI_Datatype typesKernel[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    MPI_Type_create_struct(3, blocksKernel, offsetsKernel, typesKernel, &tmp);
-    MPI_Type_create_resized(tmp, 0, sizeof(BlockKernelRecord), &dataSetType);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&dataSetType);
+    const int blocksKernel[3]         = { 2, 2, 2 };
+    const MPI_Datatype typesKernel[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
+    dataSetType                       = makeRecordType(3, blocksKernel, typesKernel, sizeof(BlockKernelRecord));
 
     MPI_Type_contiguous(1, MPI_INT, &dataSetSmallType);
     MPI_Type_commit(&dataSetSmallType);
@@ -57,7 +48,9 @@ MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbSche
     MPI_Type_contiguous(4, MPI_INT, &boundCondParamType);
     MPI_Type_commit(&boundCondParamType);
 
-    boundCondType = makeBoundaryConditionType();
+    const int blocksBC[3]         = { 5, 38, 1 };
+    const MPI_Datatype typesBC[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
+    boundCondType                 = makeRecordType(3, blocksBC, typesBC, sizeof(BoundaryConditionRecord));
 
     MPI_Type_contiguous(3, MPI_INT, &boundCondTypeAdd);
     MPI_Type_commit(&boundCondTypeAdd);
@@ -83,7 +76,10 @@ void MPIIOMigrationCoProcessor::setBCProcessor(SPtr<BCProcessor> processor) { bc
 
 void MPIIOMigrationCoProcessor::setBCVisitor(SPtr<BoundaryConditionsBlockVisitor> visitor) { bcVisitor = visitor; }
 
-std::vector<SPtr<Block3D>> MPIIOMigrationCoProcessor::collectOwnBlocks() const { return ownBlocks(*grid); }
+std::vector<SPtr<Block3D>> MPIIOMigrationCoProcessor::collectOwnBlocks() const
+{
+    return MPIIOCheckpoint::collectOwnBlocks(*grid);
+}
 
 //////////////////////////////////////////////////////////////////////////
 // checkpoint and restart
@@ -100,25 +96,14 @@ void MPIIOMigrationCoProcessor::writeCheckpoint(double step)
         UBLOG(logINFO, "Save check point - start");
     }
 
-    const int s                = static_cast<int>(step);
-    const std::string stepDir  = getStepDirectory(s);
-    const std::string tmpDir   = stepDir + ".tmp";
-
-    try {
+    const int s = static_cast<int>(step);
+    writeThroughTemporary(comm->isRoot(), getStepDirectory(s), [&](const std::string &tmpDir) {
         clearAllFilesIn(tmpDir);
         grid->renumberBlockIDs();
         writeBlocksIn(tmpDir);
         writeDataSetIn(tmpDir);
         writeBoundaryCondsIn(tmpDir);
-        commitDirectory(tmpDir, stepDir);
-    } catch (...) {
-        // every process fails together; what was written of this checkpoint goes
-        if (comm->isRoot()) {
-            std::error_code ec;
-            std::filesystem::remove_all(tmpDir, ec);
-        }
-        throw;
-    }
+    });
     writeCpTimeStep(s);
 
     if (comm->isRoot()) UBLOG(logINFO, "Save check point - end");
@@ -126,15 +111,18 @@ void MPIIOMigrationCoProcessor::writeCheckpoint(double step)
 
 void MPIIOMigrationCoProcessor::commitDirectory(const std::string &tmpDir, const std::string &stepDir)
 {
-    MPIIOCheckpointTools::commitDirectory(comm->isRoot(), tmpDir, stepDir);
+    MPIIOCheckpoint::commitDirectory(comm->isRoot(), tmpDir, stepDir);
 }
 
 void MPIIOMigrationCoProcessor::writeCpTimeStep(int step)
 {
-    writeStepFile(comm->isRoot(), path + "/mpi_io_cp/cp.txt", step);
+    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step);
 }
 
-int MPIIOMigrationCoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp/cp.txt"); }
+int MPIIOMigrationCoProcessor::readCpTimeStep()
+{
+    return readStepFile(path + "/mpi_io_cp");
+}
 
 void MPIIOMigrationCoProcessor::restart(int step)
 {
@@ -152,7 +140,7 @@ void MPIIOMigrationCoProcessor::restart(int step)
     readDataSet(step);
     readBoundaryConds(step);
 
-    attachBCAlgorithms(grid, bcVisitor, collectOwnBlocks());
+    reattachAlgorithms(grid, bcVisitor);
 
     grid->setTimeStep(step);
 
@@ -185,18 +173,24 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         for (size_t i = 0; i < blocks.size(); i++) {
-            const Block3D &block = *blocks[i];
+            const Block3D &block    = *blocks[i];
             const std::string where = "block " + std::to_string(block.getGlobalID());
-            const LBMKernel &kernel =
-                appendDistributions(block, where, i == 0, i == 0 ? where : "block " + std::to_string(records[0].globalID),
-                                    shapes, flags.isPresent, values);
-            BlockKernelRecord &r = records[i];
-            r.collFactor         = kernel.getCollisionFactor();
-            r.deltaT             = kernel.getDeltaT();
-            r.globalID           = block.getGlobalID();
-            r.ghostLayerWidth    = kernel.getGhostLayerWidth();
-            r.compressible       = kernel.getCompressible() ? 1 : 0;
-            r.withForcing        = kernel.getWithForcing() ? 1 : 0;
+            ArrayShapeRecord s[3];
+            ArrayPresenceFlags f;
+            SPtr<D3Q27EsoTwist3DSplittedVector> fd = distributionsOf(block, s, f);
+            records[i]                             = kernelRecordOf(*block.getKernel(), block.getGlobalID());
+
+            if (i == 0) {
+                std::memcpy(shapes, s, sizeof(shapes));
+                flags = f;
+            } else if (std::memcmp(shapes, s, sizeof(shapes)) != 0)
+                throw UbException(UB_EXARGS, where + " has distributions of other dimensions than block " +
+                                                 std::to_string(records[0].globalID));
+            else if (std::memcmp(&flags, &f, sizeof(flags)) != 0)
+                throw UbException(UB_EXARGS, where + " holds other data-set arrays than block " +
+                                                 std::to_string(records[0].globalID));
+
+            appendDistributions(*fd, values);
         }
     });
     MPIIOFile::agree(error);
@@ -263,22 +257,9 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
         const MPI_Offset fileSize = file.getSize();
         for (int k = 0; k < 3; k++) file.readAt(28 * k, &shapes[k], 1, dataSetParamType);
 
-        long long n64 = 0;
-        for (const ArrayShapeRecord &s : shapes) {
-            bool valid = s.NX1 == shapes[0].NX1 && s.NX2 == shapes[0].NX2 && s.NX3 == shapes[0].NX3 && s.NX1 >= 0 &&
-                         s.NX2 >= 0 && s.NX3 >= 0;
-            long long product = 1;
-            for (int d = 0; d < 4; d++) {
-                valid   = valid && s.nx[d] >= 0;
-                product = valid ? product * s.nx[d] : 0;
-                if (product > INT_MAX) valid = false;
-            }
-            n64 += product;
-            if (!valid || n64 > INT_MAX / 8) {
-                file.fail("file " + file.getFileName() + " holds no valid distribution dimensions");
-                break;
-            }
-        }
+        const long long n64 = valuesPerBlock(shapes);
+        if (!file.failed() && (n64 < 0 || n64 > INT_MAX / 8))
+            file.fail("file " + file.getFileName() + " holds no valid distribution dimensions");
         if (!file.failed()) {
             n = static_cast<int>(n64);
             std::string error;
@@ -315,10 +296,9 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
             const BlockKernelRecord &r = records[i];
             SPtr<Block3D> block        = grid->getBlock(r.globalID);
             if (block != blocks[i]) throw UbException(UB_EXARGS, "block " + std::to_string(r.globalID) + " is not in the grid");
-
-            kernels[i] = restoreKernel(*lbmKernel, block, *grid, shapes, values.data() + i * (size_t)n, r.collFactor,
-                                       r.deltaT, r.ghostLayerWidth, r.compressible != 0, r.withForcing != 0,
-                                       "block " + std::to_string(r.globalID));
+            SPtr<LBMKernel> kernel = cloneKernelFor(*lbmKernel, *grid, block, makeDistributions(shapes, values.data() + i * (size_t)n));
+            applyKernelRecord(*kernel, r);
+            kernels[i] = kernel;
         }
     });
     MPIIOFile::agree(error);
@@ -372,21 +352,9 @@ void MPIIOMigrationCoProcessor::writeArrayIn(const std::string &dir, int array)
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         for (size_t i = 0; i < blocks.size(); i++) {
-            const std::string where = "block " + std::to_string(blocks[i]->getGlobalID());
-            SPtr<LBMKernel> kernel  = blocks[i]->getKernel();
-            if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
-            long long ext[4];
-            const std::vector<double> *v = arrayOf(*kernel->getDataSet(), array, ext);
-            if (!v) throw UbException(UB_EXARGS, where + " has no " + kind.name + " array");
-            for (int d = 0; d < 4; d++) {
-                if (i == 0)
-                    extents[d] = to32(ext[d], "array extent");
-                else if (ext[d] != extents[d])
-                    throw UbException(UB_EXARGS, where + " has a " + kind.name + " array of other extents than block " +
-                                                     std::to_string(ids[0]));
-            }
+            const std::vector<double> &v = arrayValuesOf(*blocks[i], array, extents, i == 0, ids.empty() ? 0 : ids[0]);
             ids.push_back(blocks[i]->getGlobalID());
-            values.insert(values.end(), v->begin(), v->end());
+            values.insert(values.end(), v.begin(), v.end());
         }
     });
     MPIIOFile::agree(error);
@@ -508,26 +476,15 @@ void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         for (size_t i = 0; i < blocks.size(); i++) {
-            const int id            = blocks[i]->getGlobalID();
-            const std::string where = "block " + std::to_string(id);
-            if (id < 0 || id >= blocksCount)
-                throw UbException(UB_EXARGS, where + ": global ID outside 0.." + std::to_string(blocksCount - 1));
-            SPtr<LBMKernel> kernel = blocks[i]->getKernel();
-            if (!kernel || !kernel->getBCProcessor() || !kernel->getBCProcessor()->getBCArray())
-                throw UbException(UB_EXARGS, where + " has no boundary-condition array");
-            const BCArray3D &bcArray = *kernel->getBCProcessor()->getBCArray();
-
-            const int dims[4] = { to32((long long)bcArray.getNX1(), "node count"),
-                                  to32((long long)bcArray.getNX2(), "node count"),
-                                  to32((long long)bcArray.getNX3(), "node count"),
-                                  to32((long long)bcArray.bcindexmatrix.getDataVector().size(), "node count") };
+            const int id                = blocks[i]->getGlobalID();
+            BCArray3D &bcArray          = bcArrayOf(*blocks[i], blocksCount);
+            const std::vector<int> dims = matrixShapeOf(bcArray);
             if (i == 0)
-                shape.assign(dims, dims + 4);
-            else if (!std::equal(dims, dims + 4, shape.begin()))
-                throw UbException(UB_EXARGS, where + " has a node-code matrix of other size than block " +
+                shape = dims;
+            else if (dims != shape)
+                throw UbException(UB_EXARGS, "block " + std::to_string(id) + " has a node-code matrix of other size than block " +
                                                  std::to_string(headers[0].globalID));
-
-            for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) records[i].push_back(toRecord(bc));
+            records[i] = recordsOf(bcArray);
             codes[i]      = bcArray.bcindexmatrix.getDataVector();
             containers[i] = bcArray.indexContainer;
             headers[i]    = BlockBCHeader{ id, to32((long long)records[i].size(), "entry count"),
@@ -658,8 +615,8 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
             SPtr<LBMKernel> kernel       = block ? block->getKernel() : SPtr<LBMKernel>();
             if (!kernel) throw UbException(UB_EXARGS, where + " has no kernel");
 
-            processors[i] = restoreBCProcessor(*bcProcessor, kernel, records[i].data(), headers[i].boundCondCount,
-                                               codes[i], shape, containers[i], where);
+            SPtr<BCArray3D> bcArray = makeBCArray(records[i], codes[i], containers[i], shape, where);
+            processors[i]           = processorFor(*bcProcessor, kernel, bcArray, where);
         }
     });
     MPIIOFile::agree(error);

@@ -21,7 +21,7 @@
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
 
-using namespace MPIIOCheckpointTools;
+using namespace MPIIOCheckpoint;
 
 namespace
 {
@@ -71,7 +71,7 @@ MPIIORestartCoProcessor::MPIIORestartCoProcessor(SPtr<Grid3D> g, SPtr<UbSchedule
 
     const int lengths[3]        = { 2, 5, 2 };
     const MPI_Datatype types[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    kernelRecordType            = makeStructType(3, lengths, types, sizeof(BlockKernelRecordXYZ));
+    kernelRecordType            = makeRecordType(3, lengths, types, sizeof(BlockKernelRecordXYZ));
 
     MPI_Type_contiguous(4, MPI_INT, &blockKeyType);
     MPI_Type_commit(&blockKeyType);
@@ -157,10 +157,10 @@ void MPIIORestartCoProcessor::clearAllFiles(int step)
 
 void MPIIORestartCoProcessor::writeCpTimeStep(int step)
 {
-    writeStepFile(comm->isRoot(), path + "/mpi_io_cp/cp.txt", step);
+    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step);
 }
 
-int MPIIORestartCoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp/cp.txt"); }
+int MPIIORestartCoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp"); }
 
 void MPIIORestartCoProcessor::restart(int step)
 {
@@ -191,7 +191,7 @@ void MPIIORestartCoProcessor::restart(int step)
 
     readDataSetIn(dir);
     readBoundaryCondsIn(dir);
-    attachBCAlgorithms(grid, bcVisitor, ownBlocks(*grid));
+    reattachAlgorithms(grid, bcVisitor);
 
     grid->setTimeStep(step);
 
@@ -235,7 +235,7 @@ void MPIIORestartCoProcessor::writeDataSetIn(const std::string &dir)
 {
     logPhase(std::string(title) + "writeDataSet start collect data rank = ");
 
-    const std::vector<SPtr<Block3D>> blocks = ownBlocks(*grid);
+    const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
     std::vector<BlockKernelRecordXYZ> records(blocks.size());
     ArrayShapeRecord shapes[3] = {};
     std::uint8_t flags[6]      = {};
@@ -246,8 +246,18 @@ void MPIIORestartCoProcessor::writeDataSetIn(const std::string &dir)
         for (size_t i = 0; i < blocks.size(); i++) {
             const Block3D &block    = *blocks[i];
             const std::string where = blockName(block);
-            const LBMKernel &kernel =
-                appendDistributions(block, where, i == 0, blockName(*blocks[0]), shapes, flags, values);
+            ArrayShapeRecord s[3];
+            ArrayPresenceFlags f{};
+            SPtr<D3Q27EsoTwist3DSplittedVector> fd = distributionsOf(block, s, f);
+            if (i == 0) {
+                std::memcpy(shapes, s, sizeof(shapes));
+                std::memcpy(flags, f.isPresent, sizeof(flags));
+            } else if (std::memcmp(shapes, s, sizeof(shapes)) != 0)
+                throw UbException(UB_EXARGS, where + " has distributions of other dimensions than " + blockName(*blocks[0]));
+            else if (std::memcmp(flags, f.isPresent, sizeof(flags)) != 0)
+                throw UbException(UB_EXARGS, where + " holds other data-set arrays than " + blockName(*blocks[0]));
+            appendDistributions(*fd, values);
+            const LBMKernel &kernel = *block.getKernel();
             BlockKernelRecordXYZ &r = records[i];
             r                       = BlockKernelRecordXYZ{};
             r.collFactor            = kernel.getCollisionFactor();
@@ -315,7 +325,7 @@ void MPIIORestartCoProcessor::readDataSetIn(const std::string &dir)
 
     MPIIOFile::agree(lbmKernel ? "" : "lbmKernel does not exist!");
 
-    const std::vector<SPtr<Block3D>> blocks = ownBlocks(*grid);
+    const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
     std::vector<BlockKernelRecordXYZ> records;
     std::vector<double> values;
     ArrayShapeRecord shapes[3] = {};
@@ -371,9 +381,9 @@ void MPIIORestartCoProcessor::readDataSetIn(const std::string &dir)
         for (size_t i = 0; i < records.size(); i++) {
             const BlockKernelRecordXYZ &r = records[i];
             targets[i] = ownBlock(*grid, r.x1, r.x2, r.x3, r.level, seen);
-            kernels[i] = restoreKernel(*lbmKernel, targets[i], *grid, shapes, values.data() + i * (size_t)n, r.collFactor,
-                                       r.deltaT, r.ghostLayerWidth, r.compressible != 0, r.withForcing != 0,
-                                       blockName(*targets[i]));
+            kernels[i] = cloneKernelFor(*lbmKernel, *grid, targets[i], makeDistributions(shapes, values.data() + i * (size_t)n));
+            applyKernelRecord(*kernels[i], BlockKernelRecord{ r.collFactor, r.deltaT, 0, r.ghostLayerWidth, r.compressible,
+                                                              r.withForcing });
         }
     });
     MPIIOFile::agree(error);
@@ -410,7 +420,7 @@ void MPIIORestartCoProcessor::writeArrayIn(const std::string &dir, int array)
     const std::string name = std::string(title) + kind.writer;
     logPhase(name + " start collect data rank = ");
 
-    const std::vector<SPtr<Block3D>> blocks = ownBlocks(*grid);
+    const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
     std::vector<BlockKeyXYZ> keys;
     std::vector<double> values;
     std::vector<int> extents(4, 0);
@@ -467,7 +477,7 @@ void MPIIORestartCoProcessor::readArrayIn(const std::string &dir, int array)
     logPhase(name + " start MPI IO rank = ");
     const double start = MPI_Wtime();
 
-    const std::vector<SPtr<Block3D>> blocks = ownBlocks(*grid);
+    const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
     std::vector<BlockKeyXYZ> keys;
     std::vector<double> values;
     ArrayShapeRecord shape{};
@@ -536,7 +546,7 @@ void MPIIORestartCoProcessor::writeBoundaryCondsIn(const std::string &dir)
 {
     logPhase(std::string(title) + "writeBoundaryConds start collect data rank = ");
 
-    const std::vector<SPtr<Block3D>> blocks = ownBlocks(*grid);
+    const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
     std::vector<BlockBCHeaderXYZ> headers(blocks.size());
     std::vector<BoundaryConditionRecord> records;
     std::vector<int> codes, containers;
@@ -560,7 +570,7 @@ void MPIIORestartCoProcessor::writeBoundaryCondsIn(const std::string &dir)
             else if (!std::equal(dims, dims + 4, shape.begin()))
                 throw UbException(UB_EXARGS, where + " has a node-code matrix of other size than " + blockName(*blocks[0]));
 
-            for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) records.push_back(toRecord(bc));
+            for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) records.push_back(toRecord(bc.get()));
             const auto &m = bcArray.bcindexmatrix.getDataVector();
             codes.insert(codes.end(), m.begin(), m.end());
             containers.insert(containers.end(), bcArray.indexContainer.begin(), bcArray.indexContainer.end());
@@ -611,7 +621,7 @@ void MPIIORestartCoProcessor::readBoundaryCondsIn(const std::string &dir)
 
     MPIIOFile::agree(bcProcessor ? "" : "bcProcessor does not exist!");
 
-    const std::vector<SPtr<Block3D>> blocks = ownBlocks(*grid);
+    const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
     std::vector<BlockBCHeaderXYZ> headers;
     std::vector<BoundaryConditionRecord> records;
     std::vector<int> codes, containers;
@@ -688,8 +698,11 @@ void MPIIORestartCoProcessor::readBoundaryCondsIn(const std::string &dir)
             if (!kernel) throw UbException(UB_EXARGS, blockName(*targets[i]) + " has no kernel");
             std::vector<int> blockCodes(codes.begin() + i * m, codes.begin() + (i + 1) * m);
             std::vector<int> container(containers.begin() + index, containers.begin() + index + hd.indexContainerCount);
-            processors[i] = restoreBCProcessor(*bcProcessor, kernel, records.data() + record, hd.bcCount, blockCodes,
-                                               bcMatrixShape, container, blockName(*targets[i]));
+            const std::vector<BoundaryConditionRecord> entries(records.begin() + record,
+                                                               records.begin() + record + hd.bcCount);
+            processors[i] = processorFor(*bcProcessor, kernel,
+                                         makeBCArray(entries, blockCodes, container, bcMatrixShape, blockName(*targets[i])),
+                                         blockName(*targets[i]));
             record += hd.bcCount;
             index += hd.indexContainerCount;
         }

@@ -15,6 +15,7 @@
 #include "basics/utilities/UbSystem.h"
 #include "basics/writer/WbWriter.h"
 #include "basics/writer/WbWriterVtkXmlASCII.h"
+#include "basics/writer/WbWriterVtkXmlBinary.h"
 
 namespace PieceOutput
 {
@@ -88,6 +89,8 @@ FileNames stepFiles(const std::string &path, const std::string &kind, int rank, 
 PieceWriter nodesWithNodeData(WbWriter *writer)
 {
     return [writer](const std::string &name, Piece &piece) {
+        // the binary writer writes nodes with double data, the text writer with single
+        piece.pointDataType = writer == WbWriterVtkXmlBinary::getInstance() ? "Float64" : "Float32";
         return writer->writeNodesWithNodeData(name, piece.nodes, piece.datanames, piece.data);
     };
 }

@@ -66,7 +66,8 @@ FileNames stepFiles(const std::string &path, const std::string &kind, int rank, 
 using PieceWriter = std::function<std::string(const std::string &name, Piece &piece)>;
 /// The hexahedra with node data of `writer`.
 PieceWriter octsWithNodeData(WbWriter *writer);
-/// The points with node data of `writer` (the cells of the piece are not written).
+/// The points with node data of `writer` (the cells of the piece are not written); sets the
+/// piece's point data type to the one the writer gives nodes.
 PieceWriter nodesWithNodeData(WbWriter *writer);
 
 /// Collective: every process writes its piece; the root writes the parallel file over the pieces

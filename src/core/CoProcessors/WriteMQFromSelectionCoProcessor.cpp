@@ -15,7 +15,6 @@
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
 #include "basics/writer/WbWriter.h"
-#include "basics/writer/WbWriterVtkXmlBinary.h"
 #include "numerics/geometry3d/GbObject3D.h"
 
 WriteMQFromSelectionCoProcessor::WriteMQFromSelectionCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
@@ -25,8 +24,6 @@ WriteMQFromSelectionCoProcessor::WriteMQFromSelectionCoProcessor(SPtr<Grid3D> g,
     : CoProcessor(g, s), path(p), writer(w), gbObject(object), comm(c)
 {
     gridRank = comm->getProcessID();
-    // the binary writer writes nodes with double data, the text writer with single
-    piece.pointDataType = writer == WbWriterVtkXmlBinary::getInstance() ? "Float64" : "Float32";
     blocks   = CoProcessorBlocks(*grid, gridRank);
 }
 

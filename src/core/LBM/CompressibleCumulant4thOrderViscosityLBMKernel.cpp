@@ -362,8 +362,32 @@ CompressibleCumulant4thOrderViscosityLBMKernel::calcRates(LBMReal omega, LBMReal
                b * b * (w * (3.0 * w - 10.0) * (15.0 * w - 28.0) - 48.0));
    if (!std::isfinite(r.A) || !std::isfinite(r.B) || !std::isfinite(r.omega3) || !std::isfinite(r.omega4) ||
        !std::isfinite(r.omega5))
-      throw UbException(UB_EXARGS, "relaxation rates are not finite: " + rateText(r));
+      throw UbException(UB_EXARGS, "relaxation rates are not finite: " + rateText(r) +
+                                       "; choose a bulk viscosity (setBulkViscosity) whose bulk rate differs from omega");
    return r;
+}
+//////////////////////////////////////////////////////////////////////////
+bool CompressibleCumulant4thOrderViscosityLBMKernel::isStable(const Rates& r)
+{
+   // measured on perturbed periodic fields: the collision blows up or grows where the fourth-order
+   // coupling turns positive (A > 0 or B < 0) or the rate omega4 leaves [0, 2]
+   return r.A <= 0.0 && r.B >= 0.0 && r.omega4 >= 0.0 && r.omega4 <= 2.0;
+}
+//////////////////////////////////////////////////////////////////////////
+void CompressibleCumulant4thOrderViscosityLBMKernel::checkStable(const Rates& r, int level)
+{
+   if (isStable(r))
+      return;
+   // the stable bulk rates lie below omega / (7 - 3 omega), where omega4 changes sign
+   const LBMReal w          = r.omega;
+   const LBMReal scale      = (double)(1 << level);
+   const LBMReal nu0        = (1.0 / w - 0.5) / 3.0 / scale; // shear viscosity of level 0
+   const LBMReal minBulkVis = ((7.0 - 3.0 * w) / w - 0.5) / (4.5 * scale);
+   throw UbException(UB_EXARGS, "the cumulant collision is unstable with " + rateText(r) +
+                                    ": set the kernel's bulk viscosity (setBulkViscosity) above " +
+                                    UbSystem::toString(minBulkVis) + ", for example 3700 * nu = " +
+                                    UbSystem::toString(3700.0 * nu0) + " with nu = " + UbSystem::toString(nu0) +
+                                    " the shear viscosity of level 0");
 }
 //////////////////////////////////////////////////////////////////////////
 void CompressibleCumulant4thOrderViscosityLBMKernel::collide(const LBMReal* f, LBMReal* fPost, const Rates& rates)
@@ -402,6 +426,7 @@ SPtr<LBMKernel> CompressibleCumulant4thOrderViscosityLBMKernel::clone()
    kernel->setIndex(ix1, ix2, ix3);
    kernel->setDeltaT(deltaT);
    kernel->setBlock(block.lock());
+   kernel->bulkViscosity = bulkViscosity;
 
    if (bulkViscosity != 0.0 || std::isnan(bulkViscosity)) {
       SPtr<Block3D> b = block.lock();
@@ -411,6 +436,7 @@ SPtr<LBMKernel> CompressibleCumulant4thOrderViscosityLBMKernel::clone()
    } else
       kernel->bulkOmega = 1.0;
 
+   // refused here when not finite; an unstable set-up is refused by the first calculate
    calcRates(kernel->collFactor, kernel->bulkOmega);
    return kernel;
 }
@@ -478,6 +504,10 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::calculateT(in
    if (!std::isfinite(1.0 / collFactor))
       throw UbException(UB_EXARGS, "relaxation rates are not finite: collision factor " +
                                        UbSystem::toString(collFactor));
+   if (!isStable(rates)) {
+      SPtr<Block3D> b = block.lock();
+      checkStable(rates, b ? b->getLevel() : 0);
+   }
 
    // block node counts for the global node index seen by the forcing expressions
    blockNX = { maxX1 - g, maxX2 - g, maxX3 - g };

@@ -26,10 +26,16 @@ public:
    SPtr<LBMKernel> clone() override;
    void initDataSet() override;
 
+   //! clones derive their bulk rate from it and keep it
    void setBulkViscosity(LBMReal value) { bulkViscosity = value; }
+   LBMReal getBulkViscosity() const { return bulkViscosity; }
 
    //! derived rates; throws when one of them is not finite
    static Rates calcRates(LBMReal omega, LBMReal bulkOmega);
+   //! whether the collision with these rates stays bounded
+   static bool isStable(const Rates& rates);
+   //! throws, naming the bulk viscosity to set on the given level, when the rates are not stable
+   static void checkStable(const Rates& rates, int level);
    //! cumulant collision of one node: f and fPost hold 27 values by direction (f - w form)
    static void collide(const LBMReal* f, LBMReal* fPost, const Rates& rates);
    static void collide(const LBMReal* f, LBMReal* fPost, const Rates& rates, LBMReal forceX1, LBMReal forceX2,

@@ -16,7 +16,7 @@
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
 
-using namespace MPIIOCheckpointTools;
+using namespace MPIIOCheckpoint;
 
 namespace
 {
@@ -74,8 +74,8 @@ CheckpointConverter::CheckpointConverter(SPtr<Grid3D> g, const std::string &p, S
     const int lengthsXYZ[3]        = { 2, 5, 2 };
     const int lengths[3]           = { 2, 2, 2 };
     const MPI_Datatype types[3]    = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    kernelRecordXYZType            = makeStructType(3, lengthsXYZ, types, sizeof(BlockKernelRecordXYZ));
-    kernelRecordType               = makeStructType(3, lengths, types, sizeof(BlockKernelRecord));
+    kernelRecordXYZType            = makeRecordType(3, lengthsXYZ, types, sizeof(BlockKernelRecordXYZ));
+    kernelRecordType               = makeRecordType(3, lengths, types, sizeof(BlockKernelRecord));
     bcRecordType                   = makeBoundaryConditionType();
     MPI_Type_contiguous(bcChunkRecords, bcRecordType, &bcChunkType);
     MPI_Type_commit(&bcChunkType);

@@ -29,6 +29,14 @@ struct Node {
         alg.setBcArray(std::make_shared<BCArray3D>(3, 3, 3, BCArray3D::FLUID));
     }
     std::array<LBMReal, 27> &f() { return dist->post(1, 1, 1); }
+    //! every node of the storage holds the values of the middle node
+    void uniform()
+    {
+        for (size_t x3 = 0; x3 < 3; ++x3)
+            for (size_t x2 = 0; x2 < 3; ++x2)
+                for (size_t x1 = 0; x1 < 3; ++x1)
+                    dist->post(x1, x2, x3) = f();
+    }
 };
 
 void setEquilibrium(std::array<LBMReal, 27> &f, bool compressible, double drho, double vx1, double vx2, double vx3)
@@ -78,6 +86,7 @@ TEST_P(VelocityAtEquilibrium, WritesEquilibriumValues)
     for (int d = FSTARTDIR; d <= FENDDIR; ++d)
         node.bc->setQ((float)c.q, d);
     const std::array<LBMReal, 27> feq = node.f();
+    node.uniform();
 
     VelocityBCAlgorithm alg;
     node.setUp(alg, 1.7, c.compressible);
@@ -111,6 +120,7 @@ TEST(NoSlipBCAlgorithmTest, RestEquilibriumStaysAtRest)
         for (bool compressible : { true, false }) {
             Node node;
             setEquilibrium(node.f(), compressible, 0.02, 0, 0, 0);
+            node.uniform();
             flagAll(node.bc->noSlipFlags);
             for (int d = FSTARTDIR; d <= FENDDIR; ++d)
                 node.bc->setQ((float)q, d);
@@ -201,20 +211,123 @@ TEST(BCAlgorithmTest, FlagsChangedAfterSetUpAreSeen)
     EXPECT_EQ(node.dist->writes[0].x2, 0u);
 }
 
-TEST(BCAlgorithmTest, UnitCollisionFactorIsRefusedByBounceBack)
+// The bounce-back is built from post-collision values alone: the collision factor plays no
+// part, 1 included.
+TEST(BCAlgorithmTest, BounceBackDoesNotDependOnTheCollisionFactor)
 {
-    NoSlipBCAlgorithm noSlip;
-    VelocityBCAlgorithm velocity;
-    for (BCAlgorithm *alg : std::initializer_list<BCAlgorithm *>{ &noSlip, &velocity }) {
-        try {
-            alg->setCollFactor(1.0);
-            FAIL() << "no exception for type " << int(alg->getType());
-        } catch (const UbException &e) {
-            EXPECT_NE(std::string(e.what()).find("1 - collFactor"), std::string::npos);
+    std::vector<double> first;
+    for (const double omega : { 1.0, 0.8, 1.9 }) {
+        Node a, b;
+        setNonEquilibrium(a.f(), 4);
+        a.uniform();
+        setNonEquilibrium(b.f(), 4);
+        b.uniform();
+        flagAll(a.bc->noSlipFlags);
+        flagAll(b.bc->velocityFlags);
+        b.bc->setBoundaryVelocityX2(0.02f);
+        for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+            a.bc->setQ(0.3f, d);
+            b.bc->setQ(0.3f, d);
         }
+        NoSlipBCAlgorithm noSlip;
+        VelocityBCAlgorithm velocity;
+        a.setUp(noSlip, omega, true);
+        b.setUp(velocity, omega, true);
+        noSlip.applyBC();
+        velocity.applyBC();
+        std::vector<double> values;
+        for (const auto &w : a.dist->writes)
+            values.push_back(w.value);
+        for (const auto &w : b.dist->writes)
+            values.push_back(w.value);
+        ASSERT_EQ(values.size(), 52u);
+        for (double v : values)
+            EXPECT_TRUE(std::isfinite(v));
+        if (first.empty())
+            first = values;
+        else
+            EXPECT_EQ(values, first) << "omega " << omega;
     }
     NonEqDensityBCAlgorithm density;
     EXPECT_NO_THROW(density.setCollFactor(1.0));
+}
+
+// Interpolation along the link with the post-collision value of the node behind, which
+// streams into the node next; where that node is not fluid or lies outside the block the
+// population is simply bounced back.
+TEST(NoSlipBCAlgorithmTest, InterpolatesWithTheNodeBehindTheBoundaryNode)
+{
+    const float q = 0.3f;
+    // wall towards W: the node behind is (2, 1, 1); towards TSW: (2, 2, 0)
+    for (const int code : { BCArray3D::FLUID, 0, BCArray3D::SOLID, BCArray3D::UNDEFINED }) {
+        Node node;
+        setNonEquilibrium(node.f(), 5);
+        setNonEquilibrium(node.dist->post(2, 1, 1), 6);
+        setNonEquilibrium(node.dist->post(2, 2, 0), 7);
+        for (const int towardsWall : { W, TSW }) {
+            BoundaryConditions::setFlagBits(node.bc->noSlipFlags, INVDIR[towardsWall], 0);
+            node.bc->setQ(q, towardsWall);
+        }
+        NoSlipBCAlgorithm alg;
+        node.setUp(alg, 1.3, true);
+        auto codes = std::make_shared<BCArray3D>(3, 3, 3, BCArray3D::FLUID);
+        codes->setBC(0, 0, 0, std::make_shared<BoundaryConditions>()); // code 0 elsewhere
+        if (code != 0) {
+            codes->deleteBCAndSetType(2, 1, 1, code);
+            codes->deleteBCAndSetType(2, 2, 0, code);
+        } else {
+            codes->setBC(2, 1, 1, std::make_shared<BoundaryConditions>());
+            codes->setBC(2, 2, 0, std::make_shared<BoundaryConditions>());
+        }
+        alg.setBcArray(codes);
+        const std::array<LBMReal, 27> f = node.f();
+        alg.applyBC();
+
+        const bool fluid = code == BCArray3D::FLUID || code >= 0;
+        ASSERT_EQ(node.dist->writes.size(), 2u);
+        const int dirs[2] = { W, TSW }; // flagged E (0) before BNE (18)
+        const size_t behind[2][3] = { { 2, 1, 1 }, { 2, 2, 0 } };
+        for (int k = 0; k < 2; ++k) {
+            const int i        = dirs[k];
+            const int d        = INVDIR[i];
+            const double fy    = node.dist->post(behind[k][0], behind[k][1], behind[k][2])[i];
+            const double qd    = (double)q;
+            const double value = fluid ? (qd * (f[i] + f[d]) + (1.0 - qd) * fy) / (1.0 + qd) : f[i];
+            EXPECT_EQ(node.dist->writes[k].direction, d);
+            EXPECT_NEAR(node.dist->writes[k].value, value, 1e-15) << "code " << code << " direction " << i;
+        }
+    }
+}
+
+// A boundary of any kind between the node and the node behind (a gap one node wide, a thin
+// plate): the value behind is not the fluid's, the population is simply bounced back.
+TEST(NoSlipBCAlgorithmTest, BouncesBackSimplyWhereABoundaryCutsTheLinkBehind)
+{
+    const float q = 0.3f;
+    for (long long BoundaryConditions::*word : { &BoundaryConditions::noSlipFlags, &BoundaryConditions::slipFlags,
+                                                 &BoundaryConditions::velocityFlags,
+                                                 &BoundaryConditions::densityFlags,
+                                                 &BoundaryConditions::extraFlags }) {
+        Node node;
+        setNonEquilibrium(node.f(), 5);
+        setNonEquilibrium(node.dist->post(2, 1, 1), 6);
+        // wall towards W; a boundary towards E, on the link to the node behind (2, 1, 1)
+        BoundaryConditions::setFlagBits(node.bc->noSlipFlags, E, 0);
+        node.bc->setQ(q, W);
+        BoundaryConditions::setFlagBits((*node.bc).*word, W, 0);
+        node.bc->setQ(0.5f, E);
+        NoSlipBCAlgorithm alg;
+        node.setUp(alg, 1.3, true);
+        const std::array<LBMReal, 27> f = node.f();
+        alg.applyBC();
+        bool seen = false;
+        for (const auto &w : node.dist->writes)
+            if (w.direction == E && w.x1 == 0) {
+                EXPECT_EQ(w.value, f[W]);
+                seen = true;
+            }
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST(BCAlgorithmTest, TypesAndClones)

@@ -55,6 +55,10 @@ TEST(BCStreamingTest, WallPopulationsArriveAtTheNode)
         NoSlipBCAlgorithm noSlip;
         BCAlgorithm &alg = velocityWall ? static_cast<BCAlgorithm &>(velocity) : noSlip;
         setUp(alg, dist, bc, 1, 1, 1);
+        // walls all around: the neighbours are solid
+        auto codes = std::make_shared<BCArray3D>(3, 3, 3, BCArray3D::SOLID);
+        codes->setFluid(1, 1, 1);
+        alg.setBcArray(codes);
         alg.applyBC();
         dist->swap();
 

@@ -32,6 +32,10 @@ public:
         for (int d = 0; d < 27; ++d)
             f[d] = p[d];
     }
+    LBMReal getDistributionInvForDirection(size_t x1, size_t x2, size_t x3, int direction) override
+    {
+        return post(x1, x2, x3)[direction];
+    }
     void setDistributionForDirection(LBMReal f, size_t x1, size_t x2, size_t x3, int direction) override
     {
         ASSERT_TRUE(x1 < nx[0] && x2 < nx[1] && x3 < nx[2]) << "write outside the array";
@@ -46,11 +50,6 @@ public:
     void setDistributionForDirection(const LBMReal *const, size_t, size_t, size_t, unsigned long int) override
     {
         ADD_FAILURE();
-    }
-    LBMReal getDistributionInvForDirection(size_t, size_t, size_t, int) override
-    {
-        ADD_FAILURE();
-        return 0;
     }
     void setDistributionInvForDirection(const LBMReal *const, size_t, size_t, size_t, unsigned long int) override
     {

@@ -13,6 +13,8 @@
 #include "BoundaryConditions/NonReflectingOutflowBCAlgorithm.h"
 #include "BoundaryConditions/SlipBCAdapter.h"
 #include "BoundaryConditions/SlipBCAlgorithm.h"
+#include "BoundaryConditions/ThinWallBCProcessor.h"
+#include "BoundaryConditions/ThinWallNoSlipBCAlgorithm.h"
 #include "BoundaryConditions/VelocityWithDensityBCAlgorithm.h"
 #include "FlowBlock.h"
 #include "Interactors/D3Q27Interactor.h"
@@ -333,4 +335,91 @@ TEST(VelocityWithDensityFlowTest, LidOfSolidNodesDrivesALinearProfile)
         error              = std::max(error, std::fabs(fb.macro(2, x2, 2).vx1 - exact) / lidVelocity);
     }
     EXPECT_LT(error, 0.005);
+}
+
+namespace
+{
+//! Mass of each region of a 4 x 8 x 4 block split by thin plates along x2: a plate after row r
+//! lies at q beyond row r (1 - q before row r + 1). Walls at rest lie half a spacing beyond rows 1
+//! and 8. Returns the masses before and after the steps, region by region from below.
+std::vector<std::pair<double, double>> regionMassesAcrossThinPlates(const std::vector<int> &platesAfterRows, double q,
+                                                                    int steps)
+{
+    FlowBlock fb(4, 8, 4, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX1X3, std::make_shared<ThinWallBCProcessor>());
+    auto noSlip = std::make_shared<NoSlipBCAdapter>();
+    noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
+    auto thinWall = std::make_shared<NoSlipBCAdapter>();
+    thinWall->attachAlgorithm(std::make_shared<ThinWallNoSlipBCAlgorithm>());
+    auto cuboid = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 1.0, 1.0, 1.0);
+    D3Q27Interactor interactor(cuboid, fb.grid, noSlip, Interactor3D::SOLID);
+    auto plateAfter = [&](int row) {
+        return std::find(platesAfterRows.begin(), platesAfterRows.end(), row) != platesAfterRows.end();
+    };
+    for (int x2 = 1; x2 <= 8; x2++) {
+        const bool below = x2 == 1 || plateAfter(x2 - 1), above = x2 == 8 || plateAfter(x2);
+        if (!below && !above)
+            continue;
+        const bool thin               = (below && x2 != 1) || (above && x2 != 8);
+        const SPtr<BCAdapter> adapter = thin ? SPtr<BCAdapter>(thinWall) : SPtr<BCAdapter>(noSlip);
+        for (int x3 = 1; x3 <= 4; x3++)
+            for (int x1 = 1; x1 <= 4; x1++) {
+                SPtr<BoundaryConditions> bc = fb.addRecord(x1, x2, x3, BoundaryConditions::NO_ALGORITHM);
+                for (int link = FSTARTDIR; link <= FENDDIR; link++) {
+                    if (DX2[link] == -1 && below)
+                        adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, x2 == 1 ? 0.5 : 1.0 - q, link, 0.0);
+                    if (DX2[link] == 1 && above)
+                        adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, x2 == 8 ? 0.5 : q, link, 0.0);
+                }
+                adapter->adaptBC(interactor, bc, 0.0, 0.0, 0.0, 0.0);
+            }
+    }
+    for (int x3 = 0; x3 <= 5; x3++)
+        for (int x1 = 0; x1 <= 5; x1++) {
+            fb.bcArray->setSolid(x1, 0, x3);
+            fb.bcArray->setSolid(x1, 9, x3);
+        }
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(noSlip);
+    visitor.addBC(thinWall);
+    fb.installAlgorithms(visitor);
+    // the density changes from region to region, all moving along the plates
+    auto region = [&](int x2) {
+        int r = 0;
+        for (int row : platesAfterRows)
+            r += x2 > row ? 1 : 0;
+        return r;
+    };
+    fb.setEquilibrium([&](int, int x2, int) {
+        return FlowBlock::Macro{ region(x2) % 2 == 0 ? 0.32 : -0.32, 0.02, 0.0, 0.01 };
+    });
+
+    auto masses = [&] {
+        std::vector<double> m(platesAfterRows.size() + 1, 0.0);
+        for (int x3 = 1; x3 <= 4; x3++)
+            for (int x2 = 1; x2 <= 8; x2++)
+                for (int x1 = 1; x1 <= 4; x1++)
+                    m[region(x2)] += 1.0 + fb.macro(x1, x2, x3).drho;
+        return m;
+    };
+    const std::vector<double> initial = masses();
+    fb.run(steps);
+    const std::vector<double> after = masses();
+    std::vector<std::pair<double, double>> result;
+    for (size_t r = 0; r < initial.size(); ++r)
+        result.emplace_back(initial[r], after[r]);
+    return result;
+}
+} // namespace
+
+// A thin plate holds the fluid on each side: no population passes, each region keeps its mass,
+// also a single row between two plates.
+TEST(ThinWallFlowTest, EachSideOfAPlateKeepsItsMass)
+{
+    for (const std::vector<int> &plates : { std::vector<int>{ 4 }, std::vector<int>{ 4, 5 } })
+        for (const double q : { 0.5, 0.3 }) {
+            const auto regions = regionMassesAcrossThinPlates(plates, q, 200);
+            for (size_t r = 0; r < regions.size(); ++r)
+                EXPECT_NEAR(regions[r].second / regions[r].first, 1.0, 1e-3)
+                    << plates.size() << " plates, q " << q << ", region " << r;
+        }
 }

@@ -46,6 +46,11 @@ public:
         for (int d = 0; d < 27; ++d)
             f[d] = p[d];
     }
+    //! one post-collision value, as the wall rules read it at the node behind
+    LBMReal getDistributionInvForDirection(size_t x1, size_t x2, size_t x3, int direction) override
+    {
+        return post(x1, x2, x3)[direction];
+    }
     void setDistributionForDirection(LBMReal f, size_t x1, size_t x2, size_t x3, int direction) override
     {
         log(f, x1, x2, x3, direction, FOR_DIRECTION);
@@ -66,11 +71,6 @@ public:
     void setDistributionInvForDirection(const LBMReal *const, size_t, size_t, size_t, unsigned long int) override
     {
         ADD_FAILURE();
-    }
-    LBMReal getDistributionInvForDirection(size_t, size_t, size_t, int) override
-    {
-        ADD_FAILURE();
-        return 0;
     }
     LBMReal getDistributionForDirection(size_t, size_t, size_t, int) override
     {

@@ -27,6 +27,14 @@ struct ProbeNode {
         alg.setCompressible(compressible);
         alg.setBcArray(codes);
     }
+    //! every node of the storage holds the post-collision values of the middle node
+    void uniform()
+    {
+        for (size_t x3 = 0; x3 < 3; ++x3)
+            for (size_t x2 = 0; x2 < 3; ++x2)
+                for (size_t x1 = 0; x1 < 3; ++x1)
+                    dist->post(x1, x2, x3) = dist->post(X, X, X);
+    }
 };
 
 inline void setEquilibrium(std::array<LBMReal, 27> &f, bool compressible, double drho, double vx1, double vx2,

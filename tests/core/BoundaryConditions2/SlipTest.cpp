@@ -54,13 +54,13 @@ TEST(AlgorithmTypesTest, TypesAreUniqueAndClonesFresh)
     }
 }
 
-TEST(AlgorithmTypesTest, RulesThatDivideByOneMinusTheCollisionFactorRefuseOne)
+TEST(AlgorithmTypesTest, WallRulesAcceptTheCollisionFactorOne)
 {
     SlipBCAlgorithm slip;
     ThinWallNoSlipBCAlgorithm thinWall;
     HighViscosityNoSlipBCAlgorithm highViscosity;
-    EXPECT_THROW(slip.setCollFactor(1.0), UbException);
-    EXPECT_THROW(thinWall.setCollFactor(1.0), UbException);
+    EXPECT_NO_THROW(slip.setCollFactor(1.0));
+    EXPECT_NO_THROW(thinWall.setCollFactor(1.0));
     EXPECT_NO_THROW(highViscosity.setCollFactor(1.0));
 }
 
@@ -98,6 +98,7 @@ TEST_P(SlipAtTangentialEquilibrium, WritesTheEquilibriumOfTheFlaggedDirections)
             u[a] = 0.0;
     auto &f = node.dist->post(1, 1, 1);
     setEquilibrium(f, c.compressible, 0.015, u[0], u[1], u[2]);
+    node.uniform();
     flagWall(*node.bc, c.normal, (float)c.q);
     node.bc->setNormal((float)c.normal[0], (float)c.normal[1], (float)c.normal[2]);
     SlipBCAlgorithm alg;

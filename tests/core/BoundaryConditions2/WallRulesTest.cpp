@@ -201,30 +201,24 @@ TEST(ThinWallNoSlipTest, ProcessorWritesTheValuesOfTheFlaggedDirections)
 {
     for (const float q : { 1.0f, 0.4f }) {
         auto probe = std::make_shared<ProbeDistributions>(3, 3, 3);
-        auto &f    = probe->post(1, 1, 1);
-        setPerturbed(f, 4);
+        for (size_t x3 = 0; x3 < 3; ++x3)
+            for (size_t x2 = 0; x2 < 3; ++x2)
+                for (size_t x1 = 0; x1 < 3; ++x1)
+                    setPerturbed(probe->post(x1, x2, x3), unsigned(4 + x1 + 3 * x2 + 9 * x3));
+        const auto &f = probe->post(1, 1, 1);
         ThinWallBCProcessor processor;
         processor.addBC(thinWallAt(probe, 1, { E, NE, TSE }, q));
         // through the base, as the time loop calls it
         static_cast<BCProcessor &>(processor).applyPostCollisionBC();
 
-        LBMReal values[27], drho, vx1, vx2, vx3, feq[27];
-        std::copy(f.begin(), f.end(), values);
-        calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
-        calcCompFeq(feq, drho, vx1, vx2, vx3);
         std::vector<ExpectedWrite> expected;
         for (int d : { E, NE, TSE }) {
-            const int i = INVDIR[d];
-            // q = 1 sends nothing back
-            const double v = (1.0 - q) / (1.0 + q) * 0.5 *
-                             ((f[i] + f[d] - 1.4 * (feq[d] + feq[i])) / (1.0 - 1.4) + (f[i] - f[d]));
+            const int i     = INVDIR[d];
+            const double fy = probe->post(1 - DX1[i], 1 - DX2[i], 1 - DX3[i])[i];
+            const double v  = (q * (f[i] + f[d]) + (1.0 - q) * fy) / (1.0 + q);
             expected.push_back({ 1 + DX1[i], 1 + DX2[i], 1 + DX3[i], d, v });
         }
         expectWrites(*probe, expected, ProbeDistributions::FOR_DIRECTION, 1e-15);
-        if (q == 1.0f) {
-            for (const auto &w : probe->writes)
-                EXPECT_EQ(w.value, 0.0);
-        }
     }
 }
 

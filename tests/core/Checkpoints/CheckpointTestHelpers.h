@@ -12,6 +12,7 @@
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "BoundaryConditions/BoundaryConditions.h"
+#include "CoProcessors/MPIIOCheckpointTools.h"
 #include "CoProcessors/MPIIOMigrationCoProcessor.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
@@ -179,4 +180,22 @@ inline SPtr<MPIIOMigrationCoProcessor> makeCoProcessor(SPtr<Grid3D> grid, const 
 inline std::string stepDir(const std::string &dir, int step)
 {
     return dir + "/mpi_io_cp/mpi_io_cp_" + std::to_string(step);
+}
+
+//! node codes, records (as stored) and free slots of a block's boundary conditions
+inline std::string bcSignature(const BCArray3D &a)
+{
+    std::string s;
+    auto add = [&s](const void *p, size_t n) { s.append(static_cast<const char *>(p), n); };
+    const size_t dims[3] = { a.getNX1(), a.getNX2(), a.getNX3() };
+    add(dims, sizeof(dims));
+    const std::vector<int> &codes = const_cast<BCArray3D &>(a).getBcindexmatrixDataVector();
+    add(codes.data(), codes.size() * sizeof(int));
+    for (const auto &bc : a.bcvector) {
+        const BoundaryConditionRecord r = MPIIOCheckpoint::toRecord(bc.get());
+        add(&r, offsetof(BoundaryConditionRecord, algorithmType) + 1);
+    }
+    s += "|";
+    add(a.indexContainer.data(), a.indexContainer.size() * sizeof(int));
+    return s;
 }

@@ -15,21 +15,40 @@
 
 using namespace D3Q27System;
 using Kernel = CompressibleCumulant4thOrderViscosityLBMKernel;
+using Rates = Kernel::Rates;
 
 namespace
 {
-//! one block's kernel with the collision factor omega
-struct KernelBlock : KernelTestBlock<Kernel>
+//! the level-0 block of a prototype that the test gives none; first base, so that it exists
+//! before the kernel is cloned
+struct OwnBlock
 {
-   KernelBlock(std::array<int, 3> nx, double omega, SPtr<Kernel> proto = SPtr<Kernel>())
-       : KernelTestBlock<Kernel>(configured(proto, omega), nx)
+   SPtr<Block3D> ownBlock;
+};
+
+//! one block's kernel with the collision factor omega
+struct KernelBlock : OwnBlock, KernelTestBlock<Kernel>
+{
+   //! programsBulkViscosity: a prototype without bulk viscosity gets the program's 3700 nu
+   KernelBlock(std::array<int, 3> nx, double omega, SPtr<Kernel> proto = SPtr<Kernel>(),
+               bool programsBulkViscosity = true)
+       : KernelTestBlock<Kernel>(configured(proto, omega, programsBulkViscosity, ownBlock), nx)
    {
    }
 
-   static SPtr<LBMKernel> configured(SPtr<Kernel> proto, double omega)
+   static SPtr<LBMKernel> configured(SPtr<Kernel> proto, double omega, bool programsBulkViscosity,
+                                     SPtr<Block3D>& ownBlock)
    {
       if (!proto)
          proto = std::make_shared<Kernel>();
+      // the program's bulk viscosity unless the test sets one: the default is unstable at most rates
+      if (programsBulkViscosity && proto->getBulkViscosity() == 0.0) {
+         proto->setBulkViscosity(3700.0 * (1.0 / omega - 0.5) / 3.0);
+         if (!proto->getBlock()) {
+            ownBlock = std::make_shared<Block3D>(0, 0, 0, 0);
+            proto->setBlock(ownBlock);
+         }
+      }
       proto->setCollisionFactor(omega);
       proto->setBCProcessor(std::make_shared<BCProcessor>());
       return proto;
@@ -60,6 +79,42 @@ void randomNearEquilibrium(KernelBlock& b, unsigned seed)
          v[d] += noise(gen);
       b.f->setDistributionInv(v, x1, x2, x3);
    });
+}
+
+//! energy of the velocity about its mean over the block's nodes (infinite once a value is not finite)
+double velocityFluctuation(KernelBlock& b)
+{
+   std::vector<std::array<double, 3>> u;
+   std::array<double, 3> mean{ 0.0, 0.0, 0.0 };
+   LBMReal v[27];
+   b.forAllNodes([&](int x1, int x2, int x3) {
+      if (b.isGhost(x1, x2, x3))
+         return;
+      b.f->getDistribution(v, x1, x2, x3);
+      LBMReal drho, vx1, vx2, vx3;
+      calcCompMacroscopicValues(v, drho, vx1, vx2, vx3);
+      u.push_back({ vx1, vx2, vx3 });
+      for (int a = 0; a < 3; ++a)
+         mean[a] += u.back()[a];
+   });
+   double e = 0.0;
+   for (const auto& w : u)
+      for (int a = 0; a < 3; ++a)
+         e += (w[a] - mean[a] / u.size()) * (w[a] - mean[a] / u.size());
+   return std::isfinite(e) ? e : 1e300;
+}
+
+//! a perturbed periodic field: the fluctuation after 2000 steps is not above that after 500 (with a
+//! large bulk viscosity its compressive part decays only slowly)
+bool fluctuationDecays(KernelBlock& b)
+{
+   randomNearEquilibrium(b, 3);
+   for (int t = 0; t < 500; ++t)
+      b.step(t);
+   const double early = velocityFluctuation(b);
+   for (int t = 500; t < 2000; ++t)
+      b.step(t);
+   return velocityFluctuation(b) <= early * (1.0 + 1e-6);
 }
 
 } // namespace
@@ -96,8 +151,32 @@ TEST(CumulantKernel, CloneSetsUpTheBlockKernel)
    EXPECT_EQ(b.bc->getNumberOfFluidWithoutBCEntries(), 6u * 7u * 8u);
 }
 
+//! the message of cloning a prototype with the bulk viscosity, on a block of the level, and
+//! of one step of the clone on a fluid at rest
+std::string setUpMessage(double bulkViscosity, int level, double omega)
+{
+   auto proto = std::make_shared<Kernel>();
+   auto block = std::make_shared<Block3D>(0, 0, 0, level);
+   proto->setBulkViscosity(bulkViscosity);
+   proto->setBlock(block);
+   proto->setNX({ 2, 2, 2 });
+   proto->setCollisionFactor(omega);
+   proto->setBCProcessor(std::make_shared<BCProcessor>());
+   return messageOf([&] {
+      SPtr<LBMKernel> kernel = proto->clone();
+      SPtr<DistributionArray3D> f = kernel->getDataSet()->getDistributionArray();
+      LBMReal zero[27] = { 0 };
+      for (size_t x3 = 0; x3 < f->getNX3(); ++x3)
+         for (size_t x2 = 0; x2 < f->getNX2(); ++x2)
+            for (size_t x1 = 0; x1 < f->getNX1(); ++x1)
+               f->setDistributionInv(zero, x1, x2, x3);
+      kernel->calculate(0);
+   });
+}
+
 // The clone's bulk rate comes from the bulk viscosity and the block's level: choosing the shear
-// rate equal to it makes the rates infinite, which the clone refuses.
+// rate equal to it makes the rates infinite, which the clone refuses; an unstable pair the
+// first step refuses. Both messages name the bulk viscosity.
 TEST(CumulantKernel, CloneDerivesBulkRateFromLevelAndRefusesNonFiniteRates)
 {
    struct Case
@@ -105,30 +184,105 @@ TEST(CumulantKernel, CloneDerivesBulkRateFromLevelAndRefusesNonFiniteRates)
       double bulkViscosity;
       int level;
       double omega;
-      bool refused;
+      const char* message; // empty: accepted
    };
-   const Case cases[] = { { 0.0, 0, 1.0, true },                               // default bulk rate 1 = omega
-                          { 0.0, 0, 1.7, false },
-                          { 0.01, 2, 1.0 / (4.5 * 0.01 * 4.0 + 0.5), true }, // 1/0.68 on level 2
-                          { 0.01, 1, 1.0 / (4.5 * 0.01 * 4.0 + 0.5), false },
-                          { 0.01, 2, 1.0, false } };
+   const double rateOnLevel2 = 1.0 / (4.5 * 0.01 * 4.0 + 0.5); // 1/0.68
+   const Case cases[] = { { 0.0, 0, 1.0, "relaxation rates are not finite" }, // default bulk rate 1 = omega
+                          { 1.0 / 9.0, 0, 1.0, "relaxation rates are not finite" }, // bulk rate 1 again
+                          { 0.01, 2, rateOnLevel2, "relaxation rates are not finite" },
+                          { 0.01, 1, rateOnLevel2, "unstable" },
+                          { 0.0, 0, 1.9, "" },
+                          { 1.0, 1, rateOnLevel2, "" } };
    for (const Case& c : cases) {
-      auto proto = std::make_shared<Kernel>();
-      auto block = std::make_shared<Block3D>(0, 0, 0, c.level);
-      proto->setBulkViscosity(c.bulkViscosity);
-      proto->setBlock(block);
-      const std::string msg = messageOf([&] { KernelBlock b({ 2, 2, 2 }, c.omega, proto); });
-      if (c.refused) {
-         EXPECT_NE(msg.find("relaxation rates are not finite"), std::string::npos) << msg;
+      const std::string msg = setUpMessage(c.bulkViscosity, c.level, c.omega);
+      if (*c.message) {
+         EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+         EXPECT_NE(msg.find("setBulkViscosity"), std::string::npos) << msg;
       } else {
          EXPECT_EQ(msg, "no exception");
       }
    }
    // a collision factor set after cloning is checked when the kernel calculates
-   KernelBlock b({ 2, 2, 2 }, 1.7);
+   auto proto = std::make_shared<Kernel>();
+   auto block = std::make_shared<Block3D>(0, 0, 0, 0);
+   proto->setBlock(block);
+   proto->setBulkViscosity(1.0 / 9.0); // bulk rate 1
+   KernelBlock b({ 2, 2, 2 }, 1.9, proto);
    randomNearEquilibrium(b, 1);
    b.kernel->setCollisionFactor(1.0);
    EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("relaxation rates are not finite"), std::string::npos);
+   b.kernel->setCollisionFactor(1.3);
+   EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("set the kernel's bulk viscosity"), std::string::npos);
+}
+
+// With the default bulk rate 1 the collision of a perturbed periodic field blows up or grows at
+// most rates; the kernel refuses exactly those set-ups at its first step, and with the program's bulk viscosity
+// (3700 nu) every rate runs and the field decays.
+TEST(CumulantKernel, RefusesTheUnstableDefaultAndRunsWithTheProgramsBulkViscosity)
+{
+   struct Case
+   {
+      double omega;
+      bool defaultRuns;
+   };
+   const Case cases[] = { { 0.8, false }, { 1.0, false }, { 1.13, false }, { 1.3, false }, { 1.5, false },
+                          { 1.6, false }, { 1.7, false }, { 1.8, true },   { 1.9, true } };
+   for (const Case& c : cases) {
+      const double nu = (1.0 / c.omega - 0.5) / 3.0;
+      for (const double bulkViscosity : { 0.0, 3700.0 * nu }) {
+         const std::string msg = setUpMessage(bulkViscosity, 0, c.omega);
+         const bool runs       = bulkViscosity != 0.0 || c.defaultRuns;
+         if (!runs) {
+            EXPECT_NE(msg.find("setBulkViscosity"), std::string::npos) << c.omega << ": " << msg;
+            continue;
+         }
+         ASSERT_EQ(msg, "no exception") << c.omega;
+         auto proto = std::make_shared<Kernel>();
+         auto block = std::make_shared<Block3D>(0, 0, 0, 0);
+         proto->setBlock(block);
+         proto->setBulkViscosity(bulkViscosity);
+         KernelBlock b({ 8, 8, 8 }, c.omega, proto, false);
+         EXPECT_TRUE(fluctuationDecays(b)) << "omega " << c.omega << " bulk viscosity " << bulkViscosity;
+      }
+   }
+}
+
+// The refined example's levels: omega 1.79 on level 0 and the rates of levels 1 to 3 (down to
+// 1.02). With the program's bulk viscosity every level runs and decays; the default runs at 1.79
+// only and is refused on the finer levels.
+TEST(CumulantKernel, FineLevelRatesRunWithTheProgramsBulkViscosity)
+{
+   const double nu0 = (1.0 / 1.79 - 0.5) / 3.0;
+   for (int level = 0; level <= 3; ++level) {
+      const double omega = 1.0 / (3.0 * nu0 * (1 << level) + 0.5);
+      const std::string byDefault = setUpMessage(0.0, level, omega);
+      if (level == 0)
+         EXPECT_EQ(byDefault, "no exception");
+      else
+         EXPECT_NE(byDefault.find("setBulkViscosity"), std::string::npos) << level;
+      ASSERT_EQ(setUpMessage(3700.0 * nu0, level, omega), "no exception") << level;
+      auto proto = std::make_shared<Kernel>();
+      auto block = std::make_shared<Block3D>(0, 0, 0, level);
+      proto->setBlock(block);
+      proto->setBulkViscosity(3700.0 * nu0);
+      KernelBlock b({ 8, 8, 8 }, omega, proto, false);
+      EXPECT_TRUE(fluctuationDecays(b)) << "level " << level << " omega " << omega;
+   }
+}
+
+// a clone of a clone keeps the bulk viscosity, and so the bulk rate of its level
+TEST(CumulantKernel, CloneOfACloneKeepsTheBulkViscosity)
+{
+   auto proto = std::make_shared<Kernel>();
+   auto block = std::make_shared<Block3D>(0, 0, 0, 1);
+   const double omega = 1.13, nu = (1.0 / omega - 0.5) / 3.0;
+   proto->setBlock(block);
+   proto->setBulkViscosity(3700.0 * nu);
+   KernelBlock b({ 2, 2, 2 }, omega, proto);
+   SPtr<Kernel> second;
+   EXPECT_EQ(messageOf([&] { second = std::dynamic_pointer_cast<Kernel>(b.kernel->clone()); }), "no exception");
+   ASSERT_TRUE(second);
+   EXPECT_EQ(second->getBulkViscosity(), 3700.0 * nu);
 }
 
 TEST(CumulantKernel, RestingFluidStaysAtRest)
@@ -299,3 +453,4 @@ TEST_P(ShearWave, DecaysWithLatticeViscosity)
 INSTANTIATE_TEST_SUITE_P(Rates, ShearWave,
                          ::testing::Values(ShearWaveCase{ 1.5, 3700.0 }, ShearWaveCase{ 1.7, 3700.0 },
                                            ShearWaveCase{ 1.9, 3700.0 }, ShearWaveCase{ 1.9, 0.0 }));
+
