@@ -150,7 +150,9 @@ void AverageValuesCoProcessor::collectData(double step)
     PieceOutput::collectAndWrite(*Communicator::getInstance(), writer, path, "av", "AverageValuesCoProcessor",
                                  "AverageValuesCoProcessor", step, *scheduler, piece, dataNames(), [&] {
                                      for (const auto &list : blocks.perLevel)
-                                         for (const SPtr<Block3D> &block : list) addData(block);
+                                         for (const SPtr<Block3D> &block : list)
+                                             if (!block->liesUnderFinerBlocks())
+                                                 addData(block); // the finer blocks show that region
                                  });
 }
 

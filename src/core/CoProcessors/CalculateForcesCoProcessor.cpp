@@ -78,6 +78,7 @@ void CalculateForcesCoProcessor::calculateForces()
             if (!block) continue;
             SPtr<LBMKernel> kernel = block->getKernel();
             if (!kernel) continue; // a block of another process
+            if (block->liesUnderFinerBlocks()) continue; // the finer blocks carry these links
             SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
             const int ghostLayer = kernel->getGhostLayerWidth();

@@ -55,6 +55,7 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
             if (!block) continue;
             SPtr<LBMKernel> kernel = block->getKernel();
             if (!kernel) continue; // a block of another process
+            if (block->liesUnderFinerBlocks()) continue; // the finer blocks carry these links
             SPtr<BCArray3D> bcArray               = kernel->getBCProcessor()->getBCArray();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
 

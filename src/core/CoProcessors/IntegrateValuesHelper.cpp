@@ -45,7 +45,7 @@ void IntegrateValuesHelper::init(int level)
         grid->getBlocks(l, rank, blocks);
         for (const SPtr<Block3D> &block : blocks) {
             SPtr<LBMKernel> kernel = block->getKernel();
-            if (!kernel) continue;
+            if (!kernel || block->liesUnderFinerBlocks()) continue;
             CalcNodes cn;
             cn.block = block;
             const UbTupleDouble3 org = grid->getBlockWorldCoordinates(block);

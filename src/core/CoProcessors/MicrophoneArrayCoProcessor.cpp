@@ -34,7 +34,8 @@ bool MicrophoneArrayCoProcessor::addMicrophone(Vector3D coords)
          ++level) {
         const UbTupleInt3 bi = grid->getBlockIndexes(coords[0], coords[1], coords[2], level);
         SPtr<Block3D> block  = grid->getBlock(val<1>(bi), val<2>(bi), val<3>(bi), level);
-        if (!block || !block->getKernel()) continue;
+        // under a finer region the finer block holds the point
+        if (!block || !block->getKernel() || block->liesUnderFinerBlocks()) continue;
         SPtr<LBMKernel> kernel = block->getKernel();
         const UbTupleInt3 ix   = grid->getNodeIndexes(block, coords[0], coords[1], coords[2]);
         if (kernel->getBCProcessor()->getBCArray()->isUndefined(val<1>(ix), val<2>(ix), val<3>(ix))) continue;

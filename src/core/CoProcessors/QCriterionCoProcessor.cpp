@@ -72,7 +72,8 @@ void QCriterionCoProcessor::collectData(double step)
                                           ++level)
                                          for (const SPtr<Block3D> &block :
                                               blocks.perLevel[static_cast<std::size_t>(level)])
-                                             if (block) addData(block);
+                                             if (block && !block->liesUnderFinerBlocks())
+                                                 addData(block); // the finer blocks show that region
                                  });
 }
 

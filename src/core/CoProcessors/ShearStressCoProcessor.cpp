@@ -273,6 +273,7 @@ void ShearStressCoProcessor::collectWallNodes()
     std::map<int, std::size_t> index;
     forEachEvaluatedNode(*grid, interactors, [&](const SPtr<Block3D> &block, const BlockArrays &, int x1, int x2,
                                                  int x3) {
+        if (block->liesUnderFinerBlocks()) return; // the finer blocks carry that wall
         auto it = index.find(block->getGlobalID());
         if (it == index.end()) {
             it = index.emplace(block->getGlobalID(), wallNodes.size()).first;

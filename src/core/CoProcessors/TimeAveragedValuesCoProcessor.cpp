@@ -430,7 +430,8 @@ void TimeAveragedValuesCoProcessor::collectData(double step)
                                  dataNames(options), [&] {
                                      for (const auto &list : blocks.perLevel)
                                          for (const SPtr<Block3D> &block : list)
-                                             if (block) addData(block);
+                                             if (block && !block->liesUnderFinerBlocks())
+                                                 addData(block); // the finer blocks show that region
                                  });
 }
 
@@ -516,7 +517,7 @@ std::vector<double> TimeAveragedValuesCoProcessor::slabRecords(const std::vector
     for (const Slabs &e : entries) {
         if (e.count == 0 || e.level < 0 || e.level >= static_cast<int>(blocks.perLevel.size())) continue;
         for (const SPtr<Block3D> &block : blocks.perLevel[static_cast<std::size_t>(e.level)]) {
-            if (!block) continue;
+            if (!block || block->liesUnderFinerBlocks()) continue; // the finer blocks average that region
             const BlockData d(*block, options);
             if (!d.valid()) continue;
             sums.assign(static_cast<std::size_t>(e.count) * nvalues, 0.0);

@@ -88,7 +88,9 @@ void TurbulenceIntensityCoProcessor::collectData(double step)
                                  "TurbulenceIntensityCoProcessor", "TurbulenceIntensityCoProcessor", step, *scheduler,
                                  piece, datanames, [&] {
                                      for (const auto &list : blocks.perLevel)
-                                         for (const SPtr<Block3D> &block : list) addData(block);
+                                         for (const SPtr<Block3D> &block : list)
+                                             if (!block->liesUnderFinerBlocks())
+                                                 addData(block); // the finer blocks show that region
                                  });
 }
 

@@ -46,7 +46,7 @@ void WriteMQFromSelectionCoProcessor::collectData(double step)
         *scheduler, piece, WriteMacroscopicQuantitiesCoProcessor::dataNames(), [&] {
             for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
                 for (const SPtr<Block3D> &block : blocks.perLevel[static_cast<std::size_t>(level)]) {
-                    if (!block) continue;
+                    if (!block || block->liesUnderFinerBlocks()) continue; // the finer blocks show that region
                     const UbTupleDouble3 org = grid->getBlockWorldCoordinates(block);
                     const UbTupleDouble3 len = grid->getBlockLengths(block);
                     if (gbObject->isCellInsideOrCuttingGbObject3D(val<1>(org), val<2>(org), val<3>(org),

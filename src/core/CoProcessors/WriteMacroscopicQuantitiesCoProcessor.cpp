@@ -49,7 +49,8 @@ void WriteMacroscopicQuantitiesCoProcessor::collectData(double step)
                                      for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
                                          for (const SPtr<Block3D> &block :
                                               blocks.perLevel[static_cast<std::size_t>(level)])
-                                             addDataMQ(block);
+                                             if (!block->liesUnderFinerBlocks())
+                                                 addDataMQ(block); // the finer blocks show that region
                                  });
 }
 

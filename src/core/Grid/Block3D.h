@@ -76,6 +76,9 @@ public:
     void setCollectionOfInterpolationFlagCF(int flags) { interpolationFlagCF = flags; }
     bool hasInterpolationFlagCF(int dir) const;
     bool hasInterpolationFlagCF() const { return interpolationFlagCF != 0; }
+    //! finer blocks cover this block (the coarse side of a refinement interface): its nodes
+    //! repeat theirs and stay out of every result (output, integrals, forces, statistics)
+    bool liesUnderFinerBlocks() const { return hasInterpolationFlagCF(); }
 
     void setInterpolationFlagFC(int dir);
     int getCollectionOfInterpolationFlagFC() const { return interpolationFlagFC; }

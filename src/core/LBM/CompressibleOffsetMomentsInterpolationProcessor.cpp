@@ -171,21 +171,24 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcMoments(const double* 
           f[TSE] + f[TSW] - f[BNE] - f[BNW] - f[BSE] - f[BSW]) *
          invRho;
 
-   // only the first group is divided by rho
+   // whole second moments over rho: exact velocity gradients also with a density gradient
    kxy = -3.0 * omega *
-         ((f[NE] + f[SW] - f[SE] - f[NW]) * invRho +
-          (f[TNE] + f[TSW] + f[BNE] + f[BSW] - f[TNW] - f[TSE] - f[BNW] - f[BSE]) - vx1 * vx2);
+         (((f[NE] + f[SW] - f[SE] - f[NW]) + (f[TNE] + f[TSW] + f[BNE] + f[BSW] - f[TNW] - f[TSE] - f[BNW] - f[BSE])) *
+              invRho -
+          vx1 * vx2);
    kyz = -3.0 * omega *
-         ((f[TN] + f[BS] - f[BN] - f[TS]) * invRho +
-          (f[TNE] + f[TNW] + f[BSE] + f[BSW] - f[BNE] - f[BNW] - f[TSE] - f[TSW]) - vx2 * vx3);
+         (((f[TN] + f[BS] - f[BN] - f[TS]) + (f[TNE] + f[TNW] + f[BSE] + f[BSW] - f[BNE] - f[BNW] - f[TSE] - f[TSW])) *
+              invRho -
+          vx2 * vx3);
    kxz = -3.0 * omega *
-         ((f[TE] + f[BW] - f[BE] - f[TW]) * invRho +
-          (f[TNE] + f[TSE] + f[BNW] + f[BSW] - f[BNE] - f[BSE] - f[TNW] - f[TSW]) - vx1 * vx3);
+         (((f[TE] + f[BW] - f[BE] - f[TW]) + (f[TNE] + f[TSE] + f[BNW] + f[BSW] - f[BNE] - f[BSE] - f[TNW] - f[TSW])) *
+              invRho -
+          vx1 * vx3);
    kxxMyy = -1.5 * omega *
-            ((f[E] + f[W] - f[N] - f[S]) * invRho + (f[TE] + f[TW] + f[BE] + f[BW] - f[TN] - f[TS] - f[BN] - f[BS]) -
+            (((f[E] + f[W] - f[N] - f[S]) + (f[TE] + f[TW] + f[BE] + f[BW] - f[TN] - f[TS] - f[BN] - f[BS])) * invRho -
              (vx1 * vx1 - vx2 * vx2));
    kxxMzz = -1.5 * omega *
-            ((f[E] + f[W] - f[T] - f[B]) * invRho + (f[NE] + f[SW] + f[SE] + f[NW] - f[TN] - f[BS] - f[BN] - f[TS]) -
+            (((f[E] + f[W] - f[T] - f[B]) + (f[NE] + f[SW] + f[SE] + f[NW] - f[TN] - f[BS] - f[BN] - f[TS])) * invRho -
              (vx1 * vx1 - vx3 * vx3));
 }
 
@@ -326,7 +329,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
                       (cxx + cyy + czz + cxy * xs * ys + cxz * xs * zs + cyz * ys * zs) / 16.0 +
                       cxyz * xs * ys * zs / 64.0;
 
-   rebuild(f, omega, bulkOmegaF, 0.5, drho, vx1, vx2, vx3,
+   rebuild(f, omega, 0.5, drho, vx1, vx2, vx3,
            ax + 2.0 * axx * x + axy * y + axz * z + axyz * y * z,
            ay + 2.0 * ayy * y + axy * x + ayz * z + axyz * x * z,
            az + 2.0 * azz * z + axz * x + ayz * y + axyz * x * y,
@@ -340,7 +343,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
 
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeFC(double* f, double omega)
 {
-   rebuild(f, omega, bulkOmegaC, 2.0, pressAt(0.0, 0.0, 0.0), a0, b0, c0, ax, ay, az, bx, by, bz, cx, cy, cz);
+   rebuild(f, omega, 2.0, pressAt(0.0, 0.0, 0.0), a0, b0, c0, ax, ay, az, bx, by, bz, cx, cy, cz);
 }
 
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedVelocity(double x, double y, double z,
@@ -377,7 +380,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedShearStres
    tauyz = 0.5 * (dv2d3 + dv3d2);
 }
 
-void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double* f, double omega, double bulkOmega, double s,
+void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double* f, double omega, double s,
                                                               double drho, double vx1, double vx2, double vx3,
                                                               double dv1d1, double dv1d2, double dv1d3,
                                                               double dv2d1, double dv2d2, double dv2d3,
@@ -389,7 +392,9 @@ void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double* f, double 
 
    const double mxxMyy    = shear * (dv1d1 - dv2d2);
    const double mxxMzz    = shear * (dv1d1 - dv3d3);
-   const double mxxPyyPzz = g * rho / bulkOmega * (dv1d1 + dv2d2 + dv3d3) + drho;
+   // the trace at equilibrium: its non-equilibrium part would be the fitted divergence (noise
+   // in a nearly incompressible flow) times rho/bulkOmega, a gain of up to 1e3
+   const double mxxPyyPzz = drho;
    const double mxy       = 0.5 * shear * (dv1d2 + dv2d1);
    const double mxz       = 0.5 * shear * (dv1d3 + dv3d1);
    const double myz       = 0.5 * shear * (dv2d3 + dv3d2);

@@ -9,6 +9,9 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 
+#include <algorithm>
+#include <vector>
+
 SetUndefinedNodesBlockVisitor::SetUndefinedNodesBlockVisitor(bool check)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), twoTypeOfConnectorsCheck(check)
 {
@@ -41,6 +44,28 @@ void SetUndefinedNodesBlockVisitor::markSide(int dir, int depth, BCArray3D &bcAr
             for (int x1 = start[0]; x1 <= end[0]; x1++) bcArray.setUndefined(x1, x2, x3);
 }
 
+void SetUndefinedNodesBlockVisitor::markUnderFineRegion(const Block3D &block, BCArray3D &bcArray)
+{
+    const int n[3] = { (int)bcArray.getNX1(), (int)bcArray.getNX2(), (int)bcArray.getNX3() };
+    std::vector<char> linked((size_t)n[0] * n[1] * n[2], 0);
+    for (int dir = D3Q27System::FSTARTDIR; dir <= D3Q27System::FENDDIR; dir++) {
+        if (!block.hasInterpolationFlagCF(dir)) continue;
+        const int c[3] = { D3Q27System::DX1[dir], D3Q27System::DX2[dir], D3Q27System::DX3[dir] };
+        int start[3], end[3];
+        for (int a = 0; a < 3; a++) {
+            start[a] = c[a] > 0 ? std::max(0, n[a] - 4) : 0;
+            end[a]   = c[a] < 0 ? std::min(n[a] - 1, 3) : n[a] - 1;
+        }
+        for (int x3 = start[2]; x3 <= end[2]; x3++)
+            for (int x2 = start[1]; x2 <= end[1]; x2++)
+                for (int x1 = start[0]; x1 <= end[0]; x1++) linked[((size_t)x3 * n[1] + x2) * n[0] + x1] = 1;
+    }
+    for (int x3 = 0; x3 < n[2]; x3++)
+        for (int x2 = 0; x2 < n[1]; x2++)
+            for (int x1 = 0; x1 < n[0]; x1++)
+                if (!linked[((size_t)x3 * n[1] + x2) * n[0] + x1]) bcArray.setUndefined(x1, x2, x3);
+}
+
 void SetUndefinedNodesBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {
     if (!block->hasInterpolationFlag()) return;
@@ -55,9 +80,13 @@ void SetUndefinedNodesBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block
         throw UbException(UB_EXARGS, "no BC processor in " + block->toString());
     BCArray3D &bcArray = *bcProcessor->getBCArray();
 
-    // the ghost layer only: on a coarse-to-fine side the coarse-to-fine cells read layers n-3,
-    // n-2 (1, 2) and the fine-to-coarse records are set into layers n-4 (3) to n-2, which must
-    // collide; on a fine-to-coarse side the coarse-to-fine values go into n-4, n-3 (2, 3)
+    // A node that a connector writes must collide: on the esoteric-twist storage only the
+    // collision streams what was written into it. On a coarse-to-fine side the coarse-to-fine
+    // cells read the layers 1, 2 (n-3, n-2) and the fine-to-coarse records are written into
+    // layer 3 (n-4); the rest of such a block lies under the fine region and is read by nobody,
+    // so it leaves the collision. On a fine-to-coarse side the coarse-to-fine values go into
+    // the layers 2, 3 (n-4, n-3); the layers 0, 1 (n-2, n-1) stay out.
+    if (block->hasInterpolationFlagCF()) markUnderFineRegion(*block, bcArray);
     for (int dir = D3Q27System::FSTARTDIR; dir <= D3Q27System::FENDDIR; dir++)
         if (block->hasInterpolationFlag(dir)) markSide(dir, 1, bcArray);
 

@@ -8,7 +8,8 @@ class Block3D;
 class Grid3D;
 
 //! Marks undefined the nodes on the sides where a block has interpolation
-//! flags towards a neighbour of another level.
+//! flags towards a neighbour of another level, and the nodes of a coarse block
+//! under a fine region that no interpolation connector reads or writes.
 class SetUndefinedNodesBlockVisitor final : public Block3DVisitor
 {
 public:
@@ -25,6 +26,8 @@ public:
 private:
     //! the box on the side of dir with the given depth per axis of the direction
     static void markSide(int dir, int depth, BCArray3D &bcArray);
+    //! every node of a coarse-to-fine block outside the four layers of its linked sides
+    static void markUnderFineRegion(const Block3D &block, BCArray3D &bcArray);
 
     bool twoTypeOfConnectorsCheck;
 };

@@ -50,6 +50,12 @@ const Field quadraticField = {
    0.012, 0.004, -0.002, 0.003
 };
 
+// a steep density gradient under a linear velocity field
+const Field steepDensityField = { { { 0.03, 0.006, -0.004, 0.002, 0, 0, 0, 0, 0, 0, 0 },
+                                    { -0.02, 0.002, 0.005, -0.003, 0, 0, 0, 0, 0, 0, 0 },
+                                    { 0.01, -0.004, 0.003, 0.005, 0, 0, 0, 0, 0, 0, 0 } },
+                                  -0.02, 0.06, -0.04, 0.05 };
+
 // density 1 everywhere: the moments read back without a density factor
 const Field unitDensityField = { { { 0.02, 0.004, -0.003, 0.002, 0, 0, 0, 0, 0, 0, 0 },
                                    { -0.01, 0.001, 0.005, -0.002, 0, 0, 0, 0, 0, 0, 0 },
@@ -60,8 +66,6 @@ const double nu     = 0.01;
 const double omegaC = 1.0 / (3.0 * nu + 0.5);
 const double omegaF = 1.0 / (3.0 * nu * 2.0 + 0.5);
 const double bulkNu = 0.05;
-const double betaC  = 1.0 / (4.5 * bulkNu + 0.5);
-const double betaF  = 1.0 / (4.5 * bulkNu * 2.0 + 0.5);
 
 Processor configured()
 {
@@ -80,36 +84,6 @@ double* member(D3Q27ICell& c, int i)
 {
    double* m[8] = { c.TSW, c.TNW, c.TNE, c.TSE, c.BSW, c.BNW, c.BNE, c.BSE };
    return m[i];
-}
-
-// Node with the field's density and velocity at (x, y, z) and non-equilibrium moments
-// that the processor reads as the field's gradients there.
-void buildNode(double* f, const Field& fld, double omega, double x, double y, double z)
-{
-   const double drho = fld.drho(x, y, z), rho = 1.0 + drho;
-   calcCompFeq(f, drho, fld.u(0, x, y, z), fld.u(1, x, y, z), fld.u(2, x, y, z));
-   auto g = [&](int i, int j) { return fld.du(i, j, x, y, z); };
-   const double want[5] = { g(0, 1) + g(1, 0), g(1, 2) + g(2, 1), g(0, 2) + g(2, 0), g(0, 0) - g(1, 1),
-                            g(0, 0) - g(2, 2) };
-   double d, v1, v2, v3, k[5];
-   Processor p;
-   p.calcMoments(f, omega, d, v1, v2, v3, k[0], k[1], k[2], k[3], k[4]);
-   // moves that keep density and momentum and change one moment each
-   const double dxy = (k[0] - want[0]) * rho / (12.0 * omega);
-   f[NE] += dxy, f[SW] += dxy, f[SE] -= dxy, f[NW] -= dxy;
-   const double dyz = (k[1] - want[1]) * rho / (12.0 * omega);
-   f[TN] += dyz, f[BS] += dyz, f[BN] -= dyz, f[TS] -= dyz;
-   const double dxz = (k[2] - want[2]) * rho / (12.0 * omega);
-   f[TE] += dxz, f[BW] += dxz, f[BE] -= dxz, f[TW] -= dxz;
-   const double a = (k[3] - want[3]) * rho / (3.0 * omega), b = (k[4] - want[4]) * rho / (3.0 * omega);
-   const double e1 = (a + b) / 3.0, e2 = e1 - a, e3 = e1 - b;
-   f[E] += e1, f[W] += e1, f[N] += e2, f[S] += e2, f[T] += e3, f[B] += e3;
-}
-
-void buildCell(D3Q27ICell& c, const Field& fld, double omega)
-{
-   for (int i = 0; i < 8; ++i)
-      buildNode(member(c, i), fld, omega, 0.5 * SX[i], 0.5 * SY[i], 0.5 * SZ[i]);
 }
 
 // density, velocity and central second moments of a node, from the raw sums
@@ -137,6 +111,40 @@ NodeMoments moments(const double* f)
       for (int j = 0; j < 3; ++j)
          m.c[i][j] = pi[i][j] - rho * m.u[i] * m.u[j];
    return m;
+}
+
+// Node with the field's density and velocity at (x, y, z) and the central second moments of
+// its velocity gradients relaxed with omega, -rho/(3 omega) (du_i/dx_j + du_j/dx_i); the trace
+// carries the bulk part of a rate beta.
+void buildNode(double* f, const Field& fld, double omega, double x, double y, double z, double beta = 0.2)
+{
+   const double drho = fld.drho(x, y, z), rho = 1.0 + drho;
+   calcCompFeq(f, drho, fld.u(0, x, y, z), fld.u(1, x, y, z), fld.u(2, x, y, z));
+   auto g         = [&](int i, int j) { return fld.du(i, j, x, y, z); };
+   const double s = -rho / (3.0 * omega);
+   const NodeMoments m = moments(f);
+   // moves that keep density and momentum and change one central moment each
+   const double dxy = (s * (g(0, 1) + g(1, 0)) - m.c[0][1]) / 4.0;
+   f[NE] += dxy, f[SW] += dxy, f[SE] -= dxy, f[NW] -= dxy;
+   const double dyz = (s * (g(1, 2) + g(2, 1)) - m.c[1][2]) / 4.0;
+   f[TN] += dyz, f[BS] += dyz, f[BN] -= dyz, f[TS] -= dyz;
+   const double dxz = (s * (g(0, 2) + g(2, 0)) - m.c[0][2]) / 4.0;
+   f[TE] += dxz, f[BW] += dxz, f[BE] -= dxz, f[TW] -= dxz;
+   const double a = 2.0 * s * (g(0, 0) - g(1, 1)) - (m.c[0][0] - m.c[1][1]);
+   const double b = 2.0 * s * (g(0, 0) - g(2, 2)) - (m.c[0][0] - m.c[2][2]);
+   const double e1 = (a + b) / 6.0, e2 = e1 - a / 2.0, e3 = e1 - b / 2.0;
+   f[E] += e1, f[W] += e1, f[N] += e2, f[S] += e2, f[T] += e3, f[B] += e3;
+   // the trace, on the rest population to keep the density: +2 rho/(3 beta) div on the six faces
+   const double t = -2.0 * rho / (3.0 * beta) * (g(0, 0) + g(1, 1) + g(2, 2)) / 6.0;
+   for (int d : { E, W, N, S, T, B })
+      f[d] += t;
+   f[ZERO] -= 6.0 * t;
+}
+
+void buildCell(D3Q27ICell& c, const Field& fld, double omega)
+{
+   for (int i = 0; i < 8; ++i)
+      buildNode(member(c, i), fld, omega, 0.5 * SX[i], 0.5 * SY[i], 0.5 * SZ[i]);
 }
 
 const double tol = 1e-14;
@@ -177,9 +185,8 @@ void expectHigherMoments(const double* f, const NodeMoments& m)
 
 // The node holds the field's state at (x, y, z) of the source cell, its gradients taken in
 // the target spacing (divided by scale, source over target spacing), relaxed with omega
-// (shear) and beta (bulk).
-void expectNode(const double* f, const Field& fld, double x, double y, double z, double scale, double omega,
-                double beta)
+// (shear), the trace at equilibrium.
+void expectNode(const double* f, const Field& fld, double x, double y, double z, double scale, double omega)
 {
    const NodeMoments m = moments(f);
    expectHigherMoments(f, m);
@@ -197,8 +204,7 @@ void expectNode(const double* f, const Field& fld, double x, double y, double z,
    EXPECT_NEAR(m.c[1][2], s * (D[1][2] + D[2][1]), tol);
    EXPECT_NEAR(m.c[0][0] - m.c[1][1], 2.0 * s * (D[0][0] - D[1][1]), tol);
    EXPECT_NEAR(m.c[0][0] - m.c[2][2], 2.0 * s * (D[0][0] - D[2][2]), tol);
-   EXPECT_NEAR(m.c[0][0] + m.c[1][1] + m.c[2][2],
-               m.drho - 2.0 * rho / (3.0 * beta) * (D[0][0] + D[1][1] + D[2][2]), tol);
+   EXPECT_NEAR(m.c[0][0] + m.c[1][1] + m.c[2][2], m.drho, tol);
 }
 
 // source spacing over target spacing
@@ -216,9 +222,9 @@ const Offset offsets[] = { { 0, 0, 0 },  { 1, 0, 0 },  { 0, -1, 0 },   { 0, 0, 1
 // substitute cell (the offsets give the wanted cell's centre in the cell that was read).
 TEST(InterpolationProcessor, CoarseToFineReproducesPolynomialFields)
 {
-   for (const Field* fld : { &linearField, &quadraticField }) {
+   for (const Field* fld : { &linearField, &steepDensityField, &quadraticField }) {
       for (const Offset& o : offsets) {
-         SCOPED_TRACE(::testing::Message() << (fld == &linearField ? "linear" : "quadratic") << " offset " << o.x
+         SCOPED_TRACE(::testing::Message() << (fld == &quadraticField ? "quadratic" : fld == &linearField ? "linear" : "steep density") << " offset " << o.x
                                            << " " << o.y << " " << o.z);
          Processor p = configured();
          D3Q27ICell coarse, fine;
@@ -227,7 +233,7 @@ TEST(InterpolationProcessor, CoarseToFineReproducesPolynomialFields)
          for (int i = 0; i < 8; ++i) {
             SCOPED_TRACE(i);
             expectNode(member(fine, i), *fld, o.x + 0.25 * SX[i], o.y + 0.25 * SY[i], o.z + 0.25 * SZ[i], toFine,
-                       omegaF, betaF);
+                       omegaF);
          }
 
          // the fitted polynomials anywhere in the wanted cell
@@ -250,16 +256,16 @@ TEST(InterpolationProcessor, CoarseToFineReproducesPolynomialFields)
 
 TEST(InterpolationProcessor, FineToCoarseReproducesPolynomialFields)
 {
-   for (const Field* fld : { &linearField, &quadraticField }) {
+   for (const Field* fld : { &linearField, &steepDensityField, &quadraticField }) {
       for (const Offset& o : offsets) {
-         SCOPED_TRACE(::testing::Message() << (fld == &linearField ? "linear" : "quadratic") << " offset " << o.x
+         SCOPED_TRACE(::testing::Message() << (fld == &quadraticField ? "quadratic" : fld == &linearField ? "linear" : "steep density") << " offset " << o.x
                                            << " " << o.y << " " << o.z);
          Processor p = configured();
          D3Q27ICell fine;
          double coarse[27];
          buildCell(fine, *fld, omegaF);
          p.interpolateFineToCoarse(fine, coarse, o.x, o.y, o.z);
-         expectNode(coarse, *fld, o.x, o.y, o.z, toCoarse, omegaC, betaC);
+         expectNode(coarse, *fld, o.x, o.y, o.z, toCoarse, omegaC);
       }
    }
 }
@@ -388,58 +394,59 @@ namespace
    return ::testing::AssertionSuccess();
 }
 
-// the fine nodes and the coarse node show the given shear and bulk rates
-void expectRates(InterpolationProcessor& p, double oC, double oF, double bC, double bF)
+// the fine nodes and the coarse node show the given shear rates
+void expectRates(InterpolationProcessor& p, double oC, double oF)
 {
    D3Q27ICell coarse, fine;
    double node[27];
    buildCell(coarse, linearField, oC);
    p.interpolateCoarseToFine(coarse, fine);
-   expectNode(fine.TNE, linearField, 0.25, 0.25, 0.25, toFine, oF, bF);
+   expectNode(fine.TNE, linearField, 0.25, 0.25, 0.25, toFine, oF);
    buildCell(fine, linearField, oF);
    p.interpolateFineToCoarse(fine, node);
-   expectNode(node, linearField, 0, 0, 0, toCoarse, oC, bC);
+   expectNode(node, linearField, 0, 0, 0, toCoarse, oC);
 }
 } // namespace
 
-TEST(InterpolationProcessor, BulkRatesFollowTheViscositiesAtSetOmegas)
+// The trace of the rebuilt second moments is the equilibrium's, whatever the bulk viscosity
+// (the program's 3700 nu gives bulk rates near 1e-3, which would turn the fitted divergence,
+// round-off in a nearly incompressible flow, into a thousandfold non-equilibrium part) and
+// whatever the source cell's own trace.
+TEST(InterpolationProcessor, TraceIsRebuiltAtEquilibriumForAnyBulkViscosity)
 {
-   {
-      SCOPED_TRACE("no bulk viscosity");
-      Processor p(omegaC, omegaF);
-      expectRates(p, omegaC, omegaF, 1.0, 1.0);
-      p.setBulkViscosity(nu, 0.0);
+   Processor plain(omegaC, omegaF);
+   expectRates(plain, omegaC, omegaF);
+   for (double bulk : { 0.0, nu, 10.0 * nu, 3700.0 * nu }) {
+      SCOPED_TRACE(bulk);
+      Processor p;
+      p.setBulkViscosity(nu, bulk);
       p.setOmegas(omegaC, omegaF);
-      expectRates(p, omegaC, omegaF, 1.0, 1.0);
+      EXPECT_TRUE(sameOutputs(p, plain));
+      InterpolationProcessorPtr c = p.clone();
+      EXPECT_TRUE(sameOutputs(*c, plain));
    }
-   {
-      SCOPED_TRACE("bulk viscosity: the kernel's bulk rates of the two levels");
-      Processor p = configured();
-      expectRates(p, omegaC, omegaF, betaC, betaF);
-      const double o2 = 1.0 / (3.0 * nu * 4.0 + 0.5), o3 = 1.0 / (3.0 * nu * 8.0 + 0.5);
-      p.setOmegas(o2, o3);
-      expectRates(p, o2, o3, 1.0 / (4.5 * bulkNu * 4.0 + 0.5), 1.0 / (4.5 * bulkNu * 8.0 + 0.5));
+   // a cell whose corners carry a bulk stress of another rate gives the same nodes
+   D3Q27ICell a, b, fa, fb;
+   for (int i = 0; i < 8; ++i) {
+      buildNode(member(a, i), linearField, omegaC, 0.5 * SX[i], 0.5 * SY[i], 0.5 * SZ[i], 0.2);
+      buildNode(member(b, i), linearField, omegaC, 0.5 * SX[i], 0.5 * SY[i], 0.5 * SZ[i], 1.5);
    }
-   {
-      SCOPED_TRACE("viscosities take effect at the next setOmegas");
-      Processor p = configured(), q = configured();
-      p.setBulkViscosity(nu, 0.0);
-      EXPECT_TRUE(sameOutputs(p, q));
-      p.setOmegas(omegaC, omegaF);
-      expectRates(p, omegaC, omegaF, 1.0, 1.0);
-   }
+   plain.interpolateCoarseToFine(a, fa);
+   plain.interpolateCoarseToFine(b, fb);
+   for (int i = 0; i < 8; ++i)
+      for (int d = 0; d < 27; ++d)
+         EXPECT_NEAR(member(fa, i)[d], member(fb, i)[d], tol) << i << " " << d;
 }
 
-TEST(InterpolationProcessor, CloneKeepsShearAndBulkRates)
+TEST(InterpolationProcessor, CloneKeepsTheShearRates)
 {
    Processor proto             = configured();
    InterpolationProcessorPtr c = proto.clone();
    ASSERT_TRUE(std::dynamic_pointer_cast<Processor>(c));
    EXPECT_TRUE(sameOutputs(proto, *c));
-   expectRates(*c, omegaC, omegaF, betaC, betaF);
-
-   // the clone has no viscosities: setOmegas on it gives bulk rates 1
-   c->setOmegas(omegaC, omegaF);
-   expectRates(*c, omegaC, omegaF, 1.0, 1.0);
-   expectRates(proto, omegaC, omegaF, betaC, betaF);
+   expectRates(*c, omegaC, omegaF);
+   const double o2 = 1.0 / (3.0 * nu * 4.0 + 0.5), o3 = 1.0 / (3.0 * nu * 8.0 + 0.5);
+   c->setOmegas(o2, o3);
+   expectRates(*c, o2, o3);
+   expectRates(proto, omegaC, omegaF);
 }
