@@ -426,6 +426,36 @@ bool isEmptyRecord(const BoundaryConditionRecord &r)
     return std::memcmp(&r, &zero, offsetof(BoundaryConditionRecord, algorithmType) + 1) == 0;
 }
 
+MPI_Offset regionStart(MPI_Offset first, MPI_Offset size)
+{
+    const int rank = worldRank(), processes = worldSize();
+    long long start = first;
+    if (rank > 0) MPI_Recv(&start, 1, MPI_LONG_LONG_INT, rank - 1, 5, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    if (rank < processes - 1) {
+        long long next = start + size;
+        MPI_Send(&next, 1, MPI_LONG_LONG_INT, rank + 1, 5, MPI_COMM_WORLD);
+    }
+    return start;
+}
+
+MPI_Datatype makeBoundaryConditionType()
+{
+    const int lengths[3]        = { 5, 38, 1 };
+    const MPI_Datatype types[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
+    return makeRecordType(3, lengths, types, sizeof(BoundaryConditionRecord));
+}
+
+void freshDirectory(bool isRoot, const std::string &dir)
+{
+    std::string error;
+    if (isRoot)
+        MPIIOFile::runLocal(error, [&] {
+            std::filesystem::remove_all(dir);
+            if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
+        });
+    MPIIOFile::agree(error);
+}
+
 void syncPath(const std::string &name)
 {
     const int fd = ::open(name.c_str(), O_RDONLY);

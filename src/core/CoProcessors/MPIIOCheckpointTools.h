@@ -108,6 +108,14 @@ BoundaryConditionRecord toRecord(const BoundaryConditions *bc);
 SPtr<BoundaryConditions> fromRecord(const BoundaryConditionRecord &r);
 bool isEmptyRecord(const BoundaryConditionRecord &r);
 
+//! The per-process regions that follow each other in rank order: receives the own start from
+//! rank - 1 (rank 0 takes first), passes start + size on to rank + 1 (tag 5), returns the start.
+MPI_Offset regionStart(MPI_Offset first, MPI_Offset size);
+//! Committed type of a BoundaryConditionRecord.
+MPI_Datatype makeBoundaryConditionType();
+//! Collective: the root replaces dir by an empty directory; a failure throws on every process.
+void freshDirectory(bool isRoot, const std::string &dir);
+
 //! fsync of a file or directory; throws on failure
 void syncPath(const std::string &name);
 

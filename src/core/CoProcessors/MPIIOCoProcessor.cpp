@@ -110,8 +110,8 @@ const MPI_Offset blockRecordsOffset = 4 + static_cast<MPI_Offset>(sizeof(Checkpo
 } // namespace
 
 MPIIOCoProcessor::MPIIOCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &cpPath,
-                                   SPtr<Communicator> communicator)
-    : CoProcessor(g, s), path(cpPath), comm(communicator)
+                                   SPtr<Communicator> communicator, const std::string &name)
+    : CoProcessor(g, s), path(cpPath), comm(communicator), className(name)
 {
     UbSystem::makeDirectory(path + "/mpi_io_cp", 3);
 
@@ -247,7 +247,7 @@ void MPIIOCoProcessor::verifyChecksumsIn(const std::string &dir)
 
 void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
 {
-    logPhase("MPIIOCoProcessor::writeBlocks start collect data rank = ");
+    logPhase(className + "::writeBlocks start collect data rank = ");
 
     std::vector<CheckpointBlockRecord> records;
     CheckpointGridHeader header{};
@@ -309,7 +309,7 @@ void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
     });
     MPIIOFile::agree(error);
 
-    logPhase("MPIIOCoProcessor::writeBlocks start MPI IO rank = ");
+    logPhase(className + "::writeBlocks start MPI IO rank = ");
     MPIIOFile::runLocal(error, [&] {
         if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
     });
@@ -328,12 +328,12 @@ void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
     file.setSize(blockRecordsOffset + 53 * static_cast<MPI_Offset>(records.size()));
     file.sync();
     file.close();
-    if (comm->isRoot()) UBLOG(logINFO, "MPIIOCoProcessor::writeBlocks time: " << MPI_Wtime() - start << " s");
+    if (comm->isRoot()) UBLOG(logINFO, className << "::writeBlocks time: " << MPI_Wtime() - start << " s");
 }
 
 void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
 {
-    logPhase("MPIIOCoProcessor::readBlocks start MPI IO rank = ");
+    logPhase(className + "::readBlocks start MPI IO rank = ");
     const double start = MPI_Wtime();
 
     MPIIOFile file(dir + "/cpBlocks.bin", MPI_MODE_RDONLY);
@@ -364,9 +364,9 @@ void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
     MPI_Bcast(records.data(), blocksCount, block3dType, comm->getRoot(), MPI_COMM_WORLD);
 
     if (comm->isRoot()) {
-        UBLOG(logINFO, "MPIIOCoProcessor::readBlocks time: " << MPI_Wtime() - start << " s");
+        UBLOG(logINFO, className << "::readBlocks time: " << MPI_Wtime() - start << " s");
     }
-    logPhase("MPIIOCoProcessor::readBlocks start of restore of data, rank = ");
+    logPhase(className + "::readBlocks start of restore of data, rank = ");
 
     std::string error;
     MPIIOFile::runLocal(error, [&] {
@@ -415,5 +415,5 @@ void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
     });
     MPIIOFile::agree(error);
 
-    logPhase("MPIIOCoProcessor::readBlocks end of restore of data, rank = ");
+    logPhase(className + "::readBlocks end of restore of data, rank = ");
 }

@@ -17,7 +17,9 @@ class UbScheduler;
 class MPIIOCoProcessor : public CoProcessor
 {
 public:
-    MPIIOCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path, SPtr<Communicator> comm);
+    //! className: the name in the log lines of the block file
+    MPIIOCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path, SPtr<Communicator> comm,
+                     const std::string &className = "MPIIOCoProcessor");
     ~MPIIOCoProcessor() override;
 
     void process(double step) override = 0;
@@ -49,6 +51,7 @@ protected:
 
     std::string path;
     SPtr<Communicator> comm;
+    std::string className;
     MPI_Datatype gridParamType;
     MPI_Datatype block3dType;
 };
