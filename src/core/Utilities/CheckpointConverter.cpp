@@ -32,6 +32,9 @@ public:
     void writeCheckpoint(double) override {}
     void read(const std::string &dir) { readBlocksIn(dir); }
     void write(const std::string &dir) { writeBlocksIn(dir); }
+    //! Every file of the migration checkpoint, empty.
+    void createAll(const std::string &dir) { clearAllFilesIn(dir); }
+    void checksums(const std::string &dir) { writeChecksumsIn(dir); }
 };
 
 std::string where(const MPIIOFile &file, int process)
@@ -104,9 +107,13 @@ void CheckpointConverter::convert(int step, int procCount)
     try {
         // a fresh directory: nothing of an earlier output survives
         freshDirectory(comm->isRoot(), tmp);
+        // the restart expects every file of the layout and their checksums
+        BlockFile files(grid, path, comm);
+        files.createAll(tmp);
         convertBlocksIn(in, tmp);
         convertDataSetIn(in, tmp, procCount);
         convertBCIn(in, tmp, procCount);
+        files.checksums(tmp);
         commitDirectory(comm->isRoot(), tmp, out);
     } catch (...) {
         if (comm->isRoot()) {

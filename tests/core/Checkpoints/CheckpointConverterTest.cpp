@@ -65,7 +65,10 @@ TEST(CheckpointConverter, IdleLastWriterConvertsAndRestartsOnThreeProcesses)
         for (const char *name : { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin", "cpAverageDensityArray.bin",
                                   "cpAverageVelocityArray.bin", "cpAverageFluktuationsArray.bin", "cpAverageTripleArray.bin" })
             EXPECT_TRUE(files.count(std::string("mpi_io_cp_10/") + name)) << name;
-        EXPECT_FALSE(files.count("mpi_io_cp_10/cpRelaxationFactor.bin"));
+        // absent arrays are empty files, as the migration writer leaves them; the restart checks
+        // every file against its checksum
+        EXPECT_EQ(files.at("mpi_io_cp_10/cpRelaxationFactor.bin"), "");
+        EXPECT_TRUE(files.count("mpi_io_cp_10/cpChecksums.txt"));
         EXPECT_EQ(files.at("mpi_io_cp_10/cpArrays.bin"), std::string("\1\1\1\1\0\0", 6));
     }
 

@@ -36,7 +36,7 @@ std::vector<std::string> readLines(const std::string &name)
 
 // Forced channel between walls normal to x3 with the body force left to the controller.
 struct ControlledChannel {
-    stats_test::Channel ch{ stats_test::ChannelSpec{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.25 } };
+    stats_test::Channel ch{ stats_test::ChannelSetup{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.25 } };
     ControlledChannel()
     {
         ch.kernel->setForcingX1(0.0);
@@ -126,7 +126,7 @@ TEST(AdjustForcingCoProcessor, ReachesTheTargetWithoutAJumpAcrossARestart)
         c.ch.run(3000, { pid, c.ch.checkpoints(cp, 3000.0) });
     }
     {
-        stats_test::Channel ch{ stats_test::ChannelSpec{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.25 } };
+        stats_test::Channel ch{ stats_test::ChannelSetup{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.25 } };
         ch.kernel->setForcingX1(0.0);
         ch.restart(cp, 3000);
         const double L = stats_test::wallNodes;

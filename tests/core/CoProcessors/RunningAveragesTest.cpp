@@ -21,7 +21,7 @@ namespace
 using namespace stats_test;
 
 const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
-const ChannelSpec spec{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.05 };
+const ChannelSetup setup{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.05 };
 
 /// f(distributions, values, x1, x2, x3) for every node that the running averages select.
 template <class F>
@@ -66,7 +66,7 @@ SPtr<AverageValuesCoProcessor> averages(Channel &ch, const std::string &path, do
 
 TEST(AverageValuesCoProcessor, ConstantFieldGivesItsValuesAndNoMoments)
 {
-    Channel ch(spec);
+    Channel ch(setup);
     ch.freshStart();
     const std::string path = freshDir("av_constant");
     auto av = averages(ch, path, 0, 0);
@@ -105,7 +105,7 @@ class RunningAveragesReset : public ::testing::TestWithParam<ResetCase>
 TEST_P(RunningAveragesReset, ResetsForgetTheEarlierSamples)
 {
     const ResetCase c = GetParam();
-    Channel ch(spec);
+    Channel ch(setup);
     ch.freshStart("*(1+0.3*sin(x1*2*_pi/8))");
     auto av = averages(ch, freshDir(std::string("av_reset_") + c.name), c.resetMeans, c.resetRMS);
     ch.run(7, { av });
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(AverageValuesCoProcessor, RunningAveragesReset,
 // A restart without arrays in the data sets starts them from zero instead of failing.
 TEST(AverageValuesCoProcessor, RestartWithoutArraysStartsAfresh)
 {
-    Channel ch(spec);
+    Channel ch(setup);
     ch.freshStart();
     auto av = std::make_shared<AverageValuesCoProcessor>(
         ch.grid, freshDir("av_restart"), WbWriterVtkXmlBinary::getInstance(), std::make_shared<UbScheduler>(1e9, 1e9),
@@ -158,7 +158,7 @@ TEST(AverageValuesCoProcessor, RestartWithoutArraysStartsAfresh)
 // counted from the first call, so the mean ends at U and the deviation is the recurrence's.
 TEST(TurbulenceIntensityCoProcessor, KnownOscillationGivesItsIntensity)
 {
-    Channel ch(spec);
+    Channel ch(setup);
     ch.freshStart();
     const std::string path = freshDir("ti_oscillation") + "/ti";
     const double U = 0.02, A = 0.25;
@@ -193,7 +193,7 @@ TEST(TurbulenceIntensityCoProcessor, KnownOscillationGivesItsIntensity)
 // A field at rest has TI = 0 / 0: every process writes NaN and the output step completes.
 TEST(TurbulenceIntensityCoProcessor, NodesAtRestAreWrittenAsNaN)
 {
-    Channel ch(spec);
+    Channel ch(setup);
     ch.U = 0.0;
     ch.freshStart();
     const std::string path = freshDir("ti_rest") + "/ti";

@@ -31,7 +31,7 @@ const double r2 = std::sqrt(0.5);
 
 struct ShearCase {
     const char *name;
-    ChannelSpec spec;
+    ChannelSetup setup;
 };
 
 class ShearStressChannel : public ::testing::TestWithParam<ShearCase>
@@ -41,7 +41,7 @@ class ShearStressChannel : public ::testing::TestWithParam<ShearCase>
 TEST_P(ShearStressChannel, FrictionVelocityAndYPlusOfTheWallGradient)
 {
     const ShearCase c = GetParam();
-    Channel ch(c.spec);
+    Channel ch(c.setup);
     ch.freshStart();
     const std::string path = freshDir(c.name);
     auto shs = std::make_shared<ShearStressCoProcessor>(ch.grid, path, WbWriterVtkXmlBinary::getInstance(),
@@ -55,17 +55,17 @@ TEST_P(ShearStressChannel, FrictionVelocityAndYPlusOfTheWallGradient)
     const VtkRead r = vtkRead("pxml", path + "/shs/shs100.pvtu");
     ASSERT_TRUE(r.ok) << r.errors;
     // both resting walls, or the resting one of the Couette flow (the moving wall has velocity links)
-    EXPECT_EQ(r.points.size(), std::size_t((c.spec.couette ? 1 : 2) * wallNodes * wallNodes));
+    EXPECT_EQ(r.points.size(), std::size_t((c.setup.couette ? 1 : 2) * wallNodes * wallNodes));
     ASSERT_EQ(r.pointData.count("u_tau"), 1u);
     ASSERT_EQ(r.pointData.count("y^plus"), 1u);
-    const double uTau = std::sqrt(c.spec.nu * ch.wallGradient());
+    const double uTau = std::sqrt(c.setup.nu * ch.wallGradient());
     for (std::size_t i = 0; i < r.points.size(); ++i) {
         const double u = r.pointData.at("u_tau").values[i], yp = r.pointData.at("y^plus").values[i];
         ASSERT_NEAR(u, uTau, 0.03 * uTau) << "point " << i;
         // the node lies half a lattice spacing from the wall, whatever the world spacing
-        ASSERT_NEAR(yp, 0.5 * u / c.spec.nu, 1e-6 * yp) << "point " << i;
-        const double y = r.points[i][c.spec.normal];
-        ASSERT_TRUE(std::fabs(y - 0.5 * c.spec.dx) < 1e-6 || std::fabs(y - ch.H + 0.5 * c.spec.dx) < 1e-6) << y;
+        ASSERT_NEAR(yp, 0.5 * u / c.setup.nu, 1e-6 * yp) << "point " << i;
+        const double y = r.points[i][c.setup.normal];
+        ASSERT_TRUE(std::fabs(y - 0.5 * c.setup.dx) < 1e-6 || std::fabs(y - ch.H + 0.5 * c.setup.dx) < 1e-6) << y;
     }
 }
 
@@ -102,7 +102,7 @@ std::map<std::array<double, 3>, std::map<std::string, double>> pointValues(const
     return values;
 }
 
-const ChannelSpec disturbedSpec{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.05 };
+const ChannelSetup disturbedSpec{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.05 };
 const std::string disturbance = "*(1+0.3*sin(x1*2*_pi/8))";
 
 //! Shear stress and wall densities of the disturbed channel from step 1 to 40 into path; with a

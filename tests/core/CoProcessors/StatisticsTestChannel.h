@@ -52,7 +52,7 @@ inline std::string freshDir(const std::string &name)
     return d;
 }
 
-struct ChannelSpec {
+struct ChannelSetup {
     int normal;      //!< 1: walls normal to x2, 2: normal to x3
     double t[3];     //!< flow direction in the wall plane
     bool couette;    //!< moving upper wall instead of a body force
@@ -64,7 +64,7 @@ const int wallNodes = 8;   // along the walls
 const int height = 32;     // nodes between the walls
 
 struct Channel {
-    ChannelSpec spec;
+    ChannelSetup setup;
     double H;  //!< wall distance in world units
     double U{ 0.01 };
     SPtr<BCAdapter> noSlip = std::make_shared<NoSlipBCAdapter>();
@@ -77,67 +77,67 @@ struct Channel {
     SPtr<D3Q27Interactor> lower, upper;
     bool connected = false;
 
-    explicit Channel(const ChannelSpec &s) : spec(s), H(height * s.dx)
+    explicit Channel(const ChannelSetup &s) : setup(s), H(height * s.dx)
     {
         noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
         bcVisitor->addBC(noSlip);
-        if (spec.couette) {
+        if (setup.couette) {
             mu::Parser fct;
             fct.SetExpr("U");
             // one function for all flagged components: t has equal non-zero components
             double c = 0.0;
-            for (double v : spec.t) c = std::max(c, std::fabs(v));
+            for (double v : setup.t) c = std::max(c, std::fabs(v));
             fct.DefineConst("U", U * c);
-            moving = std::make_shared<VelocityBCAdapter>(spec.t[0] != 0.0, spec.t[1] != 0.0, spec.t[2] != 0.0, fct,
+            moving = std::make_shared<VelocityBCAdapter>(setup.t[0] != 0.0, setup.t[1] != 0.0, setup.t[2] != 0.0, fct,
                                                          0.0, BCFunction::INFCONST);
             moving->attachAlgorithm(std::make_shared<VelocityBCAlgorithm>());
             bcVisitor->addBC(moving);
         }
-        kernel->setBulkViscosity(10.0 * spec.nu);
+        kernel->setBulkViscosity(10.0 * setup.nu);
         kernel->setBCProcessor(bcProcessor);
-        if (!spec.couette) {
+        if (!setup.couette) {
             kernel->setWithForcing(true);
-            kernel->setForcingX1(force() * spec.t[0]);
-            kernel->setForcingX2(force() * spec.t[1]);
-            kernel->setForcingX3(force() * spec.t[2]);
+            kernel->setForcingX1(force() * setup.t[0]);
+            kernel->setForcingX2(force() * setup.t[1]);
+            kernel->setForcingX3(force() * setup.t[2]);
         }
     }
 
     //! body force of a centre speed U (lattice units)
-    double force() const { return 8.0 * spec.nu * U / double(height * height); }
+    double force() const { return 8.0 * setup.nu * U / double(height * height); }
 
     //! wall-normal velocity gradient at the lower wall, lattice units
-    double wallGradient() const { return spec.couette ? U / height : force() * height / (2.0 * spec.nu); }
+    double wallGradient() const { return setup.couette ? U / height : force() * height / (2.0 * setup.nu); }
 
     //! speed along t as an expression of the world coordinate y across the channel
     std::string profile(const std::string &y, const std::string &disturbance) const
     {
-        const std::string eta = "(" + y + "/" + std::to_string(spec.dx) + ")";
-        const std::string speed = spec.couette ? std::to_string(U / height) + "*" + eta
-                                               : std::to_string(force() / (2.0 * spec.nu)) + "*" + eta + "*(" +
+        const std::string eta = "(" + y + "/" + std::to_string(setup.dx) + ")";
+        const std::string speed = setup.couette ? std::to_string(U / height) + "*" + eta
+                                               : std::to_string(force() / (2.0 * setup.nu)) + "*" + eta + "*(" +
                                                      std::to_string(height) + "-" + eta + ")";
         return speed + disturbance;
     }
 
     std::vector<double> box(double lo, double hi) const
     {
-        const double L = wallNodes * spec.dx, m = 4.0 * spec.dx;
+        const double L = wallNodes * setup.dx, m = 4.0 * setup.dx;
         std::vector<double> b{ -m, -m, -m, L + m, L + m, L + m };
-        b[spec.normal] = lo;
-        b[spec.normal + 3] = hi;
+        b[setup.normal] = lo;
+        b[setup.normal + 3] = hi;
         return b;
     }
 
     void freshStart(const std::string &disturbance = "")
     {
-        grid->setDeltaX(spec.dx);
+        grid->setDeltaX(setup.dx);
         grid->setBlockNX(8, 8, 8);
         grid->setPeriodicX1(true);
-        grid->setPeriodicX2(spec.normal != 1);
-        grid->setPeriodicX3(spec.normal != 2);
+        grid->setPeriodicX2(setup.normal != 1);
+        grid->setPeriodicX3(setup.normal != 2);
         std::vector<double> d = box(0.0, H);
         for (int k : { 0, 1, 2 })
-            if (k != spec.normal) d[k] = 0.0, d[k + 3] = wallNodes * spec.dx;
+            if (k != setup.normal) d[k] = 0.0, d[k + 3] = wallNodes * setup.dx;
         GenBlocksGridVisitor genBlocks(std::make_shared<GbCuboid3D>(d[0], d[1], d[2], d[3], d[4], d[5]));
         grid->accept(genBlocks);
         SPtr<Grid3DVisitor> metis = std::make_shared<MetisPartitioningGridVisitor>(
@@ -147,26 +147,26 @@ struct Channel {
         helper.addInteractor(lower);
         helper.addInteractor(upper);
         helper.selectBlocks();
-        SetKernelBlockVisitor kernelVisitor(kernel, spec.nu, 1e12, 1e6);
+        SetKernelBlockVisitor kernelVisitor(kernel, setup.nu, 1e12, 1e6);
         grid->accept(kernelVisitor);
         helper.setBC();
         grid->accept(*bcVisitor);
-        const std::string y = spec.normal == 1 ? "x2" : "x3";
+        const std::string y = setup.normal == 1 ? "x2" : "x3";
         InitDistributionsBlockVisitor init;
         const std::string u = profile(y, disturbance);
-        if (spec.t[0] != 0.0) init.setVx1(std::to_string(spec.t[0]) + "*(" + u + ")");
-        if (spec.t[1] != 0.0) init.setVx2(std::to_string(spec.t[1]) + "*(" + u + ")");
-        if (spec.t[2] != 0.0) init.setVx3(std::to_string(spec.t[2]) + "*(" + u + ")");
+        if (setup.t[0] != 0.0) init.setVx1(std::to_string(setup.t[0]) + "*(" + u + ")");
+        if (setup.t[1] != 0.0) init.setVx2(std::to_string(setup.t[1]) + "*(" + u + ")");
+        if (setup.t[2] != 0.0) init.setVx3(std::to_string(setup.t[2]) + "*(" + u + ")");
         grid->accept(init);
     }
 
     void makeWalls()
     {
-        const std::vector<double> lo = box(-4.0 * spec.dx, 0.0), hi = box(H, H + 4.0 * spec.dx);
+        const std::vector<double> lo = box(-4.0 * setup.dx, 0.0), hi = box(H, H + 4.0 * setup.dx);
         lower = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5]),
                                                   grid, noSlip, Interactor3D::SOLID);
         upper = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(hi[0], hi[1], hi[2], hi[3], hi[4], hi[5]),
-                                                  grid, spec.couette ? moving : noSlip, Interactor3D::SOLID);
+                                                  grid, setup.couette ? moving : noSlip, Interactor3D::SOLID);
     }
 
     //! After a restart: walls with their node maps on the restored grid; the records are reused.
@@ -196,7 +196,7 @@ struct Channel {
 
     void run(int lastStep, const std::vector<SPtr<CoProcessor>> &coProcessors)
     {
-        channel_run::run(grid, connected, spec.nu, lastStep, coProcessors);
+        channel_run::run(grid, connected, setup.nu, lastStep, coProcessors);
     }
 
     std::vector<SPtr<Block3D>> ownBlocks() const { return channel_run::ownBlocks(*grid); }

@@ -179,7 +179,10 @@ protected:
     void SetUp() override
     {
         registerCreators();
-        name = std::string("GbObject3DManagerTest_") + (GetParam() == FileKind::ASCII ? "ascii" : "binary") + ".dat";
+        // one file per case: ctest runs the cases at the same time
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        name = "GbObject3DManagerTest_" + test.substr(0, test.find('/')) + "_" +
+               (GetParam() == FileKind::ASCII ? "ascii" : "binary") + ".dat";
     }
     std::unique_ptr<UbFileOutput> output() const
     {
