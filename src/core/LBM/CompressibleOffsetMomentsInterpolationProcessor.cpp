@@ -1,5 +1,7 @@
 #include "LBM/CompressibleOffsetMomentsInterpolationProcessor.h"
 
+#include "LBM/D3Q27CentralMoments.h"
+
 using namespace D3Q27System;
 
 namespace
@@ -18,28 +20,6 @@ constexpr double c1o6  = 1.0 / 6.0;
 constexpr double c1o18 = 1.0 / 18.0;
 constexpr double c1o27 = 1.0 / 27.0;
 constexpr double c1o36 = 1.0 / 36.0;
-
-// direction of the lattice offset (i, j, k), indexed by offset + 1
-constexpr int DIR_AT[3][3][3] = {
-   { { BSW, SW, TSW }, { BW, W, TW }, { BNW, NW, TNW } },
-   { { BS, S, TS }, { B, ZERO, T }, { BN, N, TN } },
-   { { BSE, SE, TSE }, { BE, E, TE }, { BNE, NE, TNE } },
-};
-
-// weight sums of the lines of each backward pass
-constexpr double K3[3][3] = { { 1.0, 0.0, c1o3 }, { 0.0, 0.0, 0.0 }, { c1o3, 0.0, c1o9 } };
-constexpr double K2[3][3] = { { c1o6, c2o3, c1o6 }, { 0.0, 0.0, 0.0 }, { c1o18, c2o9, c1o18 } };
-constexpr double K1[3][3] = { { c1o36, c1o9, c1o36 }, { c1o9, c4o9, c1o9 }, { c1o36, c1o9, c1o36 } };
-
-// moments of orders 0, 1, 2 along one axis to the values at -1, 0, +1 (in place)
-inline void backward(double& v0, double& v1, double& v2, double K, double u)
-{
-   const double m0 = v0, m1 = v1, m2 = v2;
-   const double uu = u * u;
-   v0 = ((m0 + K) * (uu - u) + m1 * (2.0 * u - 1.0) + m2) * 0.5;
-   v1 = m0 * (1.0 - uu) - 2.0 * u * m1 - m2 - K * uu;
-   v2 = ((m0 + K) * (uu + u) + m1 * (2.0 * u + 1.0) + m2) * 0.5;
-}
 
 // q(x, y, z) = p(x + xo, y + yo, z + zo)
 inline void shiftPolynomial(double& p0, double& px, double& py, double& pz, double pxx, double pyy, double pzz,
@@ -399,31 +379,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double* f, double 
    const double mxz       = 0.5 * shear * (dv1d3 + dv3d1);
    const double myz       = 0.5 * shear * (dv2d3 + dv3d2);
 
-   // central moments m[a][b][c], orders in x1, x2, x3
-   double m[3][3][3] = {};
-   m[0][0][0] = drho;
-   m[2][0][0] = (mxxMyy + mxxMzz + mxxPyyPzz) * c1o3;
-   m[0][2][0] = (mxxMzz - 2.0 * mxxMyy + mxxPyyPzz) * c1o3;
-   m[0][0][2] = (mxxMyy - 2.0 * mxxMzz + mxxPyyPzz) * c1o3;
-   m[1][1][0] = mxy;
-   m[1][0][1] = mxz;
-   m[0][1][1] = myz;
-   m[2][2][0] = m[2][0][2] = m[0][2][2] = drho * c1o9;
-   m[2][2][2] = drho * c1o27;
-
-   // back to distributions: along x3, then x2, then x1; m then holds the values by position
-   for (int a = 0; a < 3; ++a)
-      for (int b = 0; b < 3; ++b)
-         backward(m[a][b][0], m[a][b][1], m[a][b][2], K3[a][b], vx3);
-   for (int a = 0; a < 3; ++a)
-      for (int k = 0; k < 3; ++k)
-         backward(m[a][0][k], m[a][1][k], m[a][2][k], K2[a][k], vx2);
-   for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k)
-         backward(m[0][j][k], m[1][j][k], m[2][j][k], K1[j][k], vx1);
-
-   for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-         for (int k = 0; k < 3; ++k)
-            f[DIR_AT[i][j][k]] = m[i][j][k];
+   D3Q27CentralMoments::toDistributions(f, drho, vx1, vx2, vx3, (mxxMyy + mxxMzz + mxxPyyPzz) * c1o3,
+                                        (mxxMzz - 2.0 * mxxMyy + mxxPyyPzz) * c1o3,
+                                        (mxxMyy - 2.0 * mxxMzz + mxxPyyPzz) * c1o3, mxy, mxz, myz);
 }
