@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "Data/EsoTwistD3Q27System.h"
 #include "LBM/D3Q27System.h"
 
 //! The nodes that a same-level connector reads or writes for one send direction, as a
@@ -60,19 +61,14 @@ struct D3Q27ETNodeRange {
     }
 
     //! Positions of the 13 local and 13 non-local places of a node relative to 13 * node
-    //! position, for arrays of node strides s (the esoteric-twist offsets).
+    //! position, for arrays of node strides s (from the esoteric-twist slot table).
     static void placeOffsets(const size_t s[3], size_t offLocal[13], size_t offNonLocal[13])
     {
-        static const int localOffset[13][3]    = { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 1, 0, 0 },
-                                                   { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 0 }, { 0, 1, 0 }, { 0, 0, 0 },
-                                                   { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } };
-        static const int nonLocalOffset[13][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 1, 0 }, { 0, 1, 0 },
-                                                   { 1, 0, 1 }, { 0, 0, 1 }, { 0, 1, 1 }, { 0, 0, 1 }, { 1, 1, 1 },
-                                                   { 0, 1, 1 }, { 1, 0, 1 }, { 0, 0, 1 } };
-        for (int d = 0; d < 13; ++d) {
-            offLocal[d] = 13 * (localOffset[d][0] * s[0] + localOffset[d][1] * s[1] + localOffset[d][2] * s[2]) + d;
-            offNonLocal[d] =
-                13 * (nonLocalOffset[d][0] * s[0] + nonLocalOffset[d][1] * s[1] + nonLocalOffset[d][2] * s[2]) + d;
+        using namespace EsoTwistD3Q27System;
+        const std::ptrdiff_t v[3] = { 13 * (std::ptrdiff_t)s[0], 13 * (std::ptrdiff_t)s[1], 13 * (std::ptrdiff_t)s[2] };
+        for (int k = 0; k < 13; ++k) {
+            offLocal[k]    = (size_t)etOffset(etSLOT_DIR.local[k], v[0], v[1], v[2]);
+            offNonLocal[k] = (size_t)etOffset(etSLOT_DIR.nonLocal[k], v[0], v[1], v[2]);
         }
     }
 

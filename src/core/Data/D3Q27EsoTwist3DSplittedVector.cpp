@@ -20,41 +20,15 @@ D3Q27EsoTwist3DSplittedVector::~D3Q27EsoTwist3DSplittedVector() = default;
 
 inline void D3Q27EsoTwist3DSplittedVector::cells(size_t x1, size_t x2, size_t x3, LBMReal** c)
 {
-   LBMReal* const l  = localDistributions->getDataVector().data();
-   LBMReal* const nl = nonLocalDistributions->getDataVector().data();
-   const size_t sx   = 13;
-   const size_t sy   = 13 * (NX1 + 1);
-   const size_t sz   = sy * (NX2 + 1);
-   const size_t i    = sx * x1 + sy * x2 + sz * x3;
-
-   c[E]   = l + i + 0;
-   c[N]   = l + i + 1;
-   c[T]   = l + i + 2;
-   c[NE]  = l + i + 3;
-   c[NW]  = l + i + sx + 4;
-   c[TE]  = l + i + 5;
-   c[TW]  = l + i + sx + 6;
-   c[TN]  = l + i + 7;
-   c[TS]  = l + i + sy + 8;
-   c[TNE] = l + i + 9;
-   c[TNW] = l + i + sx + 10;
-   c[TSE] = l + i + sy + 11;
-   c[TSW] = l + i + sx + sy + 12;
-
-   c[W]   = nl + i + sx + 0;
-   c[S]   = nl + i + sy + 1;
-   c[B]   = nl + i + sz + 2;
-   c[SW]  = nl + i + sx + sy + 3;
-   c[SE]  = nl + i + sy + 4;
-   c[BW]  = nl + i + sx + sz + 5;
-   c[BE]  = nl + i + sz + 6;
-   c[BS]  = nl + i + sy + sz + 7;
-   c[BN]  = nl + i + sz + 8;
-   c[BSW] = nl + i + sx + sy + sz + 9;
-   c[BSE] = nl + i + sy + sz + 10;
-   c[BNW] = nl + i + sx + sz + 11;
-   c[BNE] = nl + i + sz + 12;
-
+   using namespace EsoTwistD3Q27System;
+   LBMReal* const l      = localDistributions->getDataVector().data();
+   LBMReal* const nl     = nonLocalDistributions->getDataVector().data();
+   const std::ptrdiff_t sx = 13;
+   const std::ptrdiff_t sy = 13 * (std::ptrdiff_t)(NX1 + 1);
+   const std::ptrdiff_t sz = sy * (std::ptrdiff_t)(NX2 + 1);
+   const std::ptrdiff_t i  = sx * (std::ptrdiff_t)x1 + sy * (std::ptrdiff_t)x2 + sz * (std::ptrdiff_t)x3;
+   for (int d = FSTARTDIR; d <= FENDDIR; ++d)
+      c[d] = (etSLOT[d].array == etLOCAL ? l : nl) + i + etOffset(d, sx, sy, sz);
    c[ZERO] = zeroDistributions->getDataVector().data() + x1 + NX1 * (x2 + NX2 * x3);
 }
 

@@ -6,6 +6,7 @@
 #include "BoundaryConditions/BCProcessor.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
+#include "LBM/EsoTwistSweep.h"
 #include "Grid/Block3D.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbSystem.h"
@@ -45,24 +46,8 @@ const LBMReal limiter = 0.01;
 // nodes collided at once along x1
 const int Lanes = 4;
 
-NAVREL_INLINE LBMReal absolute(LBMReal x) { return std::fabs(x); }
-NAVREL_INLINE VecLBMReal absolute(VecLBMReal x) { return (VecLBMReal)((VecLBMMask)x & 0x7fffffffffffffffLL); }
-
-//! loads Count values of stride s into one V, reads lane j
-template <class V, int Count>
-struct Lane;
-template <>
-struct Lane<LBMReal, 1>
-{
-   static NAVREL_INLINE LBMReal load(const LBMReal* p, size_t) { return *p; }
-   static NAVREL_INLINE LBMReal get(const LBMReal& v, int) { return v; }
-};
-template <>
-struct Lane<VecLBMReal, 4>
-{
-   static NAVREL_INLINE VecLBMReal load(const LBMReal* p, size_t s) { return VecLBMReal{ p[0], p[s], p[2 * s], p[3 * s] }; }
-   static NAVREL_INLINE LBMReal get(const VecLBMReal& v, int j) { return v[j]; }
-};
+using EsoTwistSweep::absolute;
+using EsoTwistSweep::Lane;
 
 //! x - lambda(r, x) * x with the limited rate lambda(r, x) = r + (1 - r) |x| / (|x| + 0.01)
 template <class V>
@@ -551,7 +536,6 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
     const int* const __restrict code, const size_t sy, const size_t sz, const Rates& rates, const LBMReal dt, int step)
 {
    using namespace D3Q27System;
-   const size_t sx = 13;
 
    bool active[Count];
    bool any = false;
@@ -564,35 +548,7 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
 
    // node j of the group lies 13 values further in the 4D arrays and 1 further in the rest array
    V f[27];
-   f[E]   = Lane<V, Count>::load(l + 0, sx);
-   f[N]   = Lane<V, Count>::load(l + 1, sx);
-   f[T]   = Lane<V, Count>::load(l + 2, sx);
-   f[NE]  = Lane<V, Count>::load(l + 3, sx);
-   f[NW]  = Lane<V, Count>::load(l + sx + 4, sx);
-   f[TE]  = Lane<V, Count>::load(l + 5, sx);
-   f[TW]  = Lane<V, Count>::load(l + sx + 6, sx);
-   f[TN]  = Lane<V, Count>::load(l + 7, sx);
-   f[TS]  = Lane<V, Count>::load(l + sy + 8, sx);
-   f[TNE] = Lane<V, Count>::load(l + 9, sx);
-   f[TNW] = Lane<V, Count>::load(l + sx + 10, sx);
-   f[TSE] = Lane<V, Count>::load(l + sy + 11, sx);
-   f[TSW] = Lane<V, Count>::load(l + sx + sy + 12, sx);
-
-   f[W]   = Lane<V, Count>::load(nl + sx + 0, sx);
-   f[S]   = Lane<V, Count>::load(nl + sy + 1, sx);
-   f[B]   = Lane<V, Count>::load(nl + sz + 2, sx);
-   f[SW]  = Lane<V, Count>::load(nl + sx + sy + 3, sx);
-   f[SE]  = Lane<V, Count>::load(nl + sy + 4, sx);
-   f[BW]  = Lane<V, Count>::load(nl + sx + sz + 5, sx);
-   f[BE]  = Lane<V, Count>::load(nl + sz + 6, sx);
-   f[BS]  = Lane<V, Count>::load(nl + sy + sz + 7, sx);
-   f[BN]  = Lane<V, Count>::load(nl + sz + 8, sx);
-   f[BSW] = Lane<V, Count>::load(nl + sx + sy + sz + 9, sx);
-   f[BSE] = Lane<V, Count>::load(nl + sy + sz + 10, sx);
-   f[BNW] = Lane<V, Count>::load(nl + sx + sz + 11, sx);
-   f[BNE] = Lane<V, Count>::load(nl + sz + 12, sx);
-
-   f[ZERO] = Lane<V, Count>::load(z, 1);
+   EsoTwistSweep::load<V, Count>(l, nl, z, sy, sz, f);
 
    V forceX1{}, forceX2{}, forceX3{};
    if (withForce) {
@@ -640,42 +596,8 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
       }
    }
 
-   // post-collision value of d into the cell of INVDIR[d], only for computed nodes
-   for (int j = 0; j < Count; ++j) {
-      if (!active[j])
-         continue;
-      LBMReal* const __restrict lj  = l + sx * j;
-      LBMReal* const __restrict nlj = nl + sx * j;
-      nlj[sx + 0]           = Lane<V, Count>::get(fp[E], j);
-      nlj[sy + 1]           = Lane<V, Count>::get(fp[N], j);
-      nlj[sz + 2]           = Lane<V, Count>::get(fp[T], j);
-      nlj[sx + sy + 3]      = Lane<V, Count>::get(fp[NE], j);
-      nlj[sy + 4]           = Lane<V, Count>::get(fp[NW], j);
-      nlj[sx + sz + 5]      = Lane<V, Count>::get(fp[TE], j);
-      nlj[sz + 6]           = Lane<V, Count>::get(fp[TW], j);
-      nlj[sy + sz + 7]      = Lane<V, Count>::get(fp[TN], j);
-      nlj[sz + 8]           = Lane<V, Count>::get(fp[TS], j);
-      nlj[sx + sy + sz + 9] = Lane<V, Count>::get(fp[TNE], j);
-      nlj[sy + sz + 10]     = Lane<V, Count>::get(fp[TNW], j);
-      nlj[sx + sz + 11]     = Lane<V, Count>::get(fp[TSE], j);
-      nlj[sz + 12]          = Lane<V, Count>::get(fp[TSW], j);
-
-      lj[0]            = Lane<V, Count>::get(fp[W], j);
-      lj[1]            = Lane<V, Count>::get(fp[S], j);
-      lj[2]            = Lane<V, Count>::get(fp[B], j);
-      lj[3]            = Lane<V, Count>::get(fp[SW], j);
-      lj[sx + 4]       = Lane<V, Count>::get(fp[SE], j);
-      lj[5]            = Lane<V, Count>::get(fp[BW], j);
-      lj[sx + 6]       = Lane<V, Count>::get(fp[BE], j);
-      lj[7]            = Lane<V, Count>::get(fp[BS], j);
-      lj[sy + 8]       = Lane<V, Count>::get(fp[BN], j);
-      lj[9]            = Lane<V, Count>::get(fp[BSW], j);
-      lj[sx + 10]      = Lane<V, Count>::get(fp[BSE], j);
-      lj[sy + 11]      = Lane<V, Count>::get(fp[BNW], j);
-      lj[sx + sy + 12] = Lane<V, Count>::get(fp[BNE], j);
-
-      z[j] = Lane<V, Count>::get(fp[ZERO], j);
-   }
+   // post-collision value of d into the place of INVDIR[d], only for computed nodes
+   EsoTwistSweep::store<V, Count>(l, nl, z, sy, sz, fp, active);
 }
 //////////////////////////////////////////////////////////////////////////
 void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithForcing(int step)

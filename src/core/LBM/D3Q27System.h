@@ -39,11 +39,11 @@ static const int BSE = 24;
 static const int BSW = 25;
 static const int ZERO = 26;
 
-static const int DX1[27] = { 1, -1, 0, 0, 0, 0, 1, -1, 1, -1, 1, -1, 1, -1, 0, 0, 0, 0, 1, -1, 1, -1, 1, -1, 1, -1, 0 };
-static const int DX2[27] = { 0, 0, 1, -1, 0, 0, 1, -1, -1, 1, 0, 0, 0, 0, 1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 0 };
-static const int DX3[27] = { 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 1, -1, -1, 1, 1, -1, -1, 1, 1, 1, 1, 1, -1, -1, -1, -1, 0 };
+static constexpr int DX1[27] = { 1, -1, 0, 0, 0, 0, 1, -1, 1, -1, 1, -1, 1, -1, 0, 0, 0, 0, 1, -1, 1, -1, 1, -1, 1, -1, 0 };
+static constexpr int DX2[27] = { 0, 0, 1, -1, 0, 0, 1, -1, -1, 1, 0, 0, 0, 0, 1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 0 };
+static constexpr int DX3[27] = { 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 1, -1, -1, 1, 1, -1, -1, 1, 1, 1, 1, 1, -1, -1, -1, -1, 0 };
 
-static const int INVDIR[27] = { W,  E,  S,  N,  B,  T,  SW, NE, NW, SE, BW, TE, TW, BE,
+static constexpr int INVDIR[27] = { W,  E,  S,  N,  B,  T,  SW, NE, NW, SE, BW, TE, TW, BE,
                                 BS, TN, TS, BN, BSW, BSE, BNW, BNE, TSW, TSE, TNW, TNE, 0 };
 
 static const double c2o27  = 2.0 / 27.0;

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "Data/DataSet3D.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
+#include "Data/EsoTwistD3Q27System.h"
 #include "Grid/Block3D.h"
 #include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
@@ -112,85 +114,53 @@ inline Block view(const LBMKernel& kernel)
    return view(kernel.getDataSet()->getDistributionArray(), processor->getBCArray(), kernel.getGhostLayerWidth());
 }
 
-//! the 27 values of Count nodes; node j lies 13 values further in the 4D arrays, 1 in the rest array
+//! address of the value of direction D that the node at l / nl / z reads (the slot table)
+template <int D, class P>
+NAVREL_SWEEP_INLINE P slotOf(const P l, const P nl, const P z, const size_t sy, const size_t sz)
+{
+   using namespace EsoTwistD3Q27System;
+   constexpr EtSlot s = etSLOT[D];
+   if constexpr (s.array == etREST)
+      return z;
+   else
+      return (s.array == etLOCAL ? l : nl) + (s.slot + 13 * s.dx1 + sy * s.dx2 + sz * s.dx3);
+}
+
+template <class V, int Count, int... D>
+NAVREL_SWEEP_INLINE void loadAll(const LBMReal* const __restrict l, const LBMReal* const __restrict nl,
+                                 const LBMReal* const __restrict z, const size_t sy, const size_t sz, V* const f,
+                                 std::integer_sequence<int, D...>)
+{
+   ((f[D] = Lane<V, Count>::load(slotOf<D>(l, nl, z, sy, sz), D == D3Q27System::ZERO ? 1 : 13)), ...);
+}
+
+template <class V, int Count, int... D>
+NAVREL_SWEEP_INLINE void storeAll(LBMReal* const __restrict l, LBMReal* const __restrict nl,
+                                  LBMReal* const __restrict z, const size_t sy, const size_t sz, const V* const fp,
+                                  const int j, std::integer_sequence<int, D...>)
+{
+   ((*slotOf<D3Q27System::INVDIR[D]>(l + 13 * j, nl + 13 * j, z + j, sy, sz) = Lane<V, Count>::get(fp[D], j)), ...);
+   z[j] = Lane<V, Count>::get(fp[D3Q27System::ZERO], j);
+}
+
+//! the 27 values of Count nodes, each from its place in the slot table; node j lies 13 values
+//! further in the 4D arrays, 1 in the rest array
 template <class V, int Count>
 NAVREL_SWEEP_INLINE void load(const LBMReal* const __restrict l, const LBMReal* const __restrict nl,
                               const LBMReal* const __restrict z, const size_t sy, const size_t sz, V* const f)
 {
-   using namespace D3Q27System;
-   const size_t sx = 13;
-   f[E]   = Lane<V, Count>::load(l + 0, sx);
-   f[N]   = Lane<V, Count>::load(l + 1, sx);
-   f[T]   = Lane<V, Count>::load(l + 2, sx);
-   f[NE]  = Lane<V, Count>::load(l + 3, sx);
-   f[NW]  = Lane<V, Count>::load(l + sx + 4, sx);
-   f[TE]  = Lane<V, Count>::load(l + 5, sx);
-   f[TW]  = Lane<V, Count>::load(l + sx + 6, sx);
-   f[TN]  = Lane<V, Count>::load(l + 7, sx);
-   f[TS]  = Lane<V, Count>::load(l + sy + 8, sx);
-   f[TNE] = Lane<V, Count>::load(l + 9, sx);
-   f[TNW] = Lane<V, Count>::load(l + sx + 10, sx);
-   f[TSE] = Lane<V, Count>::load(l + sy + 11, sx);
-   f[TSW] = Lane<V, Count>::load(l + sx + sy + 12, sx);
-
-   f[W]   = Lane<V, Count>::load(nl + sx + 0, sx);
-   f[S]   = Lane<V, Count>::load(nl + sy + 1, sx);
-   f[B]   = Lane<V, Count>::load(nl + sz + 2, sx);
-   f[SW]  = Lane<V, Count>::load(nl + sx + sy + 3, sx);
-   f[SE]  = Lane<V, Count>::load(nl + sy + 4, sx);
-   f[BW]  = Lane<V, Count>::load(nl + sx + sz + 5, sx);
-   f[BE]  = Lane<V, Count>::load(nl + sz + 6, sx);
-   f[BS]  = Lane<V, Count>::load(nl + sy + sz + 7, sx);
-   f[BN]  = Lane<V, Count>::load(nl + sz + 8, sx);
-   f[BSW] = Lane<V, Count>::load(nl + sx + sy + sz + 9, sx);
-   f[BSE] = Lane<V, Count>::load(nl + sy + sz + 10, sx);
-   f[BNW] = Lane<V, Count>::load(nl + sx + sz + 11, sx);
-   f[BNE] = Lane<V, Count>::load(nl + sz + 12, sx);
-
-   f[ZERO] = Lane<V, Count>::load(z, 1);
+   loadAll<V, Count>(l, nl, z, sy, sz, f, std::make_integer_sequence<int, 27>{});
 }
 
-//! post-collision value of d into the cell of INVDIR[d], for the active nodes only
+//! post-collision value of d into the place of INVDIR[d], for the active nodes only
 template <class V, int Count>
 NAVREL_SWEEP_INLINE void store(LBMReal* const __restrict l, LBMReal* const __restrict nl, LBMReal* const __restrict z,
                                const size_t sy, const size_t sz, const V* const fp, const bool* active)
 {
-   using namespace D3Q27System;
-   const size_t sx = 13;
    for (int j = 0; j < Count; ++j) {
       if (!active[j])
          continue;
-      LBMReal* const __restrict lj  = l + sx * j;
-      LBMReal* const __restrict nlj = nl + sx * j;
-      nlj[sx + 0]           = Lane<V, Count>::get(fp[E], j);
-      nlj[sy + 1]           = Lane<V, Count>::get(fp[N], j);
-      nlj[sz + 2]           = Lane<V, Count>::get(fp[T], j);
-      nlj[sx + sy + 3]      = Lane<V, Count>::get(fp[NE], j);
-      nlj[sy + 4]           = Lane<V, Count>::get(fp[NW], j);
-      nlj[sx + sz + 5]      = Lane<V, Count>::get(fp[TE], j);
-      nlj[sz + 6]           = Lane<V, Count>::get(fp[TW], j);
-      nlj[sy + sz + 7]      = Lane<V, Count>::get(fp[TN], j);
-      nlj[sz + 8]           = Lane<V, Count>::get(fp[TS], j);
-      nlj[sx + sy + sz + 9] = Lane<V, Count>::get(fp[TNE], j);
-      nlj[sy + sz + 10]     = Lane<V, Count>::get(fp[TNW], j);
-      nlj[sx + sz + 11]     = Lane<V, Count>::get(fp[TSE], j);
-      nlj[sz + 12]          = Lane<V, Count>::get(fp[TSW], j);
-
-      lj[0]            = Lane<V, Count>::get(fp[W], j);
-      lj[1]            = Lane<V, Count>::get(fp[S], j);
-      lj[2]            = Lane<V, Count>::get(fp[B], j);
-      lj[3]            = Lane<V, Count>::get(fp[SW], j);
-      lj[sx + 4]       = Lane<V, Count>::get(fp[SE], j);
-      lj[5]            = Lane<V, Count>::get(fp[BW], j);
-      lj[sx + 6]       = Lane<V, Count>::get(fp[BE], j);
-      lj[7]            = Lane<V, Count>::get(fp[BS], j);
-      lj[sy + 8]       = Lane<V, Count>::get(fp[BN], j);
-      lj[9]            = Lane<V, Count>::get(fp[BSW], j);
-      lj[sx + 10]      = Lane<V, Count>::get(fp[BSE], j);
-      lj[sy + 11]      = Lane<V, Count>::get(fp[BNW], j);
-      lj[sx + sy + 12] = Lane<V, Count>::get(fp[BNE], j);
-
-      z[j] = Lane<V, Count>::get(fp[ZERO], j);
+      storeAll<V, Count>(l, nl, z, sy, sz, fp, j, std::make_integer_sequence<int, 26>{});
    }
 }
 

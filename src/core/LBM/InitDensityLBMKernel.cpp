@@ -4,16 +4,15 @@
 #include "BoundaryConditions/BCProcessor.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
+#include "Data/EsoTwistD3Q27System.h"
 #include "basics/utilities/UbException.h"
 
 using namespace D3Q27System;
 
 namespace
 {
-// Split layout: slot k of the local array holds LOCAL_DIR[k], the same slot of the non-local
-// array its opposite; a direction with a negative component sits one node further along
-// that axis.
-constexpr int LOCAL_DIR[13] = { E, N, T, NE, NW, TE, TW, TN, TS, TNE, TNW, TSE, TSW };
+// slot k of the local array holds LOCAL_DIR[k], the same slot of the non-local array its opposite
+constexpr const int* LOCAL_DIR = EsoTwistD3Q27System::etSLOT_DIR.local;
 } // namespace
 
 InitDensityLBMKernel::InitDensityLBMKernel() { compressible = false; }
@@ -59,8 +58,8 @@ void InitDensityLBMKernel::calculate(int /*step*/)
    size_t shiftL[13], shiftN[13];
    for (int k = 0; k < 13; ++k) {
       const int dl = LOCAL_DIR[k], dn = INVDIR[dl];
-      shiftL[k]    = k + sx * (DX1[dl] < 0) + sy * (DX2[dl] < 0) + sz * (DX3[dl] < 0);
-      shiftN[k]    = k + sx * (DX1[dn] < 0) + sy * (DX2[dn] < 0) + sz * (DX3[dn] < 0);
+      shiftL[k]    = (size_t)EsoTwistD3Q27System::etOffset(dl, sx, sy, sz);
+      shiftN[k]    = (size_t)EsoTwistD3Q27System::etOffset(dn, sx, sy, sz);
    }
 
    LBMReal* const __restrict L  = localDistributions->getDataVector().data();

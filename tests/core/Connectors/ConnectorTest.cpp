@@ -46,60 +46,69 @@ void fill(const SPtr<Block3D> &b, double base, double step)
     for (double &x : f.getZeroDistributions()->getDataVector()) x = (v += step);
 }
 
-// Esoteric-twist places of a node: (array 0 local / 1 non-local, d, offset).
-struct Place {
-    int array, d, o1, o2, o3;
-};
-std::vector<Place> places()
+//! The source node of a receiving ghost node t for an exchange in direction dir: each axis with
+//! a positive component reads max-1 for ghost 0, a negative one reads 1 for ghost max, a free
+//! axis runs 1..max-1 on both sides. False when t is no ghost node of that exchange.
+bool sourceOf(int dir, const int n[3], const int t[3], int s[3])
 {
-    const int lo[13][3] = { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 0 }, { 1, 0, 0 },
-                            { 0, 0, 0 }, { 0, 1, 0 }, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 } };
-    const int no[13][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 1, 0 }, { 0, 1, 0 }, { 1, 0, 1 }, { 0, 0, 1 },
-                            { 0, 1, 1 }, { 0, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 }, { 1, 0, 1 }, { 0, 0, 1 } };
-    std::vector<Place> p;
-    for (int d = 0; d < 13; ++d) p.push_back({ 0, d, lo[d][0], lo[d][1], lo[d][2] });
-    for (int d = 0; d < 13; ++d) p.push_back({ 1, d, no[d][0], no[d][1], no[d][2] });
-    return p;
+    const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
+    for (int a = 0; a < 3; ++a) {
+        const int max = n[a] - 1;
+        if (c[a] > 0) {
+            if (t[a] != 0) return false;
+            s[a] = max - 1;
+        } else if (c[a] < 0) {
+            if (t[a] != max) return false;
+            s[a] = 1;
+        } else {
+            if (t[a] < 1 || t[a] > max - 1) return false;
+            s[a] = t[a];
+        }
+    }
+    return true;
 }
 
-//! What a same-level exchange in direction dir must leave in the receiving block, derived
-//! node by node: each axis with a positive component reads max-1 and writes 0, a negative
-//! one reads 1 and writes max, a free axis runs 1..max-1.
+//! A block's distributions as they are now, in storage of their own.
+SPtr<D3Q27EsoTwist3DSplittedVector> copyOf(D3Q27EsoTwist3DSplittedVector &f)
+{
+    auto c = std::make_shared<D3Q27EsoTwist3DSplittedVector>();
+    c->setNX1(f.getNX1());
+    c->setNX2(f.getNX2());
+    c->setNX3(f.getNX3());
+    c->setLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(*f.getLocalDistributions()));
+    c->setNonLocalDistributions(
+        std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(*f.getNonLocalDistributions()));
+    c->setZeroDistributions(std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(*f.getZeroDistributions()));
+    return c;
+}
+
+//! What a same-level exchange in direction dir must leave in the receiving block: every ghost
+//! node of the exchange reads (through the storage's own accessors) what its source node reads.
 Snapshot expectedAfterExchange(const SPtr<Block3D> &from, const SPtr<Block3D> &to, int dir)
 {
-    D3Q27EsoTwist3DSplittedVector &f = distributionsOf(from);
+    D3Q27EsoTwist3DSplittedVector &f              = distributionsOf(from);
+    SPtr<D3Q27EsoTwist3DSplittedVector> expected = copyOf(distributionsOf(to));
     const int n[3] = { (int)f.getNX1(), (int)f.getNX2(), (int)f.getNX3() };
-    const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
-    Snapshot src = snapshot(from), result = snapshot(to);
-    auto L       = [&](int x1, int x2, int x3, int d) { return 13 * (x1 + (n[0] + 1) * (x2 + (n[1] + 1) * x3)) + d; };
-    auto Z       = [&](int x1, int x2, int x3) { return x1 + n[0] * (x2 + n[1] * x3); };
     int s[3], t[3];
     for (t[2] = 0; t[2] < n[2]; ++t[2])
         for (t[1] = 0; t[1] < n[1]; ++t[1])
             for (t[0] = 0; t[0] < n[0]; ++t[0]) {
-                bool hit = true;
-                for (int a = 0; a < 3; ++a) {
-                    const int max = n[a] - 1;
-                    if (c[a] > 0) {
-                        hit = hit && t[a] == 0;
-                        s[a] = max - 1;
-                    } else if (c[a] < 0) {
-                        hit = hit && t[a] == max;
-                        s[a] = 1;
-                    } else {
-                        hit  = hit && t[a] >= 1 && t[a] <= max - 1;
-                        s[a] = t[a];
-                    }
-                }
-                if (!hit) continue;
-                for (const Place &p : places()) {
-                    std::vector<double> &r       = p.array == 0 ? result.local : result.nonLocal;
-                    const std::vector<double> &v = p.array == 0 ? src.local : src.nonLocal;
-                    r[L(t[0] + p.o1, t[1] + p.o2, t[2] + p.o3, p.d)] = v[L(s[0] + p.o1, s[1] + p.o2, s[2] + p.o3, p.d)];
-                }
-                result.zero[Z(t[0], t[1], t[2])] = src.zero[Z(s[0], s[1], s[2])];
+                if (!sourceOf(dir, n, t, s)) continue;
+                LBMReal values[27];
+                f.getDistribution(values, s[0], s[1], s[2]);
+                expected->setDistributionInv(values, t[0], t[1], t[2]);
             }
-    return result;
+    return { expected->getLocalDistributions()->getDataVector(), expected->getNonLocalDistributions()->getDataVector(),
+             expected->getZeroDistributions()->getDataVector() };
+}
+
+//! Two blocks of n nodes, to lying in direction dir of from, filled with distinct values.
+void filledNeighbours(int dir, const std::array<int, 3> &n, SPtr<Block3D> &from, SPtr<Block3D> &to)
+{
+    from = blockWithKernel(1, 1, 1, n[0], n[1], n[2]);
+    to   = blockWithKernel(1 + DX1[dir], 1 + DX2[dir], 1 + DX3[dir], n[0], n[1], n[2]);
+    fill(from, 1000.0, 1.0);
+    fill(to, -1.0, -1.0);
 }
 
 size_t changedPlaces(const Snapshot &a, const Snapshot &b)
@@ -132,10 +141,8 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
     const std::array<int, 3> n = GetParam();
     for (int dir = FSTARTDIR; dir <= FENDDIR; ++dir) {
         SCOPED_TRACE("dir " + std::to_string(dir));
-        SPtr<Block3D> from = blockWithKernel(1, 1, 1, n[0], n[1], n[2]);
-        SPtr<Block3D> to   = blockWithKernel(1 + DX1[dir], 1 + DX2[dir], 1 + DX3[dir], n[0], n[1], n[2]);
-        fill(from, 1000.0, 1.0);
-        fill(to, -1.0, -1.0);
+        SPtr<Block3D> from, to;
+        filledNeighbours(dir, n, from, to);
         const Snapshot fromBefore = snapshot(from), toBefore = snapshot(to);
         const Snapshot expected   = expectedAfterExchange(from, to, dir);
         EXPECT_EQ(changedPlaces(toBefore, expected), 27 * recordsOf(dir, n.data()));
@@ -175,6 +182,61 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
         if (DX3[dir] == 0) length *= n[2] - 1;
         ASSERT_EQ(t1->getData().size(), length);
         for (size_t i = 27 * recordsOf(dir, n.data()); i < length; ++i) EXPECT_EQ(t1->getData()[i], 0.0);
+    }
+}
+
+
+// Streaming across the block boundary: after the exchange and the swap of both blocks, every
+// node of the receiving block reads, for each link that starts at a ghost node of the exchange,
+// what the matching node of the sending block emitted along that link; all other reads are those
+// of the receiving block alone.
+TEST_P(SameLevelExchange, WhatCrossesArrivesAfterTheSwap)
+{
+    const std::array<int, 3> n = GetParam();
+    for (int dir = FSTARTDIR; dir <= FENDDIR; ++dir) {
+        SCOPED_TRACE("dir " + std::to_string(dir));
+        SPtr<Block3D> from, to;
+        filledNeighbours(dir, n, from, to);
+        SPtr<D3Q27EsoTwist3DSplittedVector> alone = copyOf(distributionsOf(to));
+
+        D3Q27ETFullDirectConnector direct(from, to, dir);
+        direct.init();
+        direct.sendVectors();
+        distributionsOf(from).swap();
+        distributionsOf(to).swap();
+        alone->swap();
+
+        D3Q27EsoTwist3DSplittedVector &f = distributionsOf(from);
+        D3Q27EsoTwist3DSplittedVector &g = distributionsOf(to);
+        int crossing = 0;
+        int x[3], y[3], s[3];
+        for (x[2] = 1; x[2] < n[2] - 1; ++x[2])
+            for (x[1] = 1; x[1] < n[1] - 1; ++x[1])
+                for (x[0] = 1; x[0] < n[0] - 1; ++x[0]) {
+                    LBMReal got[27], own[27];
+                    g.getDistribution(got, x[0], x[1], x[2]);
+                    alone->getDistribution(own, x[0], x[1], x[2]);
+                    for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+                        y[0] = x[0] - DX1[d];
+                        y[1] = x[1] - DX2[d];
+                        y[2] = x[2] - DX3[d];
+                        if (!sourceOf(dir, n.data(), y, s)) {
+                            ASSERT_EQ(got[d], own[d]) << "node " << x[0] << "," << x[1] << "," << x[2] << " d " << d;
+                            continue;
+                        }
+                        // s emitted d into its neighbour s + c_d, which reads it after the swap
+                        LBMReal sent[27];
+                        f.getDistribution(sent, s[0] + DX1[d], s[1] + DX2[d], s[2] + DX3[d]);
+                        ASSERT_EQ(got[d], sent[d]) << "node " << x[0] << "," << x[1] << "," << x[2] << " d " << d;
+                        ++crossing;
+                    }
+                }
+        // per ghost node 9 links cross a face, 3 an edge, 1 a corner (fewer where they leave the block)
+        const int free = (DX1[dir] == 0) + (DX2[dir] == 0) + (DX3[dir] == 0);
+        if (recordsOf(dir, n.data()) > 0 && n[0] > 2 && n[1] > 2 && n[2] > 2) {
+            EXPECT_GT(crossing, 0);
+        }
+        EXPECT_LE(crossing, (free == 2 ? 9 : free == 1 ? 3 : 1) * (int)recordsOf(dir, n.data()));
     }
 }
 
