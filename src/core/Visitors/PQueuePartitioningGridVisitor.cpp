@@ -16,7 +16,9 @@ void PQueuePartitioningGridVisitor::visit(SPtr<Grid3D> grid)
     UBLOG(logDEBUG5, "PQueuePartitioningGridVisitor::visit() - start");
     std::vector<SPtr<Block3D>> blocks;
     std::vector<int> weights;
-    for (int level = grid->getCoarsestInitializedLevel(); level <= grid->getFinestInitializedLevel(); ++level) {
+    // a grid without blocks has -1 as its coarsest and finest level
+    const int coarsest = grid->getCoarsestInitializedLevel();
+    for (int level = coarsest < 0 ? 0 : coarsest; level <= grid->getFinestInitializedLevel(); ++level) {
         std::vector<SPtr<Block3D>> levelBlocks;
         grid->getBlocks(level, grid->getRank(), true, levelBlocks);
         for (const SPtr<Block3D> &block : levelBlocks) {

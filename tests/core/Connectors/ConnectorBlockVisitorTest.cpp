@@ -28,15 +28,16 @@
 #include "LBM/D3Q27System.h"
 #include "Parallel/MPICommunicator.h"
 #include "Visitors/ConnectorBlockVisitor.h"
-#include "Visitors/OverlapBlockVisitor.h"
 #include "Visitors/SetConnectorsBlockVisitor.h"
-#include "Visitors/SetInterpolationDirsBlockVisitor.h"
+#include "Visitors/RefineCrossAndInsideGbObjectHelper.h"
 #include "Visitors/SetKernelBlockVisitor.h"
 #include "Visitors/SetUndefinedNodesBlockVisitor.h"
 #include "basics/transmitter/TbLocalTransmitter.h"
 #include "basics/transmitter/TbTransmitterMpiPool.h"
 #include "basics/utilities/UbException.h"
+#include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
+#include "numerics/geometry3d/GbCuboid3D.h"
 
 using namespace D3Q27System;
 
@@ -206,17 +207,14 @@ SPtr<Grid3D> refinedBox(Layout layout, int bnx, bool dealt)
     grid->setPeriodicX1(true);
     grid->setPeriodicX2(true);
     grid->setPeriodicX3(true);
-    grid->expandBlock(0, 0, 0, 0);
-    if (layout == Layout::LShape) {
-        grid->expandBlock(1, 0, 0, 0);
-        grid->expandBlock(0, 1, 0, 0);
-    }
-    OverlapBlockVisitor overlap(1, false);
-    grid->accept(overlap);
-    std::vector<int> all;
-    for (int d = 0; d < 26; ++d) all.push_back(d);
-    SetInterpolationDirsBlockVisitor flags(all);
-    grid->accept(flags);
+    // a level-0 block is one world unit wide
+    RefineCrossAndInsideGbObjectHelper refinement(grid, 1, comm());
+    refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2, 0.2, 0.2, layout == Layout::LShape ? 1.8 : 0.8, 0.8, 0.8), 1);
+    if (layout == Layout::LShape) refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2, 0.2, 0.2, 0.8, 1.8, 0.8), 1);
+    const LogLevel level    = UbLog::reportingLevel();
+    UbLog::reportingLevel() = logWARNING;
+    refinement.refine();
+    UbLog::reportingLevel() = level;
     grid->renumberBlockIDs();
     for (auto &entry : grid->getBlockIDs()) entry.second->setRank(dealt ? entry.first % processes() : rank());
     grid->setRank(rank());
@@ -336,26 +334,37 @@ TEST(ConnectorBlockVisitor, RefinedOctantGetsTheTablesConnectors)
 
 namespace
 {
-//! Counts its clones, records the rates it is given.
-class RatesProcessor final : public InterpolationProcessor
+//! The rates given to a prototype and its clones, and the number of clones made.
+struct RatesLog
+{
+    std::vector<std::pair<double, double>> rates;
+    int clones{ 0 };
+};
+
+//! Interpolates nothing; writes into the log it shares with its clones.
+class LoggingProcessor final : public InterpolationProcessor
 {
 public:
+    explicit LoggingProcessor(SPtr<RatesLog> l, bool isPrototype) : log(l), prototype(isPrototype) {}
     InterpolationProcessorPtr clone() override
     {
-        ++clones;
-        return SPtr<RatesProcessor>(new RatesProcessor(*this));
+        ++log->clones;
+        return std::make_shared<LoggingProcessor>(log, false);
     }
+    //! only the prototype is given rates; its clones carry them
     void setOmegas(double c, double f) override
     {
-        omegaC = c;
-        omegaF = f;
+        if (prototype) log->rates.emplace_back(c, f);
+        else ADD_FAILURE() << "rates set on a clone";
     }
     void interpolateCoarseToFine(D3Q27ICell &, D3Q27ICell &) override {}
     void interpolateCoarseToFine(D3Q27ICell &, D3Q27ICell &, double, double, double) override {}
     void interpolateFineToCoarse(D3Q27ICell &, double *) override {}
     void interpolateFineToCoarse(D3Q27ICell &, double *, double, double, double) override {}
-    int clones{ 0 };
-    double omegaC{ -1 }, omegaF{ -1 };
+
+private:
+    SPtr<RatesLog> log;
+    bool prototype;
 };
 
 //! A level-0 block, alone in its grid, and its eight children; the flags as given.
@@ -386,7 +395,8 @@ TEST(ConnectorBlockVisitor, EdgesAreLeftToTheirFlaggedFaces)
             SCOPED_TRACE(std::string(withFaces ? "E, N, NE" : "NE") + (fineRank == rank() ? "" : ", fine elsewhere"));
             SPtr<Grid3D> grid = withFaces ? family(rank(), fineRank, { E, N, NE }) : family(rank(), fineRank, { NE });
             SPtr<RecordingFactory> factory(new RecordingFactory());
-            SPtr<RatesProcessor> prototype(new RatesProcessor());
+            SPtr<RatesLog> log(new RatesLog());
+            SPtr<InterpolationProcessor> prototype(new LoggingProcessor(log, true));
             connectWithFactory(grid, factory, prototype);
             std::set<Request> expected;
             SPtr<Block3D> c = grid->getBlock(0, 0, 0, 0);
@@ -400,15 +410,17 @@ TEST(ConnectorBlockVisitor, EdgesAreLeftToTheirFlaggedFaces)
                     EXPECT_EQ(expected.count(Request{ grid->getBlock(1, 1, 1, 1), NE, 'F', FC::OddEvenSE, 1, 0 }), 1u);
                 }
             }
-            EXPECT_EQ(prototype->clones, 5 * (withFaces ? 2 : 1));
-            EXPECT_DOUBLE_EQ(prototype->omegaC, 1.0 / 0.53);
-            EXPECT_DOUBLE_EQ(prototype->omegaF, 1.0 / 0.56);
-            for (const auto &p : factory->processors) {
-                auto r = std::dynamic_pointer_cast<RatesProcessor>(p);
-                ASSERT_TRUE(r);
-                EXPECT_NE(p, prototype);
-                EXPECT_DOUBLE_EQ(r->omegaF, 1.0 / 0.56);
+            // the rates of levels 0 and 1 set once per interface before its five clones
+            const size_t interfaces = withFaces ? 2 : 1;
+            EXPECT_EQ(log->clones, 5 * (int)interfaces);
+            ASSERT_EQ(log->rates.size(), interfaces);
+            for (const auto &r : log->rates) {
+                EXPECT_DOUBLE_EQ(r.first, 1.0 / 0.53);
+                EXPECT_DOUBLE_EQ(r.second, 1.0 / 0.56);
             }
+            std::set<InterpolationProcessorPtr> distinct(factory->processors.begin(), factory->processors.end());
+            EXPECT_EQ(distinct.size(), factory->processors.size()) << "every connector has its own clone";
+            EXPECT_EQ(distinct.count(prototype), 0u);
         }
     }
     EXPECT_TRUE(TbCbVectorMpiPool<double>::poolMap.empty());
@@ -455,7 +467,7 @@ enum class Start { Uniform, Wave };
 
 const double u0[3] = { 0.02, -0.01, 0.005 };
 
-void startValues(Start s, const Vector3D &x, double f[27])
+void startValues(Start s, const Vector3D &x, const double length[3], double f[27])
 {
     if (s == Start::Uniform) {
         // what the interpolation makes of eight nodes at the equilibrium of u0
@@ -468,9 +480,11 @@ void startValues(Start s, const Vector3D &x, double f[27])
         std::copy(fine.TNE, fine.TNE + 27, f);
         return;
     }
-    const double drho = 0.002 * std::sin(0.7 * x[0]) * std::cos(0.4 * x[1]);
-    calcCompFeq(f, drho, 0.01 * std::sin(0.5 * x[1]) + 0.005, 0.008 * std::cos(0.3 * x[2] + x[0]),
-                0.006 * std::sin(0.2 * (x[0] + x[1])));
+    // one period over the box along each axis
+    const double k[3] = { 2.0 * M_PI / length[0], 2.0 * M_PI / length[1], 2.0 * M_PI / length[2] };
+    const double drho = 0.002 * std::sin(k[0] * x[0]) * std::cos(k[1] * x[1]);
+    calcCompFeq(f, drho, 0.01 * std::sin(k[1] * x[1]) + 0.005, 0.008 * std::cos(k[2] * x[2] + k[0] * x[0]),
+                0.006 * std::sin(k[0] * x[0] + k[1] * x[1]));
 }
 
 std::vector<SPtr<Block3D>> localBlocks(const Grid3D &grid)
@@ -516,7 +530,8 @@ enum class Visitor { Factory, SetConnectors };
 //! The octant set up with either connector visitor, started in the given state and run.
 Field run(Layout layout, int bnx, bool dealt, Start start, int steps, Visitor visitor)
 {
-    SPtr<Grid3D> grid = refinedBox(layout, bnx, dealt);
+    SPtr<Grid3D> grid       = refinedBox(layout, bnx, dealt);
+    const double length[3] = { (double)grid->getNX1(), (double)grid->getNX2(), (double)grid->getNX3() };
     setKernels(grid);
     SetUndefinedNodesBlockVisitor undefined;
     grid->accept(undefined);
@@ -526,7 +541,7 @@ Field run(Layout layout, int bnx, bool dealt, Start start, int steps, Visitor vi
         for (int x3 = 0; x3 < bnx + 2; ++x3)
             for (int x2 = 0; x2 < bnx + 2; ++x2)
                 for (int x1 = 0; x1 < bnx + 2; ++x1) {
-                    startValues(start, grid->getNodeCoordinates(b, x1, x2, x3), values);
+                    startValues(start, grid->getNodeCoordinates(b, x1, x2, x3), length, values);
                     f->setDistributionInv(values, x1, x2, x3);
                 }
     }
