@@ -207,10 +207,13 @@ SPtr<Grid3D> refinedBox(Layout layout, int bnx, bool dealt)
     grid->setPeriodicX1(true);
     grid->setPeriodicX2(true);
     grid->setPeriodicX3(true);
-    // a level-0 block is one world unit wide
+    // cuboids inside the blocks to refine, in units of a level-0 block
+    const double w = val<1>(grid->getBlockLengths(grid->getBlock(0, 0, 0, 0)));
     RefineCrossAndInsideGbObjectHelper refinement(grid, 1, comm());
-    refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2, 0.2, 0.2, layout == Layout::LShape ? 1.8 : 0.8, 0.8, 0.8), 1);
-    if (layout == Layout::LShape) refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2, 0.2, 0.2, 0.8, 1.8, 0.8), 1);
+    const double reach = layout == Layout::LShape ? 1.8 : 0.8;
+    refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, reach * w, 0.8 * w, 0.8 * w), 1);
+    if (layout == Layout::LShape)
+        refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, 0.8 * w, reach * w, 0.8 * w), 1);
     const LogLevel level    = UbLog::reportingLevel();
     UbLog::reportingLevel() = logWARNING;
     refinement.refine();
@@ -286,45 +289,61 @@ TEST(Block3DConnectorFactory, MakesTheSystemsConnectorClasses)
                  UbException);
 }
 
-// One refined octant, on one process and dealt round robin over all: every block of this
-// process carries the connectors of its neighbours and interfaces, in that order, and the
+// A refined octant and a refined L, on one process and dealt round robin over all: every
+// block of this process carries the connectors of its neighbours and interfaces, and the
 // coarse/fine requests have the sub-links, types and transmitter kinds of the Part's table.
-TEST(ConnectorBlockVisitor, RefinedOctantGetsTheTablesConnectors)
+// The L's inner corner gives an edge interface (NE) whose faces are not interfaces.
+TEST(ConnectorBlockVisitor, RefinedRegionsGetTheTablesConnectors)
 {
-    for (bool dealt : { false, true }) {
-        SCOPED_TRACE(dealt ? "dealt" : "one process");
-        SPtr<Grid3D> grid = refinedBox(Layout::Octant, 4, dealt);
-        SPtr<RecordingFactory> factory(new RecordingFactory());
-        connectWithFactory(grid, factory, processor());
-        EXPECT_EQ(grid->getRank(), rank());
+    struct Coarse {
+        int x1, x2;
+        std::vector<int> dirs;
+    };
+    const std::vector<std::pair<Layout, std::vector<Coarse>>> cases = {
+        { Layout::Octant, { { 0, 0, { E, W, N, S, T, B } } } },
+        { Layout::LShape, { { 0, 0, { W, S, T, B, NE } }, { 1, 0, { E, N, S, T, B } }, { 0, 1, { E, W, N, T, B } } } },
+    };
+    for (const auto &layout : cases) {
+        for (bool dealt : { false, true }) {
+            SCOPED_TRACE(std::string(layout.first == Layout::Octant ? "octant" : "L") + (dealt ? ", dealt" : ""));
+            SPtr<Grid3D> grid = refinedBox(layout.first, 4, dealt);
+            SPtr<RecordingFactory> factory(new RecordingFactory());
+            connectWithFactory(grid, factory, processor());
+            EXPECT_EQ(grid->getRank(), rank());
 
-        SPtr<Block3D> c = grid->getBlock(0, 0, 0, 0);
-        for (int d = 0; d < 26; ++d) ASSERT_TRUE(c->hasInterpolationFlagCF(d)) << d;
-        std::set<Request> expected;
-        expectInterfaces(*grid, c, { E, W, N, S, T, B }, expected);
-        EXPECT_EQ(factory->requests.size(), expected.size());
-        for (const Request &r : expected) EXPECT_EQ(factory->requests.count(r), 1u) << text(r);
-        for (const Request &r : factory->requests) EXPECT_EQ(expected.count(r), 1u) << "unexpected " << text(r);
+            std::set<Request> expected;
+            std::vector<std::pair<char, int>> coarseSide[3];
+            for (size_t k = 0; k < layout.second.size(); ++k) {
+                const Coarse &c = layout.second[k];
+                expectInterfaces(*grid, grid->getBlock(c.x1, c.x2, 0, 0), c.dirs, expected);
+                for (int d : c.dirs) coarseSide[k].emplace_back('C', d);
+            }
+            EXPECT_EQ(factory->requests.size(), expected.size());
+            for (const Request &r : expected) EXPECT_EQ(factory->requests.count(r), 1u) << text(r);
+            for (const Request &r : factory->requests) EXPECT_EQ(expected.count(r), 1u) << "unexpected " << text(r);
 
-        for (int level = 0; level <= 1; ++level) {
-            std::vector<SPtr<Block3D>> blocks;
-            grid->getBlocks(level, blocks);
-            for (const SPtr<Block3D> &b : blocks) {
-                std::vector<std::pair<char, int>> want;
-                if (b->getRank() == rank()) {
-                    for (const Request &r : expected)
-                        if (r.block == b && r.kind == 'F') want.emplace_back('F', r.dir);
-                    for (int d = 0; d < 26; ++d) {
-                        SPtr<Block3D> n = grid->getNeighborBlock(d, b);
-                        if (n) want.emplace_back(n->getRank() == rank() ? 'D' : 'V', d);
+            for (int level = 0; level <= 1; ++level) {
+                std::vector<SPtr<Block3D>> blocks;
+                grid->getBlocks(level, blocks);
+                for (const SPtr<Block3D> &b : blocks) {
+                    std::vector<std::pair<char, int>> want;
+                    if (b->getRank() == rank()) {
+                        for (const Request &r : expected)
+                            if (r.block == b && r.kind == 'F') want.emplace_back('F', r.dir);
+                        for (int d = 0; d < 26; ++d) {
+                            SPtr<Block3D> n = grid->getNeighborBlock(d, b);
+                            if (n) want.emplace_back(n->getRank() == rank() ? 'D' : 'V', d);
+                        }
+                        for (size_t k = 0; k < layout.second.size(); ++k)
+                            if (level == 0 && b->getX1() == layout.second[k].x1 && b->getX2() == layout.second[k].x2 &&
+                                b->getX3() == 0)
+                                want.insert(want.end(), coarseSide[k].begin(), coarseSide[k].end());
                     }
-                    if (b == c)
-                        for (int d = E; d <= B; ++d) want.emplace_back('C', d);
-                }
-                std::sort(want.begin(), want.end());
-                EXPECT_EQ(listOf(*b), want) << b->toString();
-                if (b->getRank() == rank()) {
-                    EXPECT_EQ(b->getWeightSize(), 0);
+                    std::sort(want.begin(), want.end());
+                    EXPECT_EQ(listOf(*b), want) << b->toString();
+                    if (b->getRank() == rank()) {
+                        EXPECT_EQ(b->getWeightSize(), 0);
+                    }
                 }
             }
         }
@@ -458,6 +477,33 @@ TEST(ConnectorBlockVisitor, InactiveBlocksTakePartInNoLink)
     EXPECT_TRUE(TbCbVectorMpiPool<double>::poolMap.empty());
 }
 
+// A coarse block whose interface has no end on this process gives it no connector and no
+// transmitter; only the prototype's rates change. An empty block is no visit at all.
+TEST(ConnectorBlockVisitor, InterfacesWithoutLocalEndsMakeNothing)
+{
+    if (processes() > 1) {
+        const int other   = (rank() + 1) % processes();
+        SPtr<Grid3D> grid = family(other, other, { T, NE });
+        SPtr<RecordingFactory> factory(new RecordingFactory());
+        SPtr<RatesLog> log(new RatesLog());
+        ConnectorBlockVisitor visitor(comm(), nu, std::make_shared<LoggingProcessor>(log, true), factory);
+        grid->accept(visitor);
+        EXPECT_TRUE(factory->requests.empty());
+        EXPECT_TRUE(TbCbVectorMpiPool<double>::poolMap.empty()) << "no pool transmitter was made";
+        EXPECT_EQ(log->rates.size(), 2u);
+        for (int level = 0; level <= 1; ++level) {
+            std::vector<SPtr<Block3D>> blocks;
+            grid->getBlocks(level, blocks);
+            for (const SPtr<Block3D> &b : blocks) EXPECT_TRUE(listOf(*b).empty());
+        }
+    }
+    SPtr<Grid3D> grid = family(rank(), rank(), { T });
+    grid->setRank(-5);
+    ConnectorBlockVisitor visitor(comm(), nu, processor(), std::make_shared<Block3DConnectorFactory>());
+    visitor.visit(grid, SPtr<Block3D>());
+    EXPECT_EQ(grid->getRank(), -5);
+}
+
 namespace
 {
 //! Computed node (level, block indexes, node indexes) -> its 27 distributions.
@@ -531,7 +577,8 @@ enum class Visitor { Factory, SetConnectors };
 Field run(Layout layout, int bnx, bool dealt, Start start, int steps, Visitor visitor)
 {
     SPtr<Grid3D> grid       = refinedBox(layout, bnx, dealt);
-    const double length[3] = { (double)grid->getNX1(), (double)grid->getNX2(), (double)grid->getNX3() };
+    const double w         = val<1>(grid->getBlockLengths(grid->getBlock(1, 1, 1, 0)));
+    const double length[3] = { w * grid->getNX1(), w * grid->getNX2(), w * grid->getNX3() };
     setKernels(grid);
     SetUndefinedNodesBlockVisitor undefined;
     grid->accept(undefined);
