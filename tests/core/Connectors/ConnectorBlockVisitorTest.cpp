@@ -165,7 +165,7 @@ private:
     Block3DConnectorFactory real;
 };
 
-//! The requests the Part's table gives for the interfaces of c in the listed directions on
+//! The requests the offset table gives for the interfaces of c in the listed directions on
 //! this process; inactive fine blocks take part in none.
 void expectInterfaces(const Grid3D &grid, const SPtr<Block3D> &c, const std::vector<int> &dirs,
                       std::set<Request> &expected)
@@ -291,9 +291,9 @@ TEST(Block3DConnectorFactory, MakesTheSystemsConnectorClasses)
 
 // A refined octant and a refined L, on one process and dealt round robin over all: every
 // block of this process carries the connectors of its neighbours and interfaces, and the
-// coarse/fine requests have the sub-links, types and transmitter kinds of the Part's table.
+// coarse/fine requests have the sub-links, types and transmitter kinds of the offset table.
 // The L's inner corner gives an edge interface (NE) whose faces are not interfaces.
-TEST(ConnectorBlockVisitor, RefinedRegionsGetTheTablesConnectors)
+TEST(ConnectorBlockVisitor, RefinedRegionsGetTheirConnectors)
 {
     struct Coarse {
         int x1, x2;
