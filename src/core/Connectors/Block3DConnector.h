@@ -38,21 +38,22 @@ public:
 
     virtual int getSendDir() const { return sendDir; }
 
-    virtual void prepareForSendX1() = 0;
-    virtual void prepareForSendX2() = 0;
-    virtual void prepareForSendX3() = 0;
+    //! Per-axis variants of the exchange steps; no connector gives them an effect.
+    virtual void prepareForSendX1() {}
+    virtual void prepareForSendX2() {}
+    virtual void prepareForSendX3() {}
 
-    virtual void sendVectorsX1() = 0;
-    virtual void sendVectorsX2() = 0;
-    virtual void sendVectorsX3() = 0;
+    virtual void sendVectorsX1() {}
+    virtual void sendVectorsX2() {}
+    virtual void sendVectorsX3() {}
 
-    virtual void prepareForReceiveX1() = 0;
-    virtual void prepareForReceiveX2() = 0;
-    virtual void prepareForReceiveX3() = 0;
+    virtual void prepareForReceiveX1() {}
+    virtual void prepareForReceiveX2() {}
+    virtual void prepareForReceiveX3() {}
 
-    virtual void receiveVectorsX1() = 0;
-    virtual void receiveVectorsX2() = 0;
-    virtual void receiveVectorsX3() = 0;
+    virtual void receiveVectorsX1() {}
+    virtual void receiveVectorsX2() {}
+    virtual void receiveVectorsX3() {}
 
 protected:
     int sendDir{ -1 };

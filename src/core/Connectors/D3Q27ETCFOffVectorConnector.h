@@ -97,19 +97,6 @@ public:
     bool isInterpolationConnectorCF() override { return true; }
     bool isInterpolationConnectorFC() override { return false; }
 
-    void prepareForSendX1() override {}
-    void prepareForSendX2() override {}
-    void prepareForSendX3() override {}
-    void sendVectorsX1() override {}
-    void sendVectorsX2() override {}
-    void sendVectorsX3() override {}
-    void prepareForReceiveX1() override {}
-    void prepareForReceiveX2() override {}
-    void prepareForReceiveX3() override {}
-    void receiveVectorsX1() override {}
-    void receiveVectorsX2() override {}
-    void receiveVectorsX3() override {}
-
     //! Cells of one sub-link: [lMin, lMax) per axis.
     void fillSendVectorExt(SPtr<DistributionArray3D> fFrom, const int &lMinX1, const int &lMinX2, const int &lMinX3,
                            const int &lMaxX1, const int &lMaxX2, const int &lMaxX3, CbVector<LBMReal> &vdata,

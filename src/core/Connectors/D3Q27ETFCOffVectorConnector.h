@@ -80,19 +80,6 @@ public:
     bool isInterpolationConnectorCF() override { return false; }
     bool isInterpolationConnectorFC() override { return true; }
 
-    void prepareForSendX1() override {}
-    void prepareForSendX2() override {}
-    void prepareForSendX3() override {}
-    void sendVectorsX1() override {}
-    void sendVectorsX2() override {}
-    void sendVectorsX3() override {}
-    void prepareForReceiveX1() override {}
-    void prepareForReceiveX2() override {}
-    void prepareForReceiveX3() override {}
-    void receiveVectorsX1() override {}
-    void receiveVectorsX2() override {}
-    void receiveVectorsX3() override {}
-
     //! Trims the ranges where the block meets a coarser block sideways (its FC flags).
     void getLocalMinMax(int &lMinX1, int &lMinX2, int &lMinX3, int &lMaxX1, int &lMaxX2, int &lMaxX3);
     //! Shifts the lower bounds by the odd offsets for the block's quarter.

@@ -1,21 +1,21 @@
 #pragma once
 
-#include <cstddef>
-
+#include "Connectors/D3Q27ETSameLevelCopy.h"
 #include "Connectors/RemoteBlock3DConnector.h"
-#include "LBM/D3Q27System.h"
 #include "PointerDefinitions.h"
 
 class EsoTwist3D;
 
 //! Same-level connector through a sender and a receiver transmitter: fills the send vector
-//! from the block's outermost interior layer towards the send direction (27 values a node
-//! record) and writes the received vector into the ghost layer on that side.
+//! from the block's outermost interior layer towards the send direction (one record a node: 27
+//! values, or with CrossingPopulations those the neighbour reads, D3Q27ETSameLevelCopy) and
+//! writes the received vector into the ghost layer on that side. Both ends use the same values.
 class D3Q27ETFullVectorConnector final : public RemoteBlock3DConnector
 {
 public:
     D3Q27ETFullVectorConnector(SPtr<Block3D> ownBlock, VectorTransmitterPtr sendTransmitter,
-                               VectorTransmitterPtr receiveTransmitter, int dir);
+                               VectorTransmitterPtr receiveTransmitter, int dir,
+                               D3Q27ETSameLevelCopy::Values values = D3Q27ETSameLevelCopy::WholeNodes);
 
     //! Sizes the send vector; refuses the rest direction ("ZERO not allowed") and directions
     //! above it ("unknown sendDir"), a block without kernel and distributions of another layout.
@@ -24,27 +24,17 @@ public:
     void fillSendVectors() override;
     void distributeReceiveVectors() override;
 
-    //! Copy one node record at element index and advance index by 27.
+    //! Copy one node record at element index and advance index by the record's length.
     void fillData(CbVector<LBMReal> &sdata, int &index, int x1, int x2, int x3);
     void distributeData(CbVector<LBMReal> &rdata, int &index, int x1, int x2, int x3);
 
 private:
-    void refreshArrays();
-
     int maxX1{ 0 }, maxX2{ 0 }, maxX3{ 0 };
+    D3Q27ETSameLevelCopy::Values values;
     SPtr<EsoTwist3D> fDis;
 
     bool validDir{ false };
-    int nInner{ 0 }, nOuter{ 0 };
-    size_t fillStartL{ 0 }, fillStartZ{ 0 };
-    size_t ghostStartL{ 0 }, ghostStartZ{ 0 };
-    size_t innerL{ 0 }, outerL{ 0 }, innerZ{ 0 }, outerZ{ 0 };
-    size_t strideL[3]{ 0, 0, 0 };
-    size_t strideZ[3]{ 0, 0, 0 };
-    size_t offLocal[13]{};
-    size_t offNonLocal[13]{};
-
-    LBMReal *localDistributions{ nullptr };
-    LBMReal *nonLocalDistributions{ nullptr };
-    LBMReal *zeroDistributions{ nullptr };
+    // the records this block sends, and those it receives (filled by the neighbour for INVDIR)
+    D3Q27ETSameLevelCopy fill;
+    D3Q27ETSameLevelCopy ghost;
 };

@@ -31,22 +31,6 @@ public:
     bool isInterpolationConnectorCF() override { return false; }
     bool isInterpolationConnectorFC() override { return false; }
 
-    void prepareForSendX1() override {}
-    void prepareForSendX2() override {}
-    void prepareForSendX3() override {}
-
-    void sendVectorsX1() override {}
-    void sendVectorsX2() override {}
-    void sendVectorsX3() override {}
-
-    void prepareForReceiveX1() override {}
-    void prepareForReceiveX2() override {}
-    void prepareForReceiveX3() override {}
-
-    void receiveVectorsX1() override {}
-    void receiveVectorsX2() override {}
-    void receiveVectorsX3() override {}
-
 protected:
     WPtr<Block3D> from;
     WPtr<Block3D> to;

@@ -43,19 +43,6 @@ public:
     bool isInterpolationConnectorCF() override { return kind.cf; }
     bool isInterpolationConnectorFC() override { return kind.fc; }
 
-    void prepareForSendX1() override {}
-    void prepareForSendX2() override {}
-    void prepareForSendX3() override {}
-    void sendVectorsX1() override {}
-    void sendVectorsX2() override {}
-    void sendVectorsX3() override {}
-    void prepareForReceiveX1() override {}
-    void prepareForReceiveX2() override {}
-    void prepareForReceiveX3() override {}
-    void receiveVectorsX1() override {}
-    void receiveVectorsX2() override {}
-    void receiveVectorsX3() override {}
-
 private:
     void record(const char *operation)
     {

@@ -1,0 +1,170 @@
+#include "Connectors/D3Q27ETSameLevelCopy.h"
+
+#include "Data/D3Q27EsoTwist3DSplittedVector.h"
+#include "Data/DataSet3D.h"
+#include "Data/EsoTwistD3Q27System.h"
+#include "Grid/Block3D.h"
+#include "LBM/LBMKernel.h"
+#include "basics/utilities/UbException.h"
+
+D3Q27ETArrays D3Q27ETArrays::of(EsoTwist3D &f)
+{
+    auto &s = static_cast<D3Q27EsoTwist3DSplittedVector &>(f);
+    return { s.getLocalDistributions()->getDataVector().data(), s.getNonLocalDistributions()->getDataVector().data(),
+             s.getZeroDistributions()->getDataVector().data() };
+}
+
+SPtr<EsoTwist3D> D3Q27ETSameLevelCopy::distributionsOf(const SPtr<Block3D> &block)
+{
+    if (!block) throw UbException(UB_EXARGS, "connector block is gone");
+    SPtr<LBMKernel> kernel = block->getKernel();
+    if (!kernel || !kernel->getDataSet() || !kernel->getDataSet()->getFdistributions())
+        throw UbException(UB_EXARGS, "no kernel with distributions in " + block->toString());
+    SPtr<EsoTwist3D> f = std::dynamic_pointer_cast<EsoTwist3D>(kernel->getDataSet()->getFdistributions());
+    if (!f || !std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(f))
+        throw UbException(UB_EXARGS,
+                          "distributions are not of the split esoteric-twist layout in " + block->toString());
+    return f;
+}
+
+bool D3Q27ETSameLevelCopy::travels(int dir, int d, Values values)
+{
+    using namespace D3Q27System;
+    if (values == WholeNodes) return true;
+    const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
+    const int e[3] = { DX1[d], DX2[d], DX3[d] };
+    for (int a = 0; a < 3; ++a)
+        if (c[a] < 0 && e[a] != 1) return false;
+    return true;
+}
+
+D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values values)
+{
+    using namespace D3Q27System;
+    using namespace EsoTwistD3Q27System;
+
+    strideL[0] = 1;
+    strideL[1] = n[0] + 1;
+    strideL[2] = (n[0] + 1) * (n[1] + 1);
+    strideZ[0] = 1;
+    strideZ[1] = n[0];
+    strideZ[2] = n[0] * n[1];
+
+    const std::ptrdiff_t v[3] = { 13 * (std::ptrdiff_t)strideL[0], 13 * (std::ptrdiff_t)strideL[1],
+                                  13 * (std::ptrdiff_t)strideL[2] };
+    for (int k = 0; k < 13; ++k) {
+        if (travels(dir, etSLOT_DIR.local[k], values))
+            offLocal[nLocal++] = (size_t)etOffset(etSLOT_DIR.local[k], v[0], v[1], v[2]);
+        if (travels(dir, etSLOT_DIR.nonLocal[k], values))
+            offNonLocal[nNonLocal++] = (size_t)etOffset(etSLOT_DIR.nonLocal[k], v[0], v[1], v[2]);
+    }
+    zero = travels(dir, ZERO, values);
+
+    // source: positive component max - 1, negative 1; ghost of the receiver: positive 0,
+    // negative max; free axes from 1, the first one inner
+    const int comp[3] = { DX1[dir], DX2[dir], DX3[dir] };
+    int source[3], ghost[3];
+    int innerAxis = -1, outerAxis = -1;
+    for (int a = 0; a < 3; ++a) {
+        const int max = (int)n[a] - 1;
+        if (comp[a] == 0) {
+            source[a] = ghost[a] = 1;
+            (innerAxis < 0 ? innerAxis : outerAxis) = a;
+        } else {
+            source[a] = comp[a] > 0 ? max - 1 : 1;
+            ghost[a]  = comp[a] > 0 ? 0 : max;
+        }
+    }
+    const auto count = [&](int axis) { return axis < 0 ? 1 : ((int)n[axis] - 2 > 0 ? (int)n[axis] - 2 : 0); };
+    nInner = count(innerAxis);
+    nOuter = nInner == 0 ? 0 : count(outerAxis);
+
+    sourceL = nodeL(source[0], source[1], source[2]);
+    sourceZ = nodeZ(source[0], source[1], source[2]);
+    ghostL  = nodeL(ghost[0], ghost[1], ghost[2]);
+    ghostZ  = nodeZ(ghost[0], ghost[1], ghost[2]);
+    innerL  = innerAxis >= 0 ? strideL[innerAxis] : 0;
+    outerL  = outerAxis >= 0 ? strideL[outerAxis] : 0;
+    innerZ  = innerAxis >= 0 ? strideZ[innerAxis] : 0;
+    outerZ  = outerAxis >= 0 ? strideZ[outerAxis] : 0;
+
+    length = (size_t)valuesPerNode();
+    if (innerAxis >= 0) length *= n[innerAxis] - 1;
+    if (outerAxis >= 0) length *= n[outerAxis] - 1;
+}
+
+void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v) const
+{
+    const LBMReal *const __restrict l = a.local;
+    const LBMReal *const __restrict m = a.nonLocal;
+    const LBMReal *const __restrict z = a.zero;
+    for (int o = 0; o < nOuter; ++o) {
+        size_t nL = sourceL + o * outerL, nZ = sourceZ + o * outerZ;
+        for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ) {
+            const size_t s = 13 * nL;
+            for (int k = 0; k < nLocal; ++k) *v++ = l[s + offLocal[k]];
+            for (int k = 0; k < nNonLocal; ++k) *v++ = m[s + offNonLocal[k]];
+            if (zero) *v++ = z[nZ];
+        }
+    }
+}
+
+void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a) const
+{
+    LBMReal *const __restrict l = a.local;
+    LBMReal *const __restrict m = a.nonLocal;
+    LBMReal *const __restrict z = a.zero;
+    for (int o = 0; o < nOuter; ++o) {
+        size_t nL = ghostL + o * outerL, nZ = ghostZ + o * outerZ;
+        for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ) {
+            const size_t t = 13 * nL;
+            for (int k = 0; k < nLocal; ++k) l[t + offLocal[k]] = *v++;
+            for (int k = 0; k < nNonLocal; ++k) m[t + offNonLocal[k]] = *v++;
+            if (zero) z[nZ] = *v++;
+        }
+    }
+}
+
+void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to) const
+{
+    const LBMReal *const lf = from.local;
+    const LBMReal *const mf = from.nonLocal;
+    const LBMReal *const zf = from.zero;
+    LBMReal *const lt       = to.local;
+    LBMReal *const mt       = to.nonLocal;
+    LBMReal *const zt       = to.zero;
+    for (int o = 0; o < nOuter; ++o) {
+        size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
+        size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
+        for (int i = 0; i < nInner; ++i, sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ) {
+            const size_t s = 13 * sL, t = 13 * tL;
+            for (int k = 0; k < nLocal; ++k) lt[t + offLocal[k]] = lf[s + offLocal[k]];
+            for (int k = 0; k < nNonLocal; ++k) mt[t + offNonLocal[k]] = mf[s + offNonLocal[k]];
+            if (zero) zt[tZ] = zf[sZ];
+        }
+    }
+}
+
+void D3Q27ETSameLevelCopy::gatherNode(const D3Q27ETArrays &a, int x1, int x2, int x3, LBMReal *v) const
+{
+    const size_t s = 13 * nodeL(x1, x2, x3);
+    for (int k = 0; k < nLocal; ++k) *v++ = a.local[s + offLocal[k]];
+    for (int k = 0; k < nNonLocal; ++k) *v++ = a.nonLocal[s + offNonLocal[k]];
+    if (zero) *v = a.zero[nodeZ(x1, x2, x3)];
+}
+
+void D3Q27ETSameLevelCopy::scatterNode(const LBMReal *v, const D3Q27ETArrays &a, int x1, int x2, int x3) const
+{
+    const size_t t = 13 * nodeL(x1, x2, x3);
+    for (int k = 0; k < nLocal; ++k) a.local[t + offLocal[k]] = *v++;
+    for (int k = 0; k < nNonLocal; ++k) a.nonLocal[t + offNonLocal[k]] = *v++;
+    if (zero) a.zero[nodeZ(x1, x2, x3)] = *v;
+}
+
+void D3Q27ETSameLevelCopy::copyNode(const D3Q27ETArrays &from, int s1, int s2, int s3, const D3Q27ETArrays &to,
+                                    int t1, int t2, int t3) const
+{
+    LBMReal record[27];
+    gatherNode(from, s1, s2, s3, record);
+    scatterNode(record, to, t1, t2, t3);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+
+#include "LBM/D3Q27System.h"
+#include "PointerDefinitions.h"
+
+class Block3D;
+class EsoTwist3D;
+
+//! The three split esoteric-twist arrays of one block, taken once per exchange.
+struct D3Q27ETArrays
+{
+    LBMReal *local{ nullptr }, *nonLocal{ nullptr }, *zero{ nullptr };
+
+    //! f must be a D3Q27EsoTwist3DSplittedVector (as distributionsOf checks).
+    static D3Q27ETArrays of(EsoTwist3D &f);
+};
+
+//! Set-up and copy loops shared by the same-level connectors for one send direction: the source
+//! nodes (the sending block's outermost interior layer towards the direction), the ghost nodes
+//! of the receiving block they fill (a start node and up to two free axes, inner and outer, each
+//! running 1 .. max - 1), and the places of a node that travel, as offsets from the slot table.
+//!
+//! With WholeNodes all 27 places travel. With CrossingPopulations a ghost node at the upper end
+//! (max) of an axis gets only the populations that stream from it into the block (c = +1 along
+//! that axis): 9 a face node, 3 an edge node, 1 a corner node when all its ghost axes are upper
+//! ones. Along a lower ghost axis (0) the node stays whole: the output cells of a block read its
+//! lower ghost layer whole.
+class D3Q27ETSameLevelCopy
+{
+public:
+    enum Values { WholeNodes, CrossingPopulations };
+
+    //! The distributions of block; throws UbException (with the block's text) for a missing block
+    //! or kernel and for distributions of another layout.
+    static SPtr<EsoTwist3D> distributionsOf(const SPtr<Block3D> &block);
+
+    //! True when a ghost node of an exchange in direction dir receives the place of direction d.
+    static bool travels(int dir, int d, Values values);
+
+    D3Q27ETSameLevelCopy() = default;
+    //! dir: send direction 0..25; n: node counts of the arrays (both blocks alike).
+    D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values values);
+
+    //! values of one node record
+    int valuesPerNode() const { return nLocal + nNonLocal + (zero ? 1 : 0); }
+    //! nodes copied (free axes 1 .. max - 1)
+    int numberOfNodes() const { return nInner * nOuter; }
+    //! length of a vector of this direction: values per node times max along every free axis
+    size_t vectorLength() const { return length; }
+
+    //! source nodes into the records of v, in node order
+    void gather(const D3Q27ETArrays &a, LBMReal *v) const;
+    //! records of v into the ghost nodes
+    void scatter(const LBMReal *v, const D3Q27ETArrays &a) const;
+    //! source nodes of from straight into the ghost nodes of to
+    void copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to) const;
+
+    //! one node record at v from node x, or from v into node x
+    void gatherNode(const D3Q27ETArrays &a, int x1, int x2, int x3, LBMReal *v) const;
+    void scatterNode(const LBMReal *v, const D3Q27ETArrays &a, int x1, int x2, int x3) const;
+    //! the travelling places of node s of from into node t of to
+    void copyNode(const D3Q27ETArrays &from, int s1, int s2, int s3, const D3Q27ETArrays &to, int t1, int t2,
+                  int t3) const;
+
+private:
+    size_t nodeL(int x1, int x2, int x3) const { return x1 * strideL[0] + x2 * strideL[1] + x3 * strideL[2]; }
+    size_t nodeZ(int x1, int x2, int x3) const { return x1 * strideZ[0] + x2 * strideZ[1] + x3 * strideZ[2]; }
+
+    int nInner{ 0 }, nOuter{ 0 };
+    size_t sourceL{ 0 }, sourceZ{ 0 }, ghostL{ 0 }, ghostZ{ 0 };
+    size_t innerL{ 0 }, outerL{ 0 }, innerZ{ 0 }, outerZ{ 0 };
+    size_t strideL[3]{ 0, 0, 0 };
+    size_t strideZ[3]{ 0, 0, 0 };
+    size_t length{ 0 };
+
+    // travelling places: value offsets from 13 * node position in the 13-slot arrays
+    int nLocal{ 0 }, nNonLocal{ 0 };
+    size_t offLocal[13]{};
+    size_t offNonLocal[13]{};
+    bool zero{ false };
+};
