@@ -38,6 +38,7 @@
 #include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
 #include "LBM/LBMUnitConverter.h"
+#include "Parallel/FailurePolicy.h"
 #include "Parallel/MPICommunicator.h"
 #include "Parallel/MetisPartitioner.h"
 #include "Utilities/ConfigurationFile.h"
@@ -307,7 +308,7 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
     {
         std::string error;
         if (root) MPIIOFile::runLocal(error, [&] { lock = std::make_unique<DirectoryLock>(pathname); });
-        MPIIOFile::agree(error);
+        Parallel::agreeOnFailure(*comm, error);
     }
 
     if (root && p.logToFile) {
@@ -354,7 +355,7 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
     if (p.newStart) {
         std::string error;
         if (root) MPIIOFile::runLocal(error, [&] { writeGridParameters(p, gridFile); });
-        MPIIOFile::agree(error);
+        Parallel::agreeOnFailure(*comm, error);
 
         const double h1 = p.length[1] / 2.0;
         const double h2 = p.length[2] / 2.0;
@@ -521,21 +522,18 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
 int run(const std::string &configname)
 {
     SPtr<Communicator> comm;
-    int status = 0;
+    const auto toStandardError = [](const std::string &text) { std::cerr << text << std::endl; };
     try {
-        setUpAndRun(configname, comm);
-    } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
-        status = 1;
-    } catch (const std::string &s) {
-        std::cerr << s << std::endl;
-        status = 1;
+        try {
+            setUpAndRun(configname, comm);
+        } catch (...) {
+            Parallel::abortOnFailure(std::current_exception(), toStandardError, comm.get());
+        }
     } catch (...) {
-        std::cerr << "unknown exception" << std::endl;
-        status = 1;
+        toStandardError(Parallel::failureText(std::current_exception()));
+        return 1;
     }
-    if (status != 0 && comm && comm->getNumberOfProcesses() > 1) comm->abort(status);
-    return status;
+    return 0;
 }
 } // namespace
 

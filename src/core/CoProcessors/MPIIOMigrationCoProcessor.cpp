@@ -21,6 +21,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "Utilities/DirectoryLock.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "Visitors/MetisPartitioningGridVisitor.h"
@@ -230,7 +231,7 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
             appendDistributions(*fd, values);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     // shapes and flags of all processes, also of those without blocks
     std::vector<int> agreed(27);
@@ -282,7 +283,7 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
     logPhase("MPIIOMigrationCoProcessor::readDataSet start MPI IO rank = ");
     const double start = MPI_Wtime();
 
-    MPIIOFile::agree(lbmKernel ? "" : "lbmKernel does not exist!");
+    Parallel::agreeOnFailure(*comm, lbmKernel ? "" : "lbmKernel does not exist!");
 
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks();
     std::vector<BlockKernelRecord> records(blocks.size());
@@ -338,7 +339,7 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
             kernels[i] = kernel;
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < blocks.size(); i++) blocks[i]->setKernel(kernels[i]);
     std::vector<BlockKernelRecord>().swap(records);
     std::vector<double>().swap(values);
@@ -394,7 +395,7 @@ void MPIIOMigrationCoProcessor::writeArrayIn(const std::string &dir, int array)
             values.insert(values.end(), v.begin(), v.end());
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     const bool anyBlocks    = agreeOnValues(extents, !blocks.empty(), std::string(kind.name) + " array extents");
     const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
 
@@ -483,7 +484,7 @@ void MPIIOMigrationCoProcessor::readArrayIn(const std::string &dir, int array)
             setArray(*kernel->getDataSet(), array, v, header.nx);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     logPhase(title + " end of restore of data, rank = ");
 }
@@ -530,7 +531,7 @@ void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
                      4 * (long long)headers[i].indexContainerCount;
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     const bool anyBlocks    = agreeOnValues(shape, !blocks.empty(), "node-code matrix size");
     const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
     boundCondParamStr       = BCMatrixShape{ { shape[0], shape[1], shape[2] }, shape[3] };
@@ -575,7 +576,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
     logPhase("MPIIOMigrationCoProcessor::readBoundaryConds start MPI IO rank = ");
     const double start = MPI_Wtime();
 
-    MPIIOFile::agree(bcProcessor ? "" : "bcProcessor does not exist!");
+    Parallel::agreeOnFailure(*comm, bcProcessor ? "" : "bcProcessor does not exist!");
 
     MPIIOFile file(dir + "/cpBC.bin", MPI_MODE_RDONLY);
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks();
@@ -656,7 +657,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
             processors[i]           = processorFor(*bcProcessor, kernel, bcArray, where);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < blocks.size(); i++) blocks[i]->getKernel()->setBCProcessor(processors[i]);
 
     logPhase("MPIIOMigrationCoProcessor::readBoundaryConds end of restore of data, rank = ");
