@@ -45,6 +45,9 @@ const LBMReal limiter = 0.01;
 // nodes collided at once along x1
 const int Lanes = 4;
 
+// set by a test to run the baseline loops where the AVX/FMA ones would run
+bool baselineForced = false;
+
 NAVREL_INLINE LBMReal absolute(LBMReal x) { return std::fabs(x); }
 NAVREL_INLINE VecLBMReal absolute(VecLBMReal x) { return (VecLBMReal)((VecLBMMask)x & 0x7fffffffffffffffLL); }
 
@@ -681,7 +684,7 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
 void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithForcing(int step)
 {
 #if NAVREL_FMA_VARIANT
-   if (fmaAvailable())
+   if (usesFMA())
       calculateWithForcingFMA(step);
    else
 #endif
@@ -690,7 +693,7 @@ void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithForcing(int st
 void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithoutForcing(int step)
 {
 #if NAVREL_FMA_VARIANT
-   if (fmaAvailable())
+   if (usesFMA())
       calculateWithoutForcingFMA(step);
    else
 #endif
@@ -704,6 +707,8 @@ NAVREL_TARGET_FMA void CompressibleCumulant4thOrderViscosityLBMKernel::calculate
 {
    calculateT<false>(step);
 }
+bool CompressibleCumulant4thOrderViscosityLBMKernel::usesFMA() { return fmaAvailable() && !baselineForced; }
+void CompressibleCumulant4thOrderViscosityLBMKernel::forceBaseline(bool baseline) { baselineForced = baseline; }
 bool CompressibleCumulant4thOrderViscosityLBMKernel::fmaAvailable()
 {
 #if NAVREL_FMA_VARIANT
