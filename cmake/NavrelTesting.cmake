@@ -7,12 +7,20 @@
 #                       [TIMEOUT <seconds>] [LABELS <labels...>])
 #     One executable with the shared MPI main, run under mpiexec once per count.
 #     A deadlock becomes a failure through the timeout.
+#
+#   navrel_add_abort_test(<name> PROGRAM <target> PROCESSES <n> MESSAGE <regex> [ARGS <args...>]
+#                         [TIMEOUT <seconds>])
+#     A run under mpiexec that must end, with a non-zero status, after printing the message.
+#
+#   NAVREL_MPI_TEST_ENVIRONMENT: the environment of every test that starts mpiexec.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 if(NOT TARGET navrel_mpi_main)
   add_library(navrel_mpi_main STATIC ${PROJECT_SOURCE_DIR}/tests/mpi_main.cpp)
   target_link_libraries(navrel_mpi_main PUBLIC GTest::gtest MPI::MPI_CXX)
+  # the shared test support: #include "support/..."
+  target_include_directories(navrel_mpi_main PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 endif()
 
 # instrumented builds run several times slower: their MPI tests get longer timeouts
@@ -24,10 +32,24 @@ if(_navrel_uid STREQUAL "0")
   list(APPEND NAVREL_MPIEXEC_FLAGS --allow-run-as-root)
 endif()
 
+# Open MPI may run as root and place more processes than cores
+set(NAVREL_MPI_TEST_ENVIRONMENT
+    "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1")
+set(NAVREL_EXPECT_FAILURE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NavrelExpectFailure.cmake)
+
+# <var>: the given seconds or the default, times the timeout factor
+macro(navrel_scaled_timeout var default)
+  if(NOT ${var})
+    set(${var} ${default})
+  endif()
+  math(EXPR ${var} "${${var}} * ${NAVREL_TEST_TIMEOUT_FACTOR}")
+endmacro()
+
 function(navrel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set(_props)
   if(T_LABELS)
     set(_props PROPERTIES LABELS "${T_LABELS}")
@@ -38,10 +60,7 @@ endfunction()
 
 function(navrel_add_mpi_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROCESSES;LABELS" ${ARGN})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
-  endif()
-  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${NAVREL_TEST_TIMEOUT_FACTOR}")
+  navrel_scaled_timeout(T_TIMEOUT 120)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} navrel_mpi_main)
   foreach(np ${T_PROCESSES})
@@ -51,6 +70,22 @@ function(navrel_add_mpi_test name)
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}_np${np} PROPERTIES
       TIMEOUT ${T_TIMEOUT} PROCESSORS ${np} LABELS "mpi;${T_LABELS}"
-      ENVIRONMENT "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1")
+      ENVIRONMENT "${NAVREL_MPI_TEST_ENVIRONMENT}")
   endforeach()
+endfunction()
+
+function(navrel_add_abort_test name)
+  cmake_parse_arguments(T "" "PROGRAM;PROCESSES;MESSAGE;TIMEOUT" "ARGS" ${ARGN})
+  navrel_scaled_timeout(T_TIMEOUT 60)
+  math(EXPR _ctest_timeout "${T_TIMEOUT} + 30")
+  string(REPLACE ";" " " _flags "${NAVREL_MPIEXEC_FLAGS}")
+  string(REPLACE ";" " " _args "${T_ARGS}")
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DMPIEXEC=${MPIEXEC_EXECUTABLE} -DNP=${T_PROCESSES} "-DFLAGS=${_flags}"
+                   -DPROGRAM=$<TARGET_FILE:${T_PROGRAM}> "-DARGS=${_args}" "-DMESSAGE=${T_MESSAGE}"
+                   -DTIMEOUT=${T_TIMEOUT} -P ${NAVREL_EXPECT_FAILURE_SCRIPT}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${_ctest_timeout} PROCESSORS ${T_PROCESSES} LABELS mpi
+    ENVIRONMENT "${NAVREL_MPI_TEST_ENVIRONMENT}")
 endfunction()

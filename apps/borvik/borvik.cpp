@@ -38,6 +38,7 @@
 #include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
 #include "LBM/LBMUnitConverter.h"
+#include "Parallel/FailurePolicy.h"
 #include "Parallel/MPICommunicator.h"
 #include "Parallel/MetisPartitioner.h"
 #include "Utilities/ConfigurationFile.h"
@@ -286,14 +287,252 @@ void writeSurface(GbObject3D &object, const std::string &filename, WbWriter *wri
     writer->writeTriangles(filename, nodes, triangles);
 }
 
+// The pipe in world units: the wall, the domain box, and the cuboids of inflow and outflow one
+// block length deep before and behind it.
+struct Geometry {
+    SPtr<GbObject3D> cylinder, gridCube, inflow, outflow;
+};
+
+Geometry makeGeometry(const Parameters &p)
+{
+    const double h1          = p.length[1] / 2.0;
+    const double h2          = p.length[2] / 2.0;
+    const double blockLength = p.blocknx[0] * p.dx;
+    Geometry g;
+    // the pipe's radius is half the domain height in world units
+    g.cylinder.reset(new GbCylinder3D(-2.0 * p.dx, 0.0, 0.0, p.length[0] + 2.0 * p.dx, 0.0, 0.0, p.length[1] / 2.0));
+    g.gridCube.reset(new GbCuboid3D(0.0, -h1, -h2, p.length[0], h1, h2));
+    g.inflow.reset(
+        new GbCuboid3D(-blockLength, -h1 - blockLength, -h2 - blockLength, 0.0, h1 + blockLength, h2 + blockLength));
+    g.outflow.reset(new GbCuboid3D(p.length[0], -h1 - blockLength, -h2 - blockLength, p.length[0] + blockLength,
+                                   h1 + blockLength, h2 + blockLength));
+    return g;
+}
+
+// Walls without slip, constant inflow velocity in x1, fixed density at the outflow; the visitor
+// installs their algorithms (the velocity joins it once the interactors have set their records).
+struct Boundaries {
+    SPtr<BCAdapter> noSlip, density, velocity;
+    SPtr<BoundaryConditionsBlockVisitor> visitor;
+};
+
+Boundaries makeBoundaries(const Parameters &p, double rhoLB)
+{
+    Boundaries b;
+    b.noSlip.reset(new NoSlipBCAdapter());
+    b.noSlip->attachAlgorithm(SPtr<BCAlgorithm>(new NoSlipBCAlgorithm()));
+    b.density.reset(new DensityBCAdapter(rhoLB, 0.0, BCFunction::INFCONST));
+    b.density->attachAlgorithm(SPtr<BCAlgorithm>(new NonEqDensityBCAlgorithm()));
+
+    b.visitor.reset(new BoundaryConditionsBlockVisitor());
+    b.visitor->addBC(b.noSlip);
+    b.visitor->addBC(b.density);
+
+    mu::Parser fct;
+    fct.SetExpr("vx1");
+    fct.DefineConst("vx1", p.uLB);
+    b.velocity.reset(new VelocityBCAdapter(true, false, false, fct, 0.0, BCFunction::INFCONST));
+    b.velocity->attachAlgorithm(SPtr<BCAlgorithm>(new VelocityBCAlgorithm()));
+    return b;
+}
+
+// What the stages share: the parameters, the lattice values derived from them and the grid.
+struct Case {
+    Parameters p;
+    SPtr<Communicator> comm;
+    bool root;
+    double rhoLB, nuLB, bulkViscosity;
+    SPtr<Grid3D> grid;
+    SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel;
+    SPtr<MPIIOMigrationCoProcessor> checkpoints;
+    std::string gridFile;
+};
+
+// The kernel prototype: the viscosity of Re, the program's bulk viscosity of 3700 times it.
+SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> makeKernel(double bulkViscosity, SPtr<BCProcessor> bcProc)
+{
+    SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel(new CompressibleCumulant4thOrderViscosityLBMKernel());
+    kernel->setBulkViscosity(bulkViscosity);
+    kernel->setBCProcessor(bcProc);
+    return kernel;
+}
+
+void logCaseValues(const Case &c)
+{
+    UBLOG(logINFO, "uLb = " << c.p.uLB);
+    UBLOG(logINFO, "rho = " << c.rhoLB);
+    UBLOG(logINFO, "nuLb = " << c.nuLB);
+    UBLOG(logINFO, "Re = " << c.p.Re);
+    UBLOG(logINFO, "dx = " << c.p.dx);
+}
+
+// A fresh start: blocks of the domain box, partitioned; the interactors set the walls, inflow and
+// outflow; kernels, records and equilibrium distributions on every block.
+void freshStart(Case &c, const Geometry &geo, Boundaries &bcs)
+{
+    const Parameters &p         = c.p;
+    const std::string &pathname = p.pathname;
+    std::string error;
+    if (c.root) MPIIOFile::runLocal(error, [&] { writeGridParameters(p, c.gridFile); });
+    Parallel::agreeOnFailure(*c.comm, error);
+
+    if (c.root) {
+        writeSurface(*geo.cylinder, pathname + "/geo/cylinder", WbWriterVtkXmlBinary::getInstance());
+        writeSurface(*geo.gridCube, pathname + "/geo/gridCube", WbWriterVtkXmlBinary::getInstance());
+        logCaseValues(c);
+        UBLOG(logINFO, "Preprocess - start");
+    }
+
+    SPtr<Grid3D> grid = c.grid;
+    grid->setDeltaX(p.dx);
+    grid->setBlockNX(p.blocknx[0], p.blocknx[1], p.blocknx[2]);
+    grid->setPeriodicX1(false);
+    grid->setPeriodicX2(true);
+    grid->setPeriodicX3(false);
+
+    GenBlocksGridVisitor genBlocks(geo.gridCube);
+    grid->accept(genBlocks);
+
+    if (c.root) {
+        writeSurface(*geo.inflow, pathname + "/geo/geoInflow", WbWriterVtkXmlASCII::getInstance());
+        writeSurface(*geo.outflow, pathname + "/geo/geoOutflow", WbWriterVtkXmlASCII::getInstance());
+    }
+
+    SPtr<CoProcessor> ppblocks(new WriteBlocksCoProcessor(grid, SPtr<UbScheduler>(new UbScheduler(1, 0)), pathname,
+                                                          WbWriterVtkXmlBinary::getInstance(), c.comm));
+    ppblocks->process(0);
+
+    SPtr<D3Q27Interactor> cylinderInt(new D3Q27Interactor(geo.cylinder, grid, bcs.noSlip, Interactor3D::INVERSESOLID));
+    SPtr<D3Q27Interactor> inflowInt(new D3Q27Interactor(geo.inflow, grid, bcs.velocity, Interactor3D::SOLID));
+    SPtr<D3Q27Interactor> outflowInt(new D3Q27Interactor(geo.outflow, grid, bcs.density, Interactor3D::SOLID));
+
+    {
+        SPtr<Grid3DVisitor> metisVisitor(new MetisPartitioningGridVisitor(
+            c.comm, MetisPartitioningGridVisitor::LevelBased, D3Q27System::B, MetisPartitioner::KWAY, false, 0));
+        InteractorsHelper intHelper(grid, metisVisitor, true);
+        intHelper.addInteractor(cylinderInt);
+        intHelper.addInteractor(inflowInt);
+        intHelper.addInteractor(outflowInt);
+        intHelper.selectBlocks();
+
+        ppblocks->process(0);
+        ppblocks.reset();
+
+        const unsigned long long numberOfBlocks = (unsigned long long)grid->getNumberOfBlocks();
+        const unsigned long long nodesPerBlock =
+            (unsigned long long)p.blocknx[0] * (unsigned long long)p.blocknx[1] * (unsigned long long)p.blocknx[2];
+        const unsigned long long numberOfNodes           = numberOfBlocks * nodesPerBlock;
+        const unsigned long long numberOfNodesWithGhosts = numberOfBlocks * (unsigned long long)(p.blocknx[0] + 3) *
+                                                           (unsigned long long)(p.blocknx[1] + 3) *
+                                                           (unsigned long long)(p.blocknx[2] + 3);
+        const double needMemAll = (double)(numberOfNodesWithGhosts * 236ULL);
+        const double needMem    = needMemAll / (double)c.comm->getNumberOfProcesses();
+
+        if (c.root) {
+            UBLOG(logINFO, "Number of blocks = " << numberOfBlocks);
+            UBLOG(logINFO, "Number of nodes  = " << numberOfNodes);
+            const int minInitLevel = grid->getCoarsestInitializedLevel();
+            const int maxInitLevel = grid->getFinestInitializedLevel();
+            for (int level = minInitLevel; level <= maxInitLevel; level++) {
+                const int nobl = grid->getNumberOfBlocks(level);
+                UBLOG(logINFO, "Number of blocks for level " << level << " = " << nobl);
+                UBLOG(logINFO, "Number of nodes for level " << level << " = " << nobl * nodesPerBlock);
+            }
+            UBLOG(logINFO, "Necessary memory  = " << needMemAll << " bytes");
+            UBLOG(logINFO, "Necessary memory per process = " << needMem << " bytes");
+            UBLOG(logINFO, "Available memory per process = " << p.availMem << " bytes");
+        }
+
+        SetKernelBlockVisitor kernelVisitor(c.kernel, c.nuLB, p.availMem, needMem);
+        grid->accept(kernelVisitor);
+
+        if (p.refineLevel > 0) {
+            SetUndefinedNodesBlockVisitor undefNodesVisitor(true);
+            grid->accept(undefNodesVisitor);
+        }
+
+        intHelper.setBC();
+
+        bcs.visitor->addBC(bcs.velocity);
+        grid->accept(*bcs.visitor);
+
+        InitDistributionsBlockVisitor initVisitor;
+        grid->accept(initVisitor);
+    }
+
+    {
+        WriteBoundaryConditionsCoProcessor ppgeo(grid, SPtr<UbScheduler>(new UbScheduler(1, 0)), pathname,
+                                                 WbWriterVtkXmlBinary::getInstance(), c.comm);
+        ppgeo.process(0);
+    }
+
+    if (c.root) UBLOG(logINFO, "Preprocess - end");
+}
+
+// A restart: the grid, kernels, records and distributions of the checkpoint of restartStep, which
+// must have the grid of this configuration; the rates follow this run's viscosity.
+void restart(Case &c, Boundaries &bcs)
+{
+    const Parameters &p = c.p;
+    if (c.root) {
+        UBLOG(logINFO, "Parameters:");
+        logCaseValues(c);
+        UBLOG(logINFO, "number of levels = " << p.refineLevel + 1);
+        UBLOG(logINFO, "numOfThreads = " << p.numOfThreads);
+        UBLOG(logINFO, "path = " << p.pathname);
+    }
+
+    // the restored boundary nodes get their algorithms from these adapters
+    bcs.visitor->addBC(bcs.velocity);
+    c.checkpoints->setBCVisitor(bcs.visitor);
+    c.checkpoints->restart((int)p.restartStep);
+    c.grid->setTimeStep(p.restartStep);
+    checkGridParameters(p, readOnRoot(c.gridFile, "couldn't read the grid parameters " + c.gridFile +
+                                                      " of the checkpoints"));
+    applyViscosity(*c.grid, c.nuLB, c.root);
+
+    if (c.root) UBLOG(logINFO, "Restart - end");
+}
+
+// Connectors, output of density and velocity every outTime steps, the rate counter and the
+// checkpoints, then the time loop up to endTime.
+void runSteps(Case &c)
+{
+    const Parameters &p = c.p;
+    SPtr<CompressibleOffsetMomentsInterpolationProcessor> iProcessor(
+        new CompressibleOffsetMomentsInterpolationProcessor());
+    iProcessor->setBulkViscosity(c.nuLB, c.bulkViscosity);
+
+    SetConnectorsBlockVisitor setConnsVisitor(c.comm, true, D3Q27System::FENDDIR + 1, c.nuLB, iProcessor);
+    c.grid->accept(setConnsVisitor);
+
+    SPtr<LBMUnitConverter> conv(new LBMUnitConverter());
+    SPtr<UbScheduler> visSch(new UbScheduler(p.outTime, 0));
+    SPtr<CoProcessor> writeMQ(new WriteMacroscopicQuantitiesCoProcessor(
+        c.grid, visSch, p.pathname, WbWriterVtkXmlASCII::getInstance(), conv, c.comm));
+
+    SPtr<UbScheduler> nupsSch(new UbScheduler(100, 100, 100000000));
+    SPtr<CoProcessor> nupsCoProcessor(new NUPSCounterCoProcessor(c.grid, nupsSch, p.numOfThreads, c.comm));
+
+    SPtr<Calculator> calculator(new BasicCalculator(c.grid, visSch, (int)p.endTime));
+    calculator->addCoProcessor(nupsCoProcessor);
+    calculator->addCoProcessor(writeMQ);
+    calculator->addCoProcessor(c.checkpoints);
+
+    if (c.root) UBLOG(logINFO, "Simulation-start");
+    calculator->calculate();
+    if (c.root) UBLOG(logINFO, "Simulation-end");
+}
+
 void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
 {
-    comm             = MPICommunicator::getInstance();
-    const int myid   = comm->getProcessID();
-    const bool root  = myid == 0;
-
-    const Parameters p = readParameters(configname);
-    checkParameters(p);
+    comm = MPICommunicator::getInstance();
+    Case c;
+    c.comm = comm;
+    c.root = comm->getProcessID() == 0;
+    c.p    = readParameters(configname);
+    checkParameters(c.p);
+    const Parameters &p = c.p;
 
     const double estimate = estimatedMemoryPerProcess(p, comm->getNumberOfProcesses());
     if (estimate > p.availMem)
@@ -301,219 +540,39 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
                                          " bytes exceeds availMem = " + UbSystem::toString(p.availMem) +
                                          " bytes!");
 
-    const std::string &pathname = p.pathname;
     // one job per output directory: the root holds the lock until the run ends
     std::unique_ptr<DirectoryLock> lock;
     {
         std::string error;
-        if (root) MPIIOFile::runLocal(error, [&] { lock = std::make_unique<DirectoryLock>(pathname); });
-        MPIIOFile::agree(error);
+        if (c.root) MPIIOFile::runLocal(error, [&] { lock = std::make_unique<DirectoryLock>(p.pathname); });
+        Parallel::agreeOnFailure(*comm, error);
     }
 
-    if (root && p.logToFile) {
-        UbSystem::makeDirectory(pathname);
-        Output2Stream::setStream(pathname + "/logfile" + UbSystem::getTimeStamp() + ".txt");
+    if (c.root && p.logToFile) {
+        UbSystem::makeDirectory(p.pathname);
+        Output2Stream::setStream(p.pathname + "/logfile" + UbSystem::getTimeStamp() + ".txt");
     }
 
-    SPtr<LBMUnitConverter> conv(new LBMUnitConverter());
-
-    const double rhoLB = 0.0;
-    SPtr<BCAdapter> noSlipBCAdapter(new NoSlipBCAdapter());
-    noSlipBCAdapter->attachAlgorithm(SPtr<BCAlgorithm>(new NoSlipBCAlgorithm()));
-    SPtr<BCAdapter> denBCAdapter(new DensityBCAdapter(rhoLB, 0.0, BCFunction::INFCONST));
-    denBCAdapter->attachAlgorithm(SPtr<BCAlgorithm>(new NonEqDensityBCAlgorithm()));
-
-    SPtr<BoundaryConditionsBlockVisitor> bcVisitor(new BoundaryConditionsBlockVisitor());
-    bcVisitor->addBC(noSlipBCAdapter);
-    bcVisitor->addBC(denBCAdapter);
-
-    // constant inflow velocity in x1
-    mu::Parser fct;
-    fct.SetExpr("vx1");
-    fct.DefineConst("vx1", p.uLB);
-    SPtr<BCAdapter> velBCAdapter(new VelocityBCAdapter(true, false, false, fct, 0.0, BCFunction::INFCONST));
-    velBCAdapter->attachAlgorithm(SPtr<BCAlgorithm>(new VelocityBCAlgorithm()));
-
-    SPtr<Grid3D> grid(new Grid3D(comm));
+    c.rhoLB         = 0.0;
+    Boundaries bcs  = makeBoundaries(p, c.rhoLB);
+    c.grid          = SPtr<Grid3D>(new Grid3D(comm));
     SPtr<BCProcessor> bcProc(new BCProcessor());
-    SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel(new CompressibleCumulant4thOrderViscosityLBMKernel());
-
-    const double dLB           = p.length[1] / p.dx;
-    const double nuLB          = p.uLB * dLB / p.Re;
-    const double bulkViscosity = 3700.0 * nuLB;
-    kernel->setBulkViscosity(bulkViscosity);
-    kernel->setBCProcessor(bcProc);
+    const double dLB = p.length[1] / p.dx;
+    c.nuLB           = p.uLB * dLB / p.Re;
+    c.bulkViscosity  = 3700.0 * c.nuLB;
+    c.kernel         = makeKernel(c.bulkViscosity, bcProc);
 
     SPtr<UbScheduler> mSch(new UbScheduler(p.cpStep, p.cpStart));
-    SPtr<MPIIOMigrationCoProcessor> migCoProcessor(
-        new MPIIOMigrationCoProcessor(grid, mSch, pathname + "/mig", comm));
-    migCoProcessor->setLBMKernel(kernel);
-    migCoProcessor->setBCProcessor(bcProc);
+    c.checkpoints.reset(new MPIIOMigrationCoProcessor(c.grid, mSch, p.pathname + "/mig", comm));
+    c.checkpoints->setLBMKernel(c.kernel);
+    c.checkpoints->setBCProcessor(bcProc);
+    c.gridFile = p.pathname + "/mig/grid.cfg";
 
-    const std::string gridFile = pathname + "/mig/grid.cfg";
-    if (p.newStart) {
-        std::string error;
-        if (root) MPIIOFile::runLocal(error, [&] { writeGridParameters(p, gridFile); });
-        MPIIOFile::agree(error);
-
-        const double h1 = p.length[1] / 2.0;
-        const double h2 = p.length[2] / 2.0;
-
-        // the pipe's radius is half the domain height in world units
-        SPtr<GbObject3D> cylinder(
-            new GbCylinder3D(-2.0 * p.dx, 0.0, 0.0, p.length[0] + 2.0 * p.dx, 0.0, 0.0, p.length[1] / 2.0));
-        SPtr<GbObject3D> gridCube(new GbCuboid3D(0.0, -h1, -h2, p.length[0], h1, h2));
-        if (root) {
-            writeSurface(*cylinder, pathname + "/geo/cylinder", WbWriterVtkXmlBinary::getInstance());
-            writeSurface(*gridCube, pathname + "/geo/gridCube", WbWriterVtkXmlBinary::getInstance());
-        }
-
-        if (root) {
-            UBLOG(logINFO, "uLb = " << p.uLB);
-            UBLOG(logINFO, "rho = " << rhoLB);
-            UBLOG(logINFO, "nuLb = " << nuLB);
-            UBLOG(logINFO, "Re = " << p.Re);
-            UBLOG(logINFO, "dx = " << p.dx);
-            UBLOG(logINFO, "Preprocess - start");
-        }
-
-        grid->setDeltaX(p.dx);
-        grid->setBlockNX(p.blocknx[0], p.blocknx[1], p.blocknx[2]);
-        grid->setPeriodicX1(false);
-        grid->setPeriodicX2(true);
-        grid->setPeriodicX3(false);
-
-        GenBlocksGridVisitor genBlocks(gridCube);
-        grid->accept(genBlocks);
-
-        const double blockLength = p.blocknx[0] * p.dx;
-        SPtr<GbObject3D> geoInflow(
-            new GbCuboid3D(-blockLength, -h1 - blockLength, -h2 - blockLength, 0.0, h1 + blockLength, h2 + blockLength));
-        SPtr<GbObject3D> geoOutflow(new GbCuboid3D(p.length[0], -h1 - blockLength, -h2 - blockLength,
-                                                   p.length[0] + blockLength, h1 + blockLength, h2 + blockLength));
-        if (root) {
-            writeSurface(*geoInflow, pathname + "/geo/geoInflow", WbWriterVtkXmlASCII::getInstance());
-            writeSurface(*geoOutflow, pathname + "/geo/geoOutflow", WbWriterVtkXmlASCII::getInstance());
-        }
-
-        SPtr<CoProcessor> ppblocks(new WriteBlocksCoProcessor(grid, SPtr<UbScheduler>(new UbScheduler(1, 0)),
-                                                              pathname, WbWriterVtkXmlBinary::getInstance(), comm));
-        ppblocks->process(0);
-
-        SPtr<D3Q27Interactor> cylinderInt(
-            new D3Q27Interactor(cylinder, grid, noSlipBCAdapter, Interactor3D::INVERSESOLID));
-        SPtr<D3Q27Interactor> inflowInt(new D3Q27Interactor(geoInflow, grid, velBCAdapter, Interactor3D::SOLID));
-        SPtr<D3Q27Interactor> outflowInt(new D3Q27Interactor(geoOutflow, grid, denBCAdapter, Interactor3D::SOLID));
-
-        {
-            SPtr<Grid3DVisitor> metisVisitor(new MetisPartitioningGridVisitor(
-                comm, MetisPartitioningGridVisitor::LevelBased, D3Q27System::B, MetisPartitioner::KWAY, false, 0));
-            InteractorsHelper intHelper(grid, metisVisitor, true);
-            intHelper.addInteractor(cylinderInt);
-            intHelper.addInteractor(inflowInt);
-            intHelper.addInteractor(outflowInt);
-            intHelper.selectBlocks();
-
-            ppblocks->process(0);
-            ppblocks.reset();
-
-            const unsigned long long numberOfBlocks = (unsigned long long)grid->getNumberOfBlocks();
-            const unsigned long long nodesPerBlock =
-                (unsigned long long)p.blocknx[0] * (unsigned long long)p.blocknx[1] * (unsigned long long)p.blocknx[2];
-            const unsigned long long numberOfNodes = numberOfBlocks * nodesPerBlock;
-            const unsigned long long numberOfNodesWithGhosts = numberOfBlocks *
-                                                               (unsigned long long)(p.blocknx[0] + 3) *
-                                                               (unsigned long long)(p.blocknx[1] + 3) *
-                                                               (unsigned long long)(p.blocknx[2] + 3);
-            const double needMemAll  = (double)(numberOfNodesWithGhosts * 236ULL);
-            const double needMem     = needMemAll / (double)comm->getNumberOfProcesses();
-
-            if (root) {
-                UBLOG(logINFO, "Number of blocks = " << numberOfBlocks);
-                UBLOG(logINFO, "Number of nodes  = " << numberOfNodes);
-                const int minInitLevel = grid->getCoarsestInitializedLevel();
-                const int maxInitLevel = grid->getFinestInitializedLevel();
-                for (int level = minInitLevel; level <= maxInitLevel; level++) {
-                    const int nobl = grid->getNumberOfBlocks(level);
-                    UBLOG(logINFO, "Number of blocks for level " << level << " = " << nobl);
-                    UBLOG(logINFO, "Number of nodes for level " << level << " = " << nobl * nodesPerBlock);
-                }
-                UBLOG(logINFO, "Necessary memory  = " << needMemAll << " bytes");
-                UBLOG(logINFO, "Necessary memory per process = " << needMem << " bytes");
-                UBLOG(logINFO, "Available memory per process = " << p.availMem << " bytes");
-            }
-
-            SetKernelBlockVisitor kernelVisitor(kernel, nuLB, p.availMem, needMem);
-            grid->accept(kernelVisitor);
-
-            if (p.refineLevel > 0) {
-                SetUndefinedNodesBlockVisitor undefNodesVisitor(true);
-                grid->accept(undefNodesVisitor);
-            }
-
-            intHelper.setBC();
-
-            bcVisitor->addBC(velBCAdapter);
-            grid->accept(*bcVisitor);
-
-            InitDistributionsBlockVisitor initVisitor;
-            grid->accept(initVisitor);
-        }
-
-        {
-            WriteBoundaryConditionsCoProcessor ppgeo(grid, SPtr<UbScheduler>(new UbScheduler(1, 0)), pathname,
-                                                     WbWriterVtkXmlBinary::getInstance(), comm);
-            ppgeo.process(0);
-        }
-
-        if (root) UBLOG(logINFO, "Preprocess - end");
-    } else {
-        if (root) {
-            UBLOG(logINFO, "Parameters:");
-            UBLOG(logINFO, "uLb = " << p.uLB);
-            UBLOG(logINFO, "rho = " << rhoLB);
-            UBLOG(logINFO, "nuLb = " << nuLB);
-            UBLOG(logINFO, "Re = " << p.Re);
-            UBLOG(logINFO, "dx = " << p.dx);
-            UBLOG(logINFO, "number of levels = " << p.refineLevel + 1);
-            UBLOG(logINFO, "numOfThreads = " << p.numOfThreads);
-            UBLOG(logINFO, "path = " << pathname);
-        }
-
-        // the restored boundary nodes get their algorithms from these adapters
-        bcVisitor->addBC(velBCAdapter);
-        migCoProcessor->setBCVisitor(bcVisitor);
-        migCoProcessor->restart((int)p.restartStep);
-        grid->setTimeStep(p.restartStep);
-        checkGridParameters(p, readOnRoot(gridFile, "couldn't read the grid parameters " + gridFile +
-                                                         " of the checkpoints"));
-        applyViscosity(*grid, nuLB, root);
-
-        if (root) UBLOG(logINFO, "Restart - end");
-    }
-
-    SPtr<CompressibleOffsetMomentsInterpolationProcessor> iProcessor(
-        new CompressibleOffsetMomentsInterpolationProcessor());
-    iProcessor->setBulkViscosity(nuLB, bulkViscosity);
-
-    SetConnectorsBlockVisitor setConnsVisitor(comm, true, D3Q27System::FENDDIR + 1, nuLB, iProcessor);
-    grid->accept(setConnsVisitor);
-
-    SPtr<UbScheduler> visSch(new UbScheduler(p.outTime, 0));
-    SPtr<CoProcessor> writeMQ(new WriteMacroscopicQuantitiesCoProcessor(
-        grid, visSch, pathname, WbWriterVtkXmlASCII::getInstance(), conv, comm));
-
-    SPtr<UbScheduler> nupsSch(new UbScheduler(100, 100, 100000000));
-    SPtr<CoProcessor> nupsCoProcessor(new NUPSCounterCoProcessor(grid, nupsSch, p.numOfThreads, comm));
-
-    SPtr<Calculator> calculator(new BasicCalculator(grid, visSch, (int)p.endTime));
-    calculator->addCoProcessor(nupsCoProcessor);
-    calculator->addCoProcessor(writeMQ);
-    calculator->addCoProcessor(migCoProcessor);
-
-    if (root) UBLOG(logINFO, "Simulation-start");
-    calculator->calculate();
-    if (root) UBLOG(logINFO, "Simulation-end");
+    if (p.newStart)
+        freshStart(c, makeGeometry(p), bcs);
+    else
+        restart(c, bcs);
+    runSteps(c);
 }
 
 // Sets up and runs the case; prints what escapes and returns the exit status. A failure on one
@@ -521,21 +580,18 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
 int run(const std::string &configname)
 {
     SPtr<Communicator> comm;
-    int status = 0;
+    const auto toStandardError = [](const std::string &text) { std::cerr << text << std::endl; };
     try {
-        setUpAndRun(configname, comm);
-    } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
-        status = 1;
-    } catch (const std::string &s) {
-        std::cerr << s << std::endl;
-        status = 1;
+        try {
+            setUpAndRun(configname, comm);
+        } catch (...) {
+            Parallel::abortOnFailure(std::current_exception(), toStandardError, comm.get());
+        }
     } catch (...) {
-        std::cerr << "unknown exception" << std::endl;
-        status = 1;
+        toStandardError(Parallel::failureText(std::current_exception()));
+        return 1;
     }
-    if (status != 0 && comm && comm->getNumberOfProcesses() > 1) comm->abort(status);
-    return status;
+    return 0;
 }
 } // namespace
 

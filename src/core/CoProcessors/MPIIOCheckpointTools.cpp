@@ -19,6 +19,8 @@
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
+#include "Parallel/FailurePolicy.h"
+#include "Parallel/MPICommunicator.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbFileInputASCII.h"
@@ -453,7 +455,7 @@ void freshDirectory(bool isRoot, const std::string &dir)
             std::filesystem::remove_all(dir);
             if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
         });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*MPICommunicator::getInstance(), error);
 }
 
 void syncPath(const std::string &name)
@@ -493,7 +495,7 @@ void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &
         });
         if (!error.empty()) error = "couldn't complete the checkpoint " + stepDir + ": " + error;
     }
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*MPICommunicator::getInstance(), error);
 }
 
 void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::string &tmpSuffix,
@@ -539,7 +541,7 @@ void writeStepFile(bool isRoot, const std::string &cpDir, int step, const std::s
             syncPath(UbSystem::getPathFromString(name));
         });
     }
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*MPICommunicator::getInstance(), error);
 }
 
 int readStepFile(const std::string &cpDir)
@@ -566,6 +568,6 @@ void reattachAlgorithms(SPtr<Grid3D> grid, SPtr<BoundaryConditionsBlockVisitor> 
                     throw UbException(UB_EXARGS, "the restored boundary conditions need the boundary-conditions "
                                                  "visitor of the run (setBCVisitor)");
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*MPICommunicator::getInstance(), error);
 }
 } // namespace MPIIOCheckpoint

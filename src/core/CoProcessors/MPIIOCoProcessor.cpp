@@ -14,6 +14,7 @@
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "Utilities/MemoryUtil.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
@@ -176,7 +177,7 @@ void MPIIOCoProcessor::clearFilesIn(const std::string &dir, const std::vector<st
     MPIIOFile::runLocal(error, [&] {
         if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (const std::string &name : names) {
         MPIIOFile file(dir + name, MPI_MODE_CREATE | MPI_MODE_WRONLY);
         file.setSize(0);
@@ -206,7 +207,7 @@ void MPIIOCoProcessor::writeChecksumsIn(const std::string &dir)
         });
         UBLOG(logINFO, "MPIIOCoProcessor::writeChecksums time: " << MPI_Wtime() - start << " s");
     }
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 }
 
 void MPIIOCoProcessor::verifyChecksumsIn(const std::string &dir)
@@ -242,7 +243,7 @@ void MPIIOCoProcessor::verifyChecksumsIn(const std::string &dir)
         });
         UBLOG(logINFO, "MPIIOCoProcessor::verifyChecksums time: " << MPI_Wtime() - start << " s");
     }
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 }
 
 void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
@@ -307,13 +308,13 @@ void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
             r.active                     = b.isActive() ? 1 : 0;
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     logPhase(className + "::writeBlocks start MPI IO rank = ");
     MPIIOFile::runLocal(error, [&] {
         if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     double start = 0.0;
     MPIIOFile file(dir + "/cpBlocks.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
@@ -413,7 +414,7 @@ void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
             grid->addBlock(block);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     logPhase(className + "::readBlocks end of restore of data, rank = ");
 }

@@ -1,8 +1,7 @@
 #include "CoProcessors/MPIIOFile.h"
 
-#include <climits>
-#include <vector>
-
+#include "Parallel/FailurePolicy.h"
+#include "Parallel/MPICommunicator.h"
 #include "basics/utilities/UbException.h"
 
 namespace
@@ -14,40 +13,18 @@ std::string mpiErrorText(int rc)
     if (MPI_Error_string(rc, text, &len) != MPI_SUCCESS) return "MPI error " + std::to_string(rc);
     return std::string(text, static_cast<size_t>(len));
 }
-
-//! Lowest rank whose flag is set, -1 when none.
-int firstFailingRank(bool failed)
-{
-    int rank = 0;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    int mine  = failed ? rank : INT_MAX;
-    int first = INT_MAX;
-    MPI_Allreduce(&mine, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
-    return first == INT_MAX ? -1 : first;
-}
-
-[[noreturn]] void throwFrom(int source, const std::string &localError)
-{
-    int rank = 0;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    int len = rank == source ? static_cast<int>(localError.size()) : 0;
-    MPI_Bcast(&len, 1, MPI_INT, source, MPI_COMM_WORLD);
-    std::vector<char> text(static_cast<size_t>(len) + 1, '\0');
-    if (rank == source) localError.copy(text.data(), static_cast<size_t>(len));
-    MPI_Bcast(text.data(), len, MPI_CHAR, source, MPI_COMM_WORLD);
-    throw UbException(UB_EXARGS, std::string(text.data(), static_cast<size_t>(len)));
-}
 } // namespace
 
 MPIIOFile::MPIIOFile(const std::string &name, int amode) : fileName(name)
 {
     const int rc = MPI_File_open(MPI_COMM_WORLD, fileName.c_str(), amode, MPI_INFO_NULL, &fh);
     isOpen       = rc == MPI_SUCCESS;
-    const int first = firstFailingRank(!isOpen);
-    if (first >= 0) {
+    try {
+        Parallel::agreeOnFailure(*MPICommunicator::getInstance(), isOpen ? "" : "couldn't open file " + fileName);
+    } catch (...) {
         if (isOpen) MPI_File_close(&fh);
         isOpen = false;
-        throwFrom(first, "couldn't open file " + fileName);
+        throw;
     }
 }
 
@@ -107,16 +84,10 @@ void MPIIOFile::close()
         isOpen = false;
         check(MPI_File_close(&fh), "closing", 0);
     }
-    agree(error);
+    Parallel::agreeOnFailure(*MPICommunicator::getInstance(), error);
 }
 
 void MPIIOFile::fail(const std::string &message)
 {
     if (error.empty()) error = message;
-}
-
-void MPIIOFile::agree(const std::string &localError)
-{
-    const int first = firstFailingRank(!localError.empty());
-    if (first >= 0) throwFrom(first, localError);
 }

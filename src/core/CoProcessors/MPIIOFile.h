@@ -36,9 +36,6 @@ public:
     bool failed() const { return !error.empty(); }
     const std::string &getFileName() const { return fileName; }
 
-    //! Collective over MPI_COMM_WORLD: if some process passes a message, every process throws
-    //! UbException with the message of the lowest such rank.
-    static void agree(const std::string &localError);
     //! Runs f and turns what it throws into a local error message (first one kept).
     template <class F>
     static void runLocal(std::string &localError, F &&f)

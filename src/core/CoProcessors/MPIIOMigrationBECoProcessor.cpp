@@ -17,6 +17,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "Visitors/MetisPartitioningGridVisitor.h"
 #include "Visitors/RenumberGridVisitor.h"
@@ -222,7 +223,7 @@ void MPIIOMigrationBECoProcessor::checkVariant(const std::string &dir) const
         if (got != expected.size() || expected.compare(0, got, text.data(), got) != 0)
             throw UbException(UB_EXARGS, "directory " + dir + " holds no checkpoint of " + variantTag);
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 }
 
 void MPIIOMigrationBECoProcessor::writeCpTimeStep(int step) { writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step); }
@@ -239,7 +240,7 @@ void MPIIOMigrationBECoProcessor::restart(int step)
     // refusals come before the grid is replaced
     std::string error;
     MPIIOFile::runLocal(error, [&] { checkPrototypes(); });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     checkVariant(getStepDirectory(step));
 
     readBlocks(step);
@@ -306,7 +307,7 @@ void MPIIOMigrationBECoProcessor::exchange(int tag, int firstID, int endID, int 
             if (i != rank && send[(size_t)i].size() / exchangeUnit >= (size_t)INT_MAX)
                 throw UbException(UB_EXARGS, "exchange message too large");
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     std::vector<MPI_Request> requests;
     requests.reserve(2 * (size_t)size);
@@ -378,7 +379,7 @@ void MPIIOMigrationBECoProcessor::writeDataSetIn(const std::string &dir)
             appendDistributions(*fd, values);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     // extents and flags of the processes with blocks, also for those without
     std::vector<int> agreed(27);
@@ -430,7 +431,7 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
 {
     std::string error;
     MPIIOFile::runLocal(error, [&] { checkPrototypes(); });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     logPhase(className + "readDataSet start MPI IO rank = ");
     if (comm->isRoot()) std::cout << "size = " << worldSize() << std::endl;
@@ -513,7 +514,7 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
         for (size_t i = 0; i < own.size(); i++)
             if (!kernels[i]) throw UbException(UB_EXARGS, "block " + std::to_string(own[i]->getGlobalID()) + " got no distributions");
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < own.size(); i++) own[i]->setKernel(kernels[i]);
     received.clear();
 
@@ -570,7 +571,7 @@ void MPIIOMigrationBECoProcessor::writeArrayIn(const std::string &dir, int array
             values.insert(values.end(), v.begin(), v.end());
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     const bool anyBlocks    = agreeOnValues(extents, !blocks.empty(), std::string(kind.name) + " array extents");
     const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
 
@@ -662,7 +663,7 @@ void MPIIOMigrationBECoProcessor::readArrayIn(const std::string &dir, int array)
             });
         checkAllRestored(own, restored, kind.name);
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     logPhase(title + " end of restore of data, rank = ");
 }
@@ -711,7 +712,7 @@ void MPIIOMigrationBECoProcessor::writeBoundaryCondsIn(const std::string &dir)
             byteCount += 12 + bcRecordBytes * headers[i].boundCondCount + 4 * (long long)headers[i].indexContainerCount;
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     const bool anyBlocks    = agreeOnValues(shape, !blocks.empty(), "node-code matrix size");
     const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
     boundCondParamStr       = BCMatrixShape{ { shape[0], shape[1], shape[2] }, shape[3] };
@@ -767,7 +768,7 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
     MPIIOFile::runLocal(error, [&] {
         if (!bcProcessor) throw UbException(UB_EXARGS, "bcProcessor does not exist!");
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     logPhase(className + "readBoundaryConds start MPI IO rank = ");
     const double start = MPI_Wtime();
@@ -875,7 +876,7 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
             processors[i] = processorFor(*bcProcessor, kernel, arrays[i], where);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < own.size(); i++) own[i]->getKernel()->setBCProcessor(processors[i]);
 
     logPhase(className + "readBoundaryConds end of restore of data, rank = ");

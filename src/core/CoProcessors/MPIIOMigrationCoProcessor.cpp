@@ -21,6 +21,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "Utilities/DirectoryLock.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "Visitors/MetisPartitioningGridVisitor.h"
@@ -32,6 +33,65 @@
 #include "basics/utilities/UbSystem.h"
 
 using namespace MPIIOCheckpoint;
+
+namespace
+{
+//! cpDataSet.bin: the shapes of the three distribution arrays (28 bytes each), then a slot per
+//! global block ID: the block's kernel record (32 bytes) and its n distributions.
+struct DataSetLayout {
+    MPI_Offset n;
+    static MPI_Offset shape(int k) { return 28 * (MPI_Offset)k; }
+    MPI_Offset slot() const { return 32 + 8 * n; }
+    MPI_Offset head(int id) const { return 84 + (MPI_Offset)id * slot(); }
+    MPI_Offset values(int id) const { return head(id) + 32; }
+    MPI_Offset end(int id) const { return head(id) + slot(); }
+};
+
+//! An averaged array's file: its extents (28 bytes), then a slot per global block ID: the ID
+//! (4 bytes) and the block's n values.
+struct ArrayLayout {
+    MPI_Offset n;
+    MPI_Offset stride() const { return 8 * n + 4; }
+    MPI_Offset head(int block) const { return 28 + (MPI_Offset)block * stride(); }
+    MPI_Offset values(int block) const { return 32 + (MPI_Offset)block * stride(); }
+    MPI_Offset end(int block) const { return 28 + (MPI_Offset)(block + 1) * stride(); }
+};
+
+//! cpBC.bin: the node-code matrix shape (16 bytes), the offset of each global block ID's data
+//! (8 bytes each), then the data of the blocks one after another: header (12 bytes), c boundary
+//! records (200 bytes each), the m node codes and the k ints of the index container.
+struct BoundaryLayout {
+    MPI_Offset m;
+    static MPI_Offset offsetEntry(int id) { return 16 + 8 * (MPI_Offset)id; }
+    static MPI_Offset dataStart(int blocks) { return 16 + 8 * (MPI_Offset)blocks; }
+    static MPI_Offset records(MPI_Offset o) { return o + 12; }
+    static MPI_Offset codes(MPI_Offset o, MPI_Offset c) { return o + 12 + 200 * c; }
+    MPI_Offset container(MPI_Offset o, MPI_Offset c) const { return o + 12 + 200 * c + 4 * m; }
+    MPI_Offset size(MPI_Offset c, MPI_Offset k) const { return 12 + 200 * c + 4 * m + 4 * k; }
+};
+
+//! Reads the slot of each block of a file of slots per global block ID: the head record (its
+//! block's ID idOf(head)) and the n values. A slot beyond the end or of another block fails the file.
+template <class Layout, class Head, class IdOf>
+void readSlots(MPIIOFile &file, MPI_Offset fileSize, const std::vector<SPtr<Block3D>> &blocks, const Layout &layout,
+               std::vector<Head> &heads, MPI_Datatype headType, std::vector<double> &values, int n,
+               MPI_Datatype valuesType, IdOf &&idOf)
+{
+    for (size_t i = 0; i < blocks.size() && !file.failed(); i++) {
+        const int id = blocks[i]->getGlobalID();
+        if (id < 0 || layout.end(id) > fileSize) {
+            file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) +
+                      " bytes holds no slot for block " + std::to_string(id) + " (truncated?)");
+            break;
+        }
+        file.readAt(layout.head(id), &heads[i], 1, headType);
+        file.readAt(layout.values(id), values.data() + i * (size_t)n, 1, valuesType);
+        if (!file.failed() && idOf(heads[i]) != id)
+            file.fail("the slot of block " + std::to_string(id) + " in file " + file.getFileName() +
+                      " holds block " + std::to_string(idOf(heads[i])));
+    }
+}
+} // namespace
 
 MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
                                                      const std::string &cpPath, SPtr<Communicator> communicator)
@@ -230,7 +290,7 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
             appendDistributions(*fd, values);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     // shapes and flags of all processes, also of those without blocks
     std::vector<int> agreed(27);
@@ -252,14 +312,14 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
     {
         ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
         MPIIOFile file(dir + "/cpDataSet.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
+        const DataSetLayout layout{ n };
         if (writesHeader)
-            for (int k = 0; k < 3; k++) file.writeAt(28 * k, &shapes[k], 1, dataSetParamType);
-        const MPI_Offset slot = 32 + 8 * (MPI_Offset)n;
+            for (int k = 0; k < 3; k++) file.writeAt(DataSetLayout::shape(k), &shapes[k], 1, dataSetParamType);
         for (size_t i = 0; i < blocks.size(); i++) {
-            const MPI_Offset offset = 84 + (MPI_Offset)records[i].globalID * slot;
-            if (records[i].globalID < 0) file.fail("block without global ID");
-            file.writeAt(offset, &records[i], 1, dataSetType);
-            file.writeAt(offset + 32, values.data() + i * (size_t)n, 1, dataSetDoubleType);
+            const int id = records[i].globalID;
+            if (id < 0) file.fail("block without global ID");
+            file.writeAt(layout.head(id), &records[i], 1, dataSetType);
+            file.writeAt(layout.values(id), values.data() + i * (size_t)n, 1, dataSetDoubleType);
         }
         file.sync();
         file.close();
@@ -282,7 +342,7 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
     logPhase("MPIIOMigrationCoProcessor::readDataSet start MPI IO rank = ");
     const double start = MPI_Wtime();
 
-    MPIIOFile::agree(lbmKernel ? "" : "lbmKernel does not exist!");
+    Parallel::agreeOnFailure(*comm, lbmKernel ? "" : "lbmKernel does not exist!");
 
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks();
     std::vector<BlockKernelRecord> records(blocks.size());
@@ -292,7 +352,7 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
     {
         MPIIOFile file(dir + "/cpDataSet.bin", MPI_MODE_RDONLY);
         const MPI_Offset fileSize = file.getSize();
-        for (int k = 0; k < 3; k++) file.readAt(28 * k, &shapes[k], 1, dataSetParamType);
+        for (int k = 0; k < 3; k++) file.readAt(DataSetLayout::shape(k), &shapes[k], 1, dataSetParamType);
 
         const long long n64 = valuesPerBlock(shapes);
         if (!file.failed() && (n64 < 0 || n64 > INT_MAX / 8))
@@ -305,21 +365,8 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
         }
 
         ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
-        const MPI_Offset slot = 32 + 8 * (MPI_Offset)n;
-        for (size_t i = 0; i < blocks.size() && !file.failed(); i++) {
-            const int id            = blocks[i]->getGlobalID();
-            const MPI_Offset offset = 84 + (MPI_Offset)id * slot;
-            if (id < 0 || offset + slot > fileSize) {
-                file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) +
-                          " bytes holds no slot for block " + std::to_string(id) + " (truncated?)");
-                break;
-            }
-            file.readAt(offset, &records[i], 1, dataSetType);
-            file.readAt(offset + 32, values.data() + i * (size_t)n, 1, dataSetDoubleType);
-            if (!file.failed() && records[i].globalID != id)
-                file.fail("the slot of block " + std::to_string(id) + " in file " + file.getFileName() +
-                          " holds block " + std::to_string(records[i].globalID));
-        }
+        readSlots(file, fileSize, blocks, DataSetLayout{ n }, records, dataSetType, values, n, dataSetDoubleType,
+                  [](const BlockKernelRecord &r) { return r.globalID; });
         file.close();
     }
 
@@ -338,7 +385,7 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
             kernels[i] = kernel;
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < blocks.size(); i++) blocks[i]->setKernel(kernels[i]);
     std::vector<BlockKernelRecord>().swap(records);
     std::vector<double>().swap(values);
@@ -394,7 +441,7 @@ void MPIIOMigrationCoProcessor::writeArrayIn(const std::string &dir, int array)
             values.insert(values.end(), v.begin(), v.end());
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     const bool anyBlocks    = agreeOnValues(extents, !blocks.empty(), std::string(kind.name) + " array extents");
     const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
 
@@ -409,10 +456,10 @@ void MPIIOMigrationCoProcessor::writeArrayIn(const std::string &dir, int array)
     MPIIOFile file(dir + kind.file, MPI_MODE_CREATE | MPI_MODE_WRONLY);
     ArrayShapeRecord header{ 0, 0, 0, { extents[0], extents[1], extents[2], extents[3] } };
     if (writesHeader) file.writeAt(0, &header, 1, dataSetParamType);
-    const MPI_Offset stride = 8 * (MPI_Offset)n + 4;
+    const ArrayLayout layout{ n };
     for (size_t j = 0; j < ids.size(); j++) {
-        file.writeAt(28 + ids[j] * stride, &ids[j], 1, dataSetSmallType);
-        file.writeAt(32 + ids[j] * stride, values.data() + j * (size_t)n, 1, dataSetDoubleType);
+        file.writeAt(layout.head(ids[j]), &ids[j], 1, dataSetSmallType);
+        file.writeAt(layout.values(ids[j]), values.data() + j * (size_t)n, 1, dataSetDoubleType);
     }
     file.sync();
     file.close();
@@ -453,20 +500,8 @@ void MPIIOMigrationCoProcessor::readArrayIn(const std::string &dir, int array)
         }
 
         ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
-        const MPI_Offset stride = 8 * (MPI_Offset)n + 4;
-        for (size_t i = 0; i < blocks.size() && !file.failed(); i++) {
-            const int id = blocks[i]->getGlobalID();
-            if (id < 0 || 28 + (id + 1) * stride > fileSize) {
-                file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) +
-                          " bytes holds no slot for block " + std::to_string(id) + " (truncated?)");
-                break;
-            }
-            file.readAt(28 + id * stride, &ids[i], 1, dataSetSmallType);
-            file.readAt(32 + id * stride, values.data() + i * (size_t)n, 1, dataSetDoubleType);
-            if (!file.failed() && ids[i] != id)
-                file.fail("the slot of block " + std::to_string(id) + " in file " + file.getFileName() +
-                          " holds block " + std::to_string(ids[i]));
-        }
+        readSlots(file, fileSize, blocks, ArrayLayout{ n }, ids, dataSetSmallType, values, n, dataSetDoubleType,
+                  [](std::int32_t id) { return (int)id; });
         file.close();
     }
 
@@ -483,7 +518,7 @@ void MPIIOMigrationCoProcessor::readArrayIn(const std::string &dir, int array)
             setArray(*kernel->getDataSet(), array, v, header.nx);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     logPhase(title + " end of restore of data, rank = ");
 }
@@ -526,11 +561,10 @@ void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
             containers[i] = bcArray.indexContainer;
             headers[i]    = BlockBCHeader{ id, to32((long long)records[i].size(), "entry count"),
                                         to32((long long)containers[i].size(), "container length") };
-            total += 12 + 200 * (long long)headers[i].boundCondCount + 4 * (long long)shape[3] +
-                     4 * (long long)headers[i].indexContainerCount;
+            total += BoundaryLayout{ shape[3] }.size(headers[i].boundCondCount, headers[i].indexContainerCount);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     const bool anyBlocks    = agreeOnValues(shape, !blocks.empty(), "node-code matrix size");
     const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
     boundCondParamStr       = BCMatrixShape{ { shape[0], shape[1], shape[2] }, shape[3] };
@@ -542,7 +576,7 @@ void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
     MPIIOFile file(dir + "/cpBC.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
 
     // the data of the ranks follow each other: each rank learns its start from the previous one
-    long long offset = 16 + 8 * (long long)blocksCount;
+    long long offset = BoundaryLayout::dataStart(blocksCount);
     if (size > 1) {
         if (rank > 0) MPI_Recv(&offset, 1, MPI_LONG_LONG, rank - 1, 5, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
         if (rank < size - 1) {
@@ -552,16 +586,16 @@ void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
     }
 
     if (writesHeader) file.writeAt(0, &boundCondParamStr, 1, boundCondParamType);
-    const MPI_Offset M = shape[3];
+    const BoundaryLayout layout{ shape[3] };
     for (size_t i = 0; i < blocks.size(); i++) {
         const MPI_Offset c = headers[i].boundCondCount;
         const MPI_Offset k = headers[i].indexContainerCount;
-        file.writeAt(16 + 8 * (MPI_Offset)headers[i].globalID, &offset, 1, MPI_LONG_LONG);
+        file.writeAt(BoundaryLayout::offsetEntry(headers[i].globalID), &offset, 1, MPI_LONG_LONG);
         file.writeAt(offset, &headers[i], 1, boundCondTypeAdd);
-        if (c > 0) file.writeAt(offset + 12, records[i].data(), (int)c, boundCondType);
-        if (!codes[i].empty()) file.writeAt(offset + 12 + 200 * c, codes[i].data(), 1, bcindexmatrixType);
-        if (k > 0) file.writeAt(offset + 12 + 200 * c + 4 * M, containers[i].data(), (int)k, MPI_INT);
-        offset += 12 + 200 * c + 4 * M + 4 * k;
+        if (c > 0) file.writeAt(BoundaryLayout::records(offset), records[i].data(), (int)c, boundCondType);
+        if (!codes[i].empty()) file.writeAt(BoundaryLayout::codes(offset, c), codes[i].data(), 1, bcindexmatrixType);
+        if (k > 0) file.writeAt(layout.container(offset, c), containers[i].data(), (int)k, MPI_INT);
+        offset += layout.size(c, k);
     }
     file.sync();
     file.close();
@@ -575,7 +609,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
     logPhase("MPIIOMigrationCoProcessor::readBoundaryConds start MPI IO rank = ");
     const double start = MPI_Wtime();
 
-    MPIIOFile::agree(bcProcessor ? "" : "bcProcessor does not exist!");
+    Parallel::agreeOnFailure(*comm, bcProcessor ? "" : "bcProcessor does not exist!");
 
     MPIIOFile file(dir + "/cpBC.bin", MPI_MODE_RDONLY);
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks();
@@ -590,7 +624,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
 
     const MPI_Offset fileSize = file.getSize();
     const int blocksCount     = grid->getNumberOfBlocks();
-    const MPI_Offset dataStart = 16 + 8 * (MPI_Offset)blocksCount;
+    const MPI_Offset dataStart = BoundaryLayout::dataStart(blocksCount);
     boundCondParamStr          = BCMatrixShape{};
     file.readAt(0, &boundCondParamStr, 1, boundCondParamType);
     const BCMatrixShape &shape = boundCondParamStr;
@@ -603,6 +637,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
         file.fail("file " + file.getFileName() + " holds no valid node-code matrix size or offset table");
 
     ContiguousType ints(bcindexmatrixType, file.failed() ? 0 : (int)M, MPI_INT);
+    const BoundaryLayout layout{ M };
     for (size_t i = 0; i < blocks.size() && !file.failed(); i++) {
         const int id = blocks[i]->getGlobalID();
         long long o  = 0;
@@ -610,7 +645,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
             file.fail("block " + std::to_string(id) + " has no entry in the offset table of " + file.getFileName());
             break;
         }
-        file.readAt(16 + 8 * (MPI_Offset)id, &o, 1, MPI_LONG_LONG);
+        file.readAt(BoundaryLayout::offsetEntry(id), &o, 1, MPI_LONG_LONG);
         if (!file.failed() && (o < dataStart || o + 12 > fileSize)) {
             file.fail("file " + file.getFileName() + " holds no data for block " + std::to_string(id) + " (truncated?)");
             break;
@@ -619,7 +654,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
         file.readAt(o, &h, 1, boundCondTypeAdd);
         if (file.failed()) break;
         if (h.globalID != id || h.boundCondCount < 0 || h.indexContainerCount < 0 ||
-            o + 12 + 200 * (long long)h.boundCondCount + 4 * M + 4 * (long long)h.indexContainerCount > fileSize) {
+            o + layout.size(h.boundCondCount, h.indexContainerCount) > fileSize) {
             file.fail("the data of block " + std::to_string(id) + " in file " + file.getFileName() +
                       (h.globalID != id ? " belong to block " + std::to_string(h.globalID) : std::string(" are truncated")));
             break;
@@ -635,10 +670,10 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
             file.fail(error);
             break;
         }
-        if (c > 0) file.readAt(o + 12, records[i].data(), (int)c, boundCondType);
-        if (M > 0) file.readAt(o + 12 + 200 * c, codes[i].data(), 1, bcindexmatrixType);
+        if (c > 0) file.readAt(BoundaryLayout::records(o), records[i].data(), (int)c, boundCondType);
+        if (M > 0) file.readAt(BoundaryLayout::codes(o, c), codes[i].data(), 1, bcindexmatrixType);
         if (h.indexContainerCount > 0)
-            file.readAt(o + 12 + 200 * c + 4 * M, containers[i].data(), h.indexContainerCount, MPI_INT);
+            file.readAt(layout.container(o, c), containers[i].data(), h.indexContainerCount, MPI_INT);
     }
     file.close();
 
@@ -656,7 +691,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
             processors[i]           = processorFor(*bcProcessor, kernel, bcArray, where);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < blocks.size(); i++) blocks[i]->getKernel()->setBCProcessor(processors[i]);
 
     logPhase("MPIIOMigrationCoProcessor::readBoundaryConds end of restore of data, rank = ");

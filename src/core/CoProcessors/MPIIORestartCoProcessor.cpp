@@ -16,6 +16,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
@@ -143,7 +144,7 @@ void MPIIORestartCoProcessor::clearAllFiles(int step)
     MPIIOFile::runLocal(error, [&] {
         if (!UbSystem::makeDirectory(dir, 3)) throw UbException(UB_EXARGS, "couldn't create directory " + dir);
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (const char *name : { "/cpBlocks.bin", "/cpDataSet.bin", "/cpArrays.bin" }) {
         MPIIOFile file(dir + name, MPI_MODE_CREATE | MPI_MODE_WRONLY);
         file.setSize(0);
@@ -187,7 +188,7 @@ void MPIIORestartCoProcessor::restart(int step)
                                                  std::to_string(b->getRank()) + " of a run of " +
                                                  std::to_string(worldSize()));
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     readDataSetIn(dir);
     readBoundaryCondsIn(dir);
@@ -271,7 +272,7 @@ void MPIIORestartCoProcessor::writeDataSetIn(const std::string &dir)
             r.withForcing           = kernel.getWithForcing() ? 1 : 0;
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     // shapes and flags of all processes, also of those without blocks
     std::vector<int> agreed(27);
@@ -323,7 +324,7 @@ void MPIIORestartCoProcessor::readDataSetIn(const std::string &dir)
     logPhase(std::string(title) + "readDataSet start MPI IO rank = ");
     const double start = MPI_Wtime();
 
-    MPIIOFile::agree(lbmKernel ? "" : "lbmKernel does not exist!");
+    Parallel::agreeOnFailure(*comm, lbmKernel ? "" : "lbmKernel does not exist!");
 
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
     std::vector<BlockKernelRecordXYZ> records;
@@ -386,7 +387,7 @@ void MPIIORestartCoProcessor::readDataSetIn(const std::string &dir)
                                                               r.withForcing });
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < targets.size(); i++) targets[i]->setKernel(kernels[i]);
     std::vector<double>().swap(values);
 
@@ -445,7 +446,7 @@ void MPIIORestartCoProcessor::writeArrayIn(const std::string &dir, int array)
             values.insert(values.end(), v->begin(), v->end());
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     agreeOnValues(extents, !blocks.empty(), std::string(kind.name) + " array extents");
 
     const long long n64 = (long long)extents[0] * extents[1] * extents[2] * extents[3];
@@ -530,7 +531,7 @@ void MPIIORestartCoProcessor::readArrayIn(const std::string &dir, int array)
             setArray(*kernel->getDataSet(), array, v, shape.nx);
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
 
     logPhase(name + " end of restore of data, rank = ");
 }
@@ -584,7 +585,7 @@ void MPIIORestartCoProcessor::writeBoundaryCondsIn(const std::string &dir)
         to32((long long)records.size(), "entry count of the process");
         to32((long long)containers.size(), "index-container length of the process");
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     agreeOnValues(shape, !blocks.empty(), "node-code matrix size");
     bcMatrixShape = BCMatrixShape{ { shape[0], shape[1], shape[2] }, shape[3] };
 
@@ -619,7 +620,7 @@ void MPIIORestartCoProcessor::readBoundaryCondsIn(const std::string &dir)
     logPhase(std::string(title) + "readBoundaryConds start MPI IO rank = ");
     const double start = MPI_Wtime();
 
-    MPIIOFile::agree(bcProcessor ? "" : "bcProcessor does not exist!");
+    Parallel::agreeOnFailure(*comm, bcProcessor ? "" : "bcProcessor does not exist!");
 
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
     std::vector<BlockBCHeaderXYZ> headers;
@@ -707,7 +708,7 @@ void MPIIORestartCoProcessor::readBoundaryCondsIn(const std::string &dir)
             index += hd.indexContainerCount;
         }
     });
-    MPIIOFile::agree(error);
+    Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < targets.size(); i++) targets[i]->getKernel()->setBCProcessor(processors[i]);
 
     logPhase(std::string(title) + "readBoundaryConds end of restore of data, rank = ");

@@ -9,6 +9,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
@@ -65,17 +66,6 @@ void addBlockNodes(Piece &piece, const Grid3D &grid, const SPtr<Block3D> &block,
     addCells(piece, nodeNumbers, nx1 - 2, nx2 - 2, nx3 - 2);
 }
 
-void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::string &what)
-{
-    std::vector<int> local{ error ? 1 : 0 }, all;
-    comm.allGather(local, all);
-    bool failed = false;
-    for (int f : all) failed = failed || f != 0;
-    if (!failed) return;
-    if (error) std::rethrow_exception(error);
-    throw UbException(UB_EXARGS, what + " failed on another process");
-}
-
 FileNames stepFiles(const std::string &path, const std::string &kind, int rank, int istep)
 {
     FileNames names;
@@ -126,7 +116,7 @@ void collectAndWrite(Communicator &comm, const PieceWriter &writePiece, const Fi
         error = std::current_exception();
     }
     try {
-        agreeOnFailure(comm, error, className);
+        Parallel::agreeOnFailure(comm, error, className);
         writeStep(comm, writePiece, names, logName, step, schedule, piece);
     } catch (...) {
         piece.clear();
@@ -155,7 +145,7 @@ void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileName
     } catch (...) {
         error = std::current_exception();
     }
-    agreeOnFailure(comm, error, className + " piece of step " + UbSystem::toString(istep));
+    Parallel::agreeOnFailure(comm, error, className + " piece of step " + UbSystem::toString(istep));
 
     std::vector<std::string> entries = gatherPieces ? comm.gather(entry) : std::vector<std::string>{ entry };
     if (comm.getProcessID() == comm.getRoot()) {
@@ -173,6 +163,6 @@ void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileName
             error = std::current_exception();
         }
     }
-    agreeOnFailure(comm, error, className + " parallel file of step " + UbSystem::toString(istep));
+    Parallel::agreeOnFailure(comm, error, className + " parallel file of step " + UbSystem::toString(istep));
 }
 } // namespace PieceOutput

@@ -95,10 +95,6 @@ void collectAndWrite(Communicator &comm, const PieceWriter &writePiece, const Fi
                      const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
                      const std::function<void()> &fill);
 
-/// Collective: throws on every process when any process failed. The failing process rethrows
-/// its own error, the others a UbException naming the step.
-void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::string &what);
-
 /// The part of a path after its last "/".
 std::string fileNameOf(const std::string &path);
 } // namespace PieceOutput

@@ -17,6 +17,7 @@
 #include "LBM/InterpolationProcessor.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
@@ -238,7 +239,7 @@ void ShearStressCoProcessor::process(double step)
     } catch (...) {
         error = std::current_exception();
     }
-    PieceOutput::agreeOnFailure(*Communicator::getInstance(), error, "ShearStressCoProcessor");
+    Parallel::agreeOnFailure(*Communicator::getInstance(), error, "ShearStressCoProcessor");
     if (scheduler->isDue(step)) collectData(step);
     UBLOG(logDEBUG3, "D3Q27ShearStressCoProcessor::update:" << step);
 }

@@ -17,6 +17,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "basics/container/CbArray3D.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
@@ -260,7 +261,7 @@ void TimeAveragedValuesCoProcessor::init()
     } catch (...) {
         error = std::current_exception();
     }
-    PieceOutput::agreeOnFailure(*comm, error, "TimeAveragedValuesCoProcessor");
+    Parallel::agreeOnFailure(*comm, error, "TimeAveragedValuesCoProcessor");
     // every process closes the window at the same step, also one without blocks
     std::vector<int> mine{ finished ? 1 : 0 }, all;
     comm->allGather(mine, all);
@@ -420,7 +421,7 @@ void TimeAveragedValuesCoProcessor::checkFinite()
     } catch (...) {
         error = std::current_exception();
     }
-    PieceOutput::agreeOnFailure(*comm, error, "TimeAveragedValuesCoProcessor");
+    Parallel::agreeOnFailure(*comm, error, "TimeAveragedValuesCoProcessor");
 }
 
 void TimeAveragedValuesCoProcessor::collectData(double step)
@@ -492,7 +493,7 @@ void TimeAveragedValuesCoProcessor::planarAverage(double step)
     } catch (...) {
         error = std::current_exception();
     }
-    PieceOutput::agreeOnFailure(*comm, error, "TimeAveragedValuesCoProcessor planar average");
+    Parallel::agreeOnFailure(*comm, error, "TimeAveragedValuesCoProcessor planar average");
 
     std::vector<double> all;
     comm->allGather(records, all);
@@ -504,7 +505,7 @@ void TimeAveragedValuesCoProcessor::planarAverage(double step)
         }
     }
     // The others wait for the root's outcome, so that a failed table ends every process alike.
-    PieceOutput::agreeOnFailure(*comm, error, "TimeAveragedValuesCoProcessor planar table");
+    Parallel::agreeOnFailure(*comm, error, "TimeAveragedValuesCoProcessor planar table");
     if (root) UBLOG(logINFO, "TimeAveragedValuesCoProcessor::planarAverage() step: " << istep);
 }
 

@@ -4,6 +4,7 @@
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
@@ -33,7 +34,7 @@ void WriteBlocksCoProcessor::collectData(double step)
             error = std::current_exception();
         }
     }
-    PieceOutput::agreeOnFailure(*comm, error, "WriteBlocksCoProcessor step " + UbSystem::toString(static_cast<int>(step)));
+    Parallel::agreeOnFailure(*comm, error, "WriteBlocksCoProcessor step " + UbSystem::toString(static_cast<int>(step)));
 }
 
 void WriteBlocksCoProcessor::writeOnRoot(double step)

@@ -7,6 +7,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "basics/container/CbArray3D.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
@@ -49,7 +50,7 @@ void WriteBoundaryConditionsCoProcessor::collectData(double step)
         error = std::current_exception();
     }
     try {
-        PieceOutput::agreeOnFailure(*comm, error, "WriteBoundaryConditionsCoProcessor");
+        Parallel::agreeOnFailure(*comm, error, "WriteBoundaryConditionsCoProcessor");
         PieceOutput::write(*comm, writer, path, "bc", "WriteBoundaryConditionsCoProcessor", step, *scheduler, piece);
     } catch (...) {
         clearData();

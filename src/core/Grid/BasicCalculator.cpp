@@ -1,6 +1,5 @@
 #include "Grid/BasicCalculator.h"
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -8,25 +7,9 @@
 #include "Connectors/Block3DConnector.h"
 #include "Grid/Block3D.h"
 #include "LBM/LBMKernel.h"
-#include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
-
-namespace
-{
-//! Ends the whole job with status 1: through the communicator's abort when one
-//! exists, so that no other process waits for this one.
-[[noreturn]] void endRun()
-{
-    SPtr<Communicator> comm;
-    try {
-        comm = Communicator::getInstance();
-    } catch (...) {
-    }
-    if (comm) comm->abort(1);
-    std::exit(1);
-}
-} // namespace
 
 BasicCalculator::BasicCalculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpdateScheduler,
                                  int numberOfTimeSteps)
@@ -63,16 +46,11 @@ void BasicCalculator::calculate()
                 exchangeBlockData(minLevel, maxLevel);
             coProcess((double)calcStep);
         }
-    } catch (std::exception &e) {
-        UBLOG(logERROR, e.what());
-        UBLOG(logERROR, " step = " << calcStep);
-        endRun();
-    } catch (std::string &s) {
-        UBLOG(logERROR, s);
-        endRun();
     } catch (...) {
-        UBLOG(logERROR, "unknown exception");
-        endRun();
+        Parallel::abortOnFailure(std::current_exception(), [&](const std::string &text) {
+            UBLOG(logERROR, text);
+            UBLOG(logERROR, " step = " << calcStep);
+        });
     }
     UBLOG(logDEBUG1, "OMPCalculator::calculate() - stoped");
 }
@@ -87,10 +65,11 @@ void BasicCalculator::calculateBlocks(int startLevel, int maxInitLevel, int calc
                 block->getKernel()->calculate(calcStep);
             }
         }
-    } catch (std::exception &e) {
-        UBLOG(logERROR, e.what());
-        UBLOG(logERROR, current->toString() << " step = " << calcStep);
-        endRun();
+    } catch (...) {
+        Parallel::abortOnFailure(std::current_exception(), [&](const std::string &text) {
+            UBLOG(logERROR, text);
+            UBLOG(logERROR, current->toString() << " step = " << calcStep);
+        });
     }
 }
 
@@ -113,27 +92,17 @@ void BasicCalculator::swapDistributions(int startLevel, int maxInitLevel)
 
 void BasicCalculator::connectorsPrepareLocal(std::vector<SPtr<Block3DConnector>> &connectors)
 {
-    try {
-        for (const SPtr<Block3DConnector> &c : connectors) {
-            c->prepareForReceive();
-            c->prepareForSend();
-        }
-    } catch (std::exception &e) {
-        UBLOG(logERROR, e.what());
-        endRun();
+    for (const SPtr<Block3DConnector> &c : connectors) {
+        c->prepareForReceive();
+        c->prepareForSend();
     }
 }
 
 void BasicCalculator::connectorsSendLocal(std::vector<SPtr<Block3DConnector>> &connectors)
 {
-    try {
-        for (const SPtr<Block3DConnector> &c : connectors) {
-            c->fillSendVectors();
-            c->sendVectors();
-        }
-    } catch (std::exception &e) {
-        UBLOG(logERROR, e.what());
-        endRun();
+    for (const SPtr<Block3DConnector> &c : connectors) {
+        c->fillSendVectors();
+        c->sendVectors();
     }
 }
 
@@ -187,36 +156,12 @@ void BasicCalculator::interpolation(int startLevel, int maxInitLevel)
 
 void BasicCalculator::applyPreCollisionBC(int startLevel, int maxInitLevel)
 {
-    try {
-        for (int level = startLevel; level <= maxInitLevel; level++)
-            for (const SPtr<Block3D> &block : blocks[level])
-                block->getKernel()->getBCProcessor()->applyPreCollisionBC();
-    } catch (std::exception &e) {
-        UBLOG(logERROR, e.what());
-        endRun();
-    } catch (std::string &s) {
-        UBLOG(logERROR, s);
-        endRun();
-    } catch (...) {
-        UBLOG(logERROR, "unknown exception");
-        endRun();
-    }
+    for (int level = startLevel; level <= maxInitLevel; level++)
+        for (const SPtr<Block3D> &block : blocks[level]) block->getKernel()->getBCProcessor()->applyPreCollisionBC();
 }
 
 void BasicCalculator::applyPostCollisionBC(int startLevel, int maxInitLevel)
 {
-    try {
-        for (int level = startLevel; level <= maxInitLevel; level++)
-            for (const SPtr<Block3D> &block : blocks[level])
-                block->getKernel()->getBCProcessor()->applyPostCollisionBC();
-    } catch (std::exception &e) {
-        UBLOG(logERROR, e.what());
-        endRun();
-    } catch (std::string &s) {
-        UBLOG(logERROR, s);
-        endRun();
-    } catch (...) {
-        UBLOG(logERROR, "unknown exception");
-        endRun();
-    }
+    for (int level = startLevel; level <= maxInitLevel; level++)
+        for (const SPtr<Block3D> &block : blocks[level]) block->getKernel()->getBCProcessor()->applyPostCollisionBC();
 }

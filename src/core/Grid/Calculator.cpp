@@ -1,6 +1,6 @@
 #include "Grid/Calculator.h"
 
-#include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 
 #include "CoProcessors/CoProcessor.h"
 #include "Connectors/Block3DConnector.h"
@@ -39,15 +39,8 @@ Calculator::Calculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpd
     try {
         initLocalConnectors();
         initRemoteConnectors();
-    } catch (const std::exception &e) {
-        UBLOG(logERROR, e.what());
-        SPtr<Communicator> comm;
-        try {
-            comm = Communicator::getInstance();
-        } catch (...) {
-        }
-        if (comm && comm->getNumberOfProcesses() > 1) comm->abort(1);
-        throw;
+    } catch (...) {
+        Parallel::abortOnFailure(std::current_exception());
     }
 }
 

@@ -240,6 +240,114 @@ void D3Q27TriFaceMeshInteractor::storeQ(int blockID, int x1, int x2, int x3, int
     v[28]  = (float)px3;
 }
 
+template <class Plane, class Visit>
+int D3Q27TriFaceMeshInteractor::forEachTriangleBlock(Grid3D &grid3D, const std::vector<LevelTable> &tables,
+                                                     int minLevel, Plane &&plane, Visit &&visit)
+{
+    GbTriFaceMesh3D &triMesh                         = mesh();
+    std::vector<GbTriFaceMesh3D::Vertex> &nodes      = *triMesh.getNodes();
+    std::vector<GbTriFaceMesh3D::TriFace> &triangles = *triMesh.getTriangles();
+    std::vector<SPtr<Block3D>> blocks;
+    int rejected = 0;
+
+    for (const GbTriFaceMesh3D::TriFace &triangle : triangles) {
+        const GbTriFaceMesh3D::Vertex &va = nodes[triangle.node1];
+        const GbTriFaceMesh3D::Vertex &vb = nodes[triangle.node2];
+        const GbTriFaceMesh3D::Vertex &vc = nodes[triangle.node3];
+
+        Triangle tri;
+        plane(triangle, va, vb, vc, tri.n, tri.nv1);
+        const double v1[3] = { va.x, va.y, va.z };
+        const double e1[3] = { (double)vb.x - va.x, (double)vb.y - va.y, (double)vb.z - va.z };
+        const double e2[3] = { (double)vc.x - va.x, (double)vc.y - va.y, (double)vc.z - va.z };
+        for (int a = 0; a < 3; a++) {
+            tri.v1[a] = v1[a];
+            tri.e1[a] = e1[a];
+            tri.e2[a] = e2[a];
+        }
+        tri.planeD = tri.n[0] * v1[0] + tri.n[1] * v1[1] + tri.n[2] * v1[2];
+
+        const float triPoints[3][3] = { { va.x, va.y, va.z }, { vb.x, vb.y, vb.z }, { vc.x, vc.y, vc.z } };
+        for (int a = 0; a < 3; a++) {
+            for (int k = 0; k < 3; k++) tri.points[k][a] = triPoints[k][a];
+            tri.minX[a] = std::min(triPoints[0][a], std::min(triPoints[1][a], triPoints[2][a]));
+            tri.maxX[a] = std::max(triPoints[0][a], std::max(triPoints[1][a], triPoints[2][a]));
+        }
+
+        for (int li = 0; li < (int)tables.size(); li++) {
+            const int level       = minLevel + li;
+            const LevelTable &tab = tables[li];
+            const float m         = tab.margin;
+            GbCuboid3D box(tri.minX[0] - m, tri.minX[1] - m, tri.minX[2] - m, tri.maxX[0] + m, tri.maxX[1] + m,
+                           tri.maxX[2] + m);
+
+            blocks.clear();
+            grid3D.getBlocksByCuboid(level, box.getX1Minimum(), box.getX2Minimum(), box.getX3Minimum(),
+                                     box.getX1Maximum(), box.getX2Maximum(), box.getX3Maximum(), blocks);
+            const BoxBounds bounds(box);
+
+            for (const SPtr<Block3D> &block : blocks) {
+                UbTupleDouble3 org    = grid3D.getBlockWorldCoordinates(block);
+                UbTupleDouble3 len    = grid3D.getBlockLengths(block);
+                const float centre[3] = { (float)(val<1>(org) + 0.5 * val<1>(len)),
+                                          (float)(val<2>(org) + 0.5 * val<2>(len)),
+                                          (float)(val<3>(org) + 0.5 * val<3>(len)) };
+                const float half[3]   = { (float)(0.5 * val<1>(len) + m), (float)(0.5 * val<2>(len) + m),
+                                          (float)(0.5 * val<3>(len) + m) };
+                if (!GbMeshTools3D::triBoxOverlap(centre, half, tri.points)) {
+                    rejected++;
+                    continue;
+                }
+                visit(tri, tab, block, bounds, org);
+            }
+        }
+    }
+    return rejected;
+}
+
+D3Q27TriFaceMeshInteractor::NodeHits
+D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, int blockID, int x1, int x2,
+                                      int x3, const double p[3], const Triangle &tri, const LevelTable &tab,
+                                      bool surfaceIsSolid)
+{
+    NodeHits hits;
+    SPtr<BoundaryConditions> bc = bcArray.getBC(x1, x2, x3);
+    for (int k = FSTARTDIR; k <= FENDDIR; k++) {
+        const double r[3] = { rayX1[k], rayX2[k], rayX3[k] };
+        const double t    = rayTriangleDistance(p, r, tri.v1, tri.e1, tri.e2, tri.n, tri.nv1);
+        if (t < 0.0) continue;
+        if (surfaceIsSolid && t / tab.linkLength[k] < 1.E-11) {
+            hits.onSurface = true;
+            return hits;
+        }
+        const double q = acceptQ(t / tab.linkLength[k]);
+        if (q < 0.0) continue;
+
+        if (!bc) {
+            bc = std::make_shared<BoundaryConditions>();
+            bcArray.setBC(x1, x2, x3, bc);
+        } else {
+            hits.reached = true;
+            if (!takesHit(*bc, k, q)) continue;
+        }
+        bc->setBoundaryVelocityX1(0.0f);
+        bc->setBoundaryVelocityX2(0.0f);
+        bc->setBoundaryVelocityX3(0.0f);
+        for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
+            (*it)->adaptBCForDirection(*this, bc, p[0], p[1], p[2], q, k, 0.0);
+        hits.reached = true;
+        hits.qSet    = true;
+        if (reinitWithStoredQsFlag) storeQ(blockID, x1, x2, x3, k, (float)q, p[0], p[1], p[2]);
+    }
+
+    if (hits.reached) {
+        bcNodes.insert(std::vector<int>{ x1, x2, x3 });
+        for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
+            (*it)->adaptBC(*this, bc, p[0], p[1], p[2], 0.0);
+    }
+    return hits;
+}
+
 //////////////////////////////////////////////////////////////////////////
 void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
 {
@@ -255,119 +363,52 @@ void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
         return;
     }
 
-    GbTriFaceMesh3D &triMesh = mesh();
     initAdapters(timeStep);
 
-    int minLevel                                     = 0;
-    std::vector<LevelTable> tables                   = buildLevelTables(grid3D, minLevel, 5.0, true);
-    std::vector<GbTriFaceMesh3D::Vertex> &nodes      = *triMesh.getNodes();
-    std::vector<GbTriFaceMesh3D::TriFace> &triangles = *triMesh.getTriangles();
-
-    UBLOG(logDEBUG3, " - setQs for " << triangles.size() << " triangles");
-
-    const bool inverse = (type & INVERSESOLID) == INVERSESOLID;
-    std::vector<SPtr<Block3D>> blocks;
+    int minLevel                   = 0;
+    std::vector<LevelTable> tables = buildLevelTables(grid3D, minLevel, 5.0, true);
+    UBLOG(logDEBUG3, " - setQs for " << mesh().getTriangles()->size() << " triangles");
 
     // an inverse solid sees the mesh from inside: its normals turned, the mesh left as it is
-    const float sign = inverse ? -1.0f : 1.0f;
-    for (const GbTriFaceMesh3D::TriFace &triangle : triangles) {
+    const bool inverse = (type & INVERSESOLID) == INVERSESOLID;
+    const float sign   = inverse ? -1.0f : 1.0f;
+    auto plane         = [sign](const GbTriFaceMesh3D::TriFace &triangle, const GbTriFaceMesh3D::Vertex &va,
+                        const GbTriFaceMesh3D::Vertex &, const GbTriFaceMesh3D::Vertex &, double n[3], double &nv1) {
         const float tnx = sign * triangle.nx, tny = sign * triangle.ny, tnz = sign * triangle.nz;
-        const GbTriFaceMesh3D::Vertex &va = nodes[triangle.node1];
-        const GbTriFaceMesh3D::Vertex &vb = nodes[triangle.node2];
-        const GbTriFaceMesh3D::Vertex &vc = nodes[triangle.node3];
-
         GbHalfSpace3D halfSpace(va.x, va.y, va.z, tnx, tny, tnz);
-        const double n[3]   = { halfSpace.normalX1, halfSpace.normalX2, halfSpace.normalX3 };
-        const double nv1    = (double)(tnx * va.x + tny * va.y + tnz * va.z);
-        const double v1[3]  = { va.x, va.y, va.z };
-        const double e1[3]  = { (double)vb.x - va.x, (double)vb.y - va.y, (double)vb.z - va.z };
-        const double e2[3]  = { (double)vc.x - va.x, (double)vc.y - va.y, (double)vc.z - va.z };
-        const double planeD = n[0] * v1[0] + n[1] * v1[1] + n[2] * v1[2];
+        n[0] = halfSpace.normalX1;
+        n[1] = halfSpace.normalX2;
+        n[2] = halfSpace.normalX3;
+        nv1  = (double)(tnx * va.x + tny * va.y + tnz * va.z);
+    };
+    forEachTriangleBlock(*grid3D, tables, minLevel, plane,
+                         [&](const Triangle &tri, const LevelTable &tab, const SPtr<Block3D> &block,
+                             const BoxBounds &bounds, const UbTupleDouble3 &) {
+                             SPtr<BCArray3D> bcArray   = bcArrayOf(block);
+                             const int blockID         = block->getGlobalID();
+                             BcNodeIndicesSet &bcNodes = bcNodeIndicesMap[blockID];
+                             const int nx1             = (int)bcArray->getNX1();
+                             const int nx2             = (int)bcArray->getNX2();
+                             const int nx3             = (int)bcArray->getNX3();
 
-        const float triPoints[3][3] = { { va.x, va.y, va.z }, { vb.x, vb.y, vb.z }, { vc.x, vc.y, vc.z } };
-        float minX[3], maxX[3];
-        for (int a = 0; a < 3; a++) {
-            minX[a] = std::min(triPoints[0][a], std::min(triPoints[1][a], triPoints[2][a]));
-            maxX[a] = std::max(triPoints[0][a], std::max(triPoints[1][a], triPoints[2][a]));
-        }
+                             for (int x3 = 0; x3 < nx3; x3++)
+                                 for (int x2 = 0; x2 < nx2; x2++)
+                                     for (int x1 = 0; x1 < nx1; x1++) {
+                                         const int code = bcArray->getCode(x1, x2, x3);
+                                         if (code == BCArray3D::SOLID || code == BCArray3D::UNDEFINED) continue;
 
-        for (int li = 0; li < (int)tables.size(); li++) {
-            const int level       = minLevel + li;
-            const LevelTable &tab = tables[li];
-            const float m         = tab.margin;
-            GbCuboid3D box(minX[0] - m, minX[1] - m, minX[2] - m, maxX[0] + m, maxX[1] + m, maxX[2] + m);
+                                         Vector3D c        = grid3D->getNodeCoordinates(block, x1, x2, x3);
+                                         const double p[3] = { c[0], c[1], c[2] };
+                                         if (!bounds.contains(p)) continue;
 
-            blocks.clear();
-            grid3D->getBlocksByCuboid(level, box.getX1Minimum(), box.getX2Minimum(), box.getX3Minimum(),
-                                      box.getX1Maximum(), box.getX2Maximum(), box.getX3Maximum(), blocks);
-            const BoxBounds bounds(box);
+                                         const double dist =
+                                             tri.n[0] * p[0] + tri.n[1] * p[1] + tri.n[2] * p[2] - tri.planeD;
+                                         if (positiveSideOnly && dist < -1.E-11) continue;
+                                         if (std::fabs(dist) > tab.radius) continue;
 
-            for (const SPtr<Block3D> &block : blocks) {
-                UbTupleDouble3 org = grid3D->getBlockWorldCoordinates(block);
-                UbTupleDouble3 len = grid3D->getBlockLengths(block);
-                const float centre[3] = { (float)(val<1>(org) + 0.5 * val<1>(len)),
-                                          (float)(val<2>(org) + 0.5 * val<2>(len)),
-                                          (float)(val<3>(org) + 0.5 * val<3>(len)) };
-                const float half[3]   = { (float)(0.5 * val<1>(len) + m), (float)(0.5 * val<2>(len) + m),
-                                          (float)(0.5 * val<3>(len) + m) };
-                if (!GbMeshTools3D::triBoxOverlap(centre, half, triPoints)) continue;
-
-                SPtr<BCArray3D> bcArray   = bcArrayOf(block);
-                const int blockID         = block->getGlobalID();
-                BcNodeIndicesSet &bcNodes = bcNodeIndicesMap[blockID];
-                const int nx1             = (int)bcArray->getNX1();
-                const int nx2             = (int)bcArray->getNX2();
-                const int nx3             = (int)bcArray->getNX3();
-
-                for (int x3 = 0; x3 < nx3; x3++)
-                    for (int x2 = 0; x2 < nx2; x2++)
-                        for (int x1 = 0; x1 < nx1; x1++) {
-                            const int code = bcArray->getCode(x1, x2, x3);
-                            if (code == BCArray3D::SOLID || code == BCArray3D::UNDEFINED) continue;
-
-                            Vector3D c        = grid3D->getNodeCoordinates(block, x1, x2, x3);
-                            const double p[3] = { c[0], c[1], c[2] };
-                            if (!bounds.contains(p)) continue;
-
-                            const double dist = n[0] * p[0] + n[1] * p[1] + n[2] * p[2] - planeD;
-                            if (positiveSideOnly && dist < -1.E-11) continue;
-                            if (std::fabs(dist) > tab.radius) continue;
-
-                            SPtr<BoundaryConditions> bc = bcArray->getBC(x1, x2, x3);
-                            bool reached                = false;
-                            for (int k = FSTARTDIR; k <= FENDDIR; k++) {
-                                const double r[3] = { rayX1[k], rayX2[k], rayX3[k] };
-                                double q          = rayTriangleDistance(p, r, v1, e1, e2, n, nv1);
-                                if (q < 0.0) continue;
-                                q = acceptQ(q / tab.linkLength[k]);
-                                if (q < 0.0) continue;
-
-                                if (!bc) {
-                                    bc = std::make_shared<BoundaryConditions>();
-                                    bcArray->setBC(x1, x2, x3, bc);
-                                } else {
-                                    reached = true;
-                                    if (!takesHit(*bc, k, q)) continue;
-                                }
-
-                                bc->setBoundaryVelocityX1(0.0f);
-                                bc->setBoundaryVelocityX2(0.0f);
-                                bc->setBoundaryVelocityX3(0.0f);
-                                for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                                    (*it)->adaptBCForDirection(*this, bc, p[0], p[1], p[2], q, k, 0.0);
-                                reached = true;
-                                if (reinitWithStoredQsFlag) storeQ(blockID, x1, x2, x3, k, (float)q, p[0], p[1], p[2]);
-                            }
-
-                            if (reached) {
-                                bcNodes.insert(std::vector<int>{ x1, x2, x3 });
-                                for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                                    (*it)->adaptBC(*this, bc, p[0], p[1], p[2], 0.0);
-                            }
-                        }
-            }
-        }
-    }
+                                         setLinkQs(*bcArray, bcNodes, blockID, x1, x2, x3, p, tri, tab, false);
+                                     }
+                         });
 
     logLines(logDEBUG1, "\nLBMTriFaceMeshInteractor - setQs end ");
 }
@@ -578,153 +619,82 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
     }
 
     // q pass
-    std::vector<GbTriFaceMesh3D::Vertex> &nodes      = *triMesh.getNodes();
-    std::vector<GbTriFaceMesh3D::TriFace> &triangles = *triMesh.getTriangles();
+    const std::size_t triangleCount = triMesh.getTriangles()->size();
     UbTimer qTimer;
     qTimer.start();
-    UBLOG(logDEBUG3, " - setQs for " << triangles.size() << " triangles");
+    UBLOG(logDEBUG3, " - setQs for " << triangleCount << " triangles");
 
-    int triboxCounter = 0, boxCounter = 0, halfSpaceCounter = 0, obbCounter = 0;
-
-    for (GbTriFaceMesh3D::TriFace &triangle : triangles) {
-        const GbTriFaceMesh3D::Vertex &va = nodes[triangle.node1];
-        const GbTriFaceMesh3D::Vertex &vb = nodes[triangle.node2];
-        const GbTriFaceMesh3D::Vertex &vc = nodes[triangle.node3];
-
+    int boxCounter = 0, halfSpaceCounter = 0, obbCounter = 0;
+    auto plane = [](const GbTriFaceMesh3D::TriFace &, const GbTriFaceMesh3D::Vertex &va,
+                    const GbTriFaceMesh3D::Vertex &vb, const GbTriFaceMesh3D::Vertex &vc, double n[3], double &nv1) {
         GbHalfSpace3D halfSpace(va.x, va.y, va.z, vb.x, vb.y, vb.z, vc.x, vc.y, vc.z);
-        const double n[3]   = { halfSpace.normalX1, halfSpace.normalX2, halfSpace.normalX3 };
-        const double v1[3]  = { va.x, va.y, va.z };
-        const double offset = n[0] * v1[0] + n[1] * v1[1] + n[2] * v1[2];
-        const double nv1    = (double)((float)n[0] * va.x + (float)n[1] * va.y + (float)n[2] * va.z);
-        const double e1[3]  = { (double)vb.x - va.x, (double)vb.y - va.y, (double)vb.z - va.z };
-        const double e2[3]  = { (double)vc.x - va.x, (double)vc.y - va.y, (double)vc.z - va.z };
+        n[0] = halfSpace.normalX1;
+        n[1] = halfSpace.normalX2;
+        n[2] = halfSpace.normalX3;
+        nv1  = (double)((float)n[0] * va.x + (float)n[1] * va.y + (float)n[2] * va.z);
+    };
+    const int triboxCounter = forEachTriangleBlock(
+        *grid3D, tables, minLevel, plane,
+        [&](const Triangle &tri, const LevelTable &tab, const SPtr<Block3D> &block, const BoxBounds &bounds,
+            const UbTupleDouble3 &org) {
+            SPtr<BCArray3D> bcArray         = bcArrayOf(block);
+            const int blockID               = block->getGlobalID();
+            BcNodeIndicesSet &bcNodes       = bcNodeIndicesMap[blockID];
+            BcNodeIndicesSet &preSolid      = preSolidNodes[blockID];
+            SolidNodeIndicesSet *solidNodes = nullptr;
+            const int nx1                   = (int)bcArray->getNX1();
+            const int nx2                   = (int)bcArray->getNX2();
+            const int nx3                   = (int)bcArray->getNX3();
+            const double d[3]               = { tab.linkLength[E], tab.linkLength[N], tab.linkLength[T] };
+            bool blockGotQs                 = false;
 
-        const float triPoints[3][3] = { { va.x, va.y, va.z }, { vb.x, vb.y, vb.z }, { vc.x, vc.y, vc.z } };
-        float minX[3], maxX[3];
-        for (int a = 0; a < 3; a++) {
-            minX[a] = std::min(triPoints[0][a], std::min(triPoints[1][a], triPoints[2][a]));
-            maxX[a] = std::max(triPoints[0][a], std::max(triPoints[1][a], triPoints[2][a]));
-        }
+            for (int x3 = 0; x3 < nx3; x3++)
+                for (int x2 = 0; x2 < nx2; x2++)
+                    for (int x1 = 0; x1 < nx1; x1++) {
+                        // solid nodes of other interactors and undefined nodes are not ours
+                        if (bcArray->isSolid(x1, x2, x3)) {
+                            preSolid.insert(std::vector<int>{ x1, x2, x3 });
+                            continue;
+                        }
+                        if (bcArray->isUndefined(x1, x2, x3)) continue;
 
-        for (int li = 0; li < (int)tables.size(); li++) {
-            const int level       = minLevel + li;
-            const LevelTable &tab = tables[li];
-            const float m         = tab.margin;
-            GbCuboid3D box(minX[0] - m, minX[1] - m, minX[2] - m, maxX[0] + m, maxX[1] + m, maxX[2] + m);
-
-            blocks.clear();
-            grid3D->getBlocksByCuboid(level, box.getX1Minimum(), box.getX2Minimum(), box.getX3Minimum(),
-                                      box.getX1Maximum(), box.getX2Maximum(), box.getX3Maximum(), blocks);
-            const BoxBounds bounds(box);
-
-            for (const SPtr<Block3D> &block : blocks) {
-                UbTupleDouble3 org    = grid3D->getBlockWorldCoordinates(block);
-                UbTupleDouble3 len    = grid3D->getBlockLengths(block);
-                const float centre[3] = { (float)(val<1>(org) + 0.5 * val<1>(len)),
-                                          (float)(val<2>(org) + 0.5 * val<2>(len)),
-                                          (float)(val<3>(org) + 0.5 * val<3>(len)) };
-                const float half[3]   = { (float)(0.5 * val<1>(len) + m), (float)(0.5 * val<2>(len) + m),
-                                          (float)(0.5 * val<3>(len) + m) };
-                if (!GbMeshTools3D::triBoxOverlap(centre, half, triPoints)) {
-                    triboxCounter++;
-                    continue;
-                }
-
-                SPtr<BCArray3D> bcArray         = bcArrayOf(block);
-                const int blockID               = block->getGlobalID();
-                BcNodeIndicesSet &bcNodes       = bcNodeIndicesMap[blockID];
-                BcNodeIndicesSet &preSolid      = preSolidNodes[blockID];
-                SolidNodeIndicesSet *solidNodes = nullptr;
-                const int nx1                   = (int)bcArray->getNX1();
-                const int nx2                   = (int)bcArray->getNX2();
-                const int nx3                   = (int)bcArray->getNX3();
-                const double d[3] = { tab.linkLength[E], tab.linkLength[N], tab.linkLength[T] };
-                bool blockGotQs   = false;
-
-                for (int x3 = 0; x3 < nx3; x3++)
-                    for (int x2 = 0; x2 < nx2; x2++)
-                        for (int x1 = 0; x1 < nx1; x1++) {
-                            // solid nodes of other interactors and undefined nodes are not ours
-                            if (bcArray->isSolid(x1, x2, x3)) {
-                                preSolid.insert(std::vector<int>{ x1, x2, x3 });
-                                continue;
-                            }
-                            if (bcArray->isUndefined(x1, x2, x3)) continue;
-
-                            const double p[3] = { val<1>(org) + x1 * d[0] - 0.5 * d[0],
-                                                  val<2>(org) + x2 * d[1] - 0.5 * d[1],
-                                                  val<3>(org) + x3 * d[2] - 0.5 * d[2] };
-                            if (!bounds.contains(p)) {
-                                boxCounter++;
-                                continue;
-                            }
-                            const double dist = n[0] * p[0] + n[1] * p[1] + n[2] * p[2] - offset;
-                            if (positiveSideOnly && dist < -1.E-11) {
-                                halfSpaceCounter++;
-                                continue;
-                            }
-                            if (std::fabs(dist) > tab.radius) {
-                                obbCounter++;
-                                continue;
-                            }
-
-                            SPtr<BoundaryConditions> bc = bcArray->getBC(x1, x2, x3);
-                            bool reached                = false;
-                            bool onSurface              = false;
-                            for (int k = FSTARTDIR; k <= FENDDIR; k++) {
-                                const double r[3] = { rayX1[k], rayX2[k], rayX3[k] };
-                                const double t    = rayTriangleDistance(p, r, v1, e1, e2, n, nv1);
-                                if (t < 0.0) continue;
-                                if (t / tab.linkLength[k] < 1.E-11) {
-                                    onSurface = true;
-                                    break;
-                                }
-                                const double q = acceptQ(t / tab.linkLength[k]);
-                                if (q < 0.0) continue;
-
-                                if (!bc) {
-                                    bc = std::make_shared<BoundaryConditions>();
-                                    bcArray->setBC(x1, x2, x3, bc);
-                                } else {
-                                    reached = true;
-                                    if (!takesHit(*bc, k, q)) continue;
-                                }
-                                bc->setBoundaryVelocityX1(0.0f);
-                                bc->setBoundaryVelocityX2(0.0f);
-                                bc->setBoundaryVelocityX3(0.0f);
-                                for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                                    (*it)->adaptBCForDirection(*this, bc, p[0], p[1], p[2], q, k, 0.0);
-                                reached    = true;
-                                blockGotQs = true;
-                                if (reinitWithStoredQsFlag) storeQ(blockID, x1, x2, x3, k, (float)q, p[0], p[1], p[2]);
-                            }
-
-                            if (onSurface) {
-                                // a node on the surface is solid
-                                if (!solidNodes) solidNodes = &solidNodeIndicesMap[blockID];
-                                solidNodes->insert(UbTupleInt3(x1, x2, x3));
-                                bcArray->setSolid(x1, x2, x3);
-                                bcNodes.erase(std::vector<int>{ x1, x2, x3 });
-                                if (reinitWithStoredQsFlag) {
-                                    auto stored = storedQsByBlock.find(blockID);
-                                    if (stored != storedQsByBlock.end()) stored->second.erase(UbTupleInt3(x1, x2, x3));
-                                }
-                                continue;
-                            }
-                            if (reached) {
-                                bcNodes.insert(std::vector<int>{ x1, x2, x3 });
-                                for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                                    (*it)->adaptBC(*this, bc, p[0], p[1], p[2], 0.0);
-                            }
+                        const double p[3] = { val<1>(org) + x1 * d[0] - 0.5 * d[0],
+                                              val<2>(org) + x2 * d[1] - 0.5 * d[1],
+                                              val<3>(org) + x3 * d[2] - 0.5 * d[2] };
+                        if (!bounds.contains(p)) {
+                            boxCounter++;
+                            continue;
+                        }
+                        const double dist = tri.n[0] * p[0] + tri.n[1] * p[1] + tri.n[2] * p[2] - tri.planeD;
+                        if (positiveSideOnly && dist < -1.E-11) {
+                            halfSpaceCounter++;
+                            continue;
+                        }
+                        if (std::fabs(dist) > tab.radius) {
+                            obbCounter++;
+                            continue;
                         }
 
-                if (blockGotQs) blockMethods[block] = FLOOD_FILL;
-            }
-        }
-    }
+                        const NodeHits hits = setLinkQs(*bcArray, bcNodes, blockID, x1, x2, x3, p, tri, tab, true);
+                        blockGotQs          = blockGotQs || hits.qSet;
+                        if (hits.onSurface) {
+                            // a node on the surface is solid
+                            if (!solidNodes) solidNodes = &solidNodeIndicesMap[blockID];
+                            solidNodes->insert(UbTupleInt3(x1, x2, x3));
+                            bcArray->setSolid(x1, x2, x3);
+                            bcNodes.erase(std::vector<int>{ x1, x2, x3 });
+                            if (reinitWithStoredQsFlag) {
+                                auto stored = storedQsByBlock.find(blockID);
+                                if (stored != storedQsByBlock.end()) stored->second.erase(UbTupleInt3(x1, x2, x3));
+                            }
+                        }
+                    }
+
+            if (blockGotQs) blockMethods[block] = FLOOD_FILL;
+        });
 
     const double qTime = qTimer.stop();
-    UBLOG(logDEBUG1, " - setQs for " << " - " << triangles.size() << " triangles: 100% done in " << qTime << "sec");
+    UBLOG(logDEBUG1, " - setQs for " << " - " << triangleCount << " triangles: 100% done in " << qTime << "sec");
     UBLOG(logDEBUG1, "       * rejected blocks with tribox overlap test : " << triboxCounter);
     UBLOG(logDEBUG1, "       * rejected nodes  with AABB           test : " << boxCounter);
     UBLOG(logDEBUG1, "       * rejected nodes  with halfspace      test : " << halfSpaceCounter);

@@ -12,6 +12,7 @@
 #include "basics/utilities/UbTuple.h"
 
 class BCAdapter;
+class BCArray3D;
 class Block3D;
 class GbTriFaceMesh3D;
 class Grid3D;
@@ -89,6 +90,33 @@ private:
     std::vector<LevelTable> buildLevelTables(SPtr<Grid3D> grid, int &minLevel, double enlargement,
                                              bool axisSpacings);
     void storeQ(int blockID, int x1, int x2, int x3, int dir, float q, double px1, double px2, double px3);
+
+    //! a triangle: plane n.x = planeD (nv1 the same product as the hit test takes it), corner
+    //! v1, edges e1 and e2 from it, corners and bounds
+    struct Triangle {
+        double n[3], v1[3], e1[3], e2[3];
+        double planeD, nv1;
+        float points[3][3];
+        float minX[3], maxX[3];
+    };
+    //! what the links of one node found at one triangle
+    struct NodeHits {
+        bool reached{ false };   //!< a link crossed it, or the node had a record already
+        bool qSet{ false };      //!< a link took a new q
+        bool onSurface{ false }; //!< the node lies on it (only where asked for)
+    };
+    //! The walk shared by the q passes: for each triangle, plane(triangle, a, b, c, n, nv1) gives
+    //! its normal; for each level, each block whose box grown by the level's margin the triangle
+    //! overlaps gets visit(triangle, table, block, triangle box grown by the margin, block origin).
+    //! Returns the number of blocks the overlap test rejected.
+    template <class Plane, class Visit>
+    int forEachTriangleBlock(Grid3D &grid, const std::vector<LevelTable> &tables, int minLevel, Plane &&plane,
+                             Visit &&visit);
+    //! sets the q of each link of the node at p that crosses the triangle, the node's record made
+    //! where it has none; a reached node joins bcNodes. surfaceIsSolid: a node on the triangle
+    //! stops at once with onSurface
+    NodeHits setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, int blockID, int x1, int x2, int x3,
+                       const double p[3], const Triangle &triangle, const LevelTable &table, bool surfaceIsSolid);
 
     bool positiveSideOnly{ true };
     bool runSolidPhase{ true };

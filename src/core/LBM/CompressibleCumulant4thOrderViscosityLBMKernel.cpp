@@ -49,6 +49,9 @@ const int Lanes = 4;
 using EsoTwistSweep::absolute;
 using EsoTwistSweep::Lane;
 
+// set by a test to run the baseline loops where the AVX/FMA ones would run
+bool baselineForced = false;
+
 //! x - lambda(r, x) * x with the limited rate lambda(r, x) = r + (1 - r) |x| / (|x| + 0.01)
 template <class V>
 NAVREL_INLINE V relaxLimited(const V& x, const LBMReal r)
@@ -603,7 +606,7 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
 void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithForcing(int step)
 {
 #if NAVREL_FMA_VARIANT
-   if (fmaAvailable())
+   if (usesFMA())
       calculateWithForcingFMA(step);
    else
 #endif
@@ -612,7 +615,7 @@ void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithForcing(int st
 void CompressibleCumulant4thOrderViscosityLBMKernel::calculateWithoutForcing(int step)
 {
 #if NAVREL_FMA_VARIANT
-   if (fmaAvailable())
+   if (usesFMA())
       calculateWithoutForcingFMA(step);
    else
 #endif
@@ -626,6 +629,8 @@ NAVREL_TARGET_FMA void CompressibleCumulant4thOrderViscosityLBMKernel::calculate
 {
    calculateT<false>(step);
 }
+bool CompressibleCumulant4thOrderViscosityLBMKernel::usesFMA() { return fmaAvailable() && !baselineForced; }
+void CompressibleCumulant4thOrderViscosityLBMKernel::forceBaseline(bool baseline) { baselineForced = baseline; }
 bool CompressibleCumulant4thOrderViscosityLBMKernel::fmaAvailable()
 {
 #if NAVREL_FMA_VARIANT

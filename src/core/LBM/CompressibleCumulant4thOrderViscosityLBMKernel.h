@@ -40,6 +40,10 @@ public:
    static void collide(const LBMReal* f, LBMReal* fPost, const Rates& rates);
    static void collide(const LBMReal* f, LBMReal* fPost, const Rates& rates, LBMReal forceX1, LBMReal forceX2,
                        LBMReal forceX3, LBMReal deltaT);
+   //! whether calculate runs the loops compiled for AVX and FMA (the machine has both, no test forced the baseline)
+   static bool usesFMA();
+   //! test hook: true makes calculate run the baseline loops on every machine
+   static void forceBaseline(bool baseline);
 
 private:
    void calculateWithForcing(int step);

@@ -13,6 +13,8 @@
 #include "Grid/Grid3D.h"
 #include "LBM/D3Q27ICell.h"
 #include "LBM/LBMKernel.h"
+#include "Parallel/FailurePolicy.h"
+#include "Parallel/MPICommunicator.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbSystem.h"
@@ -117,12 +119,10 @@ void InitDistributionsWithInterpolationGridVisitor::visit(SPtr<Grid3D> grid)
                 }
             }
         }
-    } catch (const std::exception &e) {
-        if (worldSize() > 1) {
-            UBLOG(logERROR, e.what());
-            MPI_Abort(MPI_COMM_WORLD, 1);
-        }
-        throw;
+    } catch (...) {
+        // the world's communicator, also where the caller made none
+        const SPtr<Communicator> world = worldSize() > 1 ? MPICommunicator::getInstance() : SPtr<Communicator>();
+        Parallel::abortOnFailure(std::current_exception(), Parallel::FailureReport(), world.get());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/FailurePolicy.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 
@@ -37,18 +38,8 @@ void MetisPartitioningGridVisitor::visit(SPtr<Grid3D> grid)
     auto onRoot = [&](auto &&work) {
         try {
             work();
-        } catch (const std::exception &e) {
-            if (comm->getNumberOfProcesses() > 1) {
-                UBLOG(logERROR, e.what());
-                comm->abort(1);
-            }
-            throw;
         } catch (...) {
-            if (comm->getNumberOfProcesses() > 1) {
-                UBLOG(logERROR, "unknown exception");
-                comm->abort(1);
-            }
-            throw;
+            Parallel::abortOnFailure(std::current_exception(), Parallel::FailureReport(), comm.get());
         }
     };
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectUbException.h"
 #include "basics/container/CbVector.h"
 #include "basics/container/CbVectorAllocatorPool.h"
 #include "basics/container/CbVectorPool.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -266,8 +266,8 @@ TEST(CbVectorPool, DuplicateKeyIsRefused)
     auto a = pooledVector("a", pool);
     a->resize(2, 1.0);
     Vec other;
-    EXPECT_TRUE(throwsUbMessage([&] { other.setAllocator(new CbVectorAllocatorPool<double>("a", &pool)); },
-                                "vector-key=a bereits vergeben!"));
+    EXPECT_TRUE(throwsWith([&] { other.setAllocator(new CbVectorAllocatorPool<double>("a", &pool)); },
+                                ubMessage("vector-key=a bereits vergeben!")));
     // the refused vector falls back to its own storage, the pool is unchanged
     EXPECT_EQ(pool.map().at("a"), a.get());
     EXPECT_TRUE(pool.invariantsHold());
@@ -281,9 +281,9 @@ TEST(CbVectorPool, VectorOfAnotherPoolIsRefused)
     auto a = pooledVector("a", pool1);
     a->resize(2);
     const std::string msg = "CbVectorAllocator is part of different Pool";
-    EXPECT_TRUE(throwsUbMessage([&] { pool2.allocVectorData(*a, 3, 0.0); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { pool2.resizeVectorData(*a, 3, 0.0); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { pool2.deallocVectorData(*a); }, msg));
+    EXPECT_TRUE(throwsWith([&] { pool2.allocVectorData(*a, 3, 0.0); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { pool2.resizeVectorData(*a, 3, 0.0); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { pool2.deallocVectorData(*a); }, ubMessage(msg)));
     EXPECT_TRUE(pool1.invariantsHold());
     EXPECT_EQ(a->size(), 2u);
 
@@ -293,7 +293,7 @@ TEST(CbVectorPool, VectorOfAnotherPoolIsRefused)
 
 TEST(CbVectorPool, NullPoolIsRefused)
 {
-    EXPECT_TRUE(throwsUbMessage([] { CbVectorAllocatorPool<double>("a", nullptr); }, "ptrVectorPool==NULL"));
+    EXPECT_TRUE(throwsWith([] { CbVectorAllocatorPool<double>("a", nullptr); }, ubMessage("ptrVectorPool==NULL")));
 }
 
 TEST(CbVectorPool, DestroyedPoolLeavesItsVectorsEmpty)
@@ -308,8 +308,8 @@ TEST(CbVectorPool, DestroyedPoolLeavesItsVectorsEmpty)
     EXPECT_EQ(a->data(), nullptr);
     EXPECT_EQ(b->size(), 0u);
     const std::string msg = "vectorPool seems to be destroyed, ptrVectorPool==NULL";
-    EXPECT_TRUE(throwsUbMessage([&] { a->resize(4); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { b->resize(1, 2.0); }, msg));
+    EXPECT_TRUE(throwsWith([&] { a->resize(4); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { b->resize(1, 2.0); }, ubMessage(msg)));
     // destroying the former members touches no freed pool
     a.reset();
     b.reset();

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectUbException.h"
 #include "basics/container/CbVector.h"
 #include "basics/container/CbVectorAllocatorStd.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -77,8 +77,8 @@ TEST(CbVector, AccessorsRefuseAForeignAllocator)
     CountingAllocator stranger(deleted);
     CbVector<double> v;
     v.resize(2, 4.0);
-    EXPECT_TRUE(throwsUbMessage([&] { stranger.touch(v); }, "allocator is not member of vec!"));
-    EXPECT_TRUE(throwsUbMessage([&] { stranger.touchPointer(v); }, "allocator is not member of vec!"));
+    EXPECT_TRUE(throwsWith([&] { stranger.touch(v); }, ubMessage("allocator is not member of vec!")));
+    EXPECT_TRUE(throwsWith([&] { stranger.touchPointer(v); }, ubMessage("allocator is not member of vec!")));
     EXPECT_EQ(valuesOf(v), (std::vector<double>{ 4, 4 }));
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../container/ExpectUbException.h"
+#include "support/ThrownMessage.h"
 #include "basics/objects/ObCreator.h"
 #include "basics/objects/ObFactory.h"
 #include "basics/objects/ObObjectCreator.h"
@@ -66,8 +66,8 @@ TEST(ObObjectFactory, UnknownIdentifierAndRemovalThrow)
     NamedCreator creator("GbThing", "creator");
     ObObjectFactory factory;
     factory.addObObjectCreator(&creator);
-    EXPECT_TRUE(throwsUbMessage([&] { factory.getCreator("GbNothing"); }, "factory has no creator for GbNothing"));
-    EXPECT_TRUE(throwsUbMessage([&] { factory.removeObObjectCreator(&creator); }, "not implemented"));
+    EXPECT_TRUE(throwsWith([&] { factory.getCreator("GbNothing"); }, ubMessage("factory has no creator for GbNothing")));
+    EXPECT_TRUE(throwsWith([&] { factory.removeObObjectCreator(&creator); }, ubMessage("not implemented")));
     EXPECT_EQ(factory.getCreator("GbThing"), &creator);
 }
 

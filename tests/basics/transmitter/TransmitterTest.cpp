@@ -6,6 +6,7 @@
 
 #include "basics/transmitter/TbLocalTransmitter.h"
 #include "basics/transmitter/TbTransmitterMpiPool.h"
+#include "support/ThrownMessage.h"
 
 using Pool     = TbCbVectorMpiPool<double>;
 using Sender   = TbCbVectorSenderMpiPool<double>;
@@ -36,15 +37,6 @@ bool hasMessage(int source, int tag)
     int flag = 0;
     MPI_Iprobe(source, tag, MPI_COMM_WORLD, &flag, MPI_STATUS_IGNORE);
     return flag != 0;
-}
-void expectThrowWith(const std::function<void()> &f, const std::string &text)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected " << text;
-    } catch (const UbException &e) {
-        EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
-    }
 }
 std::string pairKey(int from, int to) { return "0#0#" + std::to_string(from) + "#" + std::to_string(to); }
 } // namespace
@@ -78,21 +70,21 @@ TEST(TbCbVectorMpiPool, KeysAreUniqueUntilTheLastTransmitterIsGone)
 {
     const std::string key = "9#9#" + std::to_string(rank()) + "#" + std::to_string(rank());
     Pool::MpiPoolPtr pool = Pool::createTbCbVectorMpiPool(key, rank(), 50, MPI_COMM_WORLD, 20000);
-    expectThrowWith([&] { Pool::createTbCbVectorMpiPool(key, rank(), 50, MPI_COMM_WORLD, 10); },
-                    "es ist bereits ein Pool mit dem key vorhanden!!!");
+    EXPECT_TRUE(throwsWith([&] { Pool::createTbCbVectorMpiPool(key, rank(), 50, MPI_COMM_WORLD, 10); },
+                    "es ist bereits ein Pool mit dem key vorhanden!!!"));
     {
         Sender a("a", pool.get());
         Receiver b("b", pool.get());
         pool.reset();
         EXPECT_EQ(Pool::poolMap.count(key), 1u);
-        expectThrowWith([&] { Sender c("a", Pool::poolMap[key].get()); }, "vector-key=a bereits vergeben!");
+        EXPECT_TRUE(throwsWith([&] { Sender c("a", Pool::poolMap[key].get()); }, "vector-key=a bereits vergeben!"));
     }
     EXPECT_EQ(Pool::poolMap.count(key), 0u);
     pool = Pool::createTbCbVectorMpiPool(key, rank(), 50, MPI_COMM_WORLD, 10);
     Pool::deleteTbCbVectorMpiPool(key);
-    expectThrowWith([&] { Pool::deleteTbCbVectorMpiPool(key); }, "kein Pool mit dem key vorhanden");
-    expectThrowWith([] { TbCbVectorMpiPool<char>::createTbCbVectorMpiPool("c", 0, 0, MPI_COMM_WORLD, 1); },
-                    "no MpiDataType for T");
+    EXPECT_TRUE(throwsWith([&] { Pool::deleteTbCbVectorMpiPool(key); }, "kein Pool mit dem key vorhanden"));
+    EXPECT_TRUE(throwsWith([] { TbCbVectorMpiPool<char>::createTbCbVectorMpiPool("c", 0, 0, MPI_COMM_WORLD, 1); },
+                    "no MpiDataType for T"));
 }
 
 TEST(TbCbVectorMpiPool, TransmittersRefuseTheOtherDirection)
@@ -104,12 +96,12 @@ TEST(TbCbVectorMpiPool, TransmittersRefuseTheOtherDirection)
     EXPECT_TRUE(s.isRemoteTransmitter());
     EXPECT_TRUE(r.isRemoteTransmitter());
     EXPECT_FALSE(s.isLocalTransmitter());
-    expectThrowWith([&] { s.receiveDataSize(); }, "TbMpiPoolSender sends only");
-    expectThrowWith([&] { s.receiveData(); }, "TbMpiPoolSender sends only");
-    expectThrowWith([&] { s.getRecvFromRank(); }, "TbCbVectorSenderMpiPool sends only");
-    expectThrowWith([&] { s.getRecvFromTag(); }, "TbCbVectorSenderMpiPool sends only");
-    expectThrowWith([&] { r.sendDataSize(); }, "TbCbVectorReceiverMpiPool receives only");
-    expectThrowWith([&] { r.sendData(); }, "TbCbVectorReceiverMpiPool receives only");
+    EXPECT_TRUE(throwsWith([&] { s.receiveDataSize(); }, "TbMpiPoolSender sends only"));
+    EXPECT_TRUE(throwsWith([&] { s.receiveData(); }, "TbMpiPoolSender sends only"));
+    EXPECT_TRUE(throwsWith([&] { s.getRecvFromRank(); }, "TbCbVectorSenderMpiPool sends only"));
+    EXPECT_TRUE(throwsWith([&] { s.getRecvFromTag(); }, "TbCbVectorSenderMpiPool sends only"));
+    EXPECT_TRUE(throwsWith([&] { r.sendDataSize(); }, "TbCbVectorReceiverMpiPool receives only"));
+    EXPECT_TRUE(throwsWith([&] { r.sendData(); }, "TbCbVectorReceiverMpiPool receives only"));
     EXPECT_EQ(r.getRecvFromRank(), 3);
     EXPECT_EQ(r.getRecvFromTag(), 7);
     EXPECT_EQ(s.getSendToRank(), -1);
@@ -338,11 +330,11 @@ TEST(TbCbVectorMpiPool, BadOrdersAreRefused)
             Pool::MpiPoolPtr pool = Pool::createTbCbVectorMpiPool(pairKey(p, rank()), p, tag, MPI_COMM_WORLD, 10);
             std::vector<SPtr<Receiver>> receivers;
             for (const std::string &k : cases[c].receiverKeys) receivers.emplace_back(new Receiver(k, pool.get()));
-            expectThrowWith(
+            EXPECT_TRUE(throwsWith(
                 [&] {
                     for (auto &r : receivers) r->receiveDataSize();
                 },
-                cases[c].message);
+                cases[c].message));
             drain(p, tag, cases[c].leftMessages);
             receivers.clear();
         }
@@ -362,7 +354,7 @@ TEST(TbCbVectorMpiPool, DataOfAnotherLengthIsRefused)
         s.sendDataSize();
         s.prepareForSend();
         s.getData().resize(5);
-        expectThrowWith([&] { s.sendData(); }, "holds 5 values but its order announced 4");
+        EXPECT_TRUE(throwsWith([&] { s.sendData(); }, "holds 5 values but its order announced 4"));
         // a short message after a raw order of 6 values
         sendRawOrder({ 6, 1, 0, 6 }, "a", p, tag + 1);
         double shortData[3] = { 1, 2, 3 };
@@ -378,6 +370,6 @@ TEST(TbCbVectorMpiPool, DataOfAnotherLengthIsRefused)
         Receiver r("a", pool.get());
         r.receiveDataSize();
         r.prepareForReceive();
-        expectThrowWith([&] { r.receiveData(); }, "received 3 values from rank " + std::to_string(p) + " but expects 6");
+        EXPECT_TRUE(throwsWith([&] { r.receiveData(); }, "received 3 values from rank " + std::to_string(p) + " but expects 6"));
     }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../container/ExpectUbException.h"
+#include "support/ThrownMessage.h"
 #include "FileTestDirectory.h"
 #include "basics/utilities/UbFileInputBinary.h"
 #include "basics/utilities/UbFileOutputBinary.h"
@@ -184,46 +184,46 @@ TEST_F(UbFileBinaryTest, openingOptions)
 
     UbFileOutputBinary out(name);
     out.writeChar('z');
-    EXPECT_TRUE(throwsUbMessage([&] { out.open(name, UbFileOutput::INANDOUTFILE); },
-                                "undefined CREATEOPTION - INANDOUTFILE not possible for BINARY files"));
+    EXPECT_TRUE(throwsWith([&] { out.open(name, UbFileOutput::INANDOUTFILE); },
+                                ubMessage("undefined CREATEOPTION - INANDOUTFILE not possible for BINARY files")));
     out.writeChar('y');
     EXPECT_EQ(readFile(name), "z"); // the previous file is closed
-    EXPECT_TRUE(throwsUbMessage([&] { out.open(name, static_cast<UbFileOutput::CREATEOPTION>(7)); },
-                                "undefined CREATEOPTION"));
+    EXPECT_TRUE(throwsWith([&] { out.open(name, static_cast<UbFileOutput::CREATEOPTION>(7)); },
+                                ubMessage("undefined CREATEOPTION")));
 
     const std::string deep = path("a/b/c.bin");
-    EXPECT_TRUE(throwsUbMessage([&] { UbFileOutputBinary o(deep, UbFileOutput::OVERWRITEFILE, false); },
-                                "couldn't open file:\n " + deep));
+    EXPECT_TRUE(throwsWith([&] { UbFileOutputBinary o(deep, UbFileOutput::OVERWRITEFILE, false); },
+                                ubMessage("couldn't open file:\n " + deep)));
     EXPECT_FALSE(fs::exists(dir / "a"));
     { UbFileOutputBinary o(deep, UbFileOutput::OVERWRITEFILE, true); }
     EXPECT_TRUE(fs::exists(deep));
     const std::string deep2 = path("d/e.bin");
     { UbFileOutputBinary o(deep2); }
     EXPECT_TRUE(fs::exists(deep2));
-    EXPECT_TRUE(throwsUbMessage([&] { UbFileOutputBinary o(path("f/g.bin"), false); },
-                                "couldn't open file:\n " + path("f/g.bin")));
+    EXPECT_TRUE(throwsWith([&] { UbFileOutputBinary o(path("f/g.bin"), false); },
+                                ubMessage("couldn't open file:\n " + path("f/g.bin"))));
 }
 
 TEST_F(UbFileBinaryTest, textOperationsAreRefused)
 {
     const std::string name = path("t.bin");
     UbFileOutputBinary out(name);
-    EXPECT_TRUE(throwsUbMessage([&] { out.writeStringOnly("x"); }, "no way... causes to many errors"));
-    EXPECT_TRUE(throwsUbMessage([&] { out.setPrecision(3); }, "no way"));
-    EXPECT_TRUE(throwsUbMessage([&] { out.getPrecision(); }, "no way"));
+    EXPECT_TRUE(throwsWith([&] { out.writeStringOnly("x"); }, ubMessage("no way... causes to many errors")));
+    EXPECT_TRUE(throwsWith([&] { out.setPrecision(3); }, ubMessage("no way")));
+    EXPECT_TRUE(throwsWith([&] { out.getPrecision(); }, ubMessage("no way")));
     out.close();
     EXPECT_EQ(readFile(name), "");
 
     UbFileInputBinary in(name);
     const std::string msg = "method makes no sense for binary streams";
-    EXPECT_TRUE(throwsUbMessage([&] { in.readLineTill('x'); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { in.parseString(); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { in.containsString("k"); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { in.setPosAfterLineWithString("k"); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { in.readIntegerAfterString("k"); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { in.readDoubleAfterString("k"); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { in.readBoolAfterString("k"); }, msg));
-    EXPECT_TRUE(throwsUbMessage([&] { in.readStringAfterString("k"); }, msg));
+    EXPECT_TRUE(throwsWith([&] { in.readLineTill('x'); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { in.parseString(); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { in.containsString("k"); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { in.setPosAfterLineWithString("k"); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { in.readIntegerAfterString("k"); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { in.readDoubleAfterString("k"); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { in.readBoolAfterString("k"); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { in.readStringAfterString("k"); }, ubMessage(msg)));
 }
 
 TEST_F(UbFileBinaryTest, copyOfFile)
@@ -235,8 +235,8 @@ TEST_F(UbFileBinaryTest, copyOfFile)
         UbFileOutputBinary out(name);
         out.writeChar('>');
         out.writeCopyOfFile(source);
-        EXPECT_TRUE(throwsUbMessage([&] { out.writeCopyOfFile(path("missing")); },
-                                    "couldn't open file:\n " + path("missing")));
+        EXPECT_TRUE(throwsWith([&] { out.writeCopyOfFile(path("missing")); },
+                                    ubMessage("couldn't open file:\n " + path("missing"))));
     }
     EXPECT_EQ(readFile(name), std::string(">a\0b\n\xff", 6));
 }

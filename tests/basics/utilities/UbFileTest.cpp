@@ -11,6 +11,7 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbFileOutputASCII.h"
+#include "support/ThrownMessage.h"
 
 namespace fs = std::filesystem;
 
@@ -19,21 +20,6 @@ namespace
 void writeFile(const std::string &name, const std::string &text)
 {
     std::ofstream(name, std::ios::binary) << text;
-}
-
-/// Message of the last caller record of a UbException thrown by f.
-template <typename F>
-std::string thrownMessage(F f)
-{
-    try {
-        f();
-    } catch (const UbException &e) {
-        const std::string report = e.toString();
-        const std::string label = "  - what:     ";
-        const std::size_t p = report.rfind(label) + label.size();
-        return report.substr(p, report.size() - p - 1);
-    }
-    return "<nothing thrown>";
 }
 
 class UbFileTest : public FileTestDirectory
@@ -119,9 +105,8 @@ TEST_F(UbFileTest, readLongLongAndBadBool)
     writeFile(name, "9000000000 yes\n");
     UbFileInputASCII in(name);
     EXPECT_EQ(in.readLongLong(), 9000000000LL);
-    EXPECT_EQ(thrownMessage([&] { in.readBool(); }),
-              "error at reading in file \"" + name + "\" -> expression=\"yes\" is not equal to 'true' or 'false' in " +
-                  name);
+    EXPECT_TRUE(throwsWith([&] { in.readBool(); }, ubMessage("error at reading in file \"" + name + "\" -> expression=\"yes\" is not equal to 'true' or 'false' in " +
+                  name)));
 }
 
 TEST_F(UbFileTest, fileExtension)
@@ -151,8 +136,7 @@ TEST_F(UbFileTest, outputDirectoriesCreatedOnlyWhenAllowed)
     EXPECT_EQ(readFile(deep), "1 ");
 
     const std::string other = path("p/q/r.txt");
-    EXPECT_EQ(thrownMessage([&] { UbFileOutputASCII out(other, false); }),
-              "couldn't open file:\n " + other);
+    EXPECT_TRUE(throwsWith([&] { UbFileOutputASCII out(other, false); }, ubMessage("couldn't open file:\n " + other)));
     EXPECT_FALSE(fs::exists(dir / "p"));
     EXPECT_THROW(UbFileOutputASCII(other, UbFileOutput::APPENDTOFILE, false), UbException);
 
@@ -186,8 +170,7 @@ TEST_F(UbFileTest, createOptions)
     out.close();
     EXPECT_EQ(readFile(name), "");
 
-    EXPECT_EQ(thrownMessage([&] { out.open(name, static_cast<UbFileOutput::CREATEOPTION>(3)); }),
-              "undefined CREATEOPTION");
+    EXPECT_TRUE(throwsWith([&] { out.open(name, static_cast<UbFileOutput::CREATEOPTION>(3)); }, ubMessage("undefined CREATEOPTION")));
 }
 
 TEST_F(UbFileTest, copyOfFile)
@@ -206,7 +189,7 @@ TEST_F(UbFileTest, copyOfFile)
 
     UbFileOutputASCII out(path("t2.txt"));
     const std::string missing = path("missing.txt");
-    EXPECT_EQ(thrownMessage([&] { out.writeCopyOfFile(missing); }), "couldn't open file:\n " + missing);
+    EXPECT_TRUE(throwsWith([&] { out.writeCopyOfFile(missing); }, ubMessage("couldn't open file:\n " + missing)));
 }
 
 TEST_F(UbFileTest, missingInputFileReportsItsState)
@@ -271,17 +254,15 @@ TEST_F(UbFileLookupTest, valuesAfterKeys)
 TEST_F(UbFileLookupTest, missingKeysAndBadBool)
 {
     EXPECT_FALSE(in->containsString("missing"));
-    EXPECT_EQ(thrownMessage([&] { in->readIntegerAfterString("missing"); }), notFound("missing"));
-    EXPECT_EQ(thrownMessage([&] { in->readDoubleAfterString("missing"); }), notFound("missing"));
-    EXPECT_EQ(thrownMessage([&] { in->readStringAfterString("missing"); }), notFound("missing"));
+    EXPECT_TRUE(throwsWith([&] { in->readIntegerAfterString("missing"); }, ubMessage(notFound("missing"))));
+    EXPECT_TRUE(throwsWith([&] { in->readDoubleAfterString("missing"); }, ubMessage(notFound("missing"))));
+    EXPECT_TRUE(throwsWith([&] { in->readStringAfterString("missing"); }, ubMessage(notFound("missing"))));
     // a last line without newline does not count
     EXPECT_FALSE(in->containsString("last"));
-    EXPECT_EQ(thrownMessage([&] { in->readIntegerAfterString("last"); }), notFound("last"));
-    EXPECT_EQ(thrownMessage([&] { in->readBoolAfterString("bad"); }),
-              "error at reading in file \"" + name + "\" -> expression after bad is not equal to 'true' or 'false' in " +
-                  name);
-    EXPECT_EQ(thrownMessage([&] { in->setPosAfterLineWithString("missing"); }),
-              "error at reading in file \"" + name + "\" -> string missing wasn't found in " + name);
+    EXPECT_TRUE(throwsWith([&] { in->readIntegerAfterString("last"); }, ubMessage(notFound("last"))));
+    EXPECT_TRUE(throwsWith([&] { in->readBoolAfterString("bad"); }, ubMessage("error at reading in file \"" + name + "\" -> expression after bad is not equal to 'true' or 'false' in " +
+                  name)));
+    EXPECT_TRUE(throwsWith([&] { in->setPosAfterLineWithString("missing"); }, ubMessage("error at reading in file \"" + name + "\" -> string missing wasn't found in " + name)));
 }
 
 TEST_F(UbFileLookupTest, positionAfterKeyLineAndStateCleared)

@@ -2,22 +2,11 @@
 
 #include <string>
 
-#include "../container/ExpectUbException.h"
+#include "support/ThrownMessage.h"
 #include "basics/utilities/UbStringInputASCII.h"
 
 namespace
 {
-/// Whether f throws a UbException whose message holds the text.
-template <typename F>
-bool throwsUbHolding(F f, const std::string &text)
-{
-    try {
-        f();
-    } catch (const UbException &e) {
-        return std::string(e.what()).find(text) != std::string::npos;
-    }
-    return false;
-}
 } // namespace
 
 TEST(UbStringInputASCII, readsTokensOfTheText)
@@ -61,10 +50,10 @@ TEST(UbStringInputASCII, lookUpsAfterKeys)
     in.setPosAfterLineWithString("f");
     EXPECT_EQ(in.readString(), "w");
 
-    EXPECT_TRUE(throwsUbHolding([&] { in.readIntegerAfterString("zz"); }, "zz wasn't found in \n"));
-    EXPECT_TRUE(throwsUbHolding([&] { in.setPosAfterLineWithString("zz"); }, "zz wasn't found in \n"));
-    EXPECT_TRUE(throwsUbHolding([&] { in.readStringAfterString("zz"); }, "zz wasn't found in \n"));
-    EXPECT_TRUE(throwsUbHolding([&] { in.readBoolAfterString("w"); }, "w is not equal to 'true' or 'false' in \n"));
+    EXPECT_TRUE(throwsWith([&] { in.readIntegerAfterString("zz"); }, "zz wasn't found in \n"));
+    EXPECT_TRUE(throwsWith([&] { in.setPosAfterLineWithString("zz"); }, "zz wasn't found in \n"));
+    EXPECT_TRUE(throwsWith([&] { in.readStringAfterString("zz"); }, "zz wasn't found in \n"));
+    EXPECT_TRUE(throwsWith([&] { in.readBoolAfterString("w"); }, "w is not equal to 'true' or 'false' in \n"));
     // a failed number leaves the stream failed; the look-ups reset it
     in.readInteger();
     in.readInteger();
@@ -81,5 +70,5 @@ TEST(UbStringInputASCII, lastLineWithoutLineFeedIsNotFound)
 TEST(UbStringInputASCII, boolWordsAreExact)
 {
     UbStringInputASCII in("True");
-    EXPECT_TRUE(throwsUbMessage([&] { in.readBool(); }, "expression is not equal to 'true' or 'false' in "));
+    EXPECT_TRUE(throwsWith([&] { in.readBool(); }, ubMessage("expression is not equal to 'true' or 'false' in ")));
 }

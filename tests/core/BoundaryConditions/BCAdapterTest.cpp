@@ -12,6 +12,7 @@
 #include "BoundaryConditions/VelocityBCAlgorithm.h"
 #include "LBM/D3Q27System.h"
 #include "basics/utilities/UbLogger.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -33,13 +34,6 @@ BCFunction constant(double value, double start, double end)
     return f;
 }
 
-std::string messageOf(const UbException &e)
-{
-    const std::string info = e.getInfo().front();
-    // file, line, function, message: the function signature holds ", " too, so search for the known start
-    const auto pos = info.find("mu::parser");
-    return pos == std::string::npos ? info : info.substr(pos);
-}
 } // namespace
 
 TEST(BCFunctionTest, ConstantsAndText)
@@ -256,18 +250,13 @@ TEST(BCAdapterTest, ParserErrorBecomesUbExceptionWithAllFields)
     const std::string expected = "mu::parser exception occurs, message(" + msg + "), formula(t+y), token(y), pos(" +
                                  std::to_string(pos) + "), error code(" + std::to_string(code) + ")";
 
-    try {
-        DensityBCAdapter adapter(parser("t+y"), 0, BCFunction::INFCONST);
-        FAIL() << "no exception";
-    } catch (const UbException &e) {
-        EXPECT_EQ(messageOf(e), expected);
-    }
-    try {
-        VelocityBCAdapter adapter(std::string("1"), 0, 10, std::string(""), 0, 10, std::string("t+y"), 0, 10);
-        FAIL() << "no exception";
-    } catch (const UbException &e) {
-        EXPECT_EQ(messageOf(e), expected);
-    }
+    EXPECT_TRUE(throwsWith([&] { DensityBCAdapter adapter(parser("t+y"), 0, BCFunction::INFCONST); },
+                           ubMessage(expected)));
+    EXPECT_TRUE(throwsWith(
+        [&] {
+            VelocityBCAdapter adapter(std::string("1"), 0, 10, std::string(""), 0, 10, std::string("t+y"), 0, 10);
+        },
+        ubMessage(expected)));
     // syntax error
     EXPECT_THROW(VelocityBCAdapter(true, false, false, std::string("1+"), 0, 10), UbException);
 }

@@ -8,55 +8,12 @@
 #include "BoundaryConditions/NonEqDensityBCAlgorithm.h"
 #include "BoundaryConditions/VelocityBCAlgorithm.h"
 #include "LBM/D3Q27System.h"
-#include "RecordingDistributions.h"
+#include "RuleTestHelpers.h"
 
 using namespace D3Q27System;
 
 namespace
 {
-// one boundary node in the middle of a 3x3x3 storage
-struct Node {
-    SPtr<RecordingDistributions> dist = std::make_shared<RecordingDistributions>(3, 3, 3);
-    SPtr<BoundaryConditions> bc       = std::make_shared<BoundaryConditions>();
-
-    void setUp(BCAlgorithm &alg, double collFactor, bool compressible)
-    {
-        alg.setNodeIndex(1, 1, 1);
-        alg.setBcPointer(bc);
-        alg.addDistributions(dist);
-        alg.setCollFactor(collFactor);
-        alg.setCompressible(compressible);
-        alg.setBcArray(std::make_shared<BCArray3D>(3, 3, 3, BCArray3D::FLUID));
-        dist->load();
-    }
-    std::array<LBMReal, 27> &f() { return dist->post(1, 1, 1); }
-    //! every node of the storage holds the values of the middle node
-    void uniform()
-    {
-        for (size_t x3 = 0; x3 < 3; ++x3)
-            for (size_t x2 = 0; x2 < 3; ++x2)
-                for (size_t x1 = 0; x1 < 3; ++x1)
-                    dist->post(x1, x2, x3) = f();
-    }
-};
-
-void setEquilibrium(std::array<LBMReal, 27> &f, bool compressible, double drho, double vx1, double vx2, double vx3)
-{
-    if (compressible)
-        calcCompFeq(f.data(), drho, vx1, vx2, vx3);
-    else
-        calcIncompFeq(f.data(), drho, vx1, vx2, vx3);
-}
-
-void setNonEquilibrium(std::array<LBMReal, 27> &f, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> r(-0.01, 0.01);
-    setEquilibrium(f, true, 0.02, 0.05, -0.03, 0.02);
-    for (auto &v : f)
-        v += r(gen);
-}
-
 void flagAll(long long &word)
 {
     for (int d = FSTARTDIR; d <= FENDDIR; ++d)
@@ -78,7 +35,7 @@ TEST_P(VelocityAtEquilibrium, WritesEquilibriumValues)
 {
     const EquilibriumCase c = GetParam();
     const double drho = 0.01, u1 = 0.0625, u2 = -0.03125, u3 = 0.015625;
-    Node node;
+    ProbeNode node;
     setEquilibrium(node.f(), c.compressible, drho, u1, u2, u3);
     node.bc->setBoundaryVelocityX1((float)u1);
     node.bc->setBoundaryVelocityX2((float)u2);
@@ -115,7 +72,7 @@ TEST(NoSlipBCAlgorithmTest, RestEquilibriumStaysAtRest)
 {
     for (double q : { 0.1, 0.5, 1.0 }) {
         for (bool compressible : { true, false }) {
-            Node node;
+            ProbeNode node;
             setEquilibrium(node.f(), compressible, 0.02, 0, 0, 0);
             node.uniform();
             flagAll(node.bc->noSlipFlags);
@@ -138,8 +95,8 @@ TEST(NoSlipBCAlgorithmTest, HalfwayWallAveragesTheLinkPairAtAnyRate)
 {
     // q = 1: (f_d + f_inv)/2, independent of the rebuilt pre-collision value
     for (double omega : { 0.8, 1.5, 1.9 }) {
-        Node node;
-        setNonEquilibrium(node.f(), 3);
+        ProbeNode node;
+        setPerturbed(node.f(), 3);
         BoundaryConditions::setFlagBits(node.bc->noSlipFlags, TNE, 0);
         node.bc->setQ(1.0f, BSW);
         NoSlipBCAlgorithm alg;
@@ -155,8 +112,8 @@ TEST(VelocityBCAlgorithmTest, ZeroWallVelocityEqualsNoSlip)
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> qdist(0.05, 1.0);
     for (bool compressible : { true, false }) {
-        Node a, b;
-        setNonEquilibrium(a.f(), 11);
+        ProbeNode a, b;
+        setPerturbed(a.f(), 11);
         b.f() = a.f();
         flagAll(a.bc->noSlipFlags);
         flagAll(b.bc->velocityFlags);
@@ -180,8 +137,8 @@ TEST(VelocityBCAlgorithmTest, ZeroWallVelocityEqualsNoSlip)
 
 TEST(BCAlgorithmTest, OtherKindsOfFlagsWriteNothing)
 {
-    Node node;
-    setNonEquilibrium(node.f(), 5);
+    ProbeNode node;
+    setPerturbed(node.f(), 5);
     node.bc->slipFlags    = 0;
     BoundaryConditions::setFlagBits(node.bc->slipFlags, E, 0);
     BoundaryConditions::setFlagBits(node.bc->extraFlags, W, 0);
@@ -197,8 +154,8 @@ TEST(BCAlgorithmTest, OtherKindsOfFlagsWriteNothing)
 
 TEST(BCAlgorithmTest, FlagsChangedAfterSetUpAreSeen)
 {
-    Node node;
-    setNonEquilibrium(node.f(), 9);
+    ProbeNode node;
+    setPerturbed(node.f(), 9);
     NoSlipBCAlgorithm alg;
     node.setUp(alg, 1.5, true);
     alg.applyBC();
@@ -217,10 +174,10 @@ TEST(BCAlgorithmTest, BounceBackDoesNotDependOnTheCollisionFactor)
 {
     std::vector<double> first;
     for (const double omega : { 1.0, 0.8, 1.9 }) {
-        Node a, b;
-        setNonEquilibrium(a.f(), 4);
+        ProbeNode a, b;
+        setPerturbed(a.f(), 4);
         a.uniform();
-        setNonEquilibrium(b.f(), 4);
+        setPerturbed(b.f(), 4);
         b.uniform();
         flagAll(a.bc->noSlipFlags);
         flagAll(b.bc->velocityFlags);
@@ -260,10 +217,10 @@ TEST(NoSlipBCAlgorithmTest, InterpolatesWithTheNodeBehindTheBoundaryNode)
     const float q = 0.3f;
     // wall towards W: the node behind is (2, 1, 1); towards TSW: (2, 2, 0)
     for (const int code : { BCArray3D::FLUID, 0, BCArray3D::SOLID, BCArray3D::UNDEFINED }) {
-        Node node;
-        setNonEquilibrium(node.f(), 5);
-        setNonEquilibrium(node.dist->post(2, 1, 1), 6);
-        setNonEquilibrium(node.dist->post(2, 2, 0), 7);
+        ProbeNode node;
+        setPerturbed(node.f(), 5);
+        setPerturbed(node.dist->post(2, 1, 1), 6);
+        setPerturbed(node.dist->post(2, 2, 0), 7);
         for (const int towardsWall : { W, TSW }) {
             BoundaryConditions::setFlagBits(node.bc->noSlipFlags, INVDIR[towardsWall], 0);
             node.bc->setQ(q, towardsWall);
@@ -308,9 +265,9 @@ TEST(NoSlipBCAlgorithmTest, BouncesBackSimplyWhereABoundaryCutsTheLinkBehind)
                                                  &BoundaryConditions::velocityFlags,
                                                  &BoundaryConditions::densityFlags,
                                                  &BoundaryConditions::extraFlags }) {
-        Node node;
-        setNonEquilibrium(node.f(), 5);
-        setNonEquilibrium(node.dist->post(2, 1, 1), 6);
+        ProbeNode node;
+        setPerturbed(node.f(), 5);
+        setPerturbed(node.dist->post(2, 1, 1), 6);
         // wall towards W; a boundary towards E, on the link to the node behind (2, 1, 1)
         BoundaryConditions::setFlagBits(node.bc->noSlipFlags, E, 0);
         node.bc->setQ(q, W);
@@ -355,8 +312,8 @@ TEST(BCAlgorithmTest, TypesAndClones)
 TEST(NonEqDensityBCAlgorithmTest, OwnDensityKeepsThePopulations)
 {
     for (bool compressible : { true, false }) {
-        Node node;
-        setNonEquilibrium(node.f(), 13);
+        ProbeNode node;
+        setPerturbed(node.f(), 13);
         LBMReal drho, vx1, vx2, vx3;
         if (compressible)
             calcCompMacroscopicValues(node.f().data(), drho, vx1, vx2, vx3);
@@ -385,7 +342,7 @@ TEST(NonEqDensityBCAlgorithmTest, OwnDensityKeepsThePopulations)
 
 TEST(NonEqDensityBCAlgorithmTest, EquilibriumTakesThePrescribedDensity)
 {
-    Node node;
+    ProbeNode node;
     const double u1 = -0.04, u2 = 0.01, u3 = 0.02;
     setEquilibrium(node.f(), true, 0.01, u1, u2, u3);
     node.bc->setBoundaryDensity(0.03f);
@@ -413,8 +370,8 @@ TEST(NonEqDensityBCAlgorithmTest, NeighbourFromFirstFlaggedFace)
         { { NE }, 0, 0, 0, false },         { { TNE, BSW, SE }, 0, 0, 0, false },
     };
     for (const auto &c : cases) {
-        Node node;
-        setNonEquilibrium(node.f(), 17);
+        ProbeNode node;
+        setPerturbed(node.f(), 17);
         for (int d : c.flagged)
             node.bc->setDensityBoundaryFlag(d);
         NonEqDensityBCAlgorithm alg;

@@ -8,7 +8,7 @@
 #include "BoundaryConditions/BCProcessor.h"
 #include "Data/DataSet3D.h"
 #include "LBM/ILBMKernel.h"
-#include "RecordingDistributions.h"
+#include "ProbeDistributions.h"
 
 namespace
 {
@@ -107,7 +107,7 @@ TEST(BCProcessorTest, ListsRunInOrderOfAddition)
 TEST(BCProcessorTest, CloneForAKernelStartsEmptyWithFluidArray)
 {
     std::vector<std::string> log;
-    auto kernel = std::make_shared<DataSetKernel>(std::make_shared<RecordingDistributions>(4, 5, 6));
+    auto kernel = std::make_shared<DataSetKernel>(std::make_shared<ProbeDistributions>(4, 5, 6));
     BCProcessor prototype;
     prototype.addBC(std::make_shared<LoggingBCAlgorithm>("post", false, log));
     prototype.setBCArray(std::make_shared<BCArray3D>(1, 1, 1, BCArray3D::SOLID));

@@ -4,16 +4,7 @@
 
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "LBM/D3Q27System.h"
-
-namespace
-{
-std::string messageOf(const UbException &e)
-{
-    // last field of the first caller record
-    const std::string info = e.getInfo().front();
-    return info.substr(info.rfind(", ") + 2);
-}
-} // namespace
+#include "support/ThrownMessage.h"
 
 TEST(BoundaryConditionsTest, NewRecordHasNothing)
 {
@@ -58,12 +49,7 @@ TEST(BoundaryConditionsTest, OptionThreeIsRefusedAndWordKept)
     long long word = 0;
     BoundaryConditions::setFlagBits(word, 4, 1);
     const long long before = word;
-    try {
-        BoundaryConditions::setFlagBits(word, 4, 3);
-        FAIL() << "no exception";
-    } catch (const UbException &e) {
-        EXPECT_EQ(messageOf(e), "error: option > 2");
-    }
+    EXPECT_TRUE(throwsWith([&] { BoundaryConditions::setFlagBits(word, 4, 3); }, ubMessage("error: option > 2")));
     EXPECT_EQ(word, before);
 }
 
@@ -124,11 +110,6 @@ TEST(BoundaryConditionsTest, BoundaryVelocityOverAllDirections)
         EXPECT_EQ(bx.getBoundaryVelocity(d), 0.0f);
 
     for (int d : { 26, -1 }) {
-        try {
-            bc.getBoundaryVelocity(d);
-            FAIL() << "no exception for " << d;
-        } catch (const UbException &e) {
-            EXPECT_EQ(messageOf(e), "unknown error");
-        }
+        EXPECT_TRUE(throwsWith([&] { bc.getBoundaryVelocity(d); }, ubMessage("unknown error")));
     }
 }

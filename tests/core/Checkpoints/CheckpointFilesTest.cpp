@@ -11,6 +11,7 @@
 #include "CheckpointTestHelpers.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
+#include "support/ThrownMessage.h"
 
 namespace fs = std::filesystem;
 
@@ -19,16 +20,6 @@ namespace
 const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
 const int step = 7;
 
-//! Runs f on every process and returns the message of the UbException it throws ("" for none).
-std::string thrownMessage(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const UbException &e) {
-        return e.what();
-    }
-    return "";
-}
 
 //! Number of doubles of a block of 2x2x2 nodes: two arrays of 13x5x5x5 and the rest array 4x4x4.
 const size_t distributionCount = 2 * 13 * 5 * 5 * 5 + 4 * 4 * 4;

@@ -12,6 +12,7 @@
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
+#include "support/ThrownMessage.h"
 
 namespace fs = std::filesystem;
 
@@ -82,16 +83,6 @@ int ownedInTotal(const Grid3D &grid)
     return all;
 }
 
-//! every rank's message, or "" when it didn't throw
-std::string thrownBy(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const UbException &e) {
-        return e.what();
-    }
-    return "";
-}
 
 void writeTen(const std::string &dir, int flags)
 {
@@ -227,7 +218,7 @@ TEST(MigrationBECheckpoint, MissingPrototypeOrViscosityIsRefusedBeforeTheGridCha
         if (c.kernel) cp->setLBMKernel(prototypeKernel());
         if (c.processor) cp->setBCProcessor(std::make_shared<BCProcessor>());
         cp->setNu(c.nu);
-        EXPECT_NE(thrownBy([&] { cp->restart(step); }).find(c.message), std::string::npos) << c.message;
+        EXPECT_NE(thrownMessage([&] { cp->restart(step); }).find(c.message), std::string::npos) << c.message;
         std::vector<SPtr<Block3D>> after;
         grid->getBlocks(0, after);
         EXPECT_EQ(after, before) << c.message;
@@ -243,7 +234,7 @@ TEST(MigrationBECheckpoint, CheckpointOfAnotherVariantIsRefused)
 
     std::vector<SPtr<Block3D>> before;
     grid->getBlocks(0, before);
-    const std::string message = thrownBy([&] { beCoProcessor(grid, dir)->restart(10); });
+    const std::string message = thrownMessage([&] { beCoProcessor(grid, dir)->restart(10); });
     EXPECT_NE(message.find("holds no checkpoint of MPIIOMigrationBECoProcessor"), std::string::npos) << message;
     std::vector<SPtr<Block3D>> after;
     grid->getBlocks(0, after);
@@ -256,7 +247,7 @@ TEST(MigrationBECheckpoint, CheckpointOfAnotherVariantIsRefused)
     auto cp            = makeCoProcessor(other, own);
     cp->setLBMKernel(prototypeKernel());
     cp->setBCProcessor(std::make_shared<BCProcessor>());
-    EXPECT_NE(thrownBy([&] { cp->restart(step); }), "");
+    EXPECT_NE(thrownMessage([&] { cp->restart(step); }), "");
 }
 
 //! A damaged file that only some processes notice ends the restart on every process.
@@ -310,7 +301,7 @@ TEST(MigrationBECheckpoint, DamagedFilesAreRefusedOnEveryProcess)
         if (worldRank() == 0) c.damage(stepDir(dir, step));
         MPI_Barrier(MPI_COMM_WORLD);
         SPtr<Grid3D> grid         = std::make_shared<Grid3D>(MPICommunicator::getInstance());
-        const std::string message = thrownBy([&] { beCoProcessor(grid, dir)->restart(step); });
+        const std::string message = thrownMessage([&] { beCoProcessor(grid, dir)->restart(step); });
         EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
     }
 }
@@ -330,7 +321,7 @@ TEST(MigrationBECheckpoint, InterruptedCheckpointLeavesThePreviousOneRestartable
     SPtr<Grid3D> grid = std::make_shared<Grid3D>(MPICommunicator::getInstance());
     auto cp           = beCoProcessor(grid, dir);
     ASSERT_EQ(cp->readCpTimeStep(), step);
-    EXPECT_EQ(thrownBy([&] { cp->restart(cp->readCpTimeStep()); }), "");
+    EXPECT_EQ(thrownMessage([&] { cp->restart(cp->readCpTimeStep()); }), "");
     EXPECT_EQ(ownedInTotal(*grid), blockCount);
 
     // the next checkpoint replaces the leftovers
@@ -378,7 +369,7 @@ TEST(MigrationBECheckpoint, ExchangeSendsOneMessageOfWholeUnitsToEveryPeer)
     std::vector<double> two(6, 0.0);
     std::vector<std::vector<double>> none((size_t)P, std::vector<double>(1, 0.0));
     const std::string message =
-        thrownBy([&] { cp->blocksExchange(81, r == P - 1 ? 20 : 0, r == P - 1 ? 22 : 2, 3, two, none); });
+        thrownMessage([&] { cp->blocksExchange(81, r == P - 1 ? 20 : 0, r == P - 1 ? 22 : 2, 3, two, none); });
     EXPECT_NE(message.find("null block pointer"), std::string::npos) << message;
     if (r == 0) fs::remove_all("be_exchange_unused");
 }

@@ -12,6 +12,7 @@
 #include "BoundaryConditions/VelocityBCAdapter.h"
 #include "BoundaryConditions/VelocityBCAlgorithm.h"
 #include "CheckpointTestHelpers.h"
+#include "support/FlowCase.h"
 #include "Grid/BasicCalculator.h"
 #include "Interactors/D3Q27Interactor.h"
 #include "Interactors/InteractorsHelper.h"
@@ -77,33 +78,20 @@ struct PipeFlow
     void freshStart()
     {
         const double h1 = length[1] / 2.0, h2 = length[2] / 2.0, L = 4.0;
-        grid->setDeltaX(1.0);
-        grid->setBlockNX(4, 4, 4);
-        grid->setPeriodicX2(true);
-        GenBlocksGridVisitor genBlocks(std::make_shared<GbCuboid3D>(0.0, -h1, -h2, length[0], h1, h2));
-        grid->accept(genBlocks);
-
-        auto pipe    = std::make_shared<GbCylinder3D>(-2.0, 0.0, 0.0, length[0] + 2.0, 0.0, 0.0, h1);
-        auto inflow  = std::make_shared<GbCuboid3D>(-L, -h1 - L, -h2 - L, 0.0, h1 + L, h2 + L);
-        auto outflow = std::make_shared<GbCuboid3D>(length[0], -h1 - L, -h2 - L, length[0] + L, h1 + L, h2 + L);
-        auto pipeInt = std::make_shared<D3Q27Interactor>(pipe, grid, noSlip, Interactor3D::INVERSESOLID);
-        auto inInt   = std::make_shared<D3Q27Interactor>(inflow, grid, velocity, Interactor3D::SOLID);
-        auto outInt  = std::make_shared<D3Q27Interactor>(outflow, grid, density, Interactor3D::SOLID);
-
-        SPtr<Grid3DVisitor> metis = std::make_shared<MetisPartitioningGridVisitor>(
-            comm, MetisPartitioningGridVisitor::LevelBased, D3Q27System::B, MetisPartitioner::KWAY, false, 0);
-        InteractorsHelper helper(grid, metis, true);
-        helper.addInteractor(pipeInt);
-        helper.addInteractor(inInt);
-        helper.addInteractor(outInt);
-        helper.selectBlocks();
-
-        SetKernelBlockVisitor kernelVisitor(kernel, nuLB, 1e12, 1e6);
-        grid->accept(kernelVisitor);
-        helper.setBC();
-        grid->accept(*bcVisitor);
         InitDistributionsBlockVisitor init;
-        grid->accept(init);
+        flow_case::build(
+            grid, { 1.0, 4, { false, true, false }, std::make_shared<GbCuboid3D>(0.0, -h1, -h2, length[0], h1, h2) },
+            [&] {
+                auto pipe    = std::make_shared<GbCylinder3D>(-2.0, 0.0, 0.0, length[0] + 2.0, 0.0, 0.0, h1);
+                auto inflow  = std::make_shared<GbCuboid3D>(-L, -h1 - L, -h2 - L, 0.0, h1 + L, h2 + L);
+                auto outflow = std::make_shared<GbCuboid3D>(length[0], -h1 - L, -h2 - L, length[0] + L, h1 + L, h2 + L);
+                return std::vector<SPtr<D3Q27Interactor>>{
+                    std::make_shared<D3Q27Interactor>(pipe, grid, noSlip, Interactor3D::INVERSESOLID),
+                    std::make_shared<D3Q27Interactor>(inflow, grid, velocity, Interactor3D::SOLID),
+                    std::make_shared<D3Q27Interactor>(outflow, grid, density, Interactor3D::SOLID)
+                };
+            },
+            kernel, nuLB, *bcVisitor, init);
     }
 
     void run(int lastStep, SPtr<CoProcessor> coProcessor)

@@ -10,6 +10,7 @@
 #include "RefinedChannel.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
+#include "support/ThrownMessage.h"
 
 namespace fs = std::filesystem;
 using refined_channel::averages;
@@ -23,17 +24,6 @@ const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
 const int s = 10, N = 20;
 
 
-//! message of what f throws on this process, empty when nothing
-template <class F>
-std::string thrown(F &&f)
-{
-    try {
-        f();
-    } catch (const UbException &e) {
-        return e.what();
-    }
-    return "";
-}
 } // namespace
 
 TEST(MPIIORestartCoProcessor, RestartOfARefinedChannelContinuesBitForBit)
@@ -262,7 +252,7 @@ TEST(MPIIORestartCoProcessor, DisagreeingBlocksAreRefusedOnEveryProcess)
         if (worldRank() == (c.acrossProcesses ? 1 : 0))
             for (size_t i = c.acrossProcesses ? 0 : 1; i < own.size(); i++)
                 own[i]->getKernel()->getDataSet()->setAverageDensityArray(SPtr<AverageValuesArray3D>());
-        const std::string message = thrown([&] { perProcess(grid, dir)->process(10.0); });
+        const std::string message = thrownMessage([&] { perProcess(grid, dir)->process(10.0); });
         EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
         MPI_Barrier(MPI_COMM_WORLD);
         EXPECT_FALSE(fs::exists(stepDir(dir, 10))) << c.name;
@@ -322,7 +312,7 @@ TEST(MPIIORestartCoProcessor, DamagedFilesAreRefusedOnEveryProcess)
         }
         MPI_Barrier(MPI_COMM_WORLD);
         Channel ch;
-        const std::string message = thrown([&] { ch.checkpoints(dir, 6)->restart(6); });
+        const std::string message = thrownMessage([&] { ch.checkpoints(dir, 6)->restart(6); });
         EXPECT_NE(message.find(d.message), std::string::npos) << d.file << ": " << message;
     }
 }

@@ -179,7 +179,7 @@ struct TwoLevels {
         SetKernelBlockVisitor setKernel(kernel, 0.1, 1e12, 0.0);
         grid->accept(setKernel);
         bool connected = false;
-        channel_run::run(grid, connected, 0.1, 0, {});
+        flow_case::run(grid, connected, 0.1, 0, {});
     }
     std::vector<SPtr<Block3D>> blocks(int level) const
     {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BoundaryConditions/BCProcessor.h"
-#include "ChannelRun.h"
+#include "support/FlowCase.h"
 #include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
 #include "BoundaryConditions/VelocityBCAdapter.h"
@@ -130,34 +130,23 @@ struct Channel {
 
     void freshStart(const std::string &disturbance = "")
     {
-        grid->setDeltaX(setup.dx);
-        grid->setBlockNX(8, 8, 8);
-        grid->setPeriodicX1(true);
-        grid->setPeriodicX2(setup.normal != 1);
-        grid->setPeriodicX3(setup.normal != 2);
         std::vector<double> d = box(0.0, H);
         for (int k : { 0, 1, 2 })
             if (k != setup.normal) d[k] = 0.0, d[k + 3] = wallNodes * setup.dx;
-        GenBlocksGridVisitor genBlocks(std::make_shared<GbCuboid3D>(d[0], d[1], d[2], d[3], d[4], d[5]));
-        grid->accept(genBlocks);
-        SPtr<Grid3DVisitor> metis = std::make_shared<MetisPartitioningGridVisitor>(
-            comm(), MetisPartitioningGridVisitor::LevelBased, D3Q27System::B, MetisPartitioner::KWAY, false, 0);
-        makeWalls();
-        InteractorsHelper helper(grid, metis, true);
-        helper.addInteractor(lower);
-        helper.addInteractor(upper);
-        helper.selectBlocks();
-        SetKernelBlockVisitor kernelVisitor(kernel, setup.nu, 1e12, 1e6);
-        grid->accept(kernelVisitor);
-        helper.setBC();
-        grid->accept(*bcVisitor);
         const std::string y = setup.normal == 1 ? "x2" : "x3";
         InitDistributionsBlockVisitor init;
         const std::string u = profile(y, disturbance);
         if (setup.t[0] != 0.0) init.setVx1(std::to_string(setup.t[0]) + "*(" + u + ")");
         if (setup.t[1] != 0.0) init.setVx2(std::to_string(setup.t[1]) + "*(" + u + ")");
         if (setup.t[2] != 0.0) init.setVx3(std::to_string(setup.t[2]) + "*(" + u + ")");
-        grid->accept(init);
+        flow_case::build(grid,
+                         { setup.dx, 8, { true, setup.normal != 1, setup.normal != 2 },
+                           std::make_shared<GbCuboid3D>(d[0], d[1], d[2], d[3], d[4], d[5]) },
+                         [&] {
+                             makeWalls();
+                             return std::vector<SPtr<D3Q27Interactor>>{ lower, upper };
+                         },
+                         kernel, setup.nu, *bcVisitor, init);
     }
 
     void makeWalls()
@@ -183,7 +172,7 @@ struct Channel {
 
     SPtr<MPIIOMigrationCoProcessor> checkpoints(const std::string &path, double step)
     {
-        return channel_run::checkpoints(grid, kernel, bcProcessor, path, step);
+        return flow_case::checkpoints(grid, kernel, bcProcessor, path, step);
     }
 
     void restart(const std::string &path, int step)
@@ -196,9 +185,9 @@ struct Channel {
 
     void run(int lastStep, const std::vector<SPtr<CoProcessor>> &coProcessors)
     {
-        channel_run::run(grid, connected, setup.nu, lastStep, coProcessors);
+        flow_case::run(grid, connected, setup.nu, lastStep, coProcessors);
     }
 
-    std::vector<SPtr<Block3D>> ownBlocks() const { return channel_run::ownBlocks(*grid); }
+    std::vector<SPtr<Block3D>> ownBlocks() const { return flow_case::ownBlocks(*grid); }
 };
 } // namespace stats_test

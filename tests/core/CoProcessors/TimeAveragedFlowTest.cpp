@@ -39,7 +39,7 @@
 #include "numerics/geometry3d/GbCuboid3D.h"
 
 #include "../../basics/writer/VtkRead.h"
-#include "ChannelRun.h"
+#include "support/FlowCase.h"
 #include "TimeAveragedTestFiles.h"
 
 namespace fs = std::filesystem;
@@ -82,40 +82,32 @@ struct Channel {
 
     void freshStart(const std::string &vx1)
     {
-        grid->setDeltaX(1.0);
-        grid->setBlockNX(4, 4, 4);
-        grid->setPeriodicX1(true);
-        grid->setPeriodicX2(true);
-        GenBlocksGridVisitor genBlocks(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 12.0, 4.0, H));
-        grid->accept(genBlocks);
-        auto lower = std::make_shared<GbCuboid3D>(-4.0, -4.0, -4.0, 16.0, 8.0, 0.0);
-        auto upper = std::make_shared<GbCuboid3D>(-4.0, -4.0, H, 16.0, 8.0, H + 4.0);
-        SPtr<Grid3DVisitor> metis = std::make_shared<MetisPartitioningGridVisitor>(
-            comm(), MetisPartitioningGridVisitor::LevelBased, D3Q27System::B, MetisPartitioner::KWAY, false, 0);
-        InteractorsHelper helper(grid, metis, true);
-        helper.addInteractor(std::make_shared<D3Q27Interactor>(lower, grid, noSlip, Interactor3D::SOLID));
-        helper.addInteractor(std::make_shared<D3Q27Interactor>(upper, grid, noSlip, Interactor3D::SOLID));
-        helper.selectBlocks();
-        SetKernelBlockVisitor kernelVisitor(kernel, nuLB, 1e12, 1e6);
-        grid->accept(kernelVisitor);
-        helper.setBC();
-        grid->accept(*bcVisitor);
         InitDistributionsBlockVisitor init;
         init.setVx1(vx1);
-        grid->accept(init);
+        flow_case::build(
+            grid, { 1.0, 4, { true, true, false }, std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 12.0, 4.0, H) },
+            [&] {
+                auto lower = std::make_shared<GbCuboid3D>(-4.0, -4.0, -4.0, 16.0, 8.0, 0.0);
+                auto upper = std::make_shared<GbCuboid3D>(-4.0, -4.0, H, 16.0, 8.0, H + 4.0);
+                return std::vector<SPtr<D3Q27Interactor>>{
+                    std::make_shared<D3Q27Interactor>(lower, grid, noSlip, Interactor3D::SOLID),
+                    std::make_shared<D3Q27Interactor>(upper, grid, noSlip, Interactor3D::SOLID)
+                };
+            },
+            kernel, nuLB, *bcVisitor, init);
     }
 
     SPtr<MPIIOMigrationCoProcessor> checkpoints(const std::string &path, double step)
     {
-        return channel_run::checkpoints(grid, kernel, bcProcessor, path, step);
+        return flow_case::checkpoints(grid, kernel, bcProcessor, path, step);
     }
 
     void run(int lastStep, const std::vector<SPtr<CoProcessor>> &coProcessors)
     {
-        channel_run::run(grid, connected, nuLB, lastStep, coProcessors);
+        flow_case::run(grid, connected, nuLB, lastStep, coProcessors);
     }
 
-    std::vector<SPtr<Block3D>> ownBlocks() const { return channel_run::ownBlocks(*grid); }
+    std::vector<SPtr<Block3D>> ownBlocks() const { return flow_case::ownBlocks(*grid); }
 };
 
 const std::string parabola = std::to_string(force / (2.0 * nuLB)) + "*x3*(" + std::to_string(H) + "-x3)";

@@ -14,6 +14,7 @@
 #include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
 #include "TestConnector.h"
+#include "support/ThrownMessage.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbScheduler.h"
 
@@ -305,23 +306,22 @@ TEST(CalculatorTest, everyPrepareOfAPassComesBeforeAnySend)
                                                       r0, r1, r2, r0, r1, r2, i01 })); // substep 4, start level 0
 }
 
-TEST(CalculatorDeathTest, aThrowingKernelEndsTheRunWithTheBlockInTheLog)
+// With one process the error reaches the caller; with several it ends the job (CalculatorAbortMpiTest).
+TEST(CalculatorTest, aThrowingKernelReachesTheCallerOfAOneProcessRun)
 {
     CalculatorFixture f;
     f.addBlock(0, 7);
     f.grid->setTimeStep(5.0);
     BasicCalculator calculator(f.grid, never(), 10);
-    EXPECT_EXIT(calculator.calculate(), ::testing::ExitedWithCode(1),
-                "mass check failed[^\n]*\n.*Block3D\\[\\(x1,x2,x3,level\\), \\(0, 0, 0, 0\\), id=[0-9]+, active=1, "
-                "bundle=0, rank=0\\] connectors: step = 7");
+    EXPECT_TRUE(throwsWith([&] { calculator.calculate(); }, ubMessage("mass check failed")));
 }
 
-TEST(CalculatorDeathTest, aThrowingBoundaryConditionEndsTheRun)
+TEST(CalculatorTest, aThrowingBoundaryConditionReachesTheCallerOfAOneProcessRun)
 {
     CalculatorFixture f;
     f.addBlock(0, -1, true);
     BasicCalculator calculator(f.grid, never(), 3);
-    EXPECT_EXIT(calculator.calculate(), ::testing::ExitedWithCode(1), "ERROR   : boundary failed");
+    EXPECT_EQ(thrownMessage([&] { calculator.calculate(); }), "boundary failed");
 }
 
 namespace
@@ -334,20 +334,22 @@ public:
 };
 } // namespace
 
-TEST(CalculatorDeathTest, aThrowingLocalConnectorEndsTheRun)
+TEST(CalculatorTest, aThrowingLocalConnectorReachesTheCallerOfAOneProcessRun)
 {
     CalculatorFixture f;
     f.addBlock(0);
     f.blocks[0]->setConnector(std::make_shared<FailingConnector>());
     BasicCalculator calculator(f.grid, never(), 3);
-    EXPECT_EXIT(calculator.calculate(), ::testing::ExitedWithCode(1), "copy failed");
+    EXPECT_TRUE(throwsWith([&] { calculator.calculate(); }, ubMessage("copy failed")));
 }
 
-TEST(CalculatorDeathTest, aThrowingCoProcessorEndsTheRunWithTheStep)
+TEST(CalculatorTest, aThrowingCoProcessorReachesTheCallerOfAOneProcessRun)
 {
     CalculatorFixture f;
     f.addBlock(0);
     BasicCalculator calculator(f.grid, never(), 5);
     calculator.addCoProcessor(std::make_shared<RecordingCoProcessor>("co", &f.log, 4));
-    EXPECT_EXIT(calculator.calculate(), ::testing::ExitedWithCode(1), "co-processor failed(.|\n)*ERROR   :  step = 4");
+    EXPECT_TRUE(throwsWith([&] { calculator.calculate(); }, ubMessage("co-processor failed")));
+    // the steps before the failing one ran to their end
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "co 3"), 1);
 }

@@ -16,35 +16,24 @@
 #include "Grid/Grid3D.h"
 #include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
-#include "PeriodicGhostLayerConnector.h"
-#include "basics/utilities/UbScheduler.h"
+#include "support/FlowBlock.h"
 
 //! Channel of H nodes between walls half a spacing beyond the first and last node row in x2,
-//! periodic in x1 and x3 through the ghost-layer helper, on one block with the kernel cloned from
-//! a configured prototype (collision factor, forcing); the upper wall may move along x1.
+//! periodic in x1 and x3, on one flow block with the kernel cloned from a configured prototype
+//! (collision factor, forcing); the upper wall may move along x1.
 struct Channel {
     static const int H  = 16;
     static const int NX = 4;
-    SPtr<Grid3D> grid = std::make_shared<Grid3D>();
-    SPtr<Block3D> block = std::make_shared<Block3D>(0, 0, 0, 0);
+    FlowBlock flow;
     SPtr<LBMKernel> kernel;
     SPtr<DistributionArray3D> f;
 
     Channel(SPtr<LBMKernel> prototype, double wallVelocityX1)
+        : flow(NX, H, NX, withOwnProcessor(prototype),
+               { D3Q27System::E, D3Q27System::W, D3Q27System::T, D3Q27System::B, D3Q27System::TE, D3Q27System::BW,
+                 D3Q27System::BE, D3Q27System::TW }),
+          kernel(flow.kernel), f(flow.f)
     {
-        grid->setNX1(1);
-        grid->setNX2(1);
-        grid->setNX3(1);
-        grid->setBlockNX(NX, H, NX);
-        grid->addBlock(block);
-
-        prototype->setNX({ { NX, H, NX } });
-        prototype->setBCProcessor(std::make_shared<BCProcessor>());
-        prototype->setBlock(block);
-        kernel = prototype->clone();
-        kernel->setBlock(block);
-        block->setKernel(kernel);
-        f = kernel->getDataSet()->getFdistributions();
         const LBMReal rest[27] = {};
         for (size_t x3 = 0; x3 < f->getNX3(); x3++)
             for (size_t x2 = 0; x2 < f->getNX2(); x2++)
@@ -52,10 +41,12 @@ struct Channel {
 
         addWall(1, -1, 0.0);
         addWall(H, +1, wallVelocityX1);
+    }
 
-        for (int dir : { D3Q27System::E, D3Q27System::W, D3Q27System::T, D3Q27System::B, D3Q27System::TE,
-                         D3Q27System::BW, D3Q27System::BE, D3Q27System::TW })
-            block->setConnector(std::make_shared<PeriodicGhostLayerConnector>(block, dir));
+    static SPtr<LBMKernel> withOwnProcessor(SPtr<LBMKernel> prototype)
+    {
+        prototype->setBCProcessor(std::make_shared<BCProcessor>());
+        return prototype;
     }
 
     //! boundary conditions at every node of row x2 for the links that cross the wall on side dx2
@@ -92,11 +83,7 @@ struct Channel {
             }
     }
 
-    void run(int steps)
-    {
-        BasicCalculator calculator(grid, std::make_shared<UbScheduler>(1e9, 1e9), steps);
-        calculator.calculate();
-    }
+    void run(int steps) { flow.run(steps); }
 
     //! x1 velocity of every node row (with half the body force), at every node of the row alike
     std::vector<double> velocityProfile(double forceX1)

@@ -12,6 +12,7 @@
 #include "Interactors/Interactor3D.h"
 #include "basics/utilities/UbException.h"
 #include "numerics/geometry3d/CoordinateTransformation3D.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -49,25 +50,8 @@ SPtr<Grid3D> makeGrid(int nx1, int nx2, int nx3, bool periodicX1 = false)
     return grid;
 }
 
-//! The first caller record of the exception thrown by f ("file, line, function, message").
-template <class F>
-std::string thrownRecord(F f)
-{
-    try {
-        f();
-    } catch (const UbException &e) {
-        return e.getInfo().front();
-    }
-    return "nothing thrown";
-}
 
-bool endsWith(const std::string &text, const std::string &tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-#define EXPECT_THROWS_MESSAGE(statement, msg) \
-    EXPECT_PRED2(endsWith, thrownRecord([&] { statement; }), std::string(", ") + (msg))
+#define EXPECT_THROWS_MESSAGE(statement, msg) EXPECT_TRUE(throwsWith([&] { statement; }, ubMessage(msg)))
 } // namespace
 
 //////////////////////////////////////////////////////////////////////////

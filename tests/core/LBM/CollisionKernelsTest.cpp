@@ -192,10 +192,10 @@ TEST(CollisionKernels, CalculateRefusesAMissingProcessorOrDataSet)
       SCOPED_TRACE(nameOf(k));
       KernelBlock b(prototypeOf(k, 1.6), { 2, 2, 2 });
       b.kernel->setBCProcessor(SPtr<BCProcessor>());
-      EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("BCProcessor is not exist!"), std::string::npos);
+      EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("BCProcessor is not exist!"), std::string::npos);
       KernelBlock c(prototypeOf(k, 1.6), { 2, 2, 2 });
       c.kernel->setDataSet(SPtr<DataSet3D>());
-      EXPECT_NE(messageOf([&] { c.kernel->calculate(0); }).find("DataSet is not exist!"), std::string::npos);
+      EXPECT_NE(thrownMessage([&] { c.kernel->calculate(0); }).find("DataSet is not exist!"), std::string::npos);
    }
 }
 
@@ -262,7 +262,7 @@ TEST(CollisionKernels, MassDefectIsReportedEvenWhenNaN)
          KernelBlock b(proto, { 4, 4, 5 });
          perturb(b, 5);
          b.f->setDistributionForDirection(bad, 2, 3, 4, NE);
-         const std::string msg = messageOf([&] { b.kernel->calculate(7); });
+         const std::string msg = thrownMessage([&] { b.kernel->calculate(7); });
          EXPECT_NE(msg.find(" rho is not correct for node 2,3,4 in " + block->toString() + " step = 7"),
                    std::string::npos)
              << nameOf(k) << ": " << msg;
@@ -306,11 +306,11 @@ TEST(CollisionKernels, DefaultRatesAreStable)
             return dev;
          };
          const double start = deviation();
-         EXPECT_EQ(messageOf([&] {
+         EXPECT_EQ(thrownMessage([&] {
                       for (int t = 0; t < 1000; ++t)
                          b.step(t);
                    }),
-                   "no exception")
+                   "")
              << nameOf(k) << " omega=" << omega;
          EXPECT_LT(deviation(), 0.1 * start) << nameOf(k) << " omega=" << omega;
       }
@@ -361,7 +361,7 @@ TEST(CollisionKernels, ForcingExpressionErrorsCarryTheParserMessage)
 {
    for (KernelKind k : forcingKinds) {
       SPtr<LBMKernel> proto = prototypeOf(k, 1.2);
-      const std::string msg = messageOf([&] { proto->setForcingX1("1e-5*y"); });
+      const std::string msg = thrownMessage([&] { proto->setForcingX1("1e-5*y"); });
       EXPECT_NE(msg.find("Unexpected token \"y\""), std::string::npos) << msg;
    }
 }
@@ -425,7 +425,7 @@ TEST(SpongeLayer, FactorsRiseFromTheFaceToTheInnerEdge)
       EXPECT_EQ(factors[dir % 2 == 0 ? n * blocks - 1 : 0], 0.5) << dir;
    }
    auto proto = std::make_shared<Sponge>();
-   EXPECT_NE(messageOf([&] { proto->initRelaxFactor(6, L, dx, SP); }).find("unknown dir"), std::string::npos);
+   EXPECT_NE(thrownMessage([&] { proto->initRelaxFactor(6, L, dx, SP); }).find("unknown dir"), std::string::npos);
    // without a layer (length 0) every factor is 1; beyond the face 0.5
    EXPECT_EQ(Sponge::factorAtDistance(0.0, 0.0), 1.0);
    EXPECT_EQ(Sponge::factorAtDistance(-3.0, 0.0), 1.0);
@@ -438,14 +438,14 @@ TEST(SpongeLayer, RefusesToRunWithoutItsFactors)
       auto proto = std::static_pointer_cast<Sponge>(prototypeOf(SPONGE, 1.5));
       proto->setWithSpongeLayer(false);
       KernelBlock b(proto, { 4, 4, 4 });
-      EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("Sponge layer isn't initialized!"),
+      EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("Sponge layer isn't initialized!"),
                 std::string::npos);
    }
    // a data set taken over from a kernel of another kind holds no factors
    KernelBlock b(prototypeOf(SPONGE, 1.5), { 4, 4, 4 });
    KernelBlock other(prototypeOf(COMPRESSIBLE, 1.5), { 4, 4, 4 });
    b.kernel->setDataSet(other.kernel->getDataSet());
-   EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("Sponge layer isn't initialized!"), std::string::npos);
+   EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("Sponge layer isn't initialized!"), std::string::npos);
 }
 
 //////////////////////////////////////////////////////////////////////////

@@ -162,7 +162,7 @@ std::string setUpMessage(double bulkViscosity, int level, double omega)
    proto->setNX({ 2, 2, 2 });
    proto->setCollisionFactor(omega);
    proto->setBCProcessor(std::make_shared<BCProcessor>());
-   return messageOf([&] {
+   return thrownMessage([&] {
       SPtr<LBMKernel> kernel = proto->clone();
       SPtr<DistributionArray3D> f = kernel->getDataSet()->getDistributionArray();
       LBMReal zero[27] = { 0 };
@@ -199,7 +199,7 @@ TEST(CumulantKernel, CloneDerivesBulkRateFromLevelAndRefusesNonFiniteRates)
          EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
          EXPECT_NE(msg.find("setBulkViscosity"), std::string::npos) << msg;
       } else {
-         EXPECT_EQ(msg, "no exception");
+         EXPECT_EQ(msg, "");
       }
    }
    // a collision factor set after cloning is checked when the kernel calculates
@@ -210,9 +210,9 @@ TEST(CumulantKernel, CloneDerivesBulkRateFromLevelAndRefusesNonFiniteRates)
    KernelBlock b({ 2, 2, 2 }, 1.9, proto);
    randomNearEquilibrium(b, 1);
    b.kernel->setCollisionFactor(1.0);
-   EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("relaxation rates are not finite"), std::string::npos);
+   EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("relaxation rates are not finite"), std::string::npos);
    b.kernel->setCollisionFactor(1.3);
-   EXPECT_NE(messageOf([&] { b.kernel->calculate(0); }).find("set the kernel's bulk viscosity"), std::string::npos);
+   EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("set the kernel's bulk viscosity"), std::string::npos);
 }
 
 // With the default bulk rate 1 the collision of a perturbed periodic field blows up or grows at
@@ -236,7 +236,7 @@ TEST(CumulantKernel, RefusesTheUnstableDefaultAndRunsWithTheProgramsBulkViscosit
             EXPECT_NE(msg.find("setBulkViscosity"), std::string::npos) << c.omega << ": " << msg;
             continue;
          }
-         ASSERT_EQ(msg, "no exception") << c.omega;
+         ASSERT_EQ(msg, "") << c.omega;
          auto proto = std::make_shared<Kernel>();
          auto block = std::make_shared<Block3D>(0, 0, 0, 0);
          proto->setBlock(block);
@@ -257,10 +257,10 @@ TEST(CumulantKernel, FineLevelRatesRunWithTheProgramsBulkViscosity)
       const double omega = 1.0 / (3.0 * nu0 * (1 << level) + 0.5);
       const std::string byDefault = setUpMessage(0.0, level, omega);
       if (level == 0)
-         EXPECT_EQ(byDefault, "no exception");
+         EXPECT_EQ(byDefault, "");
       else
          EXPECT_NE(byDefault.find("setBulkViscosity"), std::string::npos) << level;
-      ASSERT_EQ(setUpMessage(3700.0 * nu0, level, omega), "no exception") << level;
+      ASSERT_EQ(setUpMessage(3700.0 * nu0, level, omega), "") << level;
       auto proto = std::make_shared<Kernel>();
       auto block = std::make_shared<Block3D>(0, 0, 0, level);
       proto->setBlock(block);
@@ -280,7 +280,7 @@ TEST(CumulantKernel, CloneOfACloneKeepsTheBulkViscosity)
    proto->setBulkViscosity(3700.0 * nu);
    KernelBlock b({ 2, 2, 2 }, omega, proto);
    SPtr<Kernel> second;
-   EXPECT_EQ(messageOf([&] { second = std::dynamic_pointer_cast<Kernel>(b.kernel->clone()); }), "no exception");
+   EXPECT_EQ(thrownMessage([&] { second = std::dynamic_pointer_cast<Kernel>(b.kernel->clone()); }), "");
    ASSERT_TRUE(second);
    EXPECT_EQ(second->getBulkViscosity(), 3700.0 * nu);
 }
@@ -353,7 +353,7 @@ TEST(CumulantKernel, MassDefectIsReportedWithNodeBlockAndStep)
       KernelBlock b({ 4, 4, 5 }, 1.7, proto);
       randomNearEquilibrium(b, 5);
       b.f->setDistributionForDirection(bad, 2, 3, 4, NE);
-      const std::string msg = messageOf([&] { b.kernel->calculate(7); });
+      const std::string msg = thrownMessage([&] { b.kernel->calculate(7); });
       EXPECT_EQ(msg.find("rho="), msg.find("  - what:     ") + 14) << msg;
       EXPECT_NE(msg.find(", rho_post="), std::string::npos) << msg;
       EXPECT_NE(msg.find(" rho is not correct for node 2,3,4 in " + block->toString() + " step = 7"),
@@ -454,3 +454,82 @@ INSTANTIATE_TEST_SUITE_P(Rates, ShearWave,
                          ::testing::Values(ShearWaveCase{ 1.5, 3700.0 }, ShearWaveCase{ 1.7, 3700.0 },
                                            ShearWaveCase{ 1.9, 3700.0 }, ShearWaveCase{ 1.9, 0.0 }));
 
+
+// The block loop (groups of four nodes along x1 and the remainder one by one, baseline and
+// AVX/FMA builds) against the per-node collision followed by streaming, on a random 5x4x3 block:
+// the baseline bit for bit.
+struct BlockLoopCase
+{
+   const char* name;
+   double omega;
+   double forceX1; // 0: without forcing
+   bool baseline;  // the baseline loops forced on a machine with AVX/FMA
+};
+
+class BlockLoop : public ::testing::TestWithParam<BlockLoopCase>
+{
+protected:
+   void TearDown() override { Kernel::forceBaseline(false); }
+};
+
+TEST_P(BlockLoop, EqualsTheNodeCollisionFollowedByStreaming)
+{
+   const BlockLoopCase c = GetParam();
+   Kernel::forceBaseline(c.baseline);
+   if (!c.baseline && !Kernel::usesFMA())
+      GTEST_SKIP() << "no AVX/FMA on this machine";
+
+   const double bulkViscosity = 3700.0 * (1.0 / c.omega - 0.5) / 3.0;
+   auto block                 = std::make_shared<Block3D>(0, 0, 0, 0);
+   auto proto                 = std::make_shared<Kernel>();
+   proto->setBulkViscosity(bulkViscosity);
+   proto->setBlock(block);
+   if (c.forceX1 != 0.0) {
+      proto->setWithForcing(true);
+      proto->setForcingX1(c.forceX1);
+   }
+   KernelBlock b({ 5, 4, 3 }, c.omega, proto);
+   randomNearEquilibrium(b, 21);
+   // a solid node inside a group of four: its lane is neither collided nor written
+   const int s1 = 3, s2 = 2, s3 = 2;
+   b.bc->setSolid(s1, s2, s3);
+   const auto before = copyOf(*b.f);
+
+   b.kernel->calculate(0);
+   b.kernel->swapDistributions();
+
+   const Rates rates = Kernel::calcRates(c.omega, 1.0 / (4.5 * bulkViscosity + 0.5));
+   LBMReal pre[27], post[27], streamed[27];
+   int compared = 0;
+   for (int x3 = 1; x3 < b.NX3 - 1; ++x3)
+      for (int x2 = 1; x2 < b.NX2 - 1; ++x2)
+         for (int x1 = 1; x1 < b.NX1 - 1; ++x1) {
+            before->getDistribution(pre, x1, x2, x3);
+            const bool solid = x1 == s1 && x2 == s2 && x3 == s3;
+            if (c.forceX1 != 0.0)
+               Kernel::collide(pre, post, rates, c.forceX1, 0.0, 0.0, 1.0);
+            else
+               Kernel::collide(pre, post, rates);
+            for (int d = 0; d < 27; ++d) {
+               b.f->getDistribution(streamed, x1 + DX1[d], x2 + DX2[d], x3 + DX3[d]);
+               // the solid node's slots keep what it held: its own values, bounced back
+               const LBMReal expected = solid ? pre[d == ZERO ? ZERO : INVDIR[d]] : post[d];
+               if (c.baseline || solid)
+                  ASSERT_EQ(streamed[d], expected) << "node " << x1 << "," << x2 << "," << x3 << " direction " << d;
+               else // contracted to fused multiply-adds: the last bits differ
+                  ASSERT_NEAR(streamed[d], expected, 1e-15)
+                      << "node " << x1 << "," << x2 << "," << x3 << " direction " << d;
+               ++compared;
+            }
+         }
+   EXPECT_EQ(compared, 5 * 4 * 3 * 27);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CumulantKernel, BlockLoop,
+    ::testing::Values(BlockLoopCase{ "rate08", 0.8, 0.0, false }, BlockLoopCase{ "rate08baseline", 0.8, 0.0, true },
+                      BlockLoopCase{ "rate17", 1.7, 0.0, false }, BlockLoopCase{ "rate17baseline", 1.7, 0.0, true },
+                      BlockLoopCase{ "rate199", 1.99, 0.0, false },
+                      BlockLoopCase{ "rate199baseline", 1.99, 0.0, true },
+                      BlockLoopCase{ "forced", 1.3, 2e-5, false }, BlockLoopCase{ "forcedBaseline", 1.3, 2e-5, true }),
+    [](const ::testing::TestParamInfo<BlockLoopCase>& param) { return std::string(param.param.name); });

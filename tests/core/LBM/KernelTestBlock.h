@@ -10,6 +10,7 @@
 #include "Data/DataSet3D.h"
 #include "LBM/LBMKernel.h"
 #include "basics/utilities/UbException.h"
+#include "support/ThrownMessage.h"
 
 //! One block's kernel, cloned from a configured prototype as the kernel visitor does, with the
 //! periodic copy of the ghost layer that the connectors would do.
@@ -67,13 +68,3 @@ struct KernelTestBlock
    }
 };
 
-//! the text of the UbException the function throws, or "no exception"
-inline std::string messageOf(const std::function<void()>& fn)
-{
-   try {
-      fn();
-   } catch (const UbException& e) {
-      return e.what();
-   }
-   return "no exception";
-}

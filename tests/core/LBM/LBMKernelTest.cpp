@@ -48,7 +48,7 @@ TEST(LBMKernel, ForcingExpressionsAreCheckedBeforeTheyAreStored)
 {
    ProbeKernel k;
    for (const char* ok : { "2*x1 + x2 - x3", "x1*dt", "1e-5*nu", "nue/3", "sin(x2)" }) {
-      EXPECT_EQ(messageOf([&] { k.setForcingX1(std::string(ok)); }), "no exception") << ok;
+      EXPECT_EQ(thrownMessage([&] { k.setForcingX1(std::string(ok)); }), "") << ok;
       EXPECT_EQ(k.forcingX1().find(ok), 0u);
    }
    k.setForcingX2(std::string("x3*dt"));
@@ -58,14 +58,14 @@ TEST(LBMKernel, ForcingExpressionsAreCheckedBeforeTheyAreStored)
       const char* expr;
    };
    for (Bad b : { Bad{ "y*2" }, Bad{ "x1 + dx" }, Bad{ "(x1" } }) {
-      const std::string msg = messageOf([&] { k.setForcingX2(std::string(b.expr)); });
+      const std::string msg = thrownMessage([&] { k.setForcingX2(std::string(b.expr)); });
       EXPECT_NE(msg.find("function: "), std::string::npos) << msg;
       EXPECT_NE(msg.find(", only x1,x2,x3,dt,nu,nue are allowed as variables"), std::string::npos) << msg;
       EXPECT_EQ(k.forcingX2(), before) << b.expr;
    }
    mu::Parser p;
    p.SetExpr("z+1");
-   EXPECT_NE(messageOf([&] { k.setForcingX3(p); }), "no exception");
+   EXPECT_NE(thrownMessage([&] { k.setForcingX3(p); }), "");
    p.SetExpr("x3+1");
    k.setForcingX3(p);
    EXPECT_EQ(k.forcingX3().find("x3+1"), 0u);

@@ -6,6 +6,7 @@
 
 #include "Utilities/ConfigurationFile.h"
 #include "basics/utilities/UbException.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -18,15 +19,6 @@ std::string writeConfig(const std::string &name, const std::string &text)
     return path;
 }
 
-std::string errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const UbException &e) {
-        return e.what();
-    }
-    return "";
-}
 
 const char *config = "# a comment line\n"
                      "a=1\n"
@@ -88,20 +80,20 @@ TEST(ConfigurationFile, Messages)
 {
     ConfigurationFile cf;
     cf.load(writeConfig("msg.cfg", config));
-    EXPECT_NE(errorOf([&] { cf.getValue<int>("word"); }).find(" cannot convert \"abc\" to type <i>"), std::string::npos);
-    EXPECT_NE(errorOf([&] { cf.getValue<double>("word"); }).find(" cannot convert \"abc\" to type <d>"),
+    EXPECT_NE(thrownMessage([&] { cf.getValue<int>("word"); }).find(" cannot convert \"abc\" to type <i>"), std::string::npos);
+    EXPECT_NE(thrownMessage([&] { cf.getValue<double>("word"); }).find(" cannot convert \"abc\" to type <d>"),
               std::string::npos);
-    EXPECT_NE(errorOf([&] { cf.getValue<int>("newStart"); }).find("The parameter \"newStart\" is missing!"),
+    EXPECT_NE(thrownMessage([&] { cf.getValue<int>("newStart"); }).find("The parameter \"newStart\" is missing!"),
               std::string::npos);
-    EXPECT_NE(errorOf([&] { cf.getVector<int>("nope"); }).find("The parameter \"nope\" is missing!"),
+    EXPECT_NE(thrownMessage([&] { cf.getVector<int>("nope"); }).find("The parameter \"nope\" is missing!"),
               std::string::npos);
-    EXPECT_NE(errorOf([&] { ConfigurationFile().load("/nonexistent/x.cfg"); })
+    EXPECT_NE(thrownMessage([&] { ConfigurationFile().load("/nonexistent/x.cfg"); })
                   .find("Cannot read configuration file /nonexistent/x.cfg!"),
               std::string::npos);
 
     ConfigurationFile empty;
     empty.load(writeConfig("empty.cfg", "# nothing\n\nno pair here\n"));
-    EXPECT_NE(errorOf([&] { empty.getString("a"); }).find("is missing!"), std::string::npos);
+    EXPECT_NE(thrownMessage([&] { empty.getString("a"); }).find("is missing!"), std::string::npos);
 }
 
 // A value is taken only when its whole text converts: no silent prefix, no wrap-around, no other
@@ -133,7 +125,7 @@ TEST(ConfigurationFile, RefusesWhatDoesNotConvertWhole)
         { "bool of two words", [&] { cf.getValue<bool>("truefalse"); }, "must be true or false" },
     };
     for (const Row &row : rows)
-        EXPECT_NE(errorOf(row.query).find(row.message), std::string::npos) << row.what << ": " << errorOf(row.query);
+        EXPECT_NE(thrownMessage(row.query).find(row.message), std::string::npos) << row.what << ": " << thrownMessage(row.query);
 }
 
 TEST(ConfigurationFile, SecondLoadAddsAndOverrides)

@@ -191,8 +191,8 @@ TEST(InitDistributionsFromFileBlockVisitor, BlocksOfOtherProcessesAndInactiveBlo
 TEST(InitDistributionsFromFileBlockVisitor, RefusesUnreadableShortAndTooSmallFiles)
 {
     TempDir dir;
-    expectThrowWith([&] { InitDistributionsFromFileBlockVisitor(0.01, 0.0, dir.file("none.txt")); },
-                    "could not open file " + dir.file("none.txt"));
+    EXPECT_TRUE(throwsWith([&] { InitDistributionsFromFileBlockVisitor(0.01, 0.0, dir.file("none.txt")); },
+                    "could not open file " + dir.file("none.txt")));
 
     // counts far beyond what the file holds are refused before the field is allocated
     {
@@ -221,5 +221,5 @@ TEST(InitDistributionsFromFileBlockVisitor, RefusesUnreadableShortAndTooSmallFil
     writeFile(dir.file("small.txt"), 7, 4, 4);
     auto grid = makeGrid(std::make_shared<InitDensityLBMKernel>(), 2, 4);
     InitDistributionsFromFileBlockVisitor visitor(0.01, 0.0, dir.file("small.txt"));
-    expectThrowWith([&] { grid->accept(visitor); }, "too few for block");
+    EXPECT_TRUE(throwsWith([&] { grid->accept(visitor); }, "too few for block"));
 }

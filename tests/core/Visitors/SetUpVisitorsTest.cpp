@@ -108,8 +108,8 @@ TEST(GenBlocksGridVisitor, BlocksAddedWithX1Fastest)
 TEST(SetKernelBlockVisitor, MemoryCheckAtTheBoundary)
 {
     EXPECT_NO_THROW(SetKernelBlockVisitor(makePrototype(), 0.01, 1.0e9, 1.0e9));
-    expectThrowWith([] { SetKernelBlockVisitor(makePrototype(), 0.01, 1.0e9, 1.0e9 + 1.0); },
-                    "SetKernelBlockVisitor: Not enough memory!!!");
+    EXPECT_TRUE(throwsWith([] { SetKernelBlockVisitor(makePrototype(), 0.01, 1.0e9, 1.0e9 + 1.0); },
+                    "SetKernelBlockVisitor: Not enough memory!!!"));
 }
 
 TEST(SetKernelBlockVisitor, RateAndTimeStepPerLevelAndDistinctClones)
@@ -210,7 +210,7 @@ TEST(SetKernelBlockVisitor, MissingOldObjectsThrowWithTheBlock)
         }
         SPtr<LBMKernel> before = block->getKernel();
         SetKernelBlockVisitor v(makePrototype(), 0.01, 1.0, 0.0, c.action);
-        expectThrowWith([&] { grid->accept(v); }, c.message);
+        EXPECT_TRUE(throwsWith([&] { grid->accept(v); }, c.message));
         EXPECT_EQ(block->getKernel(), before);
     }
 }
@@ -350,11 +350,11 @@ TEST(InitDistributionsBlockVisitor, RejectedExpressionIsNotStored)
 
     InitDistributionsBlockVisitor init;
     init.setVx1(0.03);
-    expectThrowWith([&] { init.setVx1(std::string("x4*2")); }, "only x1,x2,x3 are allowed as variables");
-    expectThrowWith([&] { init.setVx1(std::string("sin(")); }, "only x1,x2,x3 are allowed as variables");
+    EXPECT_TRUE(throwsWith([&] { init.setVx1(std::string("x4*2")); }, "only x1,x2,x3 are allowed as variables"));
+    EXPECT_TRUE(throwsWith([&] { init.setVx1(std::string("sin(")); }, "only x1,x2,x3 are allowed as variables"));
     mu::Parser bad;
     bad.SetExpr("t+1");
-    expectThrowWith([&] { init.setVx1(bad); }, "function: t+1");
+    EXPECT_TRUE(throwsWith([&] { init.setVx1(bad); }, "function: t+1"));
     grid->accept(init);
 
     SPtr<DistributionArray3D> f = grid->getBlock(0, 0, 0, 0)->getKernel()->getDataSet()->getFdistributions();
@@ -379,5 +379,5 @@ TEST(InitDistributionsBlockVisitor, SkipsForeignAndInactiveBlocksAndRefusesMissi
     EXPECT_DOUBLE_EQ(f0->getDistributionInvForDirection(2, 2, 2, E), 0.0);
 
     grid->getBlock(0, 0, 0, 0)->deleteKernel();
-    expectThrowWith([&] { grid->accept(init); }, "The LBM kernel isn't exist in block: Block3D[");
+    EXPECT_TRUE(throwsWith([&] { grid->accept(init); }, "The LBM kernel isn't exist in block: Block3D["));
 }

@@ -8,6 +8,7 @@
 #include "GeometryTestHelpers.h"
 #include "basics/utilities/UbMath.h"
 #include "numerics/geometry3d/CoordinateTransformation3D.h"
+#include "support/ThrownMessage.h"
 
 static void expectForward(const CoordinateTransformation3D& t, const double w[3], const double g[3], double tol)
 {
@@ -84,13 +85,13 @@ TEST(CoordinateTransformation3D, RoundTrips)
 
 TEST(CoordinateTransformation3D, RefusesZeroDelta)
 {
-    EXPECT_TRUE(throwsUb([] { CoordinateTransformation3D t(0, 0, 0, 1, 1e-12, 1); },
-                         "error: at least one delta==0.0"));
-    EXPECT_TRUE(throwsUb([] { CoordinateTransformation3D t(0, 0, 0, 0.0, 1, 1, 0, 0, 0); },
-                         "error: at least one delta==0.0"));
+    EXPECT_TRUE(throwsWith([] { CoordinateTransformation3D t(0, 0, 0, 1, 1e-12, 1); },
+                         ubMessage("error: at least one delta==0.0")));
+    EXPECT_TRUE(throwsWith([] { CoordinateTransformation3D t(0, 0, 0, 0.0, 1, 1, 0, 0, 0); },
+                         ubMessage("error: at least one delta==0.0")));
     CoordinateTransformation3D t(1, 2, 3, 4, 5, 6);
-    EXPECT_TRUE(throwsUb([&] { t.setTransformationValues(9, 9, 9, 1, 1, -1e-12, 0, 0, 0); },
-                         "error: at least one delta==0.0"));
+    EXPECT_TRUE(throwsWith([&] { t.setTransformationValues(9, 9, 9, 1, 1, -1e-12, 0, 0, 0); },
+                         ubMessage("error: at least one delta==0.0")));
     EXPECT_EQ(t.originX1, 1.0); // unchanged
     EXPECT_EQ(t.dx3, 6.0);
     EXPECT_EQ(t.transformForwardToX3Coordinate(0, 0, 9), 1.0);

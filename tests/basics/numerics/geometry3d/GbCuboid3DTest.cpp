@@ -10,6 +10,7 @@
 #include "numerics/geometry3d/GbLine3D.h"
 #include "numerics/geometry3d/GbPoint3D.h"
 #include "numerics/geometry3d/GbSphere3D.h"
+#include "support/ThrownMessage.h"
 
 // Every answer of the unit box must be the same whether its corners are given in order or reversed.
 class UnitCuboid : public ::testing::TestWithParam<bool>
@@ -239,11 +240,11 @@ TEST(GbCuboid3D, ConstructionRefusalsAndClone)
 {
     GbPoint3D* none = nullptr;
     GbPoint3D corner;
-    EXPECT_TRUE(throwsUb([&] { GbCuboid3D box(none, &corner); }, "one point ==NULL"));
+    EXPECT_TRUE(throwsWith([&] { GbCuboid3D box(none, &corner); }, ubMessage("one point ==NULL")));
     EXPECT_FALSE(corner.isObservedBy(nullptr));
     GbCuboid3D broken;
     delete broken.getPoint1(); // the cuboid now holds no point 1
-    EXPECT_TRUE(throwsUb([&] { GbCuboid3D copy(&broken); }, "cuboid ==NULL"));
+    EXPECT_TRUE(throwsWith([&] { GbCuboid3D copy(&broken); }, ubMessage("cuboid ==NULL")));
     broken.finalize();
 
     GbCuboid3D box(1, 2, 3, 0, 0, 0);
@@ -251,7 +252,7 @@ TEST(GbCuboid3D, ConstructionRefusalsAndClone)
     EXPECT_NE(clone->getPoint1(), box.getPoint1());
     EXPECT_EQ(clone->toString(), box.toString());
     GbPoint3D a, b;
-    EXPECT_TRUE(throwsUb([&] { box.calculateInterSectionPoint3D(a, b); }, "not correct implemented"));
+    EXPECT_TRUE(throwsWith([&] { box.calculateInterSectionPoint3D(a, b); }, ubMessage("not correct implemented")));
     clone->finalize();
     box.finalize();
 }

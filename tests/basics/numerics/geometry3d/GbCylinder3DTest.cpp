@@ -16,6 +16,7 @@
 #include "numerics/geometry3d/GbTriangle3D.h"
 #include "numerics/geometry3d/GbVector3D.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -87,8 +88,8 @@ TEST(GbCylinder3DConstruction, DefaultAndCorners)
 
 TEST(GbCylinder3DConstruction, DiagonalAxisRefused)
 {
-    EXPECT_TRUE(throwsUb([] { GbCylinder3D c(0, 0, 0, 1, 1, 0, 1); }, NOT_PARALLEL));
-    EXPECT_TRUE(throwsUb([] { GbCylinder3D c(new GbPoint3D(0, 0, 0), new GbPoint3D(1, 0, 1), 1); }, NOT_PARALLEL));
+    EXPECT_TRUE(throwsWith([] { GbCylinder3D c(0, 0, 0, 1, 1, 0, 1); }, ubMessage(NOT_PARALLEL)));
+    EXPECT_TRUE(throwsWith([] { GbCylinder3D c(new GbPoint3D(0, 0, 0), new GbPoint3D(1, 0, 1), 1); }, ubMessage(NOT_PARALLEL)));
 }
 
 TEST_F(Cylinder, PointTests)
@@ -290,41 +291,41 @@ TEST_F(Cylinder, ScalingAndItsRefusal)
     EXPECT_EQ(cyl.getX2Maximum(), 3.5);
     EXPECT_EQ(cyl.getX3Maximum(), 4.5);
 
-    EXPECT_TRUE(throwsUb([&] { cyl.scale(1, 2, 3); }, "|| to x1 -> different scaling sx2 and sx3 not possible"));
+    EXPECT_TRUE(throwsWith([&] { cyl.scale(1, 2, 3); }, ubMessage("|| to x1 -> different scaling sx2 and sx3 not possible")));
     EXPECT_EQ(cyl.getRadius(), 1.5);
     expectPoint(cyl.getPoint1(), -1, 2, 3);
 
     GbCylinder3D x2(0, 0, 0, 0, 1, 0, 1), x3(0, 0, 0, 0, 0, 1, 1);
-    EXPECT_TRUE(throwsUb([&] { x2.scale(1, 2, 3); }, "|| to x2 -> different scaling sx1 and sx3 not possible"));
-    EXPECT_TRUE(throwsUb([&] { x3.scale(1, 3, 2); }, "|| to x3 -> different scaling sx1 and sx2 not possible"));
+    EXPECT_TRUE(throwsWith([&] { x2.scale(1, 2, 3); }, ubMessage("|| to x2 -> different scaling sx1 and sx3 not possible")));
+    EXPECT_TRUE(throwsWith([&] { x3.scale(1, 3, 2); }, ubMessage("|| to x3 -> different scaling sx1 and sx2 not possible")));
     x2.finalize();
     x3.finalize();
 }
 
 TEST_F(Cylinder, DiagonalAxisSetLaterRefusesTheQueries)
 {
-    EXPECT_TRUE(throwsUb([&] { cyl.setPoint2(5, 3, 3); }, NOT_PARALLEL));
+    EXPECT_TRUE(throwsWith([&] { cyl.setPoint2(5, 3, 3); }, ubMessage(NOT_PARALLEL)));
     EXPECT_EQ(cyl.getCylinderType(), GbCylinder3D::NOTPARALLELTOAXIS);
     EXPECT_EQ(cyl.getX1Maximum(), 5.0); // old cached values
 
     bool flag = false;
-    EXPECT_TRUE(throwsUb([&] { cyl.isPointInGbObject3D(3, 2, 3); }, NOT_PARALLEL));
-    EXPECT_TRUE(throwsUb([&] { cyl.isPointInGbObject3D(3, 2, 3, flag); }, NOT_PARALLEL));
+    EXPECT_TRUE(throwsWith([&] { cyl.isPointInGbObject3D(3, 2, 3); }, ubMessage(NOT_PARALLEL)));
+    EXPECT_TRUE(throwsWith([&] { cyl.isPointInGbObject3D(3, 2, 3, flag); }, ubMessage(NOT_PARALLEL)));
     EXPECT_FALSE(cyl.isCellInsideOrCuttingGbObject3D(0, 0, 0, 6, 6, 6));
     EXPECT_FALSE(cyl.isCellCuttingGbObject3D(0, 0, 0, 6, 6, 6));
     GbPoint3D a(0, 0, 0), b(1, 1, 1);
-    EXPECT_TRUE(throwsUb([&] { cyl.createClippedLine3D(a, b); },
-                         "funktioniert derzeit nur mit achsenparallelen Zylindern"));
-    EXPECT_TRUE(throwsUb([&] { cyl.getIntersectionRaytraceFactor(3, 2, 3, 0, 1, 0); },
-                         "funzt nur bei achsen parallelem cylinder"));
-    EXPECT_TRUE(throwsUb([&] { cyl.scale(2, 2, 2); }, "unknown direction"));
+    EXPECT_TRUE(throwsWith([&] { cyl.createClippedLine3D(a, b); },
+                         ubMessage("funktioniert derzeit nur mit achsenparallelen Zylindern")));
+    EXPECT_TRUE(throwsWith([&] { cyl.getIntersectionRaytraceFactor(3, 2, 3, 0, 1, 0); },
+                         ubMessage("funzt nur bei achsen parallelem cylinder")));
+    EXPECT_TRUE(throwsWith([&] { cyl.scale(2, 2, 2); }, ubMessage("unknown direction")));
 
     std::vector<UbTupleFloat3> nodes(2);
     std::vector<UbTupleInt3> triangles(1);
-    EXPECT_TRUE(throwsUb([&] { cyl.getSurfaceTriangleSet(); }, "cylinder not axis prallel"));
-    EXPECT_TRUE(throwsUb([&] { cyl.addSurfaceTriangleSet(nodes, triangles); }, "cylinder not axis prallel"));
-    EXPECT_TRUE(throwsUb([&] { cyl.addSurfaceTriangleSetSegments(nodes, triangles, 4, 4); },
-                         "cylinder not axis prallel"));
+    EXPECT_TRUE(throwsWith([&] { cyl.getSurfaceTriangleSet(); }, ubMessage("cylinder not axis prallel")));
+    EXPECT_TRUE(throwsWith([&] { cyl.addSurfaceTriangleSet(nodes, triangles); }, ubMessage("cylinder not axis prallel")));
+    EXPECT_TRUE(throwsWith([&] { cyl.addSurfaceTriangleSetSegments(nodes, triangles, 4, 4); },
+                         ubMessage("cylinder not axis prallel")));
     EXPECT_EQ(nodes.size(), 2u);
     EXPECT_EQ(triangles.size(), 1u);
 
@@ -347,11 +348,11 @@ TEST_F(Cylinder, ObserversAndLine)
 
     GbLine3D* axis = cyl.getLine();
     EXPECT_TRUE(axis->isObservedBy(&cyl));
-    EXPECT_TRUE(throwsUb([] {
+    EXPECT_TRUE(throwsWith([] {
         GbCylinder3D c;
         c.finalize();
         c.setPoint1(1, 2, 3);
-    }, "line has no point1"));
+    }, ubMessage("line has no point1")));
 }
 
 // The axis line and its points go with the cylinder, whether or not finalize() was called.

@@ -10,6 +10,7 @@
 #include "numerics/geometry3d/GbLine3D.h"
 #include "numerics/geometry3d/GbPoint3D.h"
 #include "numerics/geometry3d/GbTriangle3D.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -130,12 +131,12 @@ TEST(GbHalfSpaceTormel3D, constructorsGiveUnitNormalAndDistance)
 TEST(GbHalfSpaceTormel3D, degenerateInputIsRefused)
 {
     const std::string msg = "the points do not span a plane: the normal vanishes";
-    EXPECT_TRUE(throwsUb([] { GbHalfSpaceTormel3D h(0, 0, 0, 1, 1, 1, 2, 2, 2); }, msg));
-    EXPECT_TRUE(throwsUb([] { GbHalfSpaceTormel3D h(0, 0, 0, 1e-9, 1e-9, 1e-9, 3e-9, 3e-9, 3e-9); }, msg));
-    EXPECT_TRUE(throwsUb([] { GbHalfSpaceTormel3D h(1, 1, 1, 1, 1, 1, 0, 0, 0); }, msg));
-    EXPECT_TRUE(throwsUb([] { GbHalfSpaceTormel3D h(0, 0, 0, 1); }, msg));
+    EXPECT_TRUE(throwsWith([] { GbHalfSpaceTormel3D h(0, 0, 0, 1, 1, 1, 2, 2, 2); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([] { GbHalfSpaceTormel3D h(0, 0, 0, 1e-9, 1e-9, 1e-9, 3e-9, 3e-9, 3e-9); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([] { GbHalfSpaceTormel3D h(1, 1, 1, 1, 1, 1, 0, 0, 0); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([] { GbHalfSpaceTormel3D h(0, 0, 0, 1); }, ubMessage(msg)));
     GbPoint3D a(1, 1, 0), b(1, 1, 5);
-    EXPECT_TRUE(throwsUb([&] { GbHalfSpaceTormel3D h(&a, &b); }, msg));
+    EXPECT_TRUE(throwsWith([&] { GbHalfSpaceTormel3D h(&a, &b); }, ubMessage(msg)));
     // a small but proper triangle is accepted
     GbHalfSpaceTormel3D small(0, 0, 0, 1e-9, 0, 0, 0, 1e-9, 0);
     EXPECT_NEAR(small.getNormal().X3(), 1.0, 1e-12);

@@ -8,6 +8,7 @@
 #include "numerics/geometry3d/GbCuboid3D.h"
 #include "numerics/geometry3d/GbLine3D.h"
 #include "numerics/geometry3d/GbPoint3D.h"
+#include "support/ThrownMessage.h"
 
 TEST(GbLine3D, LengthFollowsAMovedEndPoint)
 {
@@ -115,10 +116,10 @@ TEST(GbLine3D, BoundsCloneTextAndRefusals)
 
     GbPoint3D p;
     bool flag = false;
-    EXPECT_TRUE(throwsUb([&] { line.isPointInGbObject3D(0, 0, 0); }, "not implemented"));
-    EXPECT_TRUE(throwsUb([&] { line.isPointInGbObject3D(0, 0, 0, flag); }, "not implemented"));
-    EXPECT_TRUE(throwsUb([&] { line.createClippedLine3D(p, p); }, "not implemented"));
-    EXPECT_TRUE(throwsUb([&] { line.calculateIntersectionPoint3D(&line); }, " not implemented"));
+    EXPECT_TRUE(throwsWith([&] { line.isPointInGbObject3D(0, 0, 0); }, ubMessage("not implemented")));
+    EXPECT_TRUE(throwsWith([&] { line.isPointInGbObject3D(0, 0, 0, flag); }, ubMessage("not implemented")));
+    EXPECT_TRUE(throwsWith([&] { line.createClippedLine3D(p, p); }, ubMessage("not implemented")));
+    EXPECT_TRUE(throwsWith([&] { line.calculateIntersectionPoint3D(&line); }, ubMessage(" not implemented")));
     EXPECT_FALSE(line.isCellInsideGbObject3D(-1, -1, -1, 3, 3, 3));
     line.finalize();
 }

@@ -18,6 +18,7 @@
 #include "numerics/geometry3d/creator/GbPoint3DCreator.h"
 #include "numerics/geometry3d/creator/GbPolygon3DCreator.h"
 #include "numerics/geometry3d/creator/registerGbObject3DCreators.h"
+#include "support/ThrownMessage.h"
 
 static const std::string dir = "geometry3d_factory/";
 
@@ -83,21 +84,21 @@ TEST(GbObject3DFactory, UnknownTypesAndPolygonsAreRefused)
         ASSERT_TRUE(out) << "test directory missing";
     }
     GbObject3DFactory* factory = GbObject3DFactory::getInstance();
-    EXPECT_TRUE(throwsUb([&] { factory->createEmptyGbObject3D("GbNoSuchObject3D"); },
-                         "factory has no creator for GbNoSuchObject3D"));
+    EXPECT_TRUE(throwsWith([&] { factory->createEmptyGbObject3D("GbNoSuchObject3D"); },
+                         ubMessage("factory has no creator for GbNoSuchObject3D")));
     {
         std::ofstream out(file);
         out << "GbUnknown3D 1 2 3\n";
     }
     UbFileInputASCII in(file);
-    EXPECT_TRUE(throwsUb([&] { factory->createGbObject3D(&in); }, "factory has no creator for GbUnknown3D"));
+    EXPECT_TRUE(throwsWith([&] { factory->createGbObject3D(&in); }, ubMessage("factory has no creator for GbUnknown3D")));
 
     {
         std::ofstream out(file);
         out << "GbPolygon3D 0\n";
     }
     UbFileInputASCII polygonIn(file);
-    EXPECT_TRUE(throwsUb([&] { factory->createGbObject3D(&polygonIn); }, "not implemented"));
+    EXPECT_TRUE(throwsWith([&] { factory->createGbObject3D(&polygonIn); }, ubMessage("not implemented")));
 }
 
 TEST(GbObject3DFactory, EmptyObjectsAndTypeIdentifiers)

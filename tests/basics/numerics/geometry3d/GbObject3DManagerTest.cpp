@@ -21,6 +21,7 @@
 #include "numerics/geometry3d/GbSphere3D.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/registerGbObject3DCreators.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -127,8 +128,8 @@ TEST(GbObject3DManager, listAndSelectionNotifyTheObservers)
         EXPECT_EQ(manager.getGbObject3D(2), nullptr);
         EXPECT_EQ(manager.getObObjectEntry(2), nullptr);
         EXPECT_EQ(manager.getAllObObjectEntries().size(), 2u);
-        EXPECT_TRUE(throwsUb([&] { manager.getAllObObjects(); }, "hier muss noch was getan werden"));
-        EXPECT_TRUE(throwsUb([&] { manager.getAllGbObject3Ds(); }, "not implemented"));
+        EXPECT_TRUE(throwsWith([&] { manager.getAllObObjects(); }, ubMessage("hier muss noch was getan werden")));
+        EXPECT_TRUE(throwsWith([&] { manager.getAllGbObject3Ds(); }, ubMessage("not implemented")));
 
         UbTableModel* table = manager.getTableModel();
         ASSERT_NE(table, nullptr);
@@ -145,10 +146,10 @@ TEST(GbObject3DManager, listAndSelectionNotifyTheObservers)
         }
         manager.getGbObject3DEntry(1)->setActive(false);
         EXPECT_EQ(table->getStringValue(1, 2), "False");
-        EXPECT_TRUE(throwsUb([&] { table->getColumnLabel(3); }, "falscher Spaltenindex"));
+        EXPECT_TRUE(throwsWith([&] { table->getColumnLabel(3); }, ubMessage("falscher Spaltenindex")));
         EXPECT_EQ(table->getColumnType(3), -1);
         EXPECT_EQ(table->getStringValue(0, 3), "Fehler");
-        EXPECT_TRUE(throwsUb([&] { table->setStringValue(0, 0, "x"); }, "not implemented"));
+        EXPECT_TRUE(throwsWith([&] { table->setStringValue(0, 0, "x"); }, ubMessage("not implemented")));
 
         EXPECT_EQ(manager.toString(), "\n1. " + cuboid->toString() + "\n2. " + sphere->toString() + "\n");
 
@@ -290,7 +291,7 @@ TEST_P(ManagerRoundTrip, failedReadFreesWhatItCreated)
     GbObject3DManager manager;
     manager.addObserver(&observer);
     auto in = input();
-    EXPECT_TRUE(throwsUb([&] { manager.read(in.get()); }, "factory has no creator for "));
+    EXPECT_TRUE(throwsWith([&] { manager.read(in.get()); }, ubMessage("factory has no creator for ")));
     EXPECT_EQ(manager.getNumberOfGbObject3Ds(), 0);
     EXPECT_EQ(manager.getSelectedIndex(), -1);
     EXPECT_EQ(CountedObject::live, 0);
@@ -350,7 +351,7 @@ TEST(GbObject3DManager, truncatedObjectIsRefused)
     registerCreators();
     UbStringInputASCII in("2 // #GbObjects\nCountedObject 4\nCountedObject");
     GbObject3DManager manager;
-    EXPECT_TRUE(throwsUb([&] { manager.read(&in); }, "input ended in GbObject3D 2 of 2"));
+    EXPECT_TRUE(throwsWith([&] { manager.read(&in); }, ubMessage("input ended in GbObject3D 2 of 2")));
     EXPECT_EQ(manager.getNumberOfGbObject3Ds(), 0);
     EXPECT_EQ(CountedObject::live, 0);
 

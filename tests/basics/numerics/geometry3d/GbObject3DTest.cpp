@@ -11,6 +11,7 @@
 #include "numerics/geometry3d/GbObject3D.h"
 #include "numerics/geometry3d/GbPoint3D.h"
 #include "numerics/geometry3d/GbVector3D.h"
+#include "support/ThrownMessage.h"
 
 // The unit ball overrides only its point test: the base answers the cell tests from the corners.
 class BaseDefaultsBall final : public GbObject3D
@@ -108,26 +109,26 @@ TEST(GbObject3DDefaults, RefusalsNameTheDynamicType)
     GbLine3D line(new GbPoint3D(0.0, 0.0, 0.0), new GbPoint3D(1.0, 0.0, 0.0));
     GbObject3D* asBase = &line;
 
-    EXPECT_TRUE(throwsUb([&] { ball.translate(1.0, 0.0, 0.0); }, "not implemented for BaseDefaultsBall"));
-    EXPECT_TRUE(throwsUb([&] { ball.scale(1.0, 1.0, 1.0); }, "not implemented for BaseDefaultsBall"));
-    EXPECT_TRUE(throwsUb([&] { ball.rotate(1.0, 0.0, 0.0); }, "not implemented for BaseDefaultsBall"));
-    EXPECT_TRUE(throwsUb([&] { ball.setCenterX1Coordinate(1.0); }, "not implemented for BaseDefaultsBall"));
-    EXPECT_TRUE(throwsUb([&] { ball.setCenterX2Coordinate(1.0); }, "not implemented for BaseDefaultsBall"));
-    EXPECT_TRUE(throwsUb([&] { ball.setCenterX3Coordinate(1.0); }, "not implemented for BaseDefaultsBall"));
-    EXPECT_TRUE(throwsUb([&] { ball.setCenterCoordinates(1.0, 2.0, 3.0); }, "not implemented for BaseDefaultsBall"));
-    EXPECT_TRUE(throwsUb([&] { ball.setCenterCoordinates(UbTupleDouble3(1.0, 2.0, 3.0)); },
-                         "not implemented for BaseDefaultsBall"));
-    EXPECT_TRUE(throwsUb([&] { asBase->rotate(1.0, 0.0, 0.0); }, "not implemented for GbLine3D"));
-    EXPECT_TRUE(throwsUb([&] { point.setCenterCoordinates(0.0, 0.0, 0.0); }, "not implemented for GbPoint3D"));
+    EXPECT_TRUE(throwsWith([&] { ball.translate(1.0, 0.0, 0.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(throwsWith([&] { ball.scale(1.0, 1.0, 1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(throwsWith([&] { ball.rotate(1.0, 0.0, 0.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(throwsWith([&] { ball.setCenterX1Coordinate(1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(throwsWith([&] { ball.setCenterX2Coordinate(1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(throwsWith([&] { ball.setCenterX3Coordinate(1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(throwsWith([&] { ball.setCenterCoordinates(1.0, 2.0, 3.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(throwsWith([&] { ball.setCenterCoordinates(UbTupleDouble3(1.0, 2.0, 3.0)); },
+                         ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(throwsWith([&] { asBase->rotate(1.0, 0.0, 0.0); }, ubMessage("not implemented for GbLine3D")));
+    EXPECT_TRUE(throwsWith([&] { point.setCenterCoordinates(0.0, 0.0, 0.0); }, ubMessage("not implemented for GbPoint3D")));
 
     std::vector<UbTupleFloat3> nodes;
     std::vector<UbTupleInt3> triangles;
-    EXPECT_TRUE(throwsUb([&] { point.addSurfaceTriangleSet(nodes, triangles); },
-                         "GbObject3D::addSurfaceTriangleSet - not implemented for GbPoint3D"));
+    EXPECT_TRUE(throwsWith([&] { point.addSurfaceTriangleSet(nodes, triangles); },
+                         ubMessage("GbObject3D::addSurfaceTriangleSet - not implemented for GbPoint3D")));
     EXPECT_FALSE(point.hasRaytracing());
     EXPECT_FALSE(point.raytracingSupportsPointsInside());
-    EXPECT_TRUE(throwsUb([&] { point.getIntersectionRaytraceFactor(0, 0, 0, 1, 0, 0); },
-                         "GbObject3D::getIntersectionRaytraceFactor - not implemented"));
+    EXPECT_TRUE(throwsWith([&] { point.getIntersectionRaytraceFactor(0, 0, 0, 1, 0, 0); },
+                         ubMessage("GbObject3D::getIntersectionRaytraceFactor - not implemented")));
     // nothing changed before a refusal
     EXPECT_EQ(point.getX1Coordinate(), 1.0);
     line.finalize();
@@ -225,7 +226,7 @@ TEST(GbPoint3D, OwnAnswers)
     EXPECT_EQ(p.getX2Maximum(), -2.0);
     EXPECT_EQ(p.getX3Centroid(), 3.0);
     EXPECT_EQ(p.getTypeID(), "GbPoint3D");
-    EXPECT_TRUE(throwsUb([&] { p.createClippedLine3D(p, p); }, "not implemented"));
+    EXPECT_TRUE(throwsWith([&] { p.createClippedLine3D(p, p); }, ubMessage("not implemented")));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(p.getSurfaceTriangleSet().empty());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),

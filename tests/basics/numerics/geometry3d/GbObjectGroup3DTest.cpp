@@ -9,6 +9,7 @@
 #include "numerics/geometry3d/GbObjectGroup3D.h"
 #include "numerics/geometry3d/GbPoint3D.h"
 #include "numerics/geometry3d/GbTriangle3D.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -74,17 +75,17 @@ TEST(GbObjectGroup3D, queriesAnswerFixedValues)
     EXPECT_EQ(group.toString(), "GbObjectGroup3D[mid=" + GbPoint3D(2, 2, 3).toString() + ", r=1]");
 
     const std::string msg = "not implemented.";
-    EXPECT_TRUE(throwsUb([&] { group.setRadius(1); }, msg));
-    EXPECT_TRUE(throwsUb([&] { group.getDistance(&p); }, msg));
-    EXPECT_TRUE(throwsUb([&] { group.getDistance(1, 2, 3); }, msg));
-    EXPECT_TRUE(throwsUb([&] { group.setCenterCoordinates(1, 2, 3); }, msg));
-    EXPECT_TRUE(throwsUb([&] { group.setCenterX1Coordinate(1); }, msg));
-    EXPECT_TRUE(throwsUb([&] { group.setCenterX2Coordinate(1); }, msg));
-    EXPECT_TRUE(throwsUb([&] { group.setCenterX3Coordinate(1); }, msg));
-    EXPECT_TRUE(throwsUb([&] { group.finalize(); }, msg));
+    EXPECT_TRUE(throwsWith([&] { group.setRadius(1); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { group.getDistance(&p); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { group.getDistance(1, 2, 3); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { group.setCenterCoordinates(1, 2, 3); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { group.setCenterX1Coordinate(1); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { group.setCenterX2Coordinate(1); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { group.setCenterX3Coordinate(1); }, ubMessage(msg)));
+    EXPECT_TRUE(throwsWith([&] { group.finalize(); }, ubMessage(msg)));
 
     GbObjectGroup3D noCentre;
-    EXPECT_TRUE(throwsUb([&] { noCentre.getX1Minimum(); }, "the group has no centre point"));
+    EXPECT_TRUE(throwsWith([&] { noCentre.getX1Minimum(); }, ubMessage("the group has no centre point")));
 
     std::unique_ptr<GbObjectGroup3D> copy(group.clone());
     EXPECT_TRUE(copy->getGbObject3DList().empty());

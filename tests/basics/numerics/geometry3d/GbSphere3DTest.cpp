@@ -17,6 +17,7 @@
 #include "numerics/geometry3d/GbTriangle3D.h"
 #include "numerics/geometry3d/GbVector3D.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -206,9 +207,9 @@ TEST(GbSphere3D, DeletedCentreIsForgotten)
     GbSphere3D sphere(1, 2, 3, 0.5);
     delete sphere.getMidPoint(); // announces its deletion to the sphere
     EXPECT_EQ(sphere.getMidPoint(), nullptr);
-    EXPECT_TRUE(throwsUb([&] { sphere.setCenterX1Coordinate(1); }, "Sphere has no midPoint"));
-    EXPECT_TRUE(throwsUb([&] { sphere.setCenterX2Coordinate(1); }, "Sphere has no midPoint"));
-    EXPECT_TRUE(throwsUb([&] { sphere.setCenterX3Coordinate(1); }, "sphere has no midPoint"));
+    EXPECT_TRUE(throwsWith([&] { sphere.setCenterX1Coordinate(1); }, ubMessage("Sphere has no midPoint")));
+    EXPECT_TRUE(throwsWith([&] { sphere.setCenterX2Coordinate(1); }, ubMessage("Sphere has no midPoint")));
+    EXPECT_TRUE(throwsWith([&] { sphere.setCenterX3Coordinate(1); }, ubMessage("sphere has no midPoint")));
     sphere.finalize();
 }
 
@@ -317,8 +318,8 @@ TEST(GbSphere3DTriangulation, UndefinedModeRefused)
     ASSERT_NE(sphere, nullptr);
     std::vector<UbTupleFloat3> nodes(3);
     std::vector<UbTupleInt3> triangles(1);
-    EXPECT_TRUE(throwsUb([&] { sphere->getSurfaceTriangleSet(); }, "undefined triangulationmode"));
-    EXPECT_TRUE(throwsUb([&] { sphere->addSurfaceTriangleSet(nodes, triangles); }, "undefined triangulationmode"));
+    EXPECT_TRUE(throwsWith([&] { sphere->getSurfaceTriangleSet(); }, ubMessage("undefined triangulationmode")));
+    EXPECT_TRUE(throwsWith([&] { sphere->addSurfaceTriangleSet(nodes, triangles); }, ubMessage("undefined triangulationmode")));
     EXPECT_EQ(nodes.size(), 3u);
     EXPECT_EQ(triangles.size(), 1u);
 }

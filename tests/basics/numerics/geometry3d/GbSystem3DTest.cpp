@@ -9,6 +9,7 @@
 #include "numerics/geometry3d/GbPoint3D.h"
 #include "numerics/geometry3d/GbPolygon3D.h"
 #include "numerics/geometry3d/GbSystem3D.h"
+#include "support/ThrownMessage.h"
 
 using P = GbPoint3D;
 
@@ -212,9 +213,9 @@ TEST(PointSet3, AddInsertContains)
     set.insert(P(-1, -1, -1), 0);
     EXPECT_EQ(set.getFirstPoint()->getX1Coordinate(), -1.0);
     EXPECT_EQ(set.getX1Minimum(), -1.0);
-    EXPECT_TRUE(throwsUb([&] { set.insert(P(), set.size()); }, "index out of range"));
-    EXPECT_TRUE(throwsUb([&] { set.getPoint(set.size()); }, "index out of range"));
-    EXPECT_TRUE(throwsUb([&] { set.getPoint(-1); }, "index out of range"));
+    EXPECT_TRUE(throwsWith([&] { set.insert(P(), set.size()); }, ubMessage("index out of range")));
+    EXPECT_TRUE(throwsWith([&] { set.getPoint(set.size()); }, ubMessage("index out of range")));
+    EXPECT_TRUE(throwsWith([&] { set.getPoint(-1); }, ubMessage("index out of range")));
     EXPECT_EQ(set.size(), 6);
 
     GbPoint3D* stored = set.getPoint(2);
@@ -256,19 +257,19 @@ TEST(GbPolygon3D, PointListAndRefusals)
     EXPECT_EQ(polygon.contains(polygon.getLastPoint()), 1);
     EXPECT_TRUE(polygon.containsLine(polygon.getPoint(1), polygon.getPoint(2)));
 
-    EXPECT_TRUE(throwsUb([&] { polygon.getPoint(3); }, "ArrayIndexOutOfBoundsException-GbPolygon3D.getPoint()"));
-    EXPECT_TRUE(throwsUb([&] { polygon.getX1Centroid(); }, "should be implemented"));
-    EXPECT_TRUE(throwsUb([&] { polygon.getX3Maximum(); }, "should be implemented"));
-    EXPECT_TRUE(throwsUb([&] { polygon.getPoints(); }, "should be implemented"));
-    EXPECT_TRUE(throwsUb([&] { delete polygon.clone(); }, "should be implemented"));
-    EXPECT_TRUE(throwsUb([&] { polygon.write(nullptr); }, "not implemented"));
-    EXPECT_TRUE(throwsUb([&] { polygon.read(nullptr); }, "not implemented"));
-    EXPECT_TRUE(throwsUb([&] { polygon.finalize(); }, "toDo"));
-    EXPECT_TRUE(throwsUb([&] { polygon.isPointInGbObject3D(0, 0, 0); },
-                         "GbPolygon3D::isPointInObject3D- not implemented"));
+    EXPECT_TRUE(throwsWith([&] { polygon.getPoint(3); }, ubMessage("ArrayIndexOutOfBoundsException-GbPolygon3D.getPoint()")));
+    EXPECT_TRUE(throwsWith([&] { polygon.getX1Centroid(); }, ubMessage("should be implemented")));
+    EXPECT_TRUE(throwsWith([&] { polygon.getX3Maximum(); }, ubMessage("should be implemented")));
+    EXPECT_TRUE(throwsWith([&] { polygon.getPoints(); }, ubMessage("should be implemented")));
+    EXPECT_TRUE(throwsWith([&] { delete polygon.clone(); }, ubMessage("should be implemented")));
+    EXPECT_TRUE(throwsWith([&] { polygon.write(nullptr); }, ubMessage("not implemented")));
+    EXPECT_TRUE(throwsWith([&] { polygon.read(nullptr); }, ubMessage("not implemented")));
+    EXPECT_TRUE(throwsWith([&] { polygon.finalize(); }, ubMessage("toDo")));
+    EXPECT_TRUE(throwsWith([&] { polygon.isPointInGbObject3D(0, 0, 0); },
+                         ubMessage("GbPolygon3D::isPointInObject3D- not implemented")));
     P p;
-    EXPECT_TRUE(throwsUb([&] { polygon.createClippedLine3D(p, p); },
-                         "GbPolygon3D::createClippedLine3D - not implemented"));
+    EXPECT_TRUE(throwsWith([&] { polygon.createClippedLine3D(p, p); },
+                         ubMessage("GbPolygon3D::createClippedLine3D - not implemented")));
     EXPECT_EQ(polygon.size(), 3);
 
     EXPECT_EQ(polygon.toString(), "GbPolygon3D[3 points]\nGbPoint3D[0,0,0]\nGbPoint3D[0,0,0]\nGbPoint3D[1,0,0]\n");

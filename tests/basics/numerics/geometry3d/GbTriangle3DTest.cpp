@@ -17,6 +17,7 @@
 #include "numerics/geometry3d/GbTriangle3D.h"
 #include "numerics/geometry3d/GbVector3D.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -197,9 +198,9 @@ TEST(GbTriangle3D, CornersIndexesAndObservation)
     EXPECT_EQ(t->contains(&origin), 2);
     EXPECT_EQ(t->containsEqual(&origin), 2);
 
-    EXPECT_TRUE(throwsUb([&] { t->getPoint(3); }, "invalid index specified: 3"));
+    EXPECT_TRUE(throwsWith([&] { t->getPoint(3); }, ubMessage("invalid index specified: 3")));
     GbPoint3D extra;
-    EXPECT_TRUE(throwsUb([&] { t->setPoint(&extra, -1); }, "invalid index specified: -1"));
+    EXPECT_TRUE(throwsWith([&] { t->setPoint(&extra, -1); }, ubMessage("invalid index specified: -1")));
 
     TrianglePtr u     = unitTriangle();
     GbPoint3D* oldTop = u->getPoint3();

@@ -7,24 +7,7 @@
 #include "basics/objects/UbObservable.h"
 #include "basics/objects/UbObserver.h"
 #include "basics/utilities/UbException.h"
-
-/// Runs f and expects a UbException whose first record carries exactly the message msg.
-template <typename F>
-::testing::AssertionResult throwsUb(F&& f, const std::string& msg)
-{
-    try {
-        f();
-    } catch (const UbException& e) {
-        const std::string report = e.what();
-        const std::string line   = "  - what:     " + msg + "\n";
-        if (report.find(line) == std::string::npos)
-            return ::testing::AssertionFailure() << "report lacks message \"" << msg << "\":\n" << report;
-        return ::testing::AssertionSuccess();
-    } catch (...) {
-        return ::testing::AssertionFailure() << "other exception than UbException";
-    }
-    return ::testing::AssertionFailure() << "nothing thrown";
-}
+#include "support/ThrownMessage.h"
 
 /// Counts the notifications it receives.
 class CountingObserver final : public UbObserver

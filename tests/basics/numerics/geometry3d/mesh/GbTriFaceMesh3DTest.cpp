@@ -16,6 +16,7 @@
 #include "numerics/geometry3d/GbTriangle3D.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/registerGbObject3DCreators.h"
+#include "support/ThrownMessage.h"
 
 using namespace meshtest;
 
@@ -73,13 +74,13 @@ TEST(GbTriFaceMesh3D, ConstructorRefusals)
     // a refused mesh takes nothing over: the lists stay with the caller
     std::vector<Vertex> nodes;
     std::vector<TriFace> faces;
-    EXPECT_TRUE(throwsUb([&] { GbTriFaceMesh3D m("", &nodes, &faces); }, "no name specified"));
-    EXPECT_TRUE(throwsUb([&] { GbTriFaceMesh3D m("a", nullptr, &faces); }, "no nodes specified"));
-    EXPECT_TRUE(throwsUb([&] { GbTriFaceMesh3D m("a", &nodes, nullptr); }, "no triangles specified"));
+    EXPECT_TRUE(throwsWith([&] { GbTriFaceMesh3D m("", &nodes, &faces); }, ubMessage("no name specified")));
+    EXPECT_TRUE(throwsWith([&] { GbTriFaceMesh3D m("a", nullptr, &faces); }, ubMessage("no nodes specified")));
+    EXPECT_TRUE(throwsWith([&] { GbTriFaceMesh3D m("a", &nodes, nullptr); }, ubMessage("no triangles specified")));
     TriFace t(0, 1, 2);
     std::vector<Vertex> v(3);
-    EXPECT_TRUE(throwsUb([&] { t.getNode(3, v); }, "invalid i - not in range [0;2]"));
-    EXPECT_TRUE(throwsUb([&] { t.setNode(-1, 0); }, "invalid i - not in range [0;2]"));
+    EXPECT_TRUE(throwsWith([&] { t.getNode(3, v); }, ubMessage("invalid i - not in range [0;2]")));
+    EXPECT_TRUE(throwsWith([&] { t.setNode(-1, 0); }, ubMessage("invalid i - not in range [0;2]")));
 }
 
 TEST(GbTriFaceMesh3D, ToStringCountsTrianglesAndNodes)
@@ -186,10 +187,10 @@ TEST(GbTriFaceMesh3D, SurfaceTrianglesAndTrianglesPerVertex)
     EXPECT_EQ(1u, mesh->getTrianglesForVertex(&(*mesh->getNodes())[3]).size());
     Vertex outside;
     EXPECT_TRUE(mesh->getTrianglesForVertex(&outside).empty());
-    EXPECT_TRUE(throwsUb([&] {
+    EXPECT_TRUE(throwsWith([&] {
         GbPoint3D a, b;
         mesh->createClippedLine3D(a, b);
-    }, "not implemented"));
+    }, ubMessage("not implemented")));
 }
 
 TEST(GbTriFaceMeshStl, OneFacetGivesThreeVertices)
@@ -257,13 +258,13 @@ TEST(GbTriFaceMeshStl, MalformedInputIsRefusedAndTheMeshKept)
     for (const Case& c : cases) {
         const std::string f = writeFile(c.name, c.text);
         std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
-        EXPECT_TRUE(throwsUb([&] { mesh->readMeshFromSTLFile(f, true); }, c.message)) << c.name;
+        EXPECT_TRUE(throwsWith([&] { mesh->readMeshFromSTLFile(f, true); }, ubMessage(c.message))) << c.name;
         EXPECT_EQ(4u, mesh->getNodes()->size()) << c.name;
         EXPECT_EQ(2u, mesh->getTriangles()->size()) << c.name;
     }
     GbTriFaceMesh3D mesh;
-    EXPECT_TRUE(throwsUb([&] { mesh.readMeshFromSTLFile(dir + "/missing.stl", true); },
-                         "couldn't open " + dir + "/missing.stl"));
+    EXPECT_TRUE(throwsWith([&] { mesh.readMeshFromSTLFile(dir + "/missing.stl", true); },
+                         ubMessage("couldn't open " + dir + "/missing.stl")));
 }
 
 TEST(GbTriFaceMeshPly, GoldenFile)
@@ -287,8 +288,8 @@ TEST(GbTriFaceMeshPly, GoldenFile)
               "3 0 1 2\n"
               "3 0 2 3\n",
               readFile(dir + "/two.ply"));
-    EXPECT_TRUE(throwsUb([&] { mesh->writeMeshPly(dir + "/no_such_dir/x.ply"); },
-                         "couldn't open " + dir + "/no_such_dir/x.ply"));
+    EXPECT_TRUE(throwsWith([&] { mesh->writeMeshPly(dir + "/no_such_dir/x.ply"); },
+                         ubMessage("couldn't open " + dir + "/no_such_dir/x.ply")));
 }
 
 TEST(GbTriFaceMeshFiles, WriteMeshNamesTheFilesItWrote)
@@ -353,7 +354,7 @@ TEST(GbTriFaceMeshFiles, BrokenSerialisedMeshesAreRefused)
         const std::string f = writeFile(c.name, c.text);
         UbFileInputASCII in(f);
         GbTriFaceMesh3D mesh;
-        EXPECT_TRUE(throwsUb([&] { mesh.read(&in); }, c.message)) << c.name;
+        EXPECT_TRUE(throwsWith([&] { mesh.read(&in); }, ubMessage(c.message))) << c.name;
         EXPECT_EQ(0u, mesh.getNodes()->size());
     }
 }

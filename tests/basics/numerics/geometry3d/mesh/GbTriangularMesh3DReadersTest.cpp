@@ -20,6 +20,7 @@
 #include "numerics/geometry3d/GbTriangle3D.h"
 #include "numerics/geometry3d/GbTriangularMesh3D.h"
 #include "numerics/geometry3d/creator/GbTriangularMesh3DCreator.h"
+#include "support/ThrownMessage.h"
 
 namespace fs = std::filesystem;
 
@@ -169,12 +170,12 @@ TEST_F(MeshFiles, formatByExtension)
     EXPECT_TRUE(refusedWith([&] { return GbTriangularMesh3DCreator::readMeshFromFile(file("model.stl.bak", tetSTL())); },
                             "unrecognized fileformat bak"));
     const std::string noExtension = file("dir.v2/model", tetSTL());
-    EXPECT_TRUE(throwsUb([&] { delete GbTriangularMesh3DCreator::readMeshFromFile(noExtension); },
-                         "unrecognized fileformat "));
+    EXPECT_TRUE(throwsWith([&] { delete GbTriangularMesh3DCreator::readMeshFromFile(noExtension); },
+                         ubMessage("unrecognized fileformat ")));
     const std::string missing = (dir / "missing.stl").string();
-    EXPECT_TRUE(throwsUb([&] { delete GbTriangularMesh3DCreator::readMeshFromFile(missing); }, "cannot open file " + missing));
-    EXPECT_TRUE(throwsUb([&] { delete GbTriangularMesh3DCreator::readMeshFromRAWFile(missing, "m"); },
-                         "cannot open file " + missing));
+    EXPECT_TRUE(throwsWith([&] { delete GbTriangularMesh3DCreator::readMeshFromFile(missing); }, ubMessage("cannot open file " + missing)));
+    EXPECT_TRUE(throwsWith([&] { delete GbTriangularMesh3DCreator::readMeshFromRAWFile(missing, "m"); },
+                         ubMessage("cannot open file " + missing)));
 }
 
 TEST(GbTriangularMesh3DReaders, recordsAsTheFormatsDefineThem)

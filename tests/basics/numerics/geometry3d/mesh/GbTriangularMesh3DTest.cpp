@@ -19,6 +19,7 @@
 #include "numerics/geometry3d/GbTriangularMesh3D.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 #include "numerics/geometry3d/creator/GbQuadFaceMesh3DCreator.h"
+#include "support/ThrownMessage.h"
 
 using namespace meshtest;
 
@@ -151,9 +152,9 @@ TEST(GbTriangularMesh3D, TrianglesOnlyConstructor)
         EXPECT_NEAR(1.0 / 6.0, mesh.getVolume(), 1e-12); // the sliver adds nothing
     }
     std::vector<GbTriangle3D*> none; // a refused mesh takes nothing over
-    EXPECT_TRUE(throwsUb([&] { GbTriangularMesh3D m("", &none); }, "no name specified"));
-    EXPECT_TRUE(throwsUb([] { GbTriangularMesh3D m("a", nullptr); }, "no triangles specified"));
-    EXPECT_TRUE(throwsUb([] { GbTriangularMesh3D m("a", nullptr, nullptr, nullptr); }, "no nodes specified"));
+    EXPECT_TRUE(throwsWith([&] { GbTriangularMesh3D m("", &none); }, ubMessage("no name specified")));
+    EXPECT_TRUE(throwsWith([] { GbTriangularMesh3D m("a", nullptr); }, ubMessage("no triangles specified")));
+    EXPECT_TRUE(throwsWith([] { GbTriangularMesh3D m("a", nullptr, nullptr, nullptr); }, ubMessage("no nodes specified")));
 }
 
 TEST(GbTriangularMesh3D, DeleteRedundantNodesMergesEqualPoints)
@@ -208,10 +209,10 @@ TEST(GbTriangularMesh3D, RefusedOperations)
     EXPECT_EQ("GbTriangularMesh3D", mesh.getTypeID());
     GbPoint3D a, b;
     bool onBoundary = false;
-    EXPECT_TRUE(throwsUb([&] { mesh.getVolumeForRectangle(&a, &b); }, "not yet implemented"));
-    EXPECT_TRUE(throwsUb([&] { mesh.getX3RangeForRectangle(&a, &b); }, "not implemented"));
-    EXPECT_TRUE(throwsUb([&] { mesh.isPointInGbObject3D(0, 0, 0, onBoundary); }, "not implemented"));
-    EXPECT_TRUE(throwsUb([&] { mesh.clone(); }, "not implemented"));
+    EXPECT_TRUE(throwsWith([&] { mesh.getVolumeForRectangle(&a, &b); }, ubMessage("not yet implemented")));
+    EXPECT_TRUE(throwsWith([&] { mesh.getX3RangeForRectangle(&a, &b); }, ubMessage("not implemented")));
+    EXPECT_TRUE(throwsWith([&] { mesh.isPointInGbObject3D(0, 0, 0, onBoundary); }, ubMessage("not implemented")));
+    EXPECT_TRUE(throwsWith([&] { mesh.clone(); }, ubMessage("not implemented")));
     EXPECT_THROW(mesh.finalize(), UbException);
     std::unique_ptr<GbObject3D> created(GbObject3DFactory::getInstance()->createEmptyGbObject3D("GbTriangularMesh3D"));
     EXPECT_NE(nullptr, dynamic_cast<GbTriangularMesh3D*>(created.get()));
@@ -301,10 +302,10 @@ TEST(GbQuadFaceMesh3D, RegularGridsAndTheirAvsUcdFile)
 
     std::vector<GbQuadFaceMesh3D::Vertex> noNodes; // a refused mesh takes nothing over
     std::vector<GbQuadFaceMesh3D::QuadFace> noQuads;
-    EXPECT_TRUE(throwsUb([&] { GbQuadFaceMesh3D x("", &noNodes, &noQuads); }, "no name specified"));
-    EXPECT_TRUE(throwsUb([&] { grid->clone(); }, "clone() - not implemented"));
+    EXPECT_TRUE(throwsWith([&] { GbQuadFaceMesh3D x("", &noNodes, &noQuads); }, ubMessage("no name specified")));
+    EXPECT_TRUE(throwsWith([&] { grid->clone(); }, ubMessage("clone() - not implemented")));
     bool onBoundary = false;
-    EXPECT_TRUE(throwsUb([&] { grid->isPointInGbObject3D(0, 0, 0, onBoundary); }, "not implemented"));
+    EXPECT_TRUE(throwsWith([&] { grid->isPointInGbObject3D(0, 0, 0, onBoundary); }, ubMessage("not implemented")));
     EXPECT_TRUE(grid->getSurfaceTriangleSet().empty());
     std::unique_ptr<GbObject3D> created(GbObject3DFactory::getInstance()->createEmptyGbObject3D("GbQuadFaceMesh3D"));
     EXPECT_EQ("new GbMesh", created->getName());

@@ -16,6 +16,7 @@
 #include "basics/utilities/UbSystem.h"
 #include "numerics/geometry3d/GbVoxelMatrix3D.h"
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
+#include "support/ThrownMessage.h"
 
 #ifndef NAVREL_VTI_DUMP
 #error "NAVREL_VTI_DUMP must name vti_dump.py"
@@ -91,7 +92,7 @@ TEST(GbVoxelMatrix3D, DefaultsAndBounds)
     EXPECT_DOUBLE_EQ(0.5 + 2 * 0.25, vm->getX1Maximum()); // N voxels, not N - 1
     EXPECT_DOUBLE_EQ(-1.0 + 3 * 0.5, vm->getX2Maximum());
     EXPECT_DOUBLE_EQ(4.0, vm->getX3Centroid());
-    EXPECT_TRUE(throwsUb([] { GbVoxelMatrix3D m(2, -1, 1, 0.0f); }, "negative voxel count"));
+    EXPECT_TRUE(throwsWith([] { GbVoxelMatrix3D m(2, -1, 1, 0.0f); }, ubMessage("negative voxel count")));
 }
 
 TEST(GbVoxelMatrix3D, PointTestRoundsHalfAwayFromTheOrigin)
@@ -160,8 +161,8 @@ TEST(GbVoxelMatrix3D, RaytraceFactorsAlongLatticeLinks)
     // toward a neighbour outside the matrix
     EXPECT_EQ(0.0, vm.getIntersectionRaytraceFactor(4.0, 4.0, 2.0, 1, 0, 0));
     EXPECT_EQ(0.0, vm.getIntersectionRaytraceFactor(1e300, 4.0, 2.0, 1, 0, 0));
-    EXPECT_TRUE(throwsUb([&] { vm.getIntersectionRaytraceFactor(2.0, 4.0, 2.0, 1.0, 0.5, 0.0); },
-                         "nur fuer diskrete Boltzmannrichungen implementiert!!!"));
+    EXPECT_TRUE(throwsWith([&] { vm.getIntersectionRaytraceFactor(2.0, 4.0, 2.0, 1.0, 0.5, 0.0); },
+                         ubMessage("nur fuer diskrete Boltzmannrichungen implementiert!!!")));
 }
 
 TEST(GbVoxelMatrix3D, ClosedVoidsBecomeSolid)
@@ -276,10 +277,10 @@ TEST(GbVoxelMatrix3D, NodeCountsMustMatchTheMatrix)
 {
     GbVoxelMatrix3D vm(2, 2, 2, F);
     vm.getVoxelMatrix().resize(3, 2, 2, F);
-    EXPECT_TRUE(throwsUb([&] { vm.calculateNumberOfSolidAndFluid(); },
-                         "node counts differ from the dimensions of the voxel matrix"));
-    EXPECT_TRUE(throwsUb([&] { vm.setClosedVoidSpaceToSolid(); },
-                         "node counts differ from the dimensions of the voxel matrix"));
+    EXPECT_TRUE(throwsWith([&] { vm.calculateNumberOfSolidAndFluid(); },
+                         ubMessage("node counts differ from the dimensions of the voxel matrix")));
+    EXPECT_TRUE(throwsWith([&] { vm.setClosedVoidSpaceToSolid(); },
+                         ubMessage("node counts differ from the dimensions of the voxel matrix")));
 }
 
 TEST(GbVoxelMatrix3D, TranslateNotifiesAndCloneCopies)
@@ -370,7 +371,7 @@ TEST(GbVoxelMatrixFiles, WritersCreateMissingDirectories)
     const std::string base = dir + "/new/deeper/vm";
     vm.writeToVTKImageDataASCII(base);
     EXPECT_FALSE(readBytes(base + ".ascii.vti").empty());
-    EXPECT_TRUE(throwsUb([&] { vm.writeToLegacyVTKASCII("/proc/no/such/vm"); }, "can not open /proc/no/such/vm.ascii.vtk"));
+    EXPECT_TRUE(throwsWith([&] { vm.writeToLegacyVTKASCII("/proc/no/such/vm"); }, ubMessage("can not open /proc/no/such/vm.ascii.vtk")));
 }
 
 TEST(GbVoxelMatrixFiles, ShortOrMalformedVtiFilesAreRefused)
@@ -414,8 +415,8 @@ TEST(GbVoxelMatrixFiles, ShortOrMalformedVtiFilesAreRefused)
         }
     }
     GbVoxelMatrix3D m(1, 1, 1, F);
-    EXPECT_TRUE(throwsUb([&] { m.readMatrixFromVtiASCIIFile(dir + "/missing.vti"); },
-                         "could not open file " + dir + "/missing.vti"));
+    EXPECT_TRUE(throwsWith([&] { m.readMatrixFromVtiASCIIFile(dir + "/missing.vti"); },
+                         ubMessage("could not open file " + dir + "/missing.vti")));
 }
 
 TEST(GbVoxelMatrixFiles, SerialisationGoesThroughTheVtiFile)
@@ -423,7 +424,7 @@ TEST(GbVoxelMatrixFiles, SerialisationGoesThroughTheVtiFile)
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
     {
         UbFileOutputASCII out(dir + "/fresh.txt");
-        EXPECT_TRUE(throwsUb([&] { vm->write(&out); }, "void GbVoxelMatrix3D::write(UbFileOutput* out)  - geht ned"));
+        EXPECT_TRUE(throwsWith([&] { vm->write(&out); }, ubMessage("void GbVoxelMatrix3D::write(UbFileOutput* out)  - geht ned")));
     }
     EXPECT_NE(std::string::npos, readBytes(dir + "/fresh.txt").find("1 1 true false"));
 
@@ -444,5 +445,5 @@ TEST(GbVoxelMatrixFiles, SerialisationGoesThroughTheVtiFile)
     std::ofstream(f) << "0 0 0 1 1 1 1 1 1 1 1 true false\n";
     UbFileInputASCII in2(f);
     GbVoxelMatrix3D m;
-    EXPECT_TRUE(throwsUb([&] { m.read(&in2); }, "void GbVoxelMatrix3D::read(UbFileOutput* out)  - geht ned"));
+    EXPECT_TRUE(throwsWith([&] { m.read(&in2); }, ubMessage("void GbVoxelMatrix3D::read(UbFileOutput* out)  - geht ned")));
 }

@@ -6,6 +6,7 @@
 #include "BoundaryConditions/NonReflectingOutflowBCAlgorithm.h"
 #include "RuleTestHelpers.h"
 #include "basics/utilities/UbMath.h"
+#include "support/ThrownMessage.h"
 
 using namespace D3Q27System;
 
@@ -13,7 +14,6 @@ namespace
 {
 const double cs = UbMath::one_over_sqrt3;
 
-std::string messageOf(const UbException &e) { return e.what(); }
 } // namespace
 
 struct OutflowCase {
@@ -71,12 +71,7 @@ TEST(NonReflectingOutflowTest, WithoutFaceFlagThrowsBeforeTouchingTheDistributio
     node.bc->setDensityBoundaryFlag(TSW);
     NonReflectingOutflowBCAlgorithm alg;
     node.setUp(alg, 1.6, true);
-    try {
-        alg.applyBC();
-        FAIL() << "no exception";
-    } catch (const UbException &e) {
-        EXPECT_NE(messageOf(e).find("Danger...no orthogonal BC-Flag on density boundary..."), std::string::npos);
-    }
+    EXPECT_TRUE(throwsWith([&] { alg.applyBC(); }, "Danger...no orthogonal BC-Flag on density boundary..."));
     expectNoWrites(*node.dist);
 }
 
@@ -128,11 +123,6 @@ TEST(EqDensityBCAlgorithmTest, WithoutFaceFlagThrowsBeforeWriting)
     node.bc->setDensityBoundaryFlag(SE);
     EqDensityBCAlgorithm alg;
     node.setUp(alg, 1.6, true);
-    try {
-        alg.applyBC();
-        FAIL() << "no exception";
-    } catch (const UbException &e) {
-        EXPECT_NE(messageOf(e).find("Danger...no orthogonal BC-Flag on density boundary..."), std::string::npos);
-    }
+    EXPECT_TRUE(throwsWith([&] { alg.applyBC(); }, "Danger...no orthogonal BC-Flag on density boundary..."));
     expectNoWrites(*node.dist);
 }

@@ -4,7 +4,6 @@
 #include <functional>
 #include <vector>
 
-#include "../Grid/PeriodicGhostLayerConnector.h"
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "BoundaryConditions/BoundaryConditions.h"
@@ -17,9 +16,11 @@
 #include "LBM/D3Q27System.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "basics/utilities/UbScheduler.h"
+#include "core/Grid/PeriodicGhostLayerConnector.h"
 
-//! One block with the cumulant kernel, periodic along the given directions through the
-//! ghost-layer helper; boundary records are installed by the boundary-conditions visitor.
+//! One block of a flow, periodic along the given directions through the ghost-layer helper, with
+//! its kernel cloned from a prototype (by default the cumulant kernel); boundary records are
+//! installed by the boundary-conditions visitor or by the test.
 struct FlowBlock {
     struct Macro {
         double drho, vx1, vx2, vx3;
@@ -32,8 +33,15 @@ struct FlowBlock {
     SPtr<BCArray3D> bcArray;
     int nx[3];
 
+    //! the cumulant kernel with the rate omega, the bulk viscosity and a force along x1
     FlowBlock(int nx1, int nx2, int nx3, double omega, double bulkViscosity, const std::vector<int> &periodicDirs,
               SPtr<BCProcessor> processor = std::make_shared<BCProcessor>(), double forceX1 = 0.0)
+        : FlowBlock(nx1, nx2, nx3, cumulant(omega, bulkViscosity, processor, forceX1), periodicDirs)
+    {
+    }
+
+    //! the kernel of a configured prototype; one without a boundary processor gets one of its own
+    FlowBlock(int nx1, int nx2, int nx3, SPtr<LBMKernel> prototype, const std::vector<int> &periodicDirs)
         : nx{ nx1, nx2, nx3 }
     {
         grid->setNX1(1);
@@ -42,15 +50,8 @@ struct FlowBlock {
         grid->setBlockNX(nx1, nx2, nx3);
         grid->addBlock(block);
 
-        auto prototype = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
         prototype->setNX({ { nx1, nx2, nx3 } });
-        prototype->setCollisionFactor(omega);
-        prototype->setBulkViscosity(bulkViscosity);
-        prototype->setBCProcessor(processor);
-        if (forceX1 != 0.0) {
-            prototype->setWithForcing(true);
-            prototype->setForcingX1(forceX1);
-        }
+        if (!prototype->getBCProcessor()) prototype->setBCProcessor(std::make_shared<BCProcessor>());
         prototype->setBlock(block);
         kernel = prototype->clone();
         kernel->setBlock(block);
@@ -60,6 +61,19 @@ struct FlowBlock {
 
         for (int dir : periodicDirs)
             block->setConnector(std::make_shared<PeriodicGhostLayerConnector>(block, dir));
+    }
+
+    static SPtr<LBMKernel> cumulant(double omega, double bulkViscosity, SPtr<BCProcessor> processor, double forceX1)
+    {
+        auto prototype = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+        prototype->setCollisionFactor(omega);
+        prototype->setBulkViscosity(bulkViscosity);
+        prototype->setBCProcessor(processor);
+        if (forceX1 != 0.0) {
+            prototype->setWithForcing(true);
+            prototype->setForcingX1(forceX1);
+        }
+        return prototype;
     }
 
     //! compressible equilibrium at every node, ghost layers included

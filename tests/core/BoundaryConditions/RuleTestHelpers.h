@@ -28,13 +28,15 @@ struct ProbeNode {
         alg.setBcArray(codes);
         dist->load();
     }
+    //! the post-collision values of the middle node
+    std::array<LBMReal, 27> &f() { return dist->post(X, X, X); }
     //! every node of the storage holds the post-collision values of the middle node
     void uniform()
     {
         for (size_t x3 = 0; x3 < 3; ++x3)
             for (size_t x2 = 0; x2 < 3; ++x2)
                 for (size_t x1 = 0; x1 < 3; ++x1)
-                    dist->post(x1, x2, x3) = dist->post(X, X, X);
+                    dist->post(x1, x2, x3) = f();
     }
 };
 

@@ -16,7 +16,7 @@
 #include "BoundaryConditions/ThinWallBCProcessor.h"
 #include "BoundaryConditions/ThinWallNoSlipBCAlgorithm.h"
 #include "BoundaryConditions/VelocityWithDensityBCAlgorithm.h"
-#include "FlowBlock.h"
+#include "support/FlowBlock.h"
 #include "Interactors/D3Q27Interactor.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 

@@ -8,7 +8,7 @@
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
 #include "BoundaryConditions/VelocityBCAdapter.h"
 #include "BoundaryConditions/VelocityBCAlgorithm.h"
-#include "FlowBlock.h"
+#include "support/FlowBlock.h"
 #include "Interactors/D3Q27Interactor.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 

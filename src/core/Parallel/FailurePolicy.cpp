@@ -1,0 +1,78 @@
+#include "Parallel/FailurePolicy.h"
+
+#include <climits>
+#include <vector>
+
+#include "Parallel/Communicator.h"
+#include "basics/utilities/UbException.h"
+#include "basics/utilities/UbLogger.h"
+
+namespace
+{
+//! Lowest rank whose flag is set, -1 when none.
+int firstFailingRank(Communicator &comm, bool failed)
+{
+    std::vector<int> local{ failed ? 1 : 0 }, all;
+    comm.allGather(local, all);
+    for (int rank = 0; rank < static_cast<int>(all.size()); ++rank)
+        if (all[rank] != 0) return rank;
+    return -1;
+}
+} // namespace
+
+namespace Parallel
+{
+std::string failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (const std::string &s) {
+        return s;
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+void abortOnFailure(std::exception_ptr error, const FailureReport &report, Communicator *comm, int status)
+{
+    SPtr<Communicator> instance;
+    if (!comm) {
+        try {
+            instance = Communicator::getInstance();
+        } catch (...) {
+        }
+        comm = instance.get();
+    }
+    if (comm && comm->getNumberOfProcesses() > 1) {
+        const std::string text = failureText(error);
+        if (report)
+            report(text);
+        else
+            UBLOG(logERROR, text);
+        comm->abort(status);
+    }
+    std::rethrow_exception(error);
+}
+
+void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::string &what)
+{
+    if (firstFailingRank(comm, error != nullptr) < 0) return;
+    if (error) std::rethrow_exception(error);
+    throw UbException(UB_EXARGS, what + " failed on another process");
+}
+
+void agreeOnFailure(Communicator &comm, const std::string &localError)
+{
+    const int first = firstFailingRank(comm, !localError.empty());
+    if (first < 0) return;
+    // the message of the first failing process, in characters only it contributes
+    std::vector<int> mine, text;
+    if (comm.getProcessID() == first) mine.assign(localError.begin(), localError.end());
+    comm.allGather(mine, text);
+    std::string message;
+    for (int c : text) message += static_cast<char>(c);
+    throw UbException(UB_EXARGS, message);
+}
+} // namespace Parallel
