@@ -13,6 +13,7 @@
 
 #include <muParser.h>
 
+#include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCFunction.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "BoundaryConditions/DensityBCAdapter.h"
@@ -245,6 +246,28 @@ void checkGridParameters(const Parameters &p, const std::string &storedText)
     requireUnchanged(stored.getVector<int>("blocknx"), p.blocknx, "blocknx");
     requireUnchanged(stored.getVector<double>("length"), p.length, "length");
     requireUnchanged(std::vector<double>(1, stored.getValue<double>("dx")), std::vector<double>(1, p.dx), "dx", 1);
+}
+
+// Nodes the kernels update, over all processes (on the root): the inner nodes of the active
+// blocks that are neither solid nor undefined.
+unsigned long long countFluidNodes(Grid3D &grid, Communicator &comm)
+{
+    std::vector<SPtr<Block3D>> blocks;
+    for (int level = grid.getCoarsestInitializedLevel(); level >= 0 && level <= grid.getFinestInitializedLevel(); level++)
+        grid.getBlocks(level, grid.getRank(), true, blocks);
+    std::vector<unsigned long long> mine{ 0 };
+    for (const SPtr<Block3D> &block : blocks) {
+        SPtr<LBMKernel> kernel = block->getKernel();
+        if (!kernel || !kernel->getBCProcessor()) continue;
+        SPtr<BCArray3D> codes = kernel->getBCProcessor()->getBCArray();
+        for (size_t x3 = 1; x3 + 1 < codes->getNX3(); x3++)
+            for (size_t x2 = 1; x2 + 1 < codes->getNX2(); x2++)
+                for (size_t x1 = 1; x1 + 1 < codes->getNX1(); x1++)
+                    if (!codes->isSolid(x1, x2, x3) && !codes->isUndefined(x1, x2, x3)) mine[0]++;
+    }
+    unsigned long long total = 0;
+    for (unsigned long long n : comm.gather(mine)) total += n;
+    return total;
 }
 
 // The restored kernels keep the collision factor of the checkpoint while the bulk viscosity comes
@@ -519,6 +542,8 @@ void runSteps(Case &c)
     calculator->addCoProcessor(writeMQ);
     calculator->addCoProcessor(c.checkpoints);
 
+    const unsigned long long fluidNodes = countFluidNodes(*c.grid, *c.comm);
+    if (c.root) UBLOG(logINFO, "Number of fluid nodes = " << fluidNodes);
     if (c.root) UBLOG(logINFO, "Simulation-start");
     calculator->calculate();
     if (c.root) UBLOG(logINFO, "Simulation-end");

@@ -2,6 +2,7 @@
 // memory bandwidth they imply (432 bytes per node update), against a STREAM-style copy.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -24,29 +25,39 @@ void BM_StreamCopy(benchmark::State& state)
       bw = std::max(bw, streamCopyBandwidth(a, b, 1));
       benchmark::DoNotOptimize(b.data());
    }
-   copyBandwidth                  = std::max(copyBandwidth, bw);
-   state.counters["GB/s"]         = bw * 1e-9;
+   copyBandwidth                      = std::max(copyBandwidth, bw);
+   state.counters["GB/s"]             = bw * 1e-9;
    state.counters["attainable_MLUPS"] = bw / bytesPerNodeUpdate * 1e-6;
 }
 
-//! calculate + swap of one periodic block; the ghost copy is not timed
+//! calculate + swap of one periodic block, timed by hand; the periodic closure between them
+//! is not timed. The counters are plain values: MLUPS, the bandwidth the updates imply and the
+//! fraction of the copy bandwidth; "in_L2"/"in_L3" say whether the block's distributions fit.
 void runKernel(benchmark::State& state, PeriodicKernelBlock& block)
 {
-   int step = 0;
+   int step      = 0;
+   double timed = 0.0;
    for (auto _ : state) {
+      const auto t0 = std::chrono::steady_clock::now();
       block.calculate(step++);
-      block.swap();
-      state.PauseTiming();
+      const auto t1 = std::chrono::steady_clock::now();
       block.exchange();
-      state.ResumeTiming();
+      const auto t2 = std::chrono::steady_clock::now();
+      block.swap();
+      const auto t3 = std::chrono::steady_clock::now();
+      const double s = std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();
+      state.SetIterationTime(s);
+      timed += s;
    }
-   const double updates = block.nodes() * (double)state.iterations();
-   state.counters["MLUPS"] = benchmark::Counter(updates * 1e-6, benchmark::Counter::kIsRate);
-   state.counters["GB/s"] =
-       benchmark::Counter(updates * bytesPerNodeUpdate * 1e-9, benchmark::Counter::kIsRate);
+   const double updates    = block.nodes() * (double)state.iterations();
+   const double rate       = timed > 0.0 ? updates / timed : 0.0;
+   state.counters["MLUPS"] = rate * 1e-6;
+   state.counters["GB/s"]  = rate * bytesPerNodeUpdate * 1e-9;
    if (copyBandwidth > 0.0)
-      state.counters["of_attainable"] = benchmark::Counter(
-          updates * bytesPerNodeUpdate / copyBandwidth, benchmark::Counter::kIsRate);
+      state.counters["of_attainable"] = rate * bytesPerNodeUpdate / copyBandwidth;
+   const double bytes      = blockBytes(block.size());
+   state.counters["in_L2"] = bytes <= cacheBytes(2) ? 1 : 0;
+   state.counters["in_L3"] = bytes <= cacheBytes(3) ? 1 : 0;
 }
 
 const double omega = 1.7;
@@ -108,11 +119,11 @@ void BM_BGKKernel(benchmark::State& state)
 
 // copy first: 2 x 256 MB, far beyond the caches
 BENCHMARK(BM_StreamCopy)->Arg(32 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CumulantKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompressibleCumulantKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompressibleCumulantKernelForced)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IncompressibleCumulantKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpongeLayerKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BGKKernel)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CumulantKernel)->Arg(16)->Arg(32)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressibleCumulantKernel)->Arg(16)->Arg(32)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressibleCumulantKernelForced)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncompressibleCumulantKernel)->Arg(16)->Arg(32)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpongeLayerKernel)->Arg(16)->Arg(32)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BGKKernel)->Arg(16)->Arg(32)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

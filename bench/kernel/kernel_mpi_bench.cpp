@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PeriodicKernelBlock.h"
@@ -58,8 +59,8 @@ int main(int argc, char** argv)
          const double t0 = MPI_Wtime();
          for (auto& b : blocks) {
             b->calculate(0);
-            b->swap();
             b->exchange();
+            b->swap();
          }
          double t = MPI_Wtime() - t0;
          MPI_Bcast(&t, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
@@ -68,25 +69,31 @@ int main(int argc, char** argv)
 
       double kernelTime = 0.0;
       MPI_Barrier(MPI_COMM_WORLD);
+      // the periodic closure between collision and swap is not timed
       for (int s = 1; s <= steps; ++s) {
-         const double t0 = MPI_Wtime();
-         for (auto& b : blocks) {
+         double t0 = MPI_Wtime();
+         for (auto& b : blocks)
             b->calculate(s);
-            b->swap();
-         }
          kernelTime += MPI_Wtime() - t0;
          for (auto& b : blocks)
             b->exchange();
+         t0 = MPI_Wtime();
+         for (auto& b : blocks)
+            b->swap();
+         kernelTime += MPI_Wtime() - t0;
       }
       double tmax = 0.0;
       MPI_Allreduce(&kernelTime, &tmax, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
       const double updates = (double)n * n * n * nblocks * steps * size;
       const double mlups   = updates / tmax * 1e-6;
+      const double bytes      = blockBytes(n) * nblocks;
+      const std::string where = fitsIn(bytes, size);
       if (rank == 0)
          std::printf("%2d^3 blocks, %3d per rank, %5d steps: %8.1f MLUPS total, %6.2f MLUPS per rank, "
-                     "%6.1f GB/s, %5.1f%% of attainable\n",
+                     "%6.1f GB/s, %5.1f%% of attainable, %.1f MB per rank (%s)\n",
                      n, nblocks, steps, mlups, mlups / size, mlups * bytesPerNodeUpdate * 1e-3,
-                     100.0 * mlups * 1e6 * bytesPerNodeUpdate / bw);
+                     100.0 * mlups * 1e6 * bytesPerNodeUpdate / bw, bytes / 1048576.0,
+                     where == "memory" ? "beyond the caches" : ("in " + where).c_str());
    }
    MPI_Finalize();
    return 0;

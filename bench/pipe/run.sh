@@ -1,10 +1,11 @@
 #!/bin/sh
 # Throughput of the whole time loop against the bare kernel, from an existing build:
-#   bench/pipe/run.sh BUILD_DIR [CONFIG [PROCESSES]]
-# CONFIG defaults to pipe.cfg beside this script, PROCESSES to `nproc`. Runs the kernel
-# benchmark (kernel_mpi_bench) and borvik with 1 process and with PROCESSES processes and
-# prints the node-update counter's figure beside the kernel's MLUPS on blocks of the same size.
-# Builds nothing; needs borvik and kernel_mpi_bench in BUILD_DIR.
+#   bench/pipe/run.sh BUILD_DIR [CONFIG [PROCESSES...]]
+# CONFIG defaults to pipe.cfg beside this script, PROCESSES to 1 and `nproc` (several counts, such
+# as 1 2 4 8 15, give a strong-scaling table). For each count it runs the kernel benchmark
+# (kernel_mpi_bench) and borvik, and prints the node-update counter's figure (all nodes of every
+# block, solid ones of wall blocks too) and the fluid-node updates per second beside the kernel's
+# MLUPS on blocks of the same size. Builds nothing; needs borvik and kernel_mpi_bench in BUILD_DIR.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +13,10 @@ build=${1:?usage: run.sh BUILD_DIR [CONFIG [PROCESSES]]}
 build=$(cd "$build" && pwd)
 config=${2:-$here/pipe.cfg}
 config=$(cd "$(dirname "$config")" && pwd)/$(basename "$config")
-procs=${3:-$(nproc)}
+shift $(($# < 2 ? $# : 2))
+procs=${*:-1 $(nproc)}
+maxProcs=0
+for p in $procs; do [ "$p" -gt "$maxProcs" ] && maxProcs=$p; done
 kernelSeconds=${KERNEL_SECONDS:-2}
 
 borvik=$build/apps/borvik/borvik
@@ -27,7 +31,7 @@ endTime=$(value endTime)
 
 mpiflags="--bind-to none"
 [ "$(id -u)" = 0 ] && mpiflags="$mpiflags --allow-run-as-root"
-[ "$procs" -gt "$(nproc)" ] && mpiflags="$mpiflags --oversubscribe"
+[ "$maxProcs" -gt "$(nproc)" ] && mpiflags="$mpiflags --oversubscribe"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pipe-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -56,25 +60,36 @@ echo "pipe benchmark: $(basename "$config"), blocks of ${blocknx}^3, $endTime st
 # 1-minute load average of the machine before a run
 load() { sed 's/ .*//' /proc/loadavg; }
 
-kload1=$(load); runKernel 1
-pload1=$(load); runPipe 1
-kloadN=$(load); runKernel "$procs"
-ploadN=$(load); runPipe "$procs"
-nodes=$(sed -n 's/.*Number of nodes  = \([0-9]*\).*/\1/p' "$work/pipe1.txt" | head -n 1)
-blocks=$(sed -n 's/.*Number of blocks = \([0-9]*\).*/\1/p' "$work/pipe1.txt" | head -n 1)
-echo "pipe: $blocks blocks, $nodes block nodes (the counter counts every node of every block)"
+# kernel and pipe interleaved per process count
+for p in $procs; do
+    eval "kload$p=\$(load)"; runKernel "$p"
+    eval "pload$p=\$(load)"; runPipe "$p"
+done
+first=$(echo $procs | awk '{print $1}')
+nodes=$(sed -n 's/.*Number of nodes  = \([0-9]*\).*/\1/p' "$work/pipe$first.txt" | head -n 1)
+blocks=$(sed -n 's/.*Number of blocks = \([0-9]*\).*/\1/p' "$work/pipe$first.txt" | head -n 1)
+fluid=$(sed -n 's/.*Number of fluid nodes = \([0-9]*\).*/\1/p' "$work/pipe$first.txt" | head -n 1)
+echo "pipe: $blocks blocks, $nodes block nodes (what the counter counts), $fluid fluid nodes"
 echo
-for p in 1 "$procs"; do
+for p in $procs; do
     set -- $(bandwidth "$work/kernel$p.txt")
     printf "memory bandwidth (copy, %2d processes): %6.1f GB/s, attainable %7.1f MLUPS at 432 B per node update\n" "$p" "$1" "$2"
 done
 echo
-printf "%-10s %22s %8s %12s %8s %12s\n" "processes" "kernel MLUPS (${blocknx}^3)" "(load)" "pipe MNUPS" "(load)" "pipe/kernel"
-for p in 1 "$procs"; do
+printf "%-10s %16s %8s %14s %14s %8s %10s %10s %8s\n" "processes" "kernel MLUPS" "(load)" "counter MNUPS" "fluid MNUPS" \
+    "(load)" "counter/k" "fluid/k" "speed-up"
+base=""
+for p in $procs; do
     k=$(kernelMlups "$work/kernel$p.txt")
     n=$(pipeMnups "$work/pipe$p.txt")
-    if [ "$p" = 1 ]; then kl=$kload1; pl=$pload1; else kl=$kloadN; pl=$ploadN; fi
-    printf "%-10s %22s %8s %12s %8s %11s%%\n" "$p" "$k" "($kl)" "$n" "($pl)" \
-        "$(awk -v a="$n" -v b="$k" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "n/a" }')"
+    f=$(awk -v n="$n" -v a="$fluid" -v b="$nodes" 'BEGIN { if (b > 0 && n != "n/a") printf "%.1f", n * a / b; else print "n/a" }')
+    [ -z "$base" ] && base=$f
+    eval "kl=\$kload$p; pl=\$pload$p"
+    printf "%-10s %16s %8s %14s %14s %8s %9s%% %9s%% %8s\n" "$p" "$k" "($kl)" "$n" "$f" "($pl)" \
+        "$(awk -v a="$n" -v b="$k" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "n/a" }')" \
+        "$(awk -v a="$f" -v b="$k" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "n/a" }')" \
+        "$(awk -v a="$f" -v b="$base" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')"
 done
+echo "kernel: bare kernel on ${blocknx}^3 blocks (all fluid); counter: block nodes per second (the"
+echo "program's counter); fluid: fluid-node updates per second; speed-up: fluid figure against the first count."
 echo "(load): the machine's 1-minute load average before the run"

@@ -9,12 +9,14 @@
 #include "LBM/LBMKernel.h"
 #include "Parallel/FailurePolicy.h"
 #include "basics/utilities/UbLogger.h"
+#include "basics/transmitter/TbTransmitterMpiPool.h"
 #include "basics/utilities/UbScheduler.h"
 
 BasicCalculator::BasicCalculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpdateScheduler,
                                  int numberOfTimeSteps)
     : Calculator(g, additionalGhostLayerUpdateScheduler, numberOfTimeSteps)
 {
+    sortBlocksByNeighbourhood();
 }
 
 BasicCalculator::~BasicCalculator() = default;
@@ -32,8 +34,7 @@ void BasicCalculator::calculate()
                 for (int mask = 1; (substep & mask) == 0; mask <<= 1) startLevel--;
 
                 applyPreCollisionBC(startLevel, maxLevel);
-                calculateBlocks(startLevel, maxLevel, calcStep);
-                exchangeBlockData(startLevel, maxLevel);
+                calculateBlocksAndExchange(startLevel, maxLevel, calcStep);
                 applyPostCollisionBC(startLevel, maxLevel);
                 swapDistributions(startLevel, maxLevel);
 
@@ -57,10 +58,16 @@ void BasicCalculator::calculate()
 
 void BasicCalculator::calculateBlocks(int startLevel, int maxInitLevel, int calcStep)
 {
+    calculateBlocks(blocks, startLevel, maxInitLevel, calcStep);
+}
+
+void BasicCalculator::calculateBlocks(const std::vector<std::vector<SPtr<Block3D>>> &levelBlocks, int startLevel,
+                                      int maxInitLevel, int calcStep)
+{
     Block3D *current = nullptr;
     try {
         for (int level = startLevel; level <= maxInitLevel; level++) {
-            for (const SPtr<Block3D> &block : blocks[level]) {
+            for (const SPtr<Block3D> &block : levelBlocks[level]) {
                 current = block.get();
                 block->getKernel()->calculate(calcStep);
             }
@@ -82,6 +89,7 @@ void BasicCalculator::exchangeBlockData(int startLevel, int maxInitLevel)
         connectorsSendRemote(remoteConns[level]);
         connectorsReceiveRemote(remoteConns[level]);
     }
+    completeSends();
 }
 
 void BasicCalculator::swapDistributions(int startLevel, int maxInitLevel)
@@ -152,6 +160,7 @@ void BasicCalculator::interpolation(int startLevel, int maxInitLevel)
         connectorsReceiveLocal(localInterConns[level]);
         connectorsReceiveRemote(remoteInterConns[level]);
     }
+    completeSends();
 }
 
 void BasicCalculator::applyPreCollisionBC(int startLevel, int maxInitLevel)
@@ -165,3 +174,50 @@ void BasicCalculator::applyPostCollisionBC(int startLevel, int maxInitLevel)
     for (int level = startLevel; level <= maxInitLevel; level++)
         for (const SPtr<Block3D> &block : blocks[level]) block->getKernel()->getBCProcessor()->applyPostCollisionBC();
 }
+
+void BasicCalculator::sortBlocksByNeighbourhood()
+{
+    blocksWithRemoteNeighbours.resize(blocks.size());
+    innerBlocks.resize(blocks.size());
+    std::vector<SPtr<Block3DConnector>> remote;
+    for (size_t level = 0; level < blocks.size(); level++) {
+        for (const SPtr<Block3D> &block : blocks[level]) {
+            remote.clear();
+            block->pushBackRemoteSameLevelConnectors(remote);
+            (remote.empty() ? innerBlocks : blocksWithRemoteNeighbours)[level].push_back(block);
+        }
+    }
+}
+
+//! The collision and the same-level exchange of the levels startLevel..maxInitLevel. The blocks
+//! of one process are independent within a collision, and every connector reads its block's
+//! post-collision values and writes only a neighbour's ghost layer (or, receiving, its own):
+//! the values are those of all collisions followed by the exchange.
+void BasicCalculator::calculateBlocksAndExchange(int startLevel, int maxInitLevel, int calcStep)
+{
+    // the receive buffers are read only after completion: post them before any work
+    for (int level = startLevel; level <= maxInitLevel; level++)
+        for (const SPtr<Block3DConnector> &c : remoteConns[level]) c->prepareForReceive();
+    calculateBlocks(blocksWithRemoteNeighbours, startLevel, maxInitLevel, calcStep);
+    startRemoteSends(startLevel, maxInitLevel);
+    calculateBlocks(innerBlocks, startLevel, maxInitLevel, calcStep);
+    // a local connector writes its neighbour's ghost layer, which that neighbour's collision reads
+    for (int level = startLevel; level <= maxInitLevel; level++) connectorsSendLocal(localConns[level]);
+    completeRemoteExchange(startLevel, maxInitLevel);
+}
+
+//! Send vectors filled and on their way, for all levels at once.
+void BasicCalculator::startRemoteSends(int startLevel, int maxInitLevel)
+{
+    for (int level = startLevel; level <= maxInitLevel; level++)
+        for (const SPtr<Block3DConnector> &c : remoteConns[level]) c->prepareForSend();
+    for (int level = startLevel; level <= maxInitLevel; level++) connectorsSendRemote(remoteConns[level]);
+}
+
+void BasicCalculator::completeRemoteExchange(int startLevel, int maxInitLevel)
+{
+    for (int level = startLevel; level <= maxInitLevel; level++) connectorsReceiveRemote(remoteConns[level]);
+    completeSends();
+}
+
+void BasicCalculator::completeSends() { TbCbVectorMpiPool<double>::completeSends(); }

@@ -16,6 +16,8 @@ public:
 
 protected:
     void calculateBlocks(int startLevel, int maxInitLevel, int calcStep);
+    void calculateBlocks(const std::vector<std::vector<SPtr<Block3D>>> &levelBlocks, int startLevel,
+                         int maxInitLevel, int calcStep);
     void swapDistributions(int startLevel, int maxInitLevel);
     void exchangeBlockData(int startLevel, int maxInitLevel);
     void connectorsPrepareLocal(std::vector<SPtr<Block3DConnector>> &connectors);
@@ -27,4 +29,17 @@ protected:
     void interpolation(int startLevel, int maxInitLevel);
     void applyPreCollisionBC(int startLevel, int maxInitLevel);
     void applyPostCollisionBC(int startLevel, int maxInitLevel);
+
+    // Collision overlapped with the same-level exchange: the blocks with a remote neighbour
+    // collide first, their messages travel while the other blocks collide.
+    void sortBlocksByNeighbourhood();
+    void calculateBlocksAndExchange(int startLevel, int maxInitLevel, int calcStep);
+    void startRemoteSends(int startLevel, int maxInitLevel);
+    void completeRemoteExchange(int startLevel, int maxInitLevel);
+    //! waits for the pool messages still in flight
+    void completeSends();
+
+    // per level: blocks with at least one remote same-level connector, and the others
+    std::vector<std::vector<SPtr<Block3D>>> blocksWithRemoteNeighbours;
+    std::vector<std::vector<SPtr<Block3D>>> innerBlocks;
 };

@@ -10,8 +10,8 @@ class Grid3DVisitor;
 class Interactor3D;
 
 //! Runs interactors over the grid: partitions it, deletes the solid blocks on
-//! every process, partitions again and selects the boundary blocks; setBC
-//! then initialises the interactors.
+//! every process, partitions again (the blocks weighed by their work, when the solid ones are
+//! deleted) and selects the boundary blocks; setBC then initialises the interactors.
 class InteractorsHelper final
 {
 public:
@@ -28,6 +28,11 @@ public:
     void setBcBlocks();
     //! collective: every process removes the solid blocks of all processes
     void updateGrid();
+
+    //! Estimated work of a block: its fluid nodes, counted once more where they are boundary
+    //! nodes (next to a solid node), which also carry a wall rule. Solid is what the solid and
+    //! inverse-solid interactors' objects make solid.
+    int blockWork(const SPtr<Block3D> &block) const;
 
 private:
     std::vector<SPtr<Interactor3D>> interactors;

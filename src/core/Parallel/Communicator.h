@@ -23,6 +23,9 @@ public:
     virtual int getNumberOfProcesses()                    = 0;
     virtual bool isRoot()                                 = 0;
     virtual void *getNativeCommunicator()                 = 0;
+    //! The communicator of the connectors' MPI pools, whose tags then never meet those of the
+    //! other messages; the native communicator itself unless a concrete communicator has its own.
+    virtual void *getNativePoolCommunicator() { return getNativeCommunicator(); }
     virtual void sendSerializedObject(std::stringstream &ss, int target)    = 0;
     virtual void receiveSerializedObject(std::stringstream &ss, int source) = 0;
     virtual int getRoot()                                 = 0;

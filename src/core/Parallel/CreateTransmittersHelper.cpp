@@ -26,7 +26,7 @@ void CreateTransmittersHelper::createTransmitters(SPtr<Block3D> sblock, SPtr<Blo
     const std::string sendPoolKey = generatePoolKey(srcRank, srcLevel, tgtRank, tgtLevel);
     const std::string recvPoolKey = generatePoolKey(tgtRank, tgtLevel, srcRank, srcLevel);
 
-    MPI_Comm mpiComm = *static_cast<MPI_Comm *>(comm->getNativeCommunicator());
+    MPI_Comm mpiComm = *static_cast<MPI_Comm *>(comm->getNativePoolCommunicator());
 
     Pool::MpiPoolPtr sendPool;
     auto it = Pool::poolMap.find(sendPoolKey);

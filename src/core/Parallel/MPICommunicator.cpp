@@ -9,6 +9,7 @@ MPICommunicator::MPICommunicator()
     MPI_Comm_rank(MPI_COMM_WORLD, &processID);
     MPI_Comm_size(MPI_COMM_WORLD, &numberOfProcesses);
     comm = MPI_COMM_WORLD;
+    MPI_Comm_dup(MPI_COMM_WORLD, &poolComm);
     root = 0;
 }
 
@@ -16,7 +17,9 @@ MPICommunicator::~MPICommunicator()
 {
     int mpiFinalized = 0;
     MPI_Finalized(&mpiFinalized);
-    if (!mpiFinalized) MPI_Finalize();
+    if (mpiFinalized) return;
+    MPI_Comm_free(&poolComm);
+    MPI_Finalize();
 }
 
 SPtr<Communicator> MPICommunicator::getInstance()

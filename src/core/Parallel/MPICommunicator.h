@@ -26,6 +26,8 @@ public:
     int getNumberOfProcesses() override { return numberOfProcesses; }
     bool isRoot() override { return processID == root; }
     void *getNativeCommunicator() override { return &comm; }
+    //! a duplicate of the world communicator, made at creation
+    void *getNativePoolCommunicator() override { return &poolComm; }
     void sendSerializedObject(std::stringstream &ss, int target) override;
     void receiveSerializedObject(std::stringstream &ss, int source) override;
     int getRoot() override { return root; }
@@ -93,6 +95,7 @@ private:
     int numberOfProcesses;
     int processID;
     MPI_Comm comm;
+    MPI_Comm poolComm;
     int root;
 };
 

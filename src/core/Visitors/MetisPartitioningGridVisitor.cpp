@@ -150,7 +150,7 @@ void MetisPartitioningGridVisitor::buildMetisGraphLevelBased(SPtr<Grid3D> grid, 
         for (const SPtr<Block3D> &block : selected) {
             const idx_t vertexStart = static_cast<idx_t>(metis.adjncy.size());
             metis.xadj.push_back(vertexStart);
-            metis.vwgt.push_back(1);
+            metis.vwgt.push_back(vertexWeight(block));
             for (int dir = 0; dir <= numOfDirs; ++dir) {
                 SPtr<Block3D> neighbour =
                     grid->getNeighborBlock(dir, block->getX1(), block->getX2(), block->getX3(), l);
@@ -185,7 +185,7 @@ void MetisPartitioningGridVisitor::buildMetisGraphLevelIntersected(SPtr<Grid3D> 
         const int l             = block->getLevel();
         const idx_t vertexStart = static_cast<idx_t>(metis.adjncy.size());
         metis.xadj.push_back(vertexStart);
-        metis.vwgt.push_back(static_cast<idx_t>(1) << l);
+        metis.vwgt.push_back(vertexWeight(block) << l);
 
         for (int dir = 0; dir <= numOfDirs; ++dir) {
             SPtr<Block3D> neighbour = grid->getNeighborBlock(dir, block->getX1(), block->getX2(), block->getX3(), l);
@@ -230,6 +230,12 @@ void MetisPartitioningGridVisitor::addEdge(MetisPartitioner &metis, idx_t vertex
         }
     metis.adjncy.push_back(neighbour);
     metis.adjwgt.push_back(weight);
+}
+
+idx_t MetisPartitioningGridVisitor::vertexWeight(const SPtr<Block3D> &block) const
+{
+    if (!blockWeight) return 1;
+    return std::max<idx_t>(1, static_cast<idx_t>(blockWeight(block)));
 }
 
 bool MetisPartitioningGridVisitor::getPartitionCondition(SPtr<Block3D> block, PartLevel level) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "Grid/Grid3DVisitor.h"
@@ -27,7 +28,12 @@ public:
 
     void visit(SPtr<Grid3D> grid) override;
 
+    //! Work of one block, the weight of its vertex (at least 1); called on the root only.
+    using BlockWeight = std::function<int(const SPtr<Block3D> &)>;
+
     void setNumberOfProcesses(int np) { numberOfProcesses = np; }
+    //! Without a weight every block weighs the same (times 2^level in the graph over all levels).
+    void setBlockWeight(BlockWeight weight) { blockWeight = std::move(weight); }
     void clear();
 
     void collectData(SPtr<Grid3D> grid, int nofParts, PartLevel level);
@@ -50,6 +56,7 @@ private:
     //! Adds an edge from the vertex under construction; repeated edges (periodic axes with
     //! one or two blocks) are merged by adding their weights.
     static void addEdge(MetisPartitioner &metis, idx_t vertexStart, idx_t neighbour, idx_t weight);
+    idx_t vertexWeight(const SPtr<Block3D> &block) const;
 
     int numOfDirs;
     std::vector<int> blockID;
@@ -65,4 +72,5 @@ private:
     GraphType graphType;
     MetisPartitioner::PartType partType;
     int numberOfProcesses;
+    BlockWeight blockWeight;
 };

@@ -160,6 +160,40 @@ TEST(TbCbVectorMpiPool, OrderAndDataMessagesOfTheWorkedExample)
     }
 }
 
+// The data message leaves without waiting for the partner: a message far above any eager limit
+// is sent before the partner posts its receive, and completeSends waits for it.
+TEST(TbCbVectorMpiPool, SendDoesNotWaitForThePartnersReceive)
+{
+    const int p = partner(), tag = 16;
+    if (p < 0) GTEST_SKIP();
+    const bool sending    = rank() % 2 == 0;
+    const std::string key = sending ? pairKey(rank(), p) : pairKey(p, rank());
+    const size_t n        = 1 << 20;
+    Pool::MpiPoolPtr pool = Pool::createTbCbVectorMpiPool(key, p, tag, MPI_COMM_WORLD, 20000);
+    int token             = 0;
+    if (sending) {
+        Sender s("v", pool.get());
+        s.getData().resize(n);
+        s.sendDataSize();
+        s.prepareForSend();
+        for (size_t i = 0; i < n; ++i) s.getData()[i] = 0.5 * i;
+        s.sendData();
+        EXPECT_TRUE(pool->isSending());
+        // the partner posts its receive only after this message
+        MPI_Send(&token, 1, MPI_INT, p, tag + 1, MPI_COMM_WORLD);
+        Pool::completeSends();
+        EXPECT_FALSE(pool->isSending());
+    } else {
+        Receiver r("v", pool.get());
+        r.receiveDataSize();
+        MPI_Recv(&token, 1, MPI_INT, p, tag + 1, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        r.prepareForReceive();
+        CbVector<double> &v = r.receiveData();
+        ASSERT_EQ(v.size(), n);
+        EXPECT_EQ(v[n - 1], 0.5 * (n - 1));
+    }
+}
+
 // Pool to pool: the receiving side takes over the sender's layout whatever its own sizes.
 TEST(TbCbVectorMpiPool, ReceivingPoolTakesTheSendersLayout)
 {

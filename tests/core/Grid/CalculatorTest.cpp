@@ -178,11 +178,13 @@ TEST(CalculatorTest, phaseOrderOfOneLevel)
     calculator.calculate();
     const Log exchange = { "local.fill",   "local.send",    "remote.prepareReceive", "remote.prepareSend",
                            "remote.fill",  "remote.send",   "remote.receive",        "remote.distribute" };
+    // after the collision: the receives are posted first, the remote block collides and sends
+    const Log overlapped = { "remote.prepareReceive", "calc B0 ", "remote.prepareSend", "remote.fill", "remote.send",
+                             "local.fill",            "local.send", "remote.receive",   "remote.distribute" };
     Log expected;
     for (int step = 2; step <= 3; step++) {
         expected.push_back("pre B0");
-        expected.push_back("calc B0 " + std::to_string(step));
-        expected.insert(expected.end(), exchange.begin(), exchange.end());
+        for (const std::string &e : overlapped) expected.push_back(e == "calc B0 " ? e + std::to_string(step) : e);
         expected.push_back("post B0");
         expected.push_back("swap B0");
         if (step == 3) expected.insert(expected.end(), exchange.begin(), exchange.end()); // ghost layers due
@@ -300,10 +302,45 @@ TEST(CalculatorTest, everyPrepareOfAPassComesBeforeAnySend)
     const S r0{ "R0a", "R0b" }, r1{ "R1a", "R1b" }, r2{ "R2a", "R2b" };
     const S i1{ "LCF1", "LFC2", "RCF1", "RFC2" };
     const S i01{ "LCF0", "LFC1", "RCF0", "RFC1", "LCF1", "LFC2", "RCF1", "RFC2" };
-    EXPECT_EQ(exchangeRounds(f.log), (std::vector<S>{ r2,                          // substep 1, start level 2
-                                                      r1, r2, r1, r2, i1,          // substep 2, start level 1
-                                                      r2,                          // substep 3
-                                                      r0, r1, r2, r0, r1, r2, i01 })); // substep 4, start level 0
+    // the exchange after the collision is one round over all levels of the substep
+    const S r12{ "R1a", "R1b", "R2a", "R2b" }, r012{ "R0a", "R0b", "R1a", "R1b", "R2a", "R2b" };
+    EXPECT_EQ(exchangeRounds(f.log), (std::vector<S>{ r2,                        // substep 1, start level 2
+                                                      r12, r1, r2, i1,           // substep 2, start level 1
+                                                      r2,                        // substep 3
+                                                      r012, r0, r1, r2, i01 })); // substep 4, start level 0
+}
+
+// Blocks with a remote neighbour collide before their vectors are filled and sent; the others
+// collide while the messages travel, and before any local connector writes a ghost layer.
+TEST(CalculatorTest, innerBlocksCollideWhileTheRemoteExchangeTravels)
+{
+    CalculatorFixture f;
+    f.addBlock(0); // "B0", with a remote neighbour
+    f.connect(0, "remote", TestConnector::remoteKind);
+    f.connect(0, "local0", TestConnector::localKind);
+    auto inner       = std::make_shared<Block3D>(1, 0, 0, 0);
+    auto innerKernel = std::make_shared<RecordingKernel>("inner", &f.log);
+    innerKernel->setBCProcessor(std::make_shared<BCProcessor>());
+    inner->setKernel(innerKernel);
+    inner->setConnector(std::make_shared<TestConnector>(1, TestConnector::localKind, "local1", &f.log));
+    f.grid->addBlock(inner);
+    BasicCalculator calculator(f.grid, never(), 1);
+    f.log.clear();
+
+    calculator.calculate();
+    auto position = [&](const std::string &e) {
+        const auto it = std::find(f.log.begin(), f.log.end(), e);
+        EXPECT_NE(it, f.log.end()) << e;
+        return it - f.log.begin();
+    };
+    EXPECT_LT(position("remote.prepareReceive"), position("calc B0 1"));
+    EXPECT_LT(position("calc B0 1"), position("remote.fill"));
+    EXPECT_LT(position("remote.send"), position("calc inner 1"));
+    EXPECT_LT(position("calc inner 1"), position("local0.fill"));
+    EXPECT_LT(position("calc inner 1"), position("local1.fill"));
+    EXPECT_LT(position("local0.send"), position("remote.receive"));
+    EXPECT_LT(position("local1.send"), position("remote.receive"));
+    EXPECT_LT(position("remote.distribute"), position("post B0"));
 }
 
 // With one process the error reaches the caller; with several it ends the job (CalculatorAbortMpiTest).

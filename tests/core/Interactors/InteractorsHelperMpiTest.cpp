@@ -90,6 +90,58 @@ TEST(InteractorsHelper, SolidBlocksLeaveEveryProcessAndBoundaryBlocksAreSelected
     for (const SPtr<Block3D> &b : sphere->getBcBlocks()) EXPECT_EQ(b->getRank(), grid->getRank());
 }
 
+namespace
+{
+//! Keeps the vertex weights of the graphs that reach METIS.
+class WeightRecordingVisitor : public MetisPartitioningGridVisitor
+{
+public:
+    WeightRecordingVisitor()
+        : MetisPartitioningGridVisitor(MPICommunicator::getInstance(), MetisPartitioningGridVisitor::LevelBased,
+                                       D3Q27System::B, MetisPartitioner::KWAY)
+    {
+    }
+    std::vector<std::vector<idx_t>> weights;
+
+protected:
+    void partition(MetisPartitioner &metis, int nofParts) override
+    {
+        weights.push_back(metis.vwgt);
+        MetisPartitioningGridVisitor::partition(metis, nofParts);
+    }
+};
+} // namespace
+
+// Work of a block: fluid nodes, boundary nodes twice. The wall makes the nodes x1 < 4.2 solid:
+// the blocks of the second layer have 16 boundary nodes each, the others none.
+TEST(InteractorsHelper, BlocksWeighTheirFluidAndBoundaryNodes)
+{
+    SPtr<Grid3D> grid = helperGrid();
+    auto wall = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 4.2, 17.0, 9.0),
+                                                  grid, Interactor3D::SOLID);
+    auto pipe = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 17.0, 17.0, 9.0),
+                                                  grid, Interactor3D::INVERSESOLID);
+    auto visitor = std::make_shared<WeightRecordingVisitor>();
+    InteractorsHelper helper(grid, visitor);
+    helper.addInteractor(wall);
+    helper.addInteractor(pipe);
+    EXPECT_EQ(helper.blockWork(grid->getBlock(0, 1, 1, 0)), 0);
+    EXPECT_EQ(helper.blockWork(grid->getBlock(1, 2, 0, 0)), 64 + 16);
+    EXPECT_EQ(helper.blockWork(grid->getBlock(3, 3, 1, 0)), 64);
+
+    helper.selectBlocks();
+    SPtr<Communicator> comm = MPICommunicator::getInstance();
+    if (!comm->isRoot() || comm->getNumberOfProcesses() == 1) return; // only the root partitions
+    // unweighted before the solid blocks go, by work after
+    ASSERT_EQ(visitor->weights.size(), 2u);
+    EXPECT_EQ(visitor->weights[0], std::vector<idx_t>(32, 1));
+    std::vector<idx_t> work = visitor->weights[1];
+    std::sort(work.begin(), work.end());
+    std::vector<idx_t> expected(16, 64);
+    expected.insert(expected.end(), 8, 80);
+    EXPECT_EQ(work, expected);
+}
+
 TEST(InteractorsHelper, OneSolidBlockOnOneProcessAndNoDeletion)
 {
     {

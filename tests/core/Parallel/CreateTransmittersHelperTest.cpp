@@ -168,4 +168,21 @@ TEST(CreateTransmittersHelper, BothSidesOfLinksMatchAcrossProcesses)
         ASSERT_EQ(v.size(), 5 + i);
         for (size_t k = 0; k < v.size(); ++k) EXPECT_EQ(v[k], 100 * p + 10 * i + k);
     }
+    Pool::completeSends();
+}
+
+// The pools talk on a duplicate of the world communicator: their tags never meet those of the
+// communicator's own messages or the checkpoints'.
+TEST(CreateTransmittersHelper, PoolsHaveACommunicatorOfTheirOwn)
+{
+    SPtr<Communicator> comm = MPICommunicator::getInstance();
+    VectorTransmitterPtr s, r;
+    Helper().createTransmitters(block(2, 1, 1, 0, 0), block(3, 1, 1, 0, 1), D3Q27System::E, Helper::SameLevel, s, r,
+                                comm, Helper::MpiPool);
+    const MPI_Comm world = *static_cast<MPI_Comm *>(comm->getNativeCommunicator());
+    for (Pool *pool : { poolOf(s), poolOf(r) }) {
+        int result = MPI_IDENT;
+        MPI_Comm_compare(pool->getCommunicator(), world, &result);
+        EXPECT_EQ(result, MPI_CONGRUENT);
+    }
 }

@@ -207,6 +207,33 @@ TEST(MetisPartitioningGridVisitor, LevelIntersectedGraphWeighsByLevel)
     EXPECT_EQ(visitor.getParts().size(), 10u);
 }
 
+// A block weight becomes the vertex weight (at least 1), times 2^level in the graph over all levels.
+TEST(MetisPartitioningGridVisitor, BlockWeightsBecomeVertexWeights)
+{
+    SPtr<Grid3D> grid = boxGrid(2, 1, 1);
+    grid->addBlock(SPtr<Block3D>(new Block3D(2, 0, 0, 1)));
+    grid->renumberBlockIDs();
+    auto weight = [](const SPtr<Block3D> &b) { return 10 * b->getGlobalID() - 5; };
+
+    RecordingVisitor perLevel(MPICommunicator::getInstance(), MetisPartitioningGridVisitor::LevelBased, 5);
+    perLevel.setBlockWeight(weight);
+    perLevel.collectData(grid, 2, MetisPartitioningGridVisitor::BUNDLE);
+    ASSERT_EQ(perLevel.graphs.size(), 2u);
+    EXPECT_EQ(perLevel.graphs[0].vwgt, (std::vector<idx_t>{ 1, 5 }));
+    EXPECT_EQ(perLevel.graphs[1].vwgt, (std::vector<idx_t>{ 15 }));
+
+    RecordingVisitor overAll(MPICommunicator::getInstance(), MetisPartitioningGridVisitor::LevelIntersected, 5);
+    overAll.setBlockWeight(weight);
+    overAll.collectData(grid, 2, MetisPartitioningGridVisitor::BUNDLE);
+    ASSERT_EQ(overAll.graphs.size(), 1u);
+    EXPECT_EQ(overAll.graphs[0].vwgt, (std::vector<idx_t>{ 1, 5, 30 }));
+
+    overAll.setBlockWeight(nullptr);
+    overAll.graphs.clear();
+    overAll.collectData(grid, 2, MetisPartitioningGridVisitor::BUNDLE);
+    EXPECT_EQ(overAll.graphs[0].vwgt, (std::vector<idx_t>{ 1, 1, 2 }));
+}
+
 TEST(Grid3DDistribution, UpdateDistributedBlocksGivesEveryProcessTheRootsBlocks)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();

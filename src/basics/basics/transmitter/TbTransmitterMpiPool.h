@@ -62,7 +62,15 @@ public:
         if (finalized) return;
         // messages still in flight must not outlive the buffers
         for (MPI_Request &request : orderRequests) cancelPending(request);
+        // the partner expects the data message: it leaves before the buffer goes
+        completeSend();
         cancelPending(receiveRequest);
+    }
+
+    //! Waits for the data messages in flight of every pool of this process; ends an exchange.
+    static void completeSends()
+    {
+        for (auto &entry : poolMap) entry.second->completeSend();
     }
 
     const CbVectorKey &getPoolKey() const { return poolKey; }
@@ -71,6 +79,8 @@ public:
     size_type getNofStoredVectorsOfOrder() const { return nofStoredVectors; }
     size_type getNumberOfVectors() const { return this->getNofStoredVectors(); }
     size_type getBufferSize() const { return this->nextStartIndex; }
+    MPI_Comm getCommunicator() const { return comm; }
+    bool isSending() const { return sendRequest != MPI_REQUEST_NULL; }
     std::vector<CbVectorKey> getVectorKeys() const
     {
         std::vector<CbVectorKey> keys;
@@ -186,13 +196,15 @@ public:
                              << " mpiRemoteRank=" << mpiRemoteRank << " mpiTag=" << mpiTag);
     }
 
-    //! The first call of a cycle completes the order sends.
+    //! The first call of a cycle completes the order sends and a data message still in flight,
+    //! before the buffer is filled again.
     void prepareForSendData()
     {
         if (counterPrepareForSend == 0) {
             UBLOG(logDEBUG5, "TbCbVectorMpiPool::prepareForSendData():start"
                                  << " mpiRemoteRank=" << mpiRemoteRank << " mpiTag=" << mpiTag);
             if (orderRequests[2] != MPI_REQUEST_NULL) MPI_Waitall(3, orderRequests, MPI_STATUSES_IGNORE);
+            completeSend();
             UBLOG(logDEBUG5, "TbCbVectorMpiPool::prepareForSendData():end"
                                  << " mpiRemoteRank=" << mpiRemoteRank << " mpiTag=" << mpiTag);
         }
@@ -200,7 +212,8 @@ public:
         if (counterPrepareForSend == nofStoredVectors) counterPrepareForSend = 0;
     }
 
-    //! The last call of a cycle sends the whole buffer.
+    //! The last call of a cycle starts the send of the whole buffer; completeSend (or the next
+    //! cycle's prepareForSendData) waits for it.
     void sendData()
     {
         counterSend++;
@@ -213,10 +226,16 @@ public:
                                              UbSystem::toString(orderedBufferSize));
         UBLOG(logDEBUG5, "TbCbVectorMpiPool::sendData():start"
                              << " mpiRemoteRank=" << mpiRemoteRank << " mpiTag=" << mpiTag);
-        MPI_Send(this->poolData.data(), static_cast<int>(this->nextStartIndex), mpiDataType, mpiRemoteRank, mpiTag,
-                 comm);
+        MPI_Isend(this->poolData.data(), static_cast<int>(this->nextStartIndex), mpiDataType, mpiRemoteRank, mpiTag,
+                  comm, &sendRequest);
         UBLOG(logDEBUG5, "TbCbVectorMpiPool::sendData():end"
                              << " mpiRemoteRank=" << mpiRemoteRank << " mpiTag=" << mpiTag);
+    }
+
+    //! Waits until the data message of the last sendData has left the buffer.
+    void completeSend()
+    {
+        if (sendRequest != MPI_REQUEST_NULL) MPI_Wait(&sendRequest, MPI_STATUS_IGNORE);
     }
 
     //! The first call of a cycle waits for the whole buffer.
@@ -328,6 +347,7 @@ private:
 
     MPI_Comm comm;
     MPI_Request receiveRequest{ MPI_REQUEST_NULL };
+    MPI_Request sendRequest{ MPI_REQUEST_NULL };
     MPI_Request orderRequests[3]{ MPI_REQUEST_NULL, MPI_REQUEST_NULL, MPI_REQUEST_NULL };
     MPI_Datatype mpiDataType{ MPI_DATATYPE_NULL };
     int mpiRemoteRank;
@@ -353,6 +373,10 @@ public:
     {
         auto it = MpiPool::poolMap.find(poolKey);
         if (it == MpiPool::poolMap.end() || it->second.get() != mpiVectorPool) return;
+        // removing the vector moves the others in the buffer, which a message may still be reading
+        int finalized = 0;
+        MPI_Finalized(&finalized);
+        if (!finalized) mpiVectorPool->completeSend();
         if (mpiVectorPool->getNumberOfVectors() == 1) {
             try {
                 MpiPool::deleteTbCbVectorMpiPool(poolKey);
