@@ -1,6 +1,7 @@
 #include "Parallel/FailurePolicy.h"
 
 #include <climits>
+#include <mpi.h>
 #include <vector>
 
 #include "Parallel/Communicator.h"
@@ -9,6 +10,18 @@
 
 namespace
 {
+//! Processes of the MPI world, 1 before MPI is started or after it ended.
+int worldSize()
+{
+    int started = 0, ended = 0;
+    MPI_Initialized(&started);
+    MPI_Finalized(&ended);
+    if (!started || ended) return 1;
+    int size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    return size;
+}
+
 //! Lowest rank whose flag is set, -1 when none.
 int firstFailingRank(Communicator &comm, bool failed)
 {
@@ -45,13 +58,17 @@ void abortOnFailure(std::exception_ptr error, const FailureReport &report, Commu
         }
         comm = instance.get();
     }
-    if (comm && comm->getNumberOfProcesses() > 1) {
+    // without a communicator object the world's processes may still wait for this one; making
+    // the object here would be collective, so the world itself is aborted
+    const int processes = comm ? comm->getNumberOfProcesses() : worldSize();
+    if (processes > 1) {
         const std::string text = failureText(error);
         if (report)
             report(text);
         else
             UBLOG(logERROR, text);
-        comm->abort(status);
+        if (comm) comm->abort(status);
+        MPI_Abort(MPI_COMM_WORLD, status);
     }
     std::rethrow_exception(error);
 }

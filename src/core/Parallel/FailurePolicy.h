@@ -18,8 +18,8 @@ std::string failureText(std::exception_ptr error);
 
 //! For an error of this process alone (the others may be waiting for it). With several
 //! processes: `report` gets the error's text, then the communicator aborts with `status`. With
-//! one process, or before a communicator exists: the error is rethrown. `comm` null: the
-//! process-wide communicator, if any.
+//! one process the error is rethrown. `comm` null: the process-wide communicator, or, before one
+//! exists, the MPI world.
 [[noreturn]] void abortOnFailure(std::exception_ptr error, const FailureReport &report = FailureReport(),
                                  Communicator *comm = nullptr, int status = 1);
 

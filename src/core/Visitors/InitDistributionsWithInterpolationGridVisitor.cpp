@@ -120,9 +120,8 @@ void InitDistributionsWithInterpolationGridVisitor::visit(SPtr<Grid3D> grid)
             }
         }
     } catch (...) {
-        // the world's communicator, also where the caller made none
-        const SPtr<Communicator> world = worldSize() > 1 ? MPICommunicator::getInstance() : SPtr<Communicator>();
-        Parallel::abortOnFailure(std::current_exception(), Parallel::FailureReport(), world.get());
+        // the process-wide communicator or, where the caller made none, the MPI world
+        Parallel::abortOnFailure(std::current_exception());
     }
 }
 
