@@ -19,8 +19,6 @@ include(GoogleTest)
 if(NOT TARGET navrel_mpi_main)
   add_library(navrel_mpi_main STATIC ${PROJECT_SOURCE_DIR}/tests/mpi_main.cpp)
   target_link_libraries(navrel_mpi_main PUBLIC GTest::gtest MPI::MPI_CXX)
-  # the shared test support: #include "support/..."
-  target_include_directories(navrel_mpi_main PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 endif()
 
 # instrumented builds run several times slower: their MPI tests get longer timeouts
@@ -49,7 +47,6 @@ function(navrel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set(_props)
   if(T_LABELS)
     set(_props PROPERTIES LABELS "${T_LABELS}")

@@ -39,6 +39,7 @@
 #include "basics/utilities/UbScheduler.h"
 #include "basics/writer/WbWriterVtkXmlBinary.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
+#include "support/FlowCase.h"
 
 namespace refined_channel
 {
@@ -147,16 +148,7 @@ struct Channel
 
     void run(int lastStep, const std::vector<SPtr<CoProcessor>> &coProcessors)
     {
-        if (!connected) {
-            auto iProcessor = std::make_shared<CompressibleOffsetMomentsInterpolationProcessor>();
-            iProcessor->setBulkViscosity(nuLB, 10.0 * nuLB);
-            SetConnectorsBlockVisitor connectors(comm, true, D3Q27System::FENDDIR + 1, nuLB, iProcessor);
-            grid->accept(connectors);
-            connected = true;
-        }
-        BasicCalculator calculator(grid, std::make_shared<UbScheduler>(1e9, 1e9), lastStep);
-        for (const auto &c : coProcessors) calculator.addCoProcessor(c);
-        calculator.calculate();
+        flow_case::run(grid, connected, nuLB, lastStep, coProcessors);
     }
 
     //! Every process writes the distributions and time-averaged sums of its blocks, one file per block named by its
