@@ -496,7 +496,9 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
         new CompressibleOffsetMomentsInterpolationProcessor());
     iProcessor->setBulkViscosity(nuLB, bulkViscosity);
 
-    SetConnectorsBlockVisitor setConnsVisitor(comm, true, D3Q27System::FENDDIR + 1, nuLB, iProcessor);
+    // no co-processor of the program reads an upper ghost node whole: on one level the
+    // same-level connectors move only what crosses
+    SetConnectorsBlockVisitor setConnsVisitor(comm, false, D3Q27System::FENDDIR + 1, nuLB, iProcessor);
     grid->accept(setConnsVisitor);
 
     SPtr<UbScheduler> visSch(new UbScheduler(p.outTime, 0));
