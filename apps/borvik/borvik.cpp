@@ -526,7 +526,8 @@ void runSteps(Case &c)
         new CompressibleOffsetMomentsInterpolationProcessor());
     iProcessor->setBulkViscosity(c.nuLB, c.bulkViscosity);
 
-    SetConnectorsBlockVisitor setConnsVisitor(c.comm, true, D3Q27System::FENDDIR + 1, c.nuLB, iProcessor);
+    // the pipe is one level and its outputs read no upper ghost node whole: only what crosses is sent
+    SetConnectorsBlockVisitor setConnsVisitor(c.comm, false, D3Q27System::FENDDIR + 1, c.nuLB, iProcessor);
     c.grid->accept(setConnsVisitor);
 
     SPtr<LBMUnitConverter> conv(new LBMUnitConverter());

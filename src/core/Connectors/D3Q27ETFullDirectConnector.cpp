@@ -1,5 +1,6 @@
 #include "Connectors/D3Q27ETFullDirectConnector.h"
 
+#include "BoundaryConditions/BCArray3D.h"
 #include "Data/EsoTwist3D.h"
 #include "Grid/Block3D.h"
 #include "basics/utilities/UbException.h"
@@ -26,7 +27,8 @@ void D3Q27ETFullDirectConnector::init()
 
     validDir = sendDir >= D3Q27System::FSTARTDIR && sendDir <= D3Q27System::FENDDIR;
     const size_t n[3] = { fFrom->getNX1(), fFrom->getNX2(), fFrom->getNX3() };
-    copy              = D3Q27ETSameLevelCopy(validDir ? sendDir : D3Q27System::E, n, values);
+    const SPtr<BCArray3D> codes = D3Q27ETSameLevelCopy::codesOf(toBlock);
+    copy = D3Q27ETSameLevelCopy(validDir ? sendDir : D3Q27System::E, n, values, codes.get(), D3Q27ETSameLevelCopy::GhostNodes);
 }
 
 void D3Q27ETFullDirectConnector::sendVectors()

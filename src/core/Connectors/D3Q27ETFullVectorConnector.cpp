@@ -1,5 +1,6 @@
 #include "Connectors/D3Q27ETFullVectorConnector.h"
 
+#include "BoundaryConditions/BCArray3D.h"
 #include "Data/EsoTwist3D.h"
 #include "Grid/Block3D.h"
 #include "basics/utilities/UbException.h"
@@ -18,14 +19,16 @@ void D3Q27ETFullVectorConnector::init()
     if (sendDir == D3Q27System::ZERO) throw UbException(UB_EXARGS, "ZERO not allowed");
     if (sendDir > D3Q27System::ZERO || sendDir < 0) throw UbException(UB_EXARGS, "unknown sendDir");
 
-    fDis  = D3Q27ETSameLevelCopy::distributionsOf(block.lock());
+    SPtr<Block3D> owner = block.lock();
+    fDis                = D3Q27ETSameLevelCopy::distributionsOf(owner);
     maxX1 = static_cast<int>(fDis->getNX1()) - 1;
     maxX2 = static_cast<int>(fDis->getNX2()) - 1;
     maxX3 = static_cast<int>(fDis->getNX3()) - 1;
 
     const size_t n[3] = { fDis->getNX1(), fDis->getNX2(), fDis->getNX3() };
-    fill              = D3Q27ETSameLevelCopy(sendDir, n, values);
-    ghost             = D3Q27ETSameLevelCopy(D3Q27System::INVDIR[sendDir], n, values);
+    const SPtr<BCArray3D> codes = D3Q27ETSameLevelCopy::codesOf(owner);
+    fill  = D3Q27ETSameLevelCopy(sendDir, n, values, codes.get(), D3Q27ETSameLevelCopy::SourceNodes);
+    ghost = D3Q27ETSameLevelCopy(D3Q27System::INVDIR[sendDir], n, values, codes.get(), D3Q27ETSameLevelCopy::GhostNodes);
     validDir          = true;
     sender->getData().resize(fill.vectorLength(), 0.0);
 }
@@ -34,7 +37,7 @@ void D3Q27ETFullVectorConnector::fillSendVectors()
 {
     if (!validDir) throw UbException(UB_EXARGS, "unknown dir");
     CbVector<LBMReal> &sdata = sender->getData();
-    const size_t needed      = static_cast<size_t>(fill.valuesPerNode()) * fill.numberOfNodes();
+    const size_t needed      = fill.valuesOfRecords();
     if (sdata.size() < needed)
         throw UbException(UB_EXARGS, "send vector of " + UbSystem::toString(sdata.size()) + " values is too short");
     fill.gather(D3Q27ETArrays::of(*fDis), sdata.data());
@@ -44,7 +47,12 @@ void D3Q27ETFullVectorConnector::distributeReceiveVectors()
 {
     if (!validDir) throw UbException(UB_EXARGS, "unknown dir");
     CbVector<LBMReal> &rdata = receiver->getData();
-    const size_t needed      = static_cast<size_t>(ghost.valuesPerNode()) * ghost.numberOfNodes();
+    const size_t needed      = ghost.valuesOfRecords();
+    if (values == D3Q27ETSameLevelCopy::CrossingPopulations && rdata.size() != ghost.vectorLength())
+        throw UbException(UB_EXARGS, "received vector of " + UbSystem::toString(rdata.size()) +
+                                         " values, the records of the ghost layer in direction " +
+                                         UbSystem::toString(sendDir) + " hold " +
+                                         UbSystem::toString(ghost.vectorLength()));
     if (rdata.size() < needed)
         throw UbException(UB_EXARGS, "received vector of " + UbSystem::toString(rdata.size()) +
                                          " values is shorter than the " + UbSystem::toString(needed) +

@@ -1,5 +1,8 @@
 #include "Connectors/D3Q27ETSameLevelCopy.h"
 
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BCProcessor.h"
+
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
 #include "Data/EsoTwistD3Q27System.h"
@@ -27,6 +30,13 @@ SPtr<EsoTwist3D> D3Q27ETSameLevelCopy::distributionsOf(const SPtr<Block3D> &bloc
     return f;
 }
 
+SPtr<BCArray3D> D3Q27ETSameLevelCopy::codesOf(const SPtr<Block3D> &block)
+{
+    SPtr<LBMKernel> kernel = block ? block->getKernel() : SPtr<LBMKernel>();
+    SPtr<BCProcessor> processor = kernel ? kernel->getBCProcessor() : SPtr<BCProcessor>();
+    return processor ? processor->getBCArray() : SPtr<BCArray3D>();
+}
+
 bool D3Q27ETSameLevelCopy::travels(int dir, int d, Values values)
 {
     using namespace D3Q27System;
@@ -38,10 +48,24 @@ bool D3Q27ETSameLevelCopy::travels(int dir, int d, Values values)
     return true;
 }
 
-D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values values)
+void D3Q27ETSameLevelCopy::setPlaces(int dir, Values values, Places &p) const
+{
+    using namespace EsoTwistD3Q27System;
+    const std::ptrdiff_t v[3] = { 13 * (std::ptrdiff_t)strideL[0], 13 * (std::ptrdiff_t)strideL[1],
+                                  13 * (std::ptrdiff_t)strideL[2] };
+    for (int k = 0; k < 13; ++k) {
+        if (travels(dir, etSLOT_DIR.local[k], values))
+            p.offLocal[p.nLocal++] = (size_t)etOffset(etSLOT_DIR.local[k], v[0], v[1], v[2]);
+        if (travels(dir, etSLOT_DIR.nonLocal[k], values))
+            p.offNonLocal[p.nNonLocal++] = (size_t)etOffset(etSLOT_DIR.nonLocal[k], v[0], v[1], v[2]);
+    }
+    p.zero = travels(dir, D3Q27System::ZERO, values);
+}
+
+D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values values, const BCArray3D *codes,
+                                           CodesAt at)
 {
     using namespace D3Q27System;
-    using namespace EsoTwistD3Q27System;
 
     strideL[0] = 1;
     strideL[1] = n[0] + 1;
@@ -50,15 +74,11 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     strideZ[1] = n[0];
     strideZ[2] = n[0] * n[1];
 
-    const std::ptrdiff_t v[3] = { 13 * (std::ptrdiff_t)strideL[0], 13 * (std::ptrdiff_t)strideL[1],
-                                  13 * (std::ptrdiff_t)strideL[2] };
-    for (int k = 0; k < 13; ++k) {
-        if (travels(dir, etSLOT_DIR.local[k], values))
-            offLocal[nLocal++] = (size_t)etOffset(etSLOT_DIR.local[k], v[0], v[1], v[2]);
-        if (travels(dir, etSLOT_DIR.nonLocal[k], values))
-            offNonLocal[nNonLocal++] = (size_t)etOffset(etSLOT_DIR.nonLocal[k], v[0], v[1], v[2]);
-    }
-    zero = travels(dir, ZERO, values);
+    setPlaces(dir, WholeNodes, whole);
+    setPlaces(dir, values, crossing);
+    nLocal    = whole.nLocal;
+    nNonLocal = whole.nNonLocal;
+    zero      = whole.zero;
 
     // source: positive component max - 1, negative 1; ghost of the receiver: positive 0,
     // negative max; free axes from 1, the first one inner
@@ -88,9 +108,44 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     innerZ  = innerAxis >= 0 ? strideZ[innerAxis] : 0;
     outerZ  = outerAxis >= 0 ? strideZ[outerAxis] : 0;
 
-    length = (size_t)valuesPerNode();
+    length = (size_t)whole.values();
     if (innerAxis >= 0) length *= n[innerAxis] - 1;
     if (outerAxis >= 0) length *= n[outerAxis] - 1;
+    recordValues = (size_t)whole.values() * numberOfNodes();
+    if (values == WholeNodes) return;
+    // with crossing populations the vector holds its records and nothing more
+    length = recordValues;
+    if (crossing.values() == whole.values()) return;
+
+    // a node record stays whole where a boundary node lies on the layer or towards the block
+    const int *base = at == SourceNodes ? source : ghost;
+    partial.assign((size_t)numberOfNodes(), 0);
+    recordValues = 0;
+    int x[3] = { base[0], base[1], base[2] };
+    for (int o = 0; o < nOuter; ++o) {
+        if (outerAxis >= 0) x[outerAxis] = base[outerAxis] + o;
+        for (int i = 0; i < nInner; ++i) {
+            if (innerAxis >= 0) x[innerAxis] = base[innerAxis] + i;
+            bool boundary = false;
+            int c[3];
+            for (c[2] = -1; c[2] <= 1; ++c[2])
+                for (c[1] = -1; c[1] <= 1; ++c[1])
+                    for (c[0] = -1; c[0] <= 1; ++c[0]) {
+                        bool inBand = true;
+                        for (int a = 0; a < 3; ++a)
+                            inBand = inBand && (comp[a] == 0 || c[a] == 0 || c[a] == comp[a]);
+                        if (!inBand) continue;
+                        const int y1 = x[0] + c[0], y2 = x[1] + c[1], y3 = x[2] + c[2];
+                        boundary = boundary || (codes && y1 >= 0 && y2 >= 0 && y3 >= 0 &&
+                                                codes->validIndices((size_t)y1, (size_t)y2, (size_t)y3) &&
+                                                codes->hasBC((size_t)y1, (size_t)y2, (size_t)y3));
+                    }
+            const size_t node = (size_t)(o * nInner + i);
+            partial[node]     = boundary ? 0 : 1;
+            recordValues += (size_t)(boundary ? whole.values() : crossing.values());
+        }
+    }
+    length = recordValues;
 }
 
 void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v) const
@@ -98,13 +153,15 @@ void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v) const
     const LBMReal *const __restrict l = a.local;
     const LBMReal *const __restrict m = a.nonLocal;
     const LBMReal *const __restrict z = a.zero;
+    size_t node = 0;
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = sourceL + o * outerL, nZ = sourceZ + o * outerZ;
-        for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ) {
-            const size_t s = 13 * nL;
-            for (int k = 0; k < nLocal; ++k) *v++ = l[s + offLocal[k]];
-            for (int k = 0; k < nNonLocal; ++k) *v++ = m[s + offNonLocal[k]];
-            if (zero) *v++ = z[nZ];
+        for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
+            const Places &p = placesOf(node);
+            const size_t s  = 13 * nL;
+            for (int k = 0; k < p.nLocal; ++k) *v++ = l[s + p.offLocal[k]];
+            for (int k = 0; k < p.nNonLocal; ++k) *v++ = m[s + p.offNonLocal[k]];
+            if (p.zero) *v++ = z[nZ];
         }
     }
 }
@@ -114,13 +171,15 @@ void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a) con
     LBMReal *const __restrict l = a.local;
     LBMReal *const __restrict m = a.nonLocal;
     LBMReal *const __restrict z = a.zero;
+    size_t node = 0;
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = ghostL + o * outerL, nZ = ghostZ + o * outerZ;
-        for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ) {
-            const size_t t = 13 * nL;
-            for (int k = 0; k < nLocal; ++k) l[t + offLocal[k]] = *v++;
-            for (int k = 0; k < nNonLocal; ++k) m[t + offNonLocal[k]] = *v++;
-            if (zero) z[nZ] = *v++;
+        for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
+            const Places &p = placesOf(node);
+            const size_t t  = 13 * nL;
+            for (int k = 0; k < p.nLocal; ++k) l[t + p.offLocal[k]] = *v++;
+            for (int k = 0; k < p.nNonLocal; ++k) m[t + p.offNonLocal[k]] = *v++;
+            if (p.zero) z[nZ] = *v++;
         }
     }
 }
@@ -133,14 +192,16 @@ void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &
     LBMReal *const lt       = to.local;
     LBMReal *const mt       = to.nonLocal;
     LBMReal *const zt       = to.zero;
+    size_t node             = 0;
     for (int o = 0; o < nOuter; ++o) {
         size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
         size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
-        for (int i = 0; i < nInner; ++i, sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ) {
+        for (int i = 0; i < nInner; ++i, sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ, ++node) {
+            const Places &p = placesOf(node);
             const size_t s = 13 * sL, t = 13 * tL;
-            for (int k = 0; k < nLocal; ++k) lt[t + offLocal[k]] = lf[s + offLocal[k]];
-            for (int k = 0; k < nNonLocal; ++k) mt[t + offNonLocal[k]] = mf[s + offNonLocal[k]];
-            if (zero) zt[tZ] = zf[sZ];
+            for (int k = 0; k < p.nLocal; ++k) lt[t + p.offLocal[k]] = lf[s + p.offLocal[k]];
+            for (int k = 0; k < p.nNonLocal; ++k) mt[t + p.offNonLocal[k]] = mf[s + p.offNonLocal[k]];
+            if (p.zero) zt[tZ] = zf[sZ];
         }
     }
 }
@@ -148,16 +209,16 @@ void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &
 void D3Q27ETSameLevelCopy::gatherNode(const D3Q27ETArrays &a, int x1, int x2, int x3, LBMReal *v) const
 {
     const size_t s = 13 * nodeL(x1, x2, x3);
-    for (int k = 0; k < nLocal; ++k) *v++ = a.local[s + offLocal[k]];
-    for (int k = 0; k < nNonLocal; ++k) *v++ = a.nonLocal[s + offNonLocal[k]];
+    for (int k = 0; k < nLocal; ++k) *v++ = a.local[s + whole.offLocal[k]];
+    for (int k = 0; k < nNonLocal; ++k) *v++ = a.nonLocal[s + whole.offNonLocal[k]];
     if (zero) *v = a.zero[nodeZ(x1, x2, x3)];
 }
 
 void D3Q27ETSameLevelCopy::scatterNode(const LBMReal *v, const D3Q27ETArrays &a, int x1, int x2, int x3) const
 {
     const size_t t = 13 * nodeL(x1, x2, x3);
-    for (int k = 0; k < nLocal; ++k) a.local[t + offLocal[k]] = *v++;
-    for (int k = 0; k < nNonLocal; ++k) a.nonLocal[t + offNonLocal[k]] = *v++;
+    for (int k = 0; k < nLocal; ++k) a.local[t + whole.offLocal[k]] = *v++;
+    for (int k = 0; k < nNonLocal; ++k) a.nonLocal[t + whole.offNonLocal[k]] = *v++;
     if (zero) a.zero[nodeZ(x1, x2, x3)] = *v;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "LBM/D3Q27System.h"
 #include "PointerDefinitions.h"
 
+class BCArray3D;
 class Block3D;
 class EsoTwist3D;
 
@@ -25,8 +27,11 @@ struct D3Q27ETArrays
 //! With WholeNodes all 27 places travel. With CrossingPopulations a ghost node at the upper end
 //! (max) of an axis gets only the populations that stream from it into the block (c = +1 along
 //! that axis): 9 a face node, 3 an edge node, 1 a corner node when all its ghost axes are upper
-//! ones. Along a lower ghost axis (0) the node stays whole: the output cells of a block read its
-//! lower ghost layer whole.
+//! ones. Whole nodes stay where more than streaming reads them: along a lower ghost axis (0),
+//! whose layer the output cells of a block read, and at ghost nodes with a boundary node among
+//! their neighbours on the layer and towards the block (the rules read such nodes whole). The
+//! boundary nodes are those of the sending block at the source nodes, or of the receiving block at
+//! the ghost nodes, the same points of the domain; both ends compute the same records.
 class D3Q27ETSameLevelCopy
 {
 public:
@@ -35,19 +40,30 @@ public:
     //! The distributions of block; throws UbException (with the block's text) for a missing block
     //! or kernel and for distributions of another layout.
     static SPtr<EsoTwist3D> distributionsOf(const SPtr<Block3D> &block);
+    //! The node codes of block's boundary processor, null without one.
+    static SPtr<BCArray3D> codesOf(const SPtr<Block3D> &block);
 
-    //! True when a ghost node of an exchange in direction dir receives the place of direction d.
+    //! True when a ghost node of an exchange in direction dir without boundary node next to it
+    //! receives the place of direction d.
     static bool travels(int dir, int d, Values values);
 
-    D3Q27ETSameLevelCopy() = default;
-    //! dir: send direction 0..25; n: node counts of the arrays (both blocks alike).
-    D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values values);
+    //! Which nodes the boundary nodes of codes are looked up at.
+    enum CodesAt { SourceNodes, GhostNodes };
 
-    //! values of one node record
+    D3Q27ETSameLevelCopy() = default;
+    //! dir: send direction 0..25; n: node counts of the arrays (both blocks alike); codes: the
+    //! node codes of one of the two blocks (none: no boundary node).
+    D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values values, const BCArray3D *codes = nullptr,
+                         CodesAt at = SourceNodes);
+
+    //! values of a whole node record
     int valuesPerNode() const { return nLocal + nNonLocal + (zero ? 1 : 0); }
+    //! values of all records
+    size_t valuesOfRecords() const { return recordValues; }
     //! nodes copied (free axes 1 .. max - 1)
     int numberOfNodes() const { return nInner * nOuter; }
-    //! length of a vector of this direction: values per node times max along every free axis
+    //! length of a vector of this direction: with whole nodes values per node times max along
+    //! every free axis (the tail stays 0.0), with crossing populations the values of the records
     size_t vectorLength() const { return length; }
 
     //! source nodes into the records of v, in node order
@@ -57,14 +73,26 @@ public:
     //! source nodes of from straight into the ghost nodes of to
     void copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to) const;
 
-    //! one node record at v from node x, or from v into node x
+    //! one whole node record at v from node x, or from v into node x
     void gatherNode(const D3Q27ETArrays &a, int x1, int x2, int x3, LBMReal *v) const;
     void scatterNode(const LBMReal *v, const D3Q27ETArrays &a, int x1, int x2, int x3) const;
-    //! the travelling places of node s of from into node t of to
+    //! the 27 places of node s of from into node t of to
     void copyNode(const D3Q27ETArrays &from, int s1, int s2, int s3, const D3Q27ETArrays &to, int t1, int t2,
                   int t3) const;
 
 private:
+    //! places of one record kind: value offsets from 13 * node position in the 13-slot arrays
+    struct Places
+    {
+        int nLocal{ 0 }, nNonLocal{ 0 };
+        size_t offLocal[13]{};
+        size_t offNonLocal[13]{};
+        bool zero{ false };
+        int values() const { return nLocal + nNonLocal + (zero ? 1 : 0); }
+    };
+    void setPlaces(int dir, Values values, Places &p) const;
+    const Places &placesOf(size_t node) const { return partial.empty() || !partial[node] ? whole : crossing; }
+
     size_t nodeL(int x1, int x2, int x3) const { return x1 * strideL[0] + x2 * strideL[1] + x3 * strideL[2]; }
     size_t nodeZ(int x1, int x2, int x3) const { return x1 * strideZ[0] + x2 * strideZ[1] + x3 * strideZ[2]; }
 
@@ -74,10 +102,11 @@ private:
     size_t strideL[3]{ 0, 0, 0 };
     size_t strideZ[3]{ 0, 0, 0 };
     size_t length{ 0 };
+    size_t recordValues{ 0 };
 
-    // travelling places: value offsets from 13 * node position in the 13-slot arrays
     int nLocal{ 0 }, nNonLocal{ 0 };
-    size_t offLocal[13]{};
-    size_t offNonLocal[13]{};
     bool zero{ false };
+    // whole records; the crossing ones of the nodes marked in partial (node order)
+    Places whole, crossing;
+    std::vector<unsigned char> partial;
 };

@@ -30,6 +30,10 @@ void SetConnectorsBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 
     gridRank = comm->getProcessID();
     grid->setRank(gridRank);
+    // interpolation reads the ghost nodes of its cells whole
+    sameLevelValues = fullConnector || grid->getCoarsestInitializedLevel() < grid->getFinestInitializedLevel()
+                          ? D3Q27ETSameLevelCopy::WholeNodes
+                          : D3Q27ETSameLevelCopy::CrossingPopulations;
 
     setSameLevelConnectors(grid, block);
 
@@ -59,7 +63,8 @@ void SetConnectorsBlockVisitor::setSameLevelConnectors(SPtr<Grid3D> grid, SPtr<B
                     if (dir <= D3Q27System::B) block->addWeight(neighBlock->getRank(), 1);
                 }
             } else if (neighBlock->isActive()) {
-                SPtr<Block3DConnector> connector(new D3Q27ETFullDirectConnector(block, neighBlock, dir));
+                SPtr<Block3DConnector> connector(
+                    new D3Q27ETFullDirectConnector(block, neighBlock, dir, sameLevelValues));
                 block->setConnector(connector);
             }
         }
@@ -77,7 +82,7 @@ void SetConnectorsBlockVisitor::setRemoteConnectors(SPtr<Block3D> sblock, SPtr<B
     helper.createTransmitters(sblock, tblock, dir, CreateTransmittersHelper::SameLevel, sender, receiver, comm,
                               CreateTransmittersHelper::MpiPool);
 
-    SPtr<Block3DConnector> connector(new D3Q27ETFullVectorConnector(sblock, sender, receiver, dir));
+    SPtr<Block3DConnector> connector(new D3Q27ETFullVectorConnector(sblock, sender, receiver, dir, sameLevelValues));
     sblock->setConnector(connector);
     UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::setRemoteConnectors() - end");
 }

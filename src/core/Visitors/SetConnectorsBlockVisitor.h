@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connectors/D3Q27ETSameLevelCopy.h"
 #include "Connectors/RemoteBlock3DConnector.h"
 #include "Grid/Block3DVisitor.h"
 #include "LBM/D3Q27System.h"
@@ -16,6 +17,9 @@ class InterpolationProcessor;
 class SetConnectorsBlockVisitor final : public Block3DVisitor
 {
 public:
+    //! fullConnector false: on a grid of one level the same-level connectors move only the
+    //! populations that cross into the neighbour (D3Q27ETSameLevelCopy::CrossingPopulations), for
+    //! runs whose co-processors and rules read no upper ghost node whole; else whole nodes.
     SetConnectorsBlockVisitor(SPtr<Communicator> comm, bool fullConnector, int dirs, LBMReal nue,
                               SPtr<InterpolationProcessor> iProcessor);
     ~SetConnectorsBlockVisitor() override;
@@ -39,6 +43,7 @@ public:
 private:
     SPtr<Communicator> comm;
     bool fullConnector;
+    D3Q27ETSameLevelCopy::Values sameLevelValues{ D3Q27ETSameLevelCopy::WholeNodes };
     int dirs;
     int gridRank{ 0 };
     LBMReal nue;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BoundaryConditions.h"
 #include "ConnectorTestKernel.h"
 #include "Connectors/D3Q27ETFullDirectConnector.h"
 #include "Connectors/D3Q27ETFullVectorConnector.h"
@@ -82,9 +85,34 @@ SPtr<D3Q27EsoTwist3DSplittedVector> copyOf(D3Q27EsoTwist3DSplittedVector &f)
     return c;
 }
 
+using Values = D3Q27ETSameLevelCopy::Values;
+
+//! Whether ghost node t of an exchange keeps place d: the place holds the post-collision value of
+//! INVDIR[d], which streams to t - c_d. With whole nodes every place travels; else a ghost node
+//! at the upper end (max) of an axis keeps only what streams back into the block along it.
+bool keeps(int dir, const int n[3], const int t[3], int d, Values values)
+{
+    if (values == D3Q27ETSameLevelCopy::WholeNodes) return true;
+    const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
+    const int e[3] = { DX1[d], DX2[d], DX3[d] };
+    for (int a = 0; a < 3; ++a)
+        if (c[a] < 0 && t[a] - e[a] > n[a] - 2) return false;
+    return true;
+}
+
+//! Places a ghost node of the exchange keeps (all ghost nodes of one exchange alike).
+int keptPlaces(int dir, const int n[3], Values values)
+{
+    const int t[3] = { DX1[dir] < 0 ? n[0] - 1 : 1, DX2[dir] < 0 ? n[1] - 1 : 1, DX3[dir] < 0 ? n[2] - 1 : 1 };
+    int k = 0;
+    for (int d = 0; d < 27; ++d) k += keeps(dir, n, t, d, values);
+    return k;
+}
+
 //! What a same-level exchange in direction dir must leave in the receiving block: every ghost
-//! node of the exchange reads (through the storage's own accessors) what its source node reads.
-Snapshot expectedAfterExchange(const SPtr<Block3D> &from, const SPtr<Block3D> &to, int dir)
+//! node of the exchange reads (through the storage's own accessors) what its source node reads,
+//! in the places it keeps.
+Snapshot expectedAfterExchange(const SPtr<Block3D> &from, const SPtr<Block3D> &to, int dir, Values values)
 {
     D3Q27EsoTwist3DSplittedVector &f              = distributionsOf(from);
     SPtr<D3Q27EsoTwist3DSplittedVector> expected = copyOf(distributionsOf(to));
@@ -94,9 +122,10 @@ Snapshot expectedAfterExchange(const SPtr<Block3D> &from, const SPtr<Block3D> &t
         for (t[1] = 0; t[1] < n[1]; ++t[1])
             for (t[0] = 0; t[0] < n[0]; ++t[0]) {
                 if (!sourceOf(dir, n, t, s)) continue;
-                LBMReal values[27];
-                f.getDistribution(values, s[0], s[1], s[2]);
-                expected->setDistributionInv(values, t[0], t[1], t[2]);
+                for (int d = 0; d < 27; ++d)
+                    if (keeps(dir, n, t, d, values))
+                        expected->setDistributionInvForDirection(f.getDistributionForDirection(s[0], s[1], s[2], d),
+                                                                 t[0], t[1], t[2], (unsigned long)d);
             }
     return { expected->getLocalDistributions()->getDataVector(), expected->getNonLocalDistributions()->getDataVector(),
              expected->getZeroDistributions()->getDataVector() };
@@ -130,7 +159,7 @@ size_t recordsOf(int dir, const int n[3])
 }
 } // namespace
 
-class SameLevelExchange : public ::testing::TestWithParam<std::array<int, 3>>
+class SameLevelExchange : public ::testing::TestWithParam<std::tuple<std::array<int, 3>, Values>>
 {
 };
 
@@ -138,16 +167,18 @@ class SameLevelExchange : public ::testing::TestWithParam<std::array<int, 3>>
 // transmitters change exactly the ghost places of the receiving block, to the source values.
 TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
 {
-    const std::array<int, 3> n = GetParam();
+    const std::array<int, 3> n = std::get<0>(GetParam());
+    const Values values        = std::get<1>(GetParam());
     for (int dir = FSTARTDIR; dir <= FENDDIR; ++dir) {
         SCOPED_TRACE("dir " + std::to_string(dir));
         SPtr<Block3D> from, to;
         filledNeighbours(dir, n, from, to);
         const Snapshot fromBefore = snapshot(from), toBefore = snapshot(to);
-        const Snapshot expected   = expectedAfterExchange(from, to, dir);
-        EXPECT_EQ(changedPlaces(toBefore, expected), 27 * recordsOf(dir, n.data()));
+        const Snapshot expected   = expectedAfterExchange(from, to, dir, values);
+        const int kept            = keptPlaces(dir, n.data(), values);
+        EXPECT_EQ(changedPlaces(toBefore, expected), kept * recordsOf(dir, n.data()));
 
-        D3Q27ETFullDirectConnector direct(from, to, dir);
+        D3Q27ETFullDirectConnector direct(from, to, dir, values);
         direct.init();
         direct.sendVectors();
         EXPECT_TRUE(snapshot(to) == expected);
@@ -156,8 +187,8 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
         // the same exchange through two vector connectors and crosswise local transmitters
         fill(to, -1.0, -1.0);
         VectorTransmitterPtr t1(new LocalTransmitter()), t2(new LocalTransmitter());
-        D3Q27ETFullVectorConnector sending(from, t1, t2, dir);
-        D3Q27ETFullVectorConnector receiving(to, t2, t1, INVDIR[dir]);
+        D3Q27ETFullVectorConnector sending(from, t1, t2, dir, values);
+        D3Q27ETFullVectorConnector receiving(to, t2, t1, INVDIR[dir], values);
         sending.init();
         receiving.init();
         sending.sendTransmitterDataSize();
@@ -175,13 +206,18 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
         EXPECT_TRUE(snapshot(to) == expected);
         EXPECT_TRUE(snapshot(from) == fromBefore);
 
-        // vector length: the free axes count max, of which max - 1 nodes are filled
-        size_t length = 27;
-        if (DX1[dir] == 0) length *= n[0] - 1;
-        if (DX2[dir] == 0) length *= n[1] - 1;
-        if (DX3[dir] == 0) length *= n[2] - 1;
+        // vector length: whole nodes count max on the free axes, of which max - 1 nodes are filled;
+        // crossing populations hold the records only
+        size_t length = kept;
+        if (values == D3Q27ETSameLevelCopy::WholeNodes) {
+            if (DX1[dir] == 0) length *= n[0] - 1;
+            if (DX2[dir] == 0) length *= n[1] - 1;
+            if (DX3[dir] == 0) length *= n[2] - 1;
+        } else {
+            length *= recordsOf(dir, n.data());
+        }
         ASSERT_EQ(t1->getData().size(), length);
-        for (size_t i = 27 * recordsOf(dir, n.data()); i < length; ++i) EXPECT_EQ(t1->getData()[i], 0.0);
+        for (size_t i = kept * recordsOf(dir, n.data()); i < length; ++i) EXPECT_EQ(t1->getData()[i], 0.0);
     }
 }
 
@@ -192,14 +228,15 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
 // of the receiving block alone.
 TEST_P(SameLevelExchange, WhatCrossesArrivesAfterTheSwap)
 {
-    const std::array<int, 3> n = GetParam();
+    const std::array<int, 3> n = std::get<0>(GetParam());
+    const Values values        = std::get<1>(GetParam());
     for (int dir = FSTARTDIR; dir <= FENDDIR; ++dir) {
         SCOPED_TRACE("dir " + std::to_string(dir));
         SPtr<Block3D> from, to;
         filledNeighbours(dir, n, from, to);
         SPtr<D3Q27EsoTwist3DSplittedVector> alone = copyOf(distributionsOf(to));
 
-        D3Q27ETFullDirectConnector direct(from, to, dir);
+        D3Q27ETFullDirectConnector direct(from, to, dir, values);
         direct.init();
         direct.sendVectors();
         distributionsOf(from).swap();
@@ -241,7 +278,56 @@ TEST_P(SameLevelExchange, WhatCrossesArrivesAfterTheSwap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Connectors, SameLevelExchange,
-                         ::testing::Values(std::array<int, 3>{ { 6, 5, 4 } }, std::array<int, 3>{ { 4, 3, 2 } }));
+                         ::testing::Combine(::testing::Values(std::array<int, 3>{ { 6, 5, 4 } },
+                                                              std::array<int, 3>{ { 4, 3, 2 } }),
+                                            ::testing::Values(D3Q27ETSameLevelCopy::WholeNodes,
+                                                              D3Q27ETSameLevelCopy::CrossingPopulations)));
+
+// Only what crosses travels where the receiving ghost layer is an upper one: 9 values a face
+// node, 3 an edge node, 1 a corner node; a lower ghost layer gets whole nodes. The vector holds
+// the 8 x 8 records of a face and the 8 of an edge, no tail.
+TEST(D3Q27ETFullVectorConnector, CrossingPopulationsShrinkTheVectors)
+{
+    SPtr<Block3D> b = blockWithKernel(0, 0, 0, 10, 10, 10);
+    const struct {
+        int dir;
+        size_t length;
+    } cases[] = { { W, 9 * 64 }, { E, 27 * 64 }, { BS, 3 * 8 }, { NW, 9 * 8 }, { TN, 27 * 8 }, { BSW, 1 }, { TNE, 27 },
+                  { TSW, 3 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("dir " + std::to_string(c.dir));
+        VectorTransmitterPtr s(new LocalTransmitter()), r(new LocalTransmitter());
+        D3Q27ETFullVectorConnector connector(b, s, r, c.dir, D3Q27ETSameLevelCopy::CrossingPopulations);
+        connector.init();
+        EXPECT_EQ(s->getData().size(), c.length);
+    }
+}
+
+// The rules read a boundary node and its neighbours whole: a ghost node with a boundary node on
+// its layer or towards the block keeps all 27 places, on both ends of the exchange alike.
+TEST(D3Q27ETSameLevelCopy, NodesNextToBoundaryNodesStayWhole)
+{
+    const size_t n[3] = { 6, 6, 6 };
+    BCArray3D codes(6, 6, 6, BCArray3D::FLUID);
+    // a boundary node at x1 = 4 (inside, next to the upper ghost layer x1 = 5), x2 = x3 = 2
+    codes.setBC(4, 2, 2, std::make_shared<BoundaryConditions>());
+    const D3Q27ETSameLevelCopy plain(W, n, D3Q27ETSameLevelCopy::CrossingPopulations);
+    EXPECT_EQ(plain.valuesOfRecords(), 9u * 16u);
+    // the ghost layer x1 = 5 of the receiver: nodes (5, 1..3, 1..3) see the boundary node
+    const D3Q27ETSameLevelCopy atGhosts(W, n, D3Q27ETSameLevelCopy::CrossingPopulations, &codes,
+                                        D3Q27ETSameLevelCopy::GhostNodes);
+    EXPECT_EQ(atGhosts.valuesOfRecords(), 27u * 9u + 9u * 7u);
+    EXPECT_EQ(atGhosts.vectorLength(), atGhosts.valuesOfRecords());
+    // the sender looks at its source layer x1 = 1 for the same points: a boundary node at x1 = 0
+    BCArray3D sourceCodes(6, 6, 6, BCArray3D::FLUID);
+    sourceCodes.setBC(0, 2, 2, std::make_shared<BoundaryConditions>());
+    const D3Q27ETSameLevelCopy atSources(W, n, D3Q27ETSameLevelCopy::CrossingPopulations, &sourceCodes,
+                                         D3Q27ETSameLevelCopy::SourceNodes);
+    EXPECT_EQ(atSources.valuesOfRecords(), atGhosts.valuesOfRecords());
+    // whole nodes ignore the codes
+    const D3Q27ETSameLevelCopy whole(W, n, D3Q27ETSameLevelCopy::WholeNodes, &codes, D3Q27ETSameLevelCopy::GhostNodes);
+    EXPECT_EQ(whole.valuesOfRecords(), 27u * 16u);
+}
 
 TEST(D3Q27ETFullVectorConnector, FaceOfTenNodesSizesAndFillsAsTheFormatSays)
 {

@@ -46,6 +46,8 @@ using Field = std::map<std::vector<int>, std::vector<double>>;
 
 struct RunResult {
     Field field;
+    //! block index followed by node index: the nodes the output cells read (0 .. block nodes)
+    Field outputNodes;
     int remoteConnectors{ 0 };
     int localConnectors{ 0 };
 };
@@ -53,8 +55,9 @@ struct RunResult {
 enum Distribution { OwnProcess, Metis, RoundRobin };
 
 //! Runs the box split into k[0] x k[1] x k[2] blocks, all on this process, partitioned with
-//! METIS, or dealt out to the processes by global ID. Returns the whole field on every process.
-RunResult run(const int k[3], Distribution distribution)
+//! METIS, or dealt out to the processes by global ID; fullConnector as the connector set-up
+//! takes it. Returns the whole field on every process.
+RunResult run(const int k[3], Distribution distribution, bool fullConnector = true)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     RunResult result;
@@ -97,7 +100,7 @@ RunResult run(const int k[3], Distribution distribution)
                     }
         }
 
-        SetConnectorsBlockVisitor connectors(comm, true, 26, nu, nullptr);
+        SetConnectorsBlockVisitor connectors(comm, fullConnector, 26, nu, nullptr);
         grid->accept(connectors);
         for (const SPtr<Block3D> &b : blocks) {
             result.remoteConnectors += b->getNumberOfRemoteConnectors();
@@ -110,7 +113,7 @@ RunResult run(const int k[3], Distribution distribution)
         }
 
         // global index followed by the 27 values of every interior node of this process
-        std::vector<double> mine, all;
+        std::vector<double> mine, all, mineOut, allOut;
         for (const SPtr<Block3D> &b : blocks) {
             SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
             LBMReal values[27];
@@ -123,6 +126,23 @@ RunResult run(const int k[3], Distribution distribution)
                         mine.push_back(b->getX3() * bnx[2] + x3 - 1);
                         mine.insert(mine.end(), values, values + 27);
                     }
+        }
+        for (const SPtr<Block3D> &b : blocks) {
+            SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
+            LBMReal values[27];
+            for (int x3 = 0; x3 <= bnx[2]; ++x3)
+                for (int x2 = 0; x2 <= bnx[1]; ++x2)
+                    for (int x1 = 0; x1 <= bnx[0]; ++x1) {
+                        f->getDistribution(values, x1, x2, x3);
+                        const int key[6] = { b->getX1(), b->getX2(), b->getX3(), x1, x2, x3 };
+                        mineOut.insert(mineOut.end(), key, key + 6);
+                        mineOut.insert(mineOut.end(), values, values + 27);
+                    }
+        }
+        comm->allGather(mineOut, allOut);
+        for (size_t i = 0; i + 33 <= allOut.size(); i += 33) {
+            std::vector<int> key(allOut.begin() + i, allOut.begin() + i + 6);
+            result.outputNodes[key] = std::vector<double>(allOut.begin() + i + 6, allOut.begin() + i + 33);
         }
         comm->allGather(mine, all);
         for (size_t i = 0; i + 30 <= all.size(); i += 30) {
@@ -194,6 +214,22 @@ TEST_P(PeriodicBox, ManyBlocksOnAnyNumberOfProcessesRunLikeOneBlock)
                 EXPECT_GT(total, 0) << "no link crossed a process boundary";
             }
         }
+    }
+}
+
+// Moving only the crossing populations changes no value that streaming or the output cells read:
+// the same interior field and the same lower ghost layer as with whole nodes, bit for bit.
+TEST_P(PeriodicBox, CrossingPopulationsLeaveFieldAndOutputNodesAlone)
+{
+    const Split split = GetParam();
+    for (Distribution distribution : { OwnProcess, Metis, RoundRobin }) {
+        SCOPED_TRACE(distribution == OwnProcess ? "one process" : distribution == Metis ? "METIS" : "round robin");
+        const RunResult whole    = run(split.k, distribution, true);
+        const RunResult crossing = run(split.k, distribution, false);
+        ASSERT_EQ(crossing.field.size(), whole.field.size());
+        EXPECT_EQ(bitDifferences(whole.field, crossing.field), 0u);
+        ASSERT_EQ(crossing.outputNodes.size(), whole.outputNodes.size());
+        EXPECT_EQ(bitDifferences(whole.outputNodes, crossing.outputNodes), 0u);
     }
 }
 
