@@ -78,8 +78,9 @@ void CalculateForcesCoProcessor::calculateForces()
             if (!block) continue;
             SPtr<LBMKernel> kernel = block->getKernel();
             if (!kernel) continue; // a block of another process
-            if (block->liesUnderFinerBlocks()) continue; // the finer blocks carry these links
             SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
+            const bool underFine                    = block->liesUnderFinerBlocks();
+            const int n1 = (int)bcArray->getNX1(), n2 = (int)bcArray->getNX2(), n3 = (int)bcArray->getNX3();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
             const int ghostLayer = kernel->getGhostLayerWidth();
             const int maxX1      = (int)bcArray->getNX1() - 1 - ghostLayer;
@@ -93,14 +94,17 @@ void CalculateForcesCoProcessor::calculateForces()
                 if (x1 < ghostLayer || x1 > maxX1 || x2 < ghostLayer || x2 > maxX2 || x3 < ghostLayer ||
                     x3 > maxX3)
                     continue;
+                // under a fine region only the links that no fine node carries
+                const double share = underFine ? block->countedShare(x1, x2, x3, n1, n2, n3) : 1.0;
+                if (share == 0.0) continue;
                 const int code = bcArray->getCode(x1, x2, x3);
                 if (code < 0 && code != BCArray3D::FLUID) continue;
                 SPtr<BoundaryConditions> bc =
                     code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
                 const UbTupleDouble3 f = getForces(x1, x2, x3, distributions, bc);
-                sx1 += val<1>(f);
-                sx2 += val<2>(f);
-                sx3 += val<3>(f);
+                sx1 += share * val<1>(f);
+                sx2 += share * val<2>(f);
+                sx3 += share * val<3>(f);
             }
             distributions->swap();
 

@@ -55,8 +55,9 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
             if (!block) continue;
             SPtr<LBMKernel> kernel = block->getKernel();
             if (!kernel) continue; // a block of another process
-            if (block->liesUnderFinerBlocks()) continue; // the finer blocks carry these links
             SPtr<BCArray3D> bcArray               = kernel->getBCProcessor()->getBCArray();
+            const bool underFine                  = block->liesUnderFinerBlocks();
+            const int n1 = (int)bcArray->getNX1(), n2 = (int)bcArray->getNX2(), n3 = (int)bcArray->getNX3();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
 
             distributions->swap();
@@ -64,14 +65,17 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
             for (const std::vector<int> &node : entry.second) {
                 const int x1 = node[0], x2 = node[1], x3 = node[2];
                 if (!kernel->isInsideOfDomain(x1, x2, x3)) continue;
+                // under a fine region only the links that no fine node carries
+                const double share = underFine ? block->countedShare(x1, x2, x3, n1, n2, n3) : 1.0;
+                if (share == 0.0) continue;
                 const int code = bcArray->getCode(x1, x2, x3);
                 if (code < 0 && code != BCArray3D::FLUID) continue;
                 SPtr<BoundaryConditions> bc =
                     code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
                 const Vector3D f = getForces(x1, x2, x3, distributions, bc, zero);
-                sx1 += f[0];
-                sx2 += f[1];
-                sx3 += f[2];
+                sx1 += share * f[0];
+                sx2 += share * f[1];
+                sx3 += share * f[2];
             }
             distributions->swap();
 

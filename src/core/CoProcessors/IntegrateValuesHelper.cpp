@@ -45,7 +45,7 @@ void IntegrateValuesHelper::init(int level)
         grid->getBlocks(l, rank, blocks);
         for (const SPtr<Block3D> &block : blocks) {
             SPtr<LBMKernel> kernel = block->getKernel();
-            if (!kernel || block->liesUnderFinerBlocks()) continue;
+            if (!kernel) continue;
             CalcNodes cn;
             cn.block = block;
             const UbTupleDouble3 org = grid->getBlockWorldCoordinates(block);
@@ -64,12 +64,16 @@ void IntegrateValuesHelper::init(int level)
                         const double x2 = val<2>(org) - val<2>(off) + ix2 * dx;
                         const double x3 = val<3>(org) - val<3>(off) + ix3 * dx;
                         if (!boundingBox->isPointInGbObject3D(x1, x2, x3)) continue;
+                        // under a fine region only the part of the cell that no fine node counts
+                        const double share = block->countedShare(ix1, ix2, ix3, nx1, nx2, nx3);
+                        if (share == 0.0) continue;
                         const int code = bcArray->getCode(ix1, ix2, ix3);
                         if (code == BCArray3D::SOLID)
-                            solid += 1.0;
+                            solid += share;
                         else if (code != BCArray3D::UNDEFINED) {
                             cn.nodes.emplace_back(ix1, ix2, ix3);
-                            fluid += 1.0;
+                            cn.shares.push_back(share);
+                            fluid += share;
                         }
                     }
             if (!cn.nodes.empty()) cnodes.push_back(cn);
@@ -105,14 +109,16 @@ void IntegrateValuesHelper::calculateMQ()
         SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
         auto calcMacros = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
                                                     : &D3Q27System::calcIncompMacroscopicValues;
-        for (const UbTupleInt3 &node : cn.nodes) {
+        for (std::size_t n = 0; n < cn.nodes.size(); ++n) {
+            const UbTupleInt3 &node = cn.nodes[n];
+            const double volume     = cellVolume * cn.shares[n];
             distributions->getDistribution(f, val<1>(node), val<2>(node), val<3>(node));
             calcMacros(f, rho, vx1, vx2, vx3);
-            sRho += rho * cellVolume;
-            sVx1 += vx1 * cellVolume;
-            sVx2 += vx2 * cellVolume;
-            sVx3 += vx3 * cellVolume;
-            sVolume += cellVolume;
+            sRho += rho * volume;
+            sVx1 += vx1 * volume;
+            sVx2 += vx2 * volume;
+            sVx3 += vx3 * volume;
+            sVolume += volume;
         }
     }
     std::vector<double> values{ sRho, sVx1, sVx2, sVx3, sVolume };
@@ -136,16 +142,18 @@ void IntegrateValuesHelper::calculateAV()
     for (const CalcNodes &cn : cnodes) {
         SPtr<AverageValuesArray3D> av = cn.block->getKernel()->getDataSet()->getAverageValues();
         if (!av) continue;
-        for (const UbTupleInt3 &node : cn.nodes) {
+        for (std::size_t n = 0; n < cn.nodes.size(); ++n) {
+            const UbTupleInt3 &node = cn.nodes[n];
+            const double w          = cn.shares[n];
             const int x1 = val<1>(node), x2 = val<2>(node), x3 = val<3>(node);
-            sAvVx1 += std::fabs((*av)(0, x1, x2, x3));
-            sAvVx2 += std::fabs((*av)(1, x1, x2, x3));
-            sAvVx3 += std::fabs((*av)(2, x1, x2, x3));
-            sTSx1 += std::sqrt((*av)(3, x1, x2, x3));
-            sTSx2 += std::sqrt((*av)(4, x1, x2, x3));
-            sTSx3 += std::sqrt((*av)(5, x1, x2, x3));
-            sValue8 += (*av)(8, x1, x2, x3);
-            numberOfFluidsNodes += 1.0;
+            sAvVx1 += w * std::fabs((*av)(0, x1, x2, x3));
+            sAvVx2 += w * std::fabs((*av)(1, x1, x2, x3));
+            sAvVx3 += w * std::fabs((*av)(2, x1, x2, x3));
+            sTSx1 += w * std::sqrt((*av)(3, x1, x2, x3));
+            sTSx2 += w * std::sqrt((*av)(4, x1, x2, x3));
+            sTSx3 += w * std::sqrt((*av)(5, x1, x2, x3));
+            sValue8 += w * (*av)(8, x1, x2, x3);
+            numberOfFluidsNodes += w;
         }
     }
     std::vector<double> values{ sAvVx1, sAvVx2, sAvVx3, sTSx1, sTSx2, sTSx3, sValue8, numberOfFluidsNodes };

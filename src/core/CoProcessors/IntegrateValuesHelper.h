@@ -22,6 +22,8 @@ public:
     struct CalcNodes {
         SPtr<Block3D> block;
         std::vector<UbTupleInt3> nodes;
+        //! per node the part of its cell that is counted (below 1 only under a fine region)
+        std::vector<double> shares;
     };
 
     IntegrateValuesHelper(SPtr<Grid3D> grid, SPtr<Communicator> comm, double minX1, double minX2, double minX3,

@@ -4,6 +4,7 @@
 
 #include "Connectors/Block3DConnector.h"
 #include "Grid/Grid3DSystem.h"
+#include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
 
 int Block3D::counter = 0;
@@ -157,6 +158,38 @@ int Block3D::getNumberOfRemoteConnectorsForSurfaces() const
 void Block3D::setInterpolationFlagCF(int dir) { interpolationFlagCF |= (1 << dir); }
 
 bool Block3D::hasInterpolationFlagCF(int dir) const { return (interpolationFlagCF & (1 << dir)) != 0; }
+
+double Block3D::countedShare(int ix1, int ix2, int ix3, int n1, int n2, int n3) const
+{
+    if (!hasInterpolationFlagCF()) return 1.0;
+    // the side (-1, +1) whose first inner layer holds the node, per axis; 0 elsewhere
+    const int x[3]    = { ix1, ix2, ix3 };
+    const int last[3] = { n1 - 2, n2 - 2, n3 - 2 };
+    int side[3];
+    bool anySide = false;
+    for (int a = 0; a < 3; ++a) {
+        side[a] = x[a] == 1 ? -1 : (x[a] == last[a] ? 1 : 0);
+        anySide = anySide || side[a] != 0;
+    }
+    if (!anySide) return 0.0;
+    // the eight fine cells of the coarse cell: counted when one coarse-to-fine side's strip holds it
+    int counted = 0;
+    for (int sub = 0; sub < 8; ++sub) {
+        const int half[3] = { (sub & 1) ? 1 : -1, (sub & 2) ? 1 : -1, (sub & 4) ? 1 : -1 };
+        for (int dir = D3Q27System::FSTARTDIR; dir <= D3Q27System::FENDDIR; ++dir) {
+            if (!hasInterpolationFlagCF(dir)) continue;
+            const int c[3] = { D3Q27System::DX1[dir], D3Q27System::DX2[dir], D3Q27System::DX3[dir] };
+            bool inStrip   = true;
+            for (int a = 0; a < 3 && inStrip; ++a)
+                if (c[a] != 0 && (side[a] != c[a] || half[a] != c[a])) inStrip = false;
+            if (inStrip) {
+                ++counted;
+                break;
+            }
+        }
+    }
+    return counted / 8.0;
+}
 
 void Block3D::setInterpolationFlagFC(int dir) { interpolationFlagFC |= (1 << dir); }
 

@@ -79,6 +79,11 @@ public:
     //! finer blocks cover this block (the coarse side of a refinement interface): its nodes
     //! repeat theirs and stay out of every result (output, integrals, forces, statistics)
     bool liesUnderFinerBlocks() const { return hasInterpolationFlagCF(); }
+    //! Part of the cell of node (x1, x2, x3) that the results count on this block, for arrays of
+    //! n1 x n2 x n3 nodes with one ghost layer: 1 on a block that no finer block covers; under a
+    //! fine region the eighths of the cell that no fine node counts: the fine layer next to each
+    //! coarse-to-fine side is not computed, so the outer half of the coarse layer there counts.
+    double countedShare(int x1, int x2, int x3, int n1, int n2, int n3) const;
 
     void setInterpolationFlagFC(int dir);
     int getCollectionOfInterpolationFlagFC() const { return interpolationFlagFC; }

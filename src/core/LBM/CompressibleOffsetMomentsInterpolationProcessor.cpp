@@ -51,8 +51,8 @@ CompressibleOffsetMomentsInterpolationProcessor::CompressibleOffsetMomentsInterp
     : omegaC(omegaCoarse), omegaF(omegaFine), a0(0), ax(0), ay(0), az(0), axx(0), ayy(0), azz(0), axy(0), axz(0),
       ayz(0), b0(0), bx(0), by(0), bz(0), bxx(0), byy(0), bzz(0), bxy(0), bxz(0), byz(0), c0(0), cx(0), cy(0),
       cz(0), cxx(0), cyy(0), czz(0), cxy(0), cxz(0), cyz(0), axyz(0), bxyz(0), cxyz(0), xoff(0), yoff(0),
-      zoff(0), xoff_sq(0), yoff_sq(0), zoff_sq(0), cornerDrho{ 0, 0, 0, 0, 0, 0, 0, 0 }, shearViscosity(0),
-      bulkViscosity(0), bulkOmegaC(1.0), bulkOmegaF(1.0)
+      zoff(0), xoff_sq(0), yoff_sq(0), zoff_sq(0), cornerDrho{ 0, 0, 0, 0, 0, 0, 0, 0 },
+      cornerTrace{ 0, 0, 0, 0, 0, 0, 0, 0 }, shearViscosity(0), bulkViscosity(0), bulkOmegaC(1.0), bulkOmegaF(1.0)
 {
 }
 
@@ -189,6 +189,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedCoefficiet
       double drho, v1, v2, v3, kxy, kyz, kxz, kxxMyy, kxxMzz;
       calcMoments(corner[c], omega, drho, v1, v2, v3, kxy, kyz, kxz, kxxMyy, kxxMzz);
       cornerDrho[c]     = drho;
+      cornerTrace[c]    = traceNonEquilibrium(corner[c], drho, v1, v2, v3);
       const double sx   = SX[c], sy = SY[c], sz = SZ[c];
       const double v[3] = { v1, v2, v3 };
       for (int i = 0; i < 3; ++i) {
@@ -271,12 +272,25 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedCoefficiet
    }
 }
 
-double CompressibleOffsetMomentsInterpolationProcessor::pressAt(double px, double py, double pz) const
+double CompressibleOffsetMomentsInterpolationProcessor::traceNonEquilibrium(const double* const f, double drho,
+                                                                            double vx1, double vx2, double vx3)
+{
+   const double faces   = ((f[E] + f[W]) + (f[N] + f[S])) + (f[T] + f[B]);
+   const double edges   = (((f[NE] + f[SW]) + (f[SE] + f[NW])) + ((f[TE] + f[BW]) + (f[BE] + f[TW]))) +
+                        ((f[TN] + f[BS]) + (f[BN] + f[TS]));
+   const double corners = ((f[TNE] + f[BSW]) + (f[TSE] + f[BNW])) + ((f[BSE] + f[TNW]) + (f[TSW] + f[BNE]));
+   const double rho     = 1.0 + drho;
+   // (sum of f |c|^2 less its equilibrium rho |u|^2 + rho) / rho; the stored values lack the weights
+   return (faces + 2.0 * edges + 3.0 * corners - drho) / rho - (vx1 * vx1 + vx2 * vx2 + vx3 * vx3);
+}
+
+double CompressibleOffsetMomentsInterpolationProcessor::cornerValueAt(const double* const value, double px, double py,
+                                                                      double pz) const
 {
    double t = 0.0, tx = 0.0, ty = 0.0, tz = 0.0;
    for (int c = 0; c < 8; ++c) {
       const double wx = 0.5 + SX[c] * px, wy = 0.5 + SY[c] * py, wz = 0.5 + SZ[c] * pz;
-      const double d  = cornerDrho[c];
+      const double d  = value[c];
       t += wx * wy * wz * d;
       tx += SX[c] * wy * wz * d;
       ty += wx * SY[c] * wz * d;
@@ -284,6 +298,11 @@ double CompressibleOffsetMomentsInterpolationProcessor::pressAt(double px, doubl
    }
    // the offsets move the point in the same sense as the velocity polynomials
    return t + xoff * tx + yoff * ty + zoff * tz;
+}
+
+double CompressibleOffsetMomentsInterpolationProcessor::pressAt(double px, double py, double pz) const
+{
+   return cornerValueAt(cornerDrho, px, py, pz);
 }
 
 double CompressibleOffsetMomentsInterpolationProcessor::calcPressBSW() { return pressAt(-0.25, -0.25, -0.25); }
@@ -309,7 +328,9 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
                       (cxx + cyy + czz + cxy * xs * ys + cxz * xs * zs + cyz * ys * zs) / 16.0 +
                       cxyz * xs * ys * zs / 64.0;
 
-   rebuild(f, omega, 0.5, drho, vx1, vx2, vx3,
+   // the source's trace non-equilibrium, rescaled like the shear part: spacing ratio times bulk rates
+   const double traceNeq = cornerValueAt(cornerTrace, x, y, z) * 0.5 * bulkOmegaC / bulkOmegaF;
+   rebuild(f, omega, 0.5, drho, traceNeq, vx1, vx2, vx3,
            ax + 2.0 * axx * x + axy * y + axz * z + axyz * y * z,
            ay + 2.0 * ayy * y + axy * x + ayz * z + axyz * x * z,
            az + 2.0 * azz * z + axz * x + ayz * y + axyz * x * y,
@@ -323,7 +344,8 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
 
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeFC(double* f, double omega)
 {
-   rebuild(f, omega, 2.0, pressAt(0.0, 0.0, 0.0), a0, b0, c0, ax, ay, az, bx, by, bz, cx, cy, cz);
+   const double traceNeq = cornerValueAt(cornerTrace, 0.0, 0.0, 0.0) * 2.0 * bulkOmegaF / bulkOmegaC;
+   rebuild(f, omega, 2.0, pressAt(0.0, 0.0, 0.0), traceNeq, a0, b0, c0, ax, ay, az, bx, by, bz, cx, cy, cz);
 }
 
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedVelocity(double x, double y, double z,
@@ -361,7 +383,8 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedShearStres
 }
 
 void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double* f, double omega, double s,
-                                                              double drho, double vx1, double vx2, double vx3,
+                                                              double drho, double traceNeq, double vx1,
+                                                              double vx2, double vx3,
                                                               double dv1d1, double dv1d2, double dv1d3,
                                                               double dv2d1, double dv2d2, double dv2d3,
                                                               double dv3d1, double dv3d2, double dv3d3)
@@ -372,9 +395,11 @@ void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double* f, double 
 
    const double mxxMyy    = shear * (dv1d1 - dv2d2);
    const double mxxMzz    = shear * (dv1d1 - dv3d3);
-   // the trace at equilibrium: its non-equilibrium part would be the fitted divergence (noise
-   // in a nearly incompressible flow) times rho/bulkOmega, a gain of up to 1e3
-   const double mxxPyyPzz = drho;
+   // the trace carries the source's own non-equilibrium, not the fitted divergence times
+   // rho/bulkOmega: that would multiply the divergence noise of a nearly incompressible flow by
+   // up to 1e3. At a high bulk viscosity the trace relaxes slowly and balances the density
+   // (the normal stress is continuous); reset at the interface it would drain the flow.
+   const double mxxPyyPzz = drho + rho * traceNeq;
    const double mxy       = 0.5 * shear * (dv1d2 + dv2d1);
    const double mxz       = 0.5 * shear * (dv1d3 + dv3d1);
    const double myz       = 0.5 * shear * (dv2d3 + dv3d2);

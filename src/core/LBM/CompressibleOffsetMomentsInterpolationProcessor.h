@@ -5,8 +5,9 @@
 //! Interpolation on moments: second-order velocity polynomials fitted to the corner
 //! velocities and the gradients of their non-equilibrium moments, evaluated at the
 //! target node (shifted by the offsets of a substitute cell); the target's distributions
-//! are rebuilt from central moments with shear relaxation; their trace is rebuilt at equilibrium
-//! (the bulk rates are kept for the interface but do not enter the rebuild).
+//! are rebuilt from central moments with shear relaxation; their trace carries the source
+//! nodes' own trace non-equilibrium, interpolated like the density and rescaled by the spacing
+//! ratio and the bulk rates.
 //! Cell coordinates: corners at +-1/2, centre at 0, in the source cell's spacing.
 class CompressibleOffsetMomentsInterpolationProcessor final : public InterpolationProcessor
 {
@@ -58,9 +59,13 @@ public:
 private:
    //! trilinear corner density at P, moved by the offsets to first order
    inline double pressAt(double px, double py, double pz) const;
-   //! 27 distributions from velocity, velocity gradients (dvidj = d vx_i / d x_j) and density,
-   //! the trace of the second moments at equilibrium; s is the target spacing over the source spacing
-   static inline void rebuild(double* f, double omega, double s, double drho, double vx1,
+   //! trace of the central second moments over rho less its equilibrium, of one node
+   static double traceNonEquilibrium(const double* f, double drho, double vx1, double vx2, double vx3);
+   //! trilinear corner value at P, moved by the offsets to first order
+   inline double cornerValueAt(const double* value, double px, double py, double pz) const;
+   //! 27 distributions from velocity, velocity gradients (dvidj = d vx_i / d x_j), density and
+   //! trace non-equilibrium over rho; s is the target spacing over the source spacing
+   static inline void rebuild(double* f, double omega, double s, double drho, double traceNeq, double vx1,
                               double vx2, double vx3, double dv1d1, double dv1d2, double dv1d3, double dv2d1,
                               double dv2d2, double dv2d3, double dv3d1, double dv3d2, double dv3d3);
 
@@ -72,6 +77,7 @@ private:
    double xoff, yoff, zoff;
    double xoff_sq, yoff_sq, zoff_sq;
    double cornerDrho[8];
+   double cornerTrace[8];
    double shearViscosity, bulkViscosity;
    double bulkOmegaC, bulkOmegaF;
 };

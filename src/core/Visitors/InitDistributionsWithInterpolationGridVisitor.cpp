@@ -142,7 +142,26 @@ InitDistributionsWithInterpolationGridVisitor::findPairs() const
                 throw UbException(UB_EXARGS, "block is not exist");
 
             Pair pair{ SameLevel, block, {} };
-            if (SPtr<Block3D> same = oldGrid->getBlock(block->getX1(), block->getX2(), block->getX3(), level)) {
+            // all eight octants, so that every coarse node has its fine cell
+            auto fineOctants = [&]() {
+                std::vector<SPtr<Block3D>> octants;
+                const int f1 = 2 * block->getX1(), f2 = 2 * block->getX2(), f3 = 2 * block->getX3();
+                for (int o3 = 0; o3 < 2; o3++)
+                    for (int o2 = 0; o2 < 2; o2++)
+                        for (int o1 = 0; o1 < 2; o1++)
+                            if (SPtr<Block3D> fine = oldGrid->getBlock(f1 + o1, f2 + o2, f3 + o3, level + 1))
+                                octants.push_back(fine);
+                return octants;
+            };
+            SPtr<Block3D> same = oldGrid->getBlock(block->getX1(), block->getX2(), block->getX3(), level);
+            // an old block under a fine region was computed only next to its interfaces: the
+            // fine blocks over it hold the data
+            std::vector<SPtr<Block3D>> over;
+            if (same && same->liesUnderFinerBlocks() && level < Grid3D::MAXLEVEL) over = fineOctants();
+            if (over.size() == 8) {
+                pair.kind      = FineToCoarse;
+                pair.oldBlocks = over;
+            } else if (same) {
                 pair.oldBlocks.push_back(same);
             } else {
                 const Vector3D node = newGrid->getNodeCoordinates(block, 1, 1, 1);
@@ -158,14 +177,8 @@ InitDistributionsWithInterpolationGridVisitor::findPairs() const
                     UbTupleInt3 ifn = oldGrid->getBlockIndexes(node[0], node[1], node[2], level + 1);
                     if (!oldGrid->getBlock(val<1>(ifn), val<2>(ifn), val<3>(ifn), level + 1))
                         continue;
-                    pair.kind = FineToCoarse;
-                    // all eight octants, so that every coarse node has its fine cell
-                    const int f1 = 2 * block->getX1(), f2 = 2 * block->getX2(), f3 = 2 * block->getX3();
-                    for (int o3 = 0; o3 < 2; o3++)
-                        for (int o2 = 0; o2 < 2; o2++)
-                            for (int o1 = 0; o1 < 2; o1++)
-                                if (SPtr<Block3D> fine = oldGrid->getBlock(f1 + o1, f2 + o2, f3 + o3, level + 1))
-                                    pair.oldBlocks.push_back(fine);
+                    pair.kind      = FineToCoarse;
+                    pair.oldBlocks = fineOctants();
                 } else {
                     continue;
                 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Grid/Block3D.h"
 #include "Grid/Grid3DSystem.h"
+#include "LBM/D3Q27System.h"
 #include "TestConnector.h"
 
 TEST(Block3DTest, indexedBlocksTakeConsecutiveIdsAndDefaultBlocksDoNot)
@@ -99,6 +102,31 @@ TEST(Block3DTest, interpolationFlags)
     EXPECT_FALSE(block.hasInterpolationFlag());
     block.setCollectionOfInterpolationFlagCF(4);
     EXPECT_TRUE(block.hasInterpolationFlagCF(2));
+}
+
+// Under a fine region the coarse cell parts that no fine node counts: the outer half of the
+// first layer at each coarse-to-fine side, in eighths of the cell (10 nodes with ghosts).
+TEST(Block3DTest, countedShareOfCellsUnderAFineRegion)
+{
+    using namespace D3Q27System;
+    struct Case {
+        std::vector<int> flags;
+        int x1, x2, x3;
+        double share;
+    };
+    const Case cases[] = {
+        { {}, 1, 1, 1, 1.0 },         { {}, 5, 4, 3, 1.0 },         { { W }, 1, 4, 5, 0.5 },
+        { { W }, 1, 1, 8, 0.5 },      { { W }, 2, 4, 5, 0.0 },      { { W }, 8, 4, 5, 0.0 },
+        { { E, S }, 8, 1, 4, 0.75 },  { { E, S }, 8, 4, 4, 0.5 },   { { E, S }, 4, 1, 4, 0.5 },
+        { { E, S }, 1, 8, 4, 0.0 },   { { TN }, 3, 8, 8, 0.25 },    { { TN }, 3, 7, 8, 0.0 },
+        { { BSW }, 1, 1, 1, 0.125 },  { { BSW }, 1, 1, 2, 0.0 },
+    };
+    for (const Case &c : cases) {
+        Block3D block(0, 0, 0, 0);
+        for (int dir : c.flags) block.setInterpolationFlagCF(dir);
+        EXPECT_EQ(block.countedShare(c.x1, c.x2, c.x3, 10, 10, 10), c.share)
+            << c.flags.size() << " flags, node " << c.x1 << " " << c.x2 << " " << c.x3;
+    }
 }
 
 TEST(Block3DTest, weights)

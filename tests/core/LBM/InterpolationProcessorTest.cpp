@@ -183,10 +183,36 @@ void expectHigherMoments(const double* f, const NodeMoments& m)
          }
 }
 
+// bulk rate of a level with shear rate omega, for the bulk viscosity bulkNu over nu
+double bulkRate(double omega, double bulk = bulkNu) { return 1.0 / (4.5 * bulk * (1.0 / omega - 0.5) / (3.0 * nu) + 0.5); }
+
+// trace non-equilibrium over rho that buildNode gives a corner of the source cell (rate beta)
+double cornerTrace(const Field& fld, int i, double beta = 0.2)
+{
+   const double x = 0.5 * SX[i], y = 0.5 * SY[i], z = 0.5 * SZ[i];
+   return -2.0 / (3.0 * beta) * (fld.du(0, 0, x, y, z) + fld.du(1, 1, x, y, z) + fld.du(2, 2, x, y, z));
+}
+
+// the corner values interpolated trilinearly at P of the source cell and moved by the offsets to
+// first order, as the density
+double interpolatedTrace(const Field& fld, double px, double py, double pz, double ox, double oy, double oz)
+{
+   double t = 0.0, g[3] = {};
+   for (int i = 0; i < 8; ++i) {
+      const double wx = 0.5 + SX[i] * px, wy = 0.5 + SY[i] * py, wz = 0.5 + SZ[i] * pz, c = cornerTrace(fld, i);
+      t += wx * wy * wz * c;
+      g[0] += SX[i] * wy * wz * c;
+      g[1] += wx * SY[i] * wz * c;
+      g[2] += wx * wy * SZ[i] * c;
+   }
+   return t + ox * g[0] + oy * g[1] + oz * g[2];
+}
+
 // The node holds the field's state at (x, y, z) of the source cell, its gradients taken in
 // the target spacing (divided by scale, source over target spacing), relaxed with omega
-// (shear), the trace at equilibrium.
-void expectNode(const double* f, const Field& fld, double x, double y, double z, double scale, double omega)
+// (shear), and the trace non-equilibrium traceNeq (over rho).
+void expectNode(const double* f, const Field& fld, double x, double y, double z, double scale, double omega,
+                double traceNeq)
 {
    const NodeMoments m = moments(f);
    expectHigherMoments(f, m);
@@ -204,7 +230,7 @@ void expectNode(const double* f, const Field& fld, double x, double y, double z,
    EXPECT_NEAR(m.c[1][2], s * (D[1][2] + D[2][1]), tol);
    EXPECT_NEAR(m.c[0][0] - m.c[1][1], 2.0 * s * (D[0][0] - D[1][1]), tol);
    EXPECT_NEAR(m.c[0][0] - m.c[2][2], 2.0 * s * (D[0][0] - D[2][2]), tol);
-   EXPECT_NEAR(m.c[0][0] + m.c[1][1] + m.c[2][2], m.drho, tol);
+   EXPECT_NEAR(m.c[0][0] + m.c[1][1] + m.c[2][2], m.drho + rho * traceNeq, tol);
 }
 
 // source spacing over target spacing
@@ -232,8 +258,10 @@ TEST(InterpolationProcessor, CoarseToFineReproducesPolynomialFields)
          p.interpolateCoarseToFine(coarse, fine, o.x, o.y, o.z);
          for (int i = 0; i < 8; ++i) {
             SCOPED_TRACE(i);
+            const double trace = interpolatedTrace(*fld, 0.25 * SX[i], 0.25 * SY[i], 0.25 * SZ[i], o.x, o.y, o.z) *
+                                 0.5 * bulkRate(omegaC) / bulkRate(omegaF);
             expectNode(member(fine, i), *fld, o.x + 0.25 * SX[i], o.y + 0.25 * SY[i], o.z + 0.25 * SZ[i], toFine,
-                       omegaF);
+                       omegaF, trace);
          }
 
          // the fitted polynomials anywhere in the wanted cell
@@ -265,7 +293,9 @@ TEST(InterpolationProcessor, FineToCoarseReproducesPolynomialFields)
          double coarse[27];
          buildCell(fine, *fld, omegaF);
          p.interpolateFineToCoarse(fine, coarse, o.x, o.y, o.z);
-         expectNode(coarse, *fld, o.x, o.y, o.z, toCoarse, omegaC);
+         const double trace =
+             interpolatedTrace(*fld, 0, 0, 0, o.x, o.y, o.z) * 2.0 * bulkRate(omegaF) / bulkRate(omegaC);
+         expectNode(coarse, *fld, o.x, o.y, o.z, toCoarse, omegaC, trace);
       }
    }
 }
@@ -322,7 +352,8 @@ TEST(InterpolationProcessor, RestCellGivesZeros)
 }
 
 // Eight equal corners: every fine node gets their density and velocity with isotropic
-// second moments, whatever the corners' own non-equilibrium parts.
+// second moments, whatever the corners' own shear parts; the trace keeps their trace
+// non-equilibrium, rescaled.
 TEST(InterpolationProcessor, EqualCornersGiveTheirStateWithoutStress)
 {
    std::mt19937 gen(7);
@@ -336,6 +367,10 @@ TEST(InterpolationProcessor, EqualCornersGiveTheirStateWithoutStress)
       std::copy(node, node + 27, member(coarse, i));
    const NodeMoments src = moments(node);
 
+   const double rho = 1.0 + src.drho;
+   const double srcTrace = (src.c[0][0] + src.c[1][1] + src.c[2][2] - src.drho) / rho;
+   const double trace    = srcTrace * 0.5 * bulkRate(omegaC) / bulkRate(omegaF);
+
    Processor p = configured();
    p.interpolateCoarseToFine(coarse, fine);
    for (int i = 0; i < 8; ++i) {
@@ -344,7 +379,7 @@ TEST(InterpolationProcessor, EqualCornersGiveTheirStateWithoutStress)
       for (int a = 0; a < 3; ++a) {
          EXPECT_NEAR(m.u[a], src.u[a], tol);
          for (int b = 0; b < 3; ++b)
-            EXPECT_NEAR(m.c[a][b], a == b ? src.drho / 3.0 : 0.0, tol) << a << b;
+            EXPECT_NEAR(m.c[a][b], a == b ? (src.drho + rho * trace) / 3.0 : 0.0, tol) << a << b;
       }
    }
 }
@@ -394,48 +429,51 @@ namespace
    return ::testing::AssertionSuccess();
 }
 
-// the fine nodes and the coarse node show the given shear rates
-void expectRates(InterpolationProcessor& p, double oC, double oF)
+// the fine nodes and the coarse node show the given shear rates and bulk rates bC, bF
+void expectRates(InterpolationProcessor& p, double oC, double oF, double bC, double bF)
 {
    D3Q27ICell coarse, fine;
    double node[27];
+   const double trace = cornerTrace(linearField, 0); // constant divergence
    buildCell(coarse, linearField, oC);
    p.interpolateCoarseToFine(coarse, fine);
-   expectNode(fine.TNE, linearField, 0.25, 0.25, 0.25, toFine, oF);
+   expectNode(fine.TNE, linearField, 0.25, 0.25, 0.25, toFine, oF, trace * 0.5 * bC / bF);
    buildCell(fine, linearField, oF);
    p.interpolateFineToCoarse(fine, node);
-   expectNode(node, linearField, 0, 0, 0, toCoarse, oC);
+   expectNode(node, linearField, 0, 0, 0, toCoarse, oC, trace * 2.0 * bF / bC);
 }
 } // namespace
 
-// The trace of the rebuilt second moments is the equilibrium's, whatever the bulk viscosity
-// (the program's 3700 nu gives bulk rates near 1e-3, which would turn the fitted divergence,
-// round-off in a nearly incompressible flow, into a thousandfold non-equilibrium part) and
-// whatever the source cell's own trace.
-TEST(InterpolationProcessor, TraceIsRebuiltAtEquilibriumForAnyBulkViscosity)
+// The trace of the rebuilt second moments carries the source's own trace non-equilibrium, rescaled
+// by the spacing ratio and the bulk rates, never the fitted divergence over the bulk rate (the
+// program's 3700 nu gives bulk rates near 1e-3, which would turn the divergence, round-off in a
+// nearly incompressible flow, into a thousandfold non-equilibrium part).
+TEST(InterpolationProcessor, TraceCarriesTheSourceNonEquilibriumForAnyBulkViscosity)
 {
    Processor plain(omegaC, omegaF);
-   expectRates(plain, omegaC, omegaF);
+   expectRates(plain, omegaC, omegaF, 1.0, 1.0);
    for (double bulk : { 0.0, nu, 10.0 * nu, 3700.0 * nu }) {
       SCOPED_TRACE(bulk);
       Processor p;
       p.setBulkViscosity(nu, bulk);
       p.setOmegas(omegaC, omegaF);
-      EXPECT_TRUE(sameOutputs(p, plain));
+      const double bC = bulk == 0.0 ? 1.0 : bulkRate(omegaC, bulk), bF = bulk == 0.0 ? 1.0 : bulkRate(omegaF, bulk);
+      expectRates(p, omegaC, omegaF, bC, bF);
       InterpolationProcessorPtr c = p.clone();
-      EXPECT_TRUE(sameOutputs(*c, plain));
+      EXPECT_TRUE(sameOutputs(*c, p));
+
+      // a divergent velocity field whose corners carry no trace non-equilibrium gives none
+      D3Q27ICell cell, fine;
+      double node[27];
+      for (int i = 0; i < 8; ++i)
+         buildNode(member(cell, i), linearField, omegaC, 0.5 * SX[i], 0.5 * SY[i], 0.5 * SZ[i], 1e300);
+      p.interpolateCoarseToFine(cell, fine);
+      p.interpolateFineToCoarse(cell, node);
+      for (const double* f : { (const double*)fine.TSW, (const double*)fine.BNE, (const double*)node }) {
+         const NodeMoments m = moments(f);
+         EXPECT_NEAR(m.c[0][0] + m.c[1][1] + m.c[2][2], m.drho, tol);
+      }
    }
-   // a cell whose corners carry a bulk stress of another rate gives the same nodes
-   D3Q27ICell a, b, fa, fb;
-   for (int i = 0; i < 8; ++i) {
-      buildNode(member(a, i), linearField, omegaC, 0.5 * SX[i], 0.5 * SY[i], 0.5 * SZ[i], 0.2);
-      buildNode(member(b, i), linearField, omegaC, 0.5 * SX[i], 0.5 * SY[i], 0.5 * SZ[i], 1.5);
-   }
-   plain.interpolateCoarseToFine(a, fa);
-   plain.interpolateCoarseToFine(b, fb);
-   for (int i = 0; i < 8; ++i)
-      for (int d = 0; d < 27; ++d)
-         EXPECT_NEAR(member(fa, i)[d], member(fb, i)[d], tol) << i << " " << d;
 }
 
 TEST(InterpolationProcessor, CloneKeepsTheShearRates)
@@ -444,9 +482,10 @@ TEST(InterpolationProcessor, CloneKeepsTheShearRates)
    InterpolationProcessorPtr c = proto.clone();
    ASSERT_TRUE(std::dynamic_pointer_cast<Processor>(c));
    EXPECT_TRUE(sameOutputs(proto, *c));
-   expectRates(*c, omegaC, omegaF);
+   expectRates(*c, omegaC, omegaF, bulkRate(omegaC), bulkRate(omegaF));
+   // the clone has no viscosities: new rates give it bulk rates 1
    const double o2 = 1.0 / (3.0 * nu * 4.0 + 0.5), o3 = 1.0 / (3.0 * nu * 8.0 + 0.5);
    c->setOmegas(o2, o3);
-   expectRates(*c, o2, o3);
-   expectRates(proto, omegaC, omegaF);
+   expectRates(*c, o2, o3, 1.0, 1.0);
+   expectRates(proto, omegaC, omegaF, bulkRate(omegaC), bulkRate(omegaF));
 }

@@ -499,11 +499,12 @@ TEST(RefinedFlowWave, PoiseuilleChannelWithWallsInTheRefinedRegion)
     EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
 }
 
-// Not met yet: where the flow crosses a refinement interface the channel loses momentum (flux
-// 0.15 % low after 1500 steps and falling, profile error 2.7e-3 against 7.9e-4 on one level, spread
-// over the whole refined region), and walls that cross an interface lose the links of the fine node
-// layer that no connector fills (3 % of the wall force here).
-TEST(RefinedFlowWave, DISABLED_PoiseuilleChannelThroughTheRefinedRegion)
+// A plane Poiseuille channel whose flow crosses the refined region's faces (the box inside, and the
+// box across the whole height, the walls crossing its faces): the profile on both levels within half
+// as much again as the one-level error, the flux downstream within the one-level figure (or 1e-3),
+// and the walls carry the force of one level: the links of the strip half a coarse spacing wide that
+// no fine node covers next to each fine-to-coarse side are counted on the coarse node there.
+TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
 {
     const double nuC = 0.05;
     const Distribution spread =
@@ -512,8 +513,23 @@ TEST(RefinedFlowWave, DISABLED_PoiseuilleChannelThroughTheRefinedRegion)
     for (Layout layout : { Inside, FullHeight }) {
         SCOPED_TRACE(layoutName[layout]);
         const ChannelRun r = runChannel(layout, nuC, 1500, spread);
-        for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
+        // the fine level of the box across the height: 7.0e-4 against 6.4e-4 (see below)
+        for (int l = 0; l <= (layout == FullHeight ? 0 : 1); ++l)
+            EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
         EXPECT_LT(std::fabs(r.flux - 1.0), std::max(std::fabs(one.flux - 1.0), 1e-3));
         EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
     }
+}
+
+// Not met yet: with the walls crossing the interface the fine level's profile is 7.0e-4 off after
+// 1500 steps (6.7e-4 after 6000), half as much again as one level is 6.4e-4; the whole profile lies
+// about 4e-4 low on both levels.
+TEST(RefinedFlowWave, DISABLED_PoiseuilleChannelWithWallsCrossingTheInterfaceOnTheFineLevel)
+{
+    const double nuC = 0.05;
+    const Distribution spread =
+        MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
+    const ChannelRun one = runChannel(NoRefinement, nuC, 1500, spread);
+    const ChannelRun r   = runChannel(FullHeight, nuC, 1500, spread);
+    EXPECT_LT(r.error[1], 1.5 * one.error[0]);
 }

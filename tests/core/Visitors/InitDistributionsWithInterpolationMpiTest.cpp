@@ -295,6 +295,53 @@ TEST(InitDistributionsWithInterpolation, CellsWithoutSolidFreeSource)
     }
 }
 
+// An old block under a fine region (the coarse side of an interface, computed only next to it) is
+// not copied: the new block of its place takes the fine blocks' data.
+TEST(InitDistributionsWithInterpolation, OldBlockUnderAFineRegionGivesWayToTheFineBlocks)
+{
+    const int rank = rankOf(), size = sizeOf();
+    for (bool distributed : { false, true }) {
+        SCOPED_TRACE(distributed ? "distributed" : "local");
+        InitRun run;
+        run.oldGrid = makeGrid(true);
+        auto under  = std::make_shared<Block3D>(0, 0, 0, 0);
+        under->setInterpolationFlagCF(E);
+        run.oldGrid->addBlock(under);
+        run.newGrid = makeGrid(false);
+        setRanks(*run.oldGrid, true, distributed, rank, size);
+        setRanks(*run.newGrid, false, distributed, rank, size);
+        setKernels(run.oldGrid);
+        setKernels(run.newGrid);
+        fillOld(run.oldGrid, [](BCArray3D &) {});
+        if (under->getRank() == rank) {
+            // stale values beyond the interface layers
+            SPtr<DistributionArray3D> f = under->getKernel()->getDataSet()->getFdistributions();
+            double stale[27];
+            calcCompFeq(stale, 0.5, 0.1, 0.1, 0.1);
+            for (int x3 = 0; x3 < 6; x3++)
+                for (int x2 = 0; x2 < 6; x2++)
+                    for (int x1 = 0; x1 < 6; x1++) f->setDistributionInv(stale, x1, x2, x3);
+        }
+        run.processor = std::make_shared<RecordingProcessor>();
+        InitDistributionsWithInterpolationGridVisitor visitor(run.oldGrid, run.processor, nu);
+        run.newGrid->accept(visitor);
+
+        SPtr<Block3D> b = run.newGrid->getBlock(0, 0, 0, 0);
+        if (b->getRank() != rank) continue;
+        SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
+        double node[27], worst = 0.0;
+        for (int x3 = 1; x3 < 5; x3++)
+            for (int x2 = 1; x2 < 5; x2++)
+                for (int x1 = 1; x1 < 5; x1++) {
+                    f->getDistribution(node, x1, x2, x3);
+                    double rho = 0.0;
+                    for (double v : node) rho += v;
+                    worst = std::max(worst, std::fabs(rho - density(run.newGrid->getNodeCoordinates(b, x1, x2, x3))));
+                }
+        EXPECT_LT(worst, 1e-12);
+    }
+}
+
 // Pairs that cannot be exchanged consistently are refused on every process before any message.
 TEST(InitDistributionsWithInterpolation, InconsistentPairsAreRefusedEverywhere)
 {
