@@ -12,6 +12,7 @@
 #include "LBM/InterpolationProcessor.h"
 #include "LBM/LBMKernel.h"
 #include "PointerDefinitions.h"
+#include "basics/utilities/UbAssert.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbSystem.h"
 
@@ -24,6 +25,8 @@ inline void readInterpolationCell(DistributionArray3D &f, const int *codes, std:
                                   const WPtr<Block3D> &block, int maxX1, int maxX2, int maxX3,
                                   const char *connector, double &xoff, double &yoff, double &zoff)
 {
+    // the cell's eight corners lie in the block's arrays
+    UB_ASSERT(x1 >= 0 && x2 >= 0 && x3 >= 0 && (std::size_t)x1 + 1 < n1 && ((std::size_t)x2 + 1) * n1 < n12);
     int solids = 0;
     for (int k = 0; k < 2; ++k)
         for (int j = 0; j < 2; ++j)

@@ -8,13 +8,16 @@
 #include "Data/EsoTwistD3Q27System.h"
 #include "Grid/Block3D.h"
 #include "LBM/LBMKernel.h"
+#include "basics/utilities/UbAssert.h"
 #include "basics/utilities/UbException.h"
 
 D3Q27ETArrays D3Q27ETArrays::of(EsoTwist3D &f)
 {
     auto &s = static_cast<D3Q27EsoTwist3DSplittedVector &>(f);
-    return { s.getLocalDistributions()->getDataVector().data(), s.getNonLocalDistributions()->getDataVector().data(),
-             s.getZeroDistributions()->getDataVector().data() };
+    std::vector<LBMReal> &l = s.getLocalDistributions()->getDataVector();
+    std::vector<LBMReal> &m = s.getNonLocalDistributions()->getDataVector();
+    std::vector<LBMReal> &z = s.getZeroDistributions()->getDataVector();
+    return { l.data(), m.data(), z.data(), l.size(), m.size(), z.size() };
 }
 
 SPtr<EsoTwist3D> D3Q27ETSameLevelCopy::distributionsOf(const SPtr<Block3D> &block)
@@ -73,6 +76,8 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     strideZ[0] = 1;
     strideZ[1] = n[0];
     strideZ[2] = n[0] * n[1];
+    sizeL      = 13 * strideL[2] * (n[2] + 1);
+    sizeZ      = strideZ[2] * n[2];
 
     setPlaces(dir, WholeNodes, whole);
     setPlaces(dir, values, crossing);
@@ -150,6 +155,7 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
 
 void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v) const
 {
+    UB_ASSERT(fits(a));
     const LBMReal *const __restrict l = a.local;
     const LBMReal *const __restrict m = a.nonLocal;
     const LBMReal *const __restrict z = a.zero;
@@ -168,6 +174,7 @@ void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v) const
 
 void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a) const
 {
+    UB_ASSERT(fits(a));
     LBMReal *const __restrict l = a.local;
     LBMReal *const __restrict m = a.nonLocal;
     LBMReal *const __restrict z = a.zero;
@@ -186,6 +193,7 @@ void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a) con
 
 void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to) const
 {
+    UB_ASSERT(fits(from) && fits(to));
     const LBMReal *const lf = from.local;
     const LBMReal *const mf = from.nonLocal;
     const LBMReal *const zf = from.zero;

@@ -14,6 +14,7 @@ class EsoTwist3D;
 struct D3Q27ETArrays
 {
     LBMReal *local{ nullptr }, *nonLocal{ nullptr }, *zero{ nullptr };
+    size_t localSize{ 0 }, nonLocalSize{ 0 }, zeroSize{ 0 };
 
     //! f must be a D3Q27EsoTwist3DSplittedVector (as distributionsOf checks).
     static D3Q27ETArrays of(EsoTwist3D &f);
@@ -96,6 +97,12 @@ private:
     size_t nodeL(int x1, int x2, int x3) const { return x1 * strideL[0] + x2 * strideL[1] + x3 * strideL[2]; }
     size_t nodeZ(int x1, int x2, int x3) const { return x1 * strideZ[0] + x2 * strideZ[1] + x3 * strideZ[2]; }
 
+    //! the array sizes of the node counts the loops were set up for
+    bool fits(const D3Q27ETArrays &a) const
+    {
+        return a.localSize == sizeL && a.nonLocalSize == sizeL && a.zeroSize == sizeZ;
+    }
+    size_t sizeL{ 0 }, sizeZ{ 0 };
     int nInner{ 0 }, nOuter{ 0 };
     size_t sourceL{ 0 }, sourceZ{ 0 }, ghostL{ 0 }, ghostZ{ 0 };
     size_t innerL{ 0 }, outerL{ 0 }, innerZ{ 0 }, outerZ{ 0 };

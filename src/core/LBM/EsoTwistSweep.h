@@ -17,6 +17,7 @@
 #include "Grid/Block3D.h"
 #include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
+#include "basics/utilities/UbAssert.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbSystem.h"
 
@@ -201,6 +202,9 @@ NAVREL_SWEEP_INLINE void checkMass(const V& drho, const V& drhoPost, const bool*
 template <class Node>
 NAVREL_SWEEP_INLINE void run(const Block& b, Node& node)
 {
+   // the loops read one node beyond the inner ones: at least one ghost layer, extents of the arrays
+   UB_ASSERT(b.g >= 1 && b.maxX1 + b.g == (int)b.zy && b.sy == 13 * (b.zy + 1) && b.zy > 0 &&
+             b.maxX2 + b.g == (int)(b.zz / b.zy) && b.sz == b.sy * (b.zz / b.zy + 1) && b.maxX3 > b.g);
    for (int x3 = b.g; x3 < b.maxX3; ++x3) {
       for (int x2 = b.g; x2 < b.maxX2; ++x2) {
          const int* const __restrict codeLine = b.codes + b.cy * (size_t)x2 + b.cz * (size_t)x3;
