@@ -655,16 +655,19 @@ TEST(ConnectorBlockVisitor, RefinedRegionRunsAlikeOnOneAndOnAllProcesses)
     }
 }
 
-// Uniform flow stays uniform across the interfaces to round-off and keeps its mass. Its
-// discrete form is the state the interpolation rebuilds from a uniform cell.
+// Uniform flow stays uniform across the interfaces to round-off and keeps its mass, with
+// either connector visitor; the L's inner edge takes the coarse nodes next to both its faces
+// only. Its discrete form is the state the interpolation rebuilds from a uniform cell.
 TEST(ConnectorBlockVisitor, UniformFlowStaysUniformAcrossTheInterfaces)
 {
+    for (Visitor visitor : { Visitor::Factory, Visitor::SetConnectors })
     for (Layout layout : { Layout::Octant, Layout::LShape }) {
         for (bool dealt : { false, true }) {
             if (dealt && processes() < 2) continue;
-            SCOPED_TRACE(std::string(layout == Layout::Octant ? "octant" : "L shape") + (dealt ? ", dealt" : ""));
-            const Field before = run(layout, 8, dealt, Start::Uniform, 0, Visitor::Factory);
-            const Field after  = run(layout, 8, dealt, Start::Uniform, 100, Visitor::Factory);
+            SCOPED_TRACE(std::string(visitor == Visitor::Factory ? "factory, " : "main path, ") +
+                         (layout == Layout::Octant ? "octant" : "L shape") + (dealt ? ", dealt" : ""));
+            const Field before = run(layout, 8, dealt, Start::Uniform, 0, visitor);
+            const Field after  = run(layout, 8, dealt, Start::Uniform, 100, visitor);
             ASSERT_EQ(after.size(), before.size());
             double du = 0.0, drho = 0.0;
             for (const auto &entry : after) {
@@ -679,16 +682,18 @@ TEST(ConnectorBlockVisitor, UniformFlowStaysUniformAcrossTheInterfaces)
     }
 }
 
-// The octant set up with the main path's connector visitor, whose level-interface connectors
-// are other classes with cells of their own: after 50 steps both give the same field to
-// round-off (measured: the same bits).
+// The octant and the L set up with the main path's connector visitor, whose level-interface
+// connectors are other classes with cells of their own: after 50 steps both give the same
+// field to round-off (measured: the same bits).
 TEST(ConnectorBlockVisitor, AgreesWithTheMainPathsConnectorVisitor)
 {
+    for (Layout layout : { Layout::Octant, Layout::LShape }) {
+    SCOPED_TRACE(layout == Layout::Octant ? "octant" : "L shape");
     const bool dealt     = processes() > 1;
     const int steps      = 50;
-    const Field start    = run(Layout::Octant, 8, dealt, Start::Wave, 0, Visitor::Factory);
-    const Field factory  = run(Layout::Octant, 8, dealt, Start::Wave, steps, Visitor::Factory);
-    const Field mainPath = run(Layout::Octant, 8, dealt, Start::Wave, steps, Visitor::SetConnectors);
+    const Field start    = run(layout, 8, dealt, Start::Wave, 0, Visitor::Factory);
+    const Field factory  = run(layout, 8, dealt, Start::Wave, steps, Visitor::Factory);
+    const Field mainPath = run(layout, 8, dealt, Start::Wave, steps, Visitor::SetConnectors);
     ASSERT_EQ(factory.size(), mainPath.size());
     double diffU[2] = { 0, 0 }, diffRho[2] = { 0, 0 }, change[2] = { 0, 0 };
     for (const auto &entry : factory) {
@@ -710,5 +715,7 @@ TEST(ConnectorBlockVisitor, AgreesWithTheMainPathsConnectorVisitor)
         EXPECT_GT(change[level], 1e-3) << "the flow crosses the interfaces";
         EXPECT_LT(diffU[level], 1e-12) << level;
         EXPECT_LT(diffRho[level], 1e-12) << level;
+    }
+    if (rank() == 0) std::printf("bits differing in %zu nodes\n", bitDifferences(factory, mainPath));
     }
 }
