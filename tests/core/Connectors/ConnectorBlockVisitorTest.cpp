@@ -660,62 +660,64 @@ TEST(ConnectorBlockVisitor, RefinedRegionRunsAlikeOnOneAndOnAllProcesses)
 // only. Its discrete form is the state the interpolation rebuilds from a uniform cell.
 TEST(ConnectorBlockVisitor, UniformFlowStaysUniformAcrossTheInterfaces)
 {
-    for (Visitor visitor : { Visitor::Factory, Visitor::SetConnectors })
-    for (Layout layout : { Layout::Octant, Layout::LShape }) {
-        for (bool dealt : { false, true }) {
-            if (dealt && processes() < 2) continue;
-            SCOPED_TRACE(std::string(visitor == Visitor::Factory ? "factory, " : "main path, ") +
-                         (layout == Layout::Octant ? "octant" : "L shape") + (dealt ? ", dealt" : ""));
-            const Field before = run(layout, 8, dealt, Start::Uniform, 0, visitor);
-            const Field after  = run(layout, 8, dealt, Start::Uniform, 100, visitor);
-            ASSERT_EQ(after.size(), before.size());
-            double du = 0.0, drho = 0.0;
-            for (const auto &entry : after) {
-                const Moments m = momentsOf(entry.second);
-                drho            = std::max(drho, std::fabs(m.rho));
-                for (int a = 0; a < 3; ++a) du = std::max(du, std::fabs(m.u[a] - u0[a]));
+    for (Visitor visitor : { Visitor::Factory, Visitor::SetConnectors }) {
+        for (Layout layout : { Layout::Octant, Layout::LShape }) {
+            for (bool dealt : { false, true }) {
+                if (dealt && processes() < 2) continue;
+                SCOPED_TRACE(std::string(visitor == Visitor::Factory ? "factory, " : "main path, ") +
+                             (layout == Layout::Octant ? "octant" : "L shape") + (dealt ? ", dealt" : ""));
+                const Field before = run(layout, 8, dealt, Start::Uniform, 0, visitor);
+                const Field after  = run(layout, 8, dealt, Start::Uniform, 100, visitor);
+                ASSERT_EQ(after.size(), before.size());
+                double du = 0.0, drho = 0.0;
+                for (const auto &entry : after) {
+                    const Moments m = momentsOf(entry.second);
+                    drho            = std::max(drho, std::fabs(m.rho));
+                    for (int a = 0; a < 3; ++a) du = std::max(du, std::fabs(m.u[a] - u0[a]));
+                }
+                EXPECT_LT(du, 1e-15);
+                EXPECT_LT(drho, 1e-15);
+                EXPECT_LT(std::fabs(massOf(after) - massOf(before)) / massOf(before), 1e-12);
             }
-            EXPECT_LT(du, 1e-15);
-            EXPECT_LT(drho, 1e-15);
-            EXPECT_LT(std::fabs(massOf(after) - massOf(before)) / massOf(before), 1e-12);
         }
     }
 }
 
 // The octant and the L set up with the main path's connector visitor, whose level-interface
 // connectors are other classes with cells of their own: after 50 steps both give the same
-// field to round-off (measured: the same bits).
+// field, to the bit.
 TEST(ConnectorBlockVisitor, AgreesWithTheMainPathsConnectorVisitor)
 {
     for (Layout layout : { Layout::Octant, Layout::LShape }) {
-    SCOPED_TRACE(layout == Layout::Octant ? "octant" : "L shape");
-    const bool dealt     = processes() > 1;
-    const int steps      = 50;
-    const Field start    = run(layout, 8, dealt, Start::Wave, 0, Visitor::Factory);
-    const Field factory  = run(layout, 8, dealt, Start::Wave, steps, Visitor::Factory);
-    const Field mainPath = run(layout, 8, dealt, Start::Wave, steps, Visitor::SetConnectors);
-    ASSERT_EQ(factory.size(), mainPath.size());
-    double diffU[2] = { 0, 0 }, diffRho[2] = { 0, 0 }, change[2] = { 0, 0 };
-    for (const auto &entry : factory) {
-        const auto other = mainPath.find(entry.first);
-        ASSERT_NE(other, mainPath.end());
-        const Moments a = momentsOf(entry.second), b = momentsOf(other->second),
-                      s = momentsOf(start.at(entry.first));
-        const int level = entry.first[0];
-        diffRho[level]  = std::max(diffRho[level], std::fabs(a.rho - b.rho));
-        for (int i = 0; i < 3; ++i) {
-            diffU[level]  = std::max(diffU[level], std::fabs(a.u[i] - b.u[i]));
-            change[level] = std::max(change[level], std::fabs(a.u[i] - s.u[i]));
+        SCOPED_TRACE(layout == Layout::Octant ? "octant" : "L shape");
+        const bool dealt     = processes() > 1;
+        const int steps      = 50;
+        const Field start    = run(layout, 8, dealt, Start::Wave, 0, Visitor::Factory);
+        const Field factory  = run(layout, 8, dealt, Start::Wave, steps, Visitor::Factory);
+        const Field mainPath = run(layout, 8, dealt, Start::Wave, steps, Visitor::SetConnectors);
+        ASSERT_EQ(factory.size(), mainPath.size());
+        double diffU[2] = { 0, 0 }, diffRho[2] = { 0, 0 }, change[2] = { 0, 0 };
+        for (const auto &entry : factory) {
+            const auto other = mainPath.find(entry.first);
+            ASSERT_NE(other, mainPath.end());
+            const Moments a = momentsOf(entry.second), b = momentsOf(other->second),
+                          s = momentsOf(start.at(entry.first));
+            const int level = entry.first[0];
+            diffRho[level]  = std::max(diffRho[level], std::fabs(a.rho - b.rho));
+            for (int i = 0; i < 3; ++i) {
+                diffU[level]  = std::max(diffU[level], std::fabs(a.u[i] - b.u[i]));
+                change[level] = std::max(change[level], std::fabs(a.u[i] - s.u[i]));
+            }
         }
-    }
-    for (int level = 0; level < 2; ++level) {
-        if (rank() == 0)
-            std::printf("level %d: max |du| %.3e, max |drho| %.3e beside the flow's own change max |u - u(0)| %.3e\n",
-                    level, diffU[level], diffRho[level], change[level]);
-        EXPECT_GT(change[level], 1e-3) << "the flow crosses the interfaces";
-        EXPECT_LT(diffU[level], 1e-12) << level;
-        EXPECT_LT(diffRho[level], 1e-12) << level;
-    }
-    if (rank() == 0) std::printf("bits differing in %zu nodes\n", bitDifferences(factory, mainPath));
+        for (int level = 0; level < 2; ++level) {
+            if (rank() == 0)
+                std::printf("level %d: max |du| %.3e, max |drho| %.3e beside the flow's own change "
+                            "max |u - u(0)| %.3e\n",
+                            level, diffU[level], diffRho[level], change[level]);
+            EXPECT_GT(change[level], 1e-3) << "the flow crosses the interfaces";
+            EXPECT_LT(diffU[level], 1e-12) << level;
+            EXPECT_LT(diffRho[level], 1e-12) << level;
+        }
+        EXPECT_EQ(bitDifferences(factory, mainPath), 0u);
     }
 }
