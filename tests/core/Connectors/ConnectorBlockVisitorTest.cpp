@@ -194,26 +194,36 @@ void setKernels(const SPtr<Grid3D> &grid)
     grid->accept(kernels);
 }
 
-enum class Layout { Octant, LShape };
+enum class Layout { Octant, LShape, Corner };
+
+const char *nameOf(Layout layout)
+{
+    return layout == Layout::Octant ? "octant" : (layout == Layout::LShape ? "L shape" : "inner corner");
+}
 
 //! A periodic box of level-0 blocks with a refined region, its overlap blocks and interpolation
 //! flags; ranks round robin by ID, or all on this process. Octant: 2 x 2 x 2 blocks, block
 //! (0, 0, 0) refined (faces only). LShape: 3 x 3 x 2 blocks, (0, 0, 0), (1, 0, 0) and (0, 1, 0)
-//! refined, whose inner corner gives edge interfaces without their faces.
+//! refined, whose inner corner gives edge interfaces without their faces. Corner: 3 x 3 x 3
+//! blocks, the eight of 0 and 1 but (1, 1, 1) refined: a corner interface without its faces
+//! and edges.
 SPtr<Grid3D> refinedBox(Layout layout, int bnx, bool dealt)
 {
     const int n = layout == Layout::Octant ? 2 : 3;
-    SPtr<Grid3D> grid(new Grid3D(comm(), bnx, bnx, bnx, n, n, 2));
+    SPtr<Grid3D> grid(new Grid3D(comm(), bnx, bnx, bnx, n, n, layout == Layout::Corner ? 3 : 2));
     grid->setPeriodicX1(true);
     grid->setPeriodicX2(true);
     grid->setPeriodicX3(true);
     // cuboids inside the blocks to refine, in units of a level-0 block
     const double w = val<1>(grid->getBlockLengths(grid->getBlock(0, 0, 0, 0)));
     RefineCrossAndInsideGbObjectHelper refinement(grid, 1, comm());
-    const double reach = layout == Layout::LShape ? 1.8 : 0.8;
-    refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, reach * w, 0.8 * w, 0.8 * w), 1);
-    if (layout == Layout::LShape)
-        refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, 0.8 * w, reach * w, 0.8 * w), 1);
+    const double reach = layout == Layout::Octant ? 0.8 : 1.8;
+    const double up    = layout == Layout::Corner ? 1.8 : 0.8;
+    refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, reach * w, 0.8 * w, up * w), 1);
+    if (layout != Layout::Octant)
+        refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, 0.8 * w, reach * w, up * w), 1);
+    if (layout == Layout::Corner)
+        refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, 1.8 * w, 1.8 * w, 0.8 * w), 1);
     const LogLevel level    = UbLog::reportingLevel();
     UbLog::reportingLevel() = logWARNING;
     refinement.refine();
@@ -573,7 +583,7 @@ Field computedNodes(const Grid3D &grid, int bnx)
 
 enum class Visitor { Factory, SetConnectors };
 
-//! The octant set up with either connector visitor, started in the given state and run.
+//! A refined box set up with either connector visitor, started in the given state and run.
 Field run(Layout layout, int bnx, bool dealt, Start start, int steps, Visitor visitor)
 {
     SPtr<Grid3D> grid       = refinedBox(layout, bnx, dealt);
@@ -640,7 +650,7 @@ double massOf(const Field &field)
 TEST(ConnectorBlockVisitor, RefinedRegionRunsAlikeOnOneAndOnAllProcesses)
 {
     for (Layout layout : { Layout::Octant, Layout::LShape }) {
-        SCOPED_TRACE(layout == Layout::Octant ? "octant" : "L shape");
+        SCOPED_TRACE(nameOf(layout));
         const Field one = run(layout, 8, false, Start::Wave, 50, Visitor::Factory);
         EXPECT_TRUE(TbCbVectorMpiPool<double>::poolMap.empty());
         EXPECT_GT(one.size(), (size_t)(7 * 512));
@@ -656,16 +666,16 @@ TEST(ConnectorBlockVisitor, RefinedRegionRunsAlikeOnOneAndOnAllProcesses)
 }
 
 // Uniform flow stays uniform across the interfaces to round-off and keeps its mass, with
-// either connector visitor; the L's inner edge takes the coarse nodes next to both its faces
-// only. Its discrete form is the state the interpolation rebuilds from a uniform cell.
+// either connector visitor, also where an inner edge or corner meets the coarse level. Its
+// discrete form is the state the interpolation rebuilds from a uniform cell.
 TEST(ConnectorBlockVisitor, UniformFlowStaysUniformAcrossTheInterfaces)
 {
     for (Visitor visitor : { Visitor::Factory, Visitor::SetConnectors }) {
-        for (Layout layout : { Layout::Octant, Layout::LShape }) {
+        for (Layout layout : { Layout::Octant, Layout::LShape, Layout::Corner }) {
             for (bool dealt : { false, true }) {
                 if (dealt && processes() < 2) continue;
-                SCOPED_TRACE(std::string(visitor == Visitor::Factory ? "factory, " : "main path, ") +
-                             (layout == Layout::Octant ? "octant" : "L shape") + (dealt ? ", dealt" : ""));
+                SCOPED_TRACE(std::string(visitor == Visitor::Factory ? "factory, " : "main path, ") + nameOf(layout) +
+                             (dealt ? ", dealt" : ""));
                 const Field before = run(layout, 8, dealt, Start::Uniform, 0, visitor);
                 const Field after  = run(layout, 8, dealt, Start::Uniform, 100, visitor);
                 ASSERT_EQ(after.size(), before.size());
@@ -683,13 +693,13 @@ TEST(ConnectorBlockVisitor, UniformFlowStaysUniformAcrossTheInterfaces)
     }
 }
 
-// The octant and the L set up with the main path's connector visitor, whose level-interface
+// The three layouts set up with the main path's connector visitor, whose level-interface
 // connectors are other classes with cells of their own: after 50 steps both give the same
 // field, to the bit.
 TEST(ConnectorBlockVisitor, AgreesWithTheMainPathsConnectorVisitor)
 {
-    for (Layout layout : { Layout::Octant, Layout::LShape }) {
-        SCOPED_TRACE(layout == Layout::Octant ? "octant" : "L shape");
+    for (Layout layout : { Layout::Octant, Layout::LShape, Layout::Corner }) {
+        SCOPED_TRACE(nameOf(layout));
         const bool dealt     = processes() > 1;
         const int steps      = 50;
         const Field start    = run(layout, 8, dealt, Start::Wave, 0, Visitor::Factory);
