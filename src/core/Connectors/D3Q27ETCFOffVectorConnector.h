@@ -106,7 +106,7 @@ public:
                                  const int &lMinX3, const int &lMaxX1, const int &lMaxX2, const int &lMaxX3,
                                  CbVector<LBMReal> &vdata, int &index);
     //! The coarse node boxes that the fine block of a sub-link fills, in its record order.
-    int getLocalMinMax(int subLink, NodeBox boxes[3]) const;
+    int getLocalMinMax(int subLink, NodeBox boxes[FineSide::maxSendBoxes]) const;
 
     //! The cell box of a sub-link for node counts n; false when the direction does not use it.
     static bool sendBox(int dir, int subLink, const int n[3], NodeBox &box);
@@ -133,7 +133,7 @@ private:
     bool used[4]{ false, false, false, false };
     NodeBox fillBoxes[4];
     int fillValues[4]{ 0, 0, 0, 0 };
-    NodeBox recvBoxes[4][3];
+    NodeBox recvBoxes[4][FineSide::maxSendBoxes];
     int nRecvBoxes[4]{ 0, 0, 0, 0 };
     int recvValues[4]{ 0, 0, 0, 0 };
     D3Q27ICell icellC{};
@@ -205,7 +205,8 @@ int D3Q27ETCFOffVectorConnector<VectorTransmitter>::sendVectorSize(int dir, cons
 }
 
 template <typename VectorTransmitter>
-int D3Q27ETCFOffVectorConnector<VectorTransmitter>::getLocalMinMax(int subLink, NodeBox boxes[3]) const
+int D3Q27ETCFOffVectorConnector<VectorTransmitter>::getLocalMinMax(int subLink,
+                                                                  NodeBox boxes[FineSide::maxSendBoxes]) const
 {
     using namespace D3Q27System;
     const int n[3]    = { maxX1, maxX2, maxX3 };
@@ -213,7 +214,7 @@ int D3Q27ETCFOffVectorConnector<VectorTransmitter>::getLocalMinMax(int subLink, 
     // the fine block of a sub-link is one of the coarse block's children (the coarse block
     // overlaps the fine region): on each axis the low or the high half, in the direction's
     // sense on the axes it points along and by the sub-link's digits on the others
-    typename FineSide::CellBox cells[3];
+    typename FineSide::CellBox cells[FineSide::maxSendBoxes];
     const int nBoxes = FineSide::sendBoxes(sendDir, n, fineFlagsFC[subLink], typeOfSubLink(subLink), cells);
 
     int free[2] = { -1, -1 }, nFree = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -80,7 +81,10 @@ public:
     bool isInterpolationConnectorCF() override { return false; }
     bool isInterpolationConnectorFC() override { return true; }
 
-    //! Trims the ranges where the block meets a coarser block sideways (its FC flags).
+    //! The most cell boxes a direction's fill walks: up to three, each cut around inner edges.
+    static constexpr int maxSendBoxes = 12;
+
+    //! Trims the ranges where the block meets a coarser block across a face (its FC flags).
     void getLocalMinMax(int &lMinX1, int &lMinX2, int &lMinX3, int &lMaxX1, int &lMaxX2, int &lMaxX3);
     //! Shifts the lower bounds by the odd offsets for the block's quarter.
     void getLocalMins(int &minX1, int &minX2, int &minX3, const int &oMinX1, const int &oMinX2, const int &oMinX3);
@@ -89,7 +93,7 @@ public:
     static void getLocalMinMax(int flagsFC, int min[3], int max[3]);
     static void getLocalMins(int dir, CFconnectorType type, int min[3], const int oMin[3]);
     //! The cell boxes that fillSendVectors walks, in order, for node counts n; returns their number.
-    static int sendBoxes(int dir, const int n[3], int flagsFC, CFconnectorType type, CellBox boxes[3]);
+    static int sendBoxes(int dir, const int n[3], int flagsFC, CFconnectorType type, CellBox boxes[maxSendBoxes]);
     //! The cell box that distributeReceiveVectors walks.
     static CellBox receiveBox(int dir, const int n[3], CFconnectorType type);
     //! Number of doubles of the send vector.
@@ -107,7 +111,7 @@ private:
     CFconnectorType connType;
     int maxX1{ 0 }, maxX2{ 0 }, maxX3{ 0 };
 
-    CellBox fillBoxes[3];
+    CellBox fillBoxes[maxSendBoxes];
     int nFillBoxes{ 0 };
     int fillValues{ 0 };
     CellBox distBox;
@@ -196,29 +200,15 @@ template <typename VectorTransmitter>
 void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMinMax(int flagsFC, int min[3], int max[3])
 {
     using namespace D3Q27System;
-    const int tMin[3] = { min[0], min[1], min[2] };
-    const int tMax[3] = { max[0], max[1], max[2] };
-    auto has          = [flagsFC](int dir) { return (flagsFC & (1 << dir)) != 0; };
-    // the bound of the face in direction dir (its one non-zero component)
-    auto trimFace = [&](int dir) {
+    // a face towards a coarser block: its whole side is left to that face's link; an edge
+    // towards one with both its faces fine (an inner edge) is cut out by sendBoxes
+    for (int dir = E; dir <= B; ++dir) {
+        if ((flagsFC & (1 << dir)) == 0) continue;
         const int comp[3] = { DX1[dir], DX2[dir], DX3[dir] };
         for (int a = 0; a < 3; ++a) {
-            if (comp[a] > 0 && max[a] == tMax[a]) max[a] -= 3;
-            if (comp[a] < 0 && min[a] == tMin[a]) min[a] += 4;
+            if (comp[a] > 0) max[a] -= 3;
+            if (comp[a] < 0) min[a] += 4;
         }
-    };
-    for (int dir = E; dir <= B; ++dir)
-        if (has(dir)) trimFace(dir);
-
-    // the faces of each axis: plus, minus
-    static const int faceOf[3][2] = { { E, W }, { N, S }, { T, B } };
-    for (int dir = NE; dir <= TS; ++dir) {
-        if (!has(dir)) continue;
-        const int comp[3] = { DX1[dir], DX2[dir], DX3[dir] };
-        bool faceFlag     = false;
-        for (int a = 0; a < 3; ++a)
-            if (comp[a] != 0 && has(faceOf[a][comp[a] > 0 ? 0 : 1])) faceFlag = true;
-        if (!faceFlag) trimFace(dir);
     }
 }
 
@@ -274,7 +264,8 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMins(int &minX1, in
 
 template <typename VectorTransmitter>
 int D3Q27ETFCOffVectorConnector<VectorTransmitter>::sendBoxes(int dir, const int n[3], int flagsFC,
-                                                               CFconnectorType type, CellBox boxes[3])
+                                                               CFconnectorType type,
+                                                               CellBox boxes[maxSendBoxes])
 {
     using namespace D3Q27System;
     const int comp[3] = { DX1[dir], DX2[dir], DX3[dir] };
@@ -311,7 +302,59 @@ int D3Q27ETFCOffVectorConnector<VectorTransmitter>::sendBoxes(int dir, const int
     }
     // an edge fills strip on its first axis and plate on its second first
     if (nAlong == 2) std::swap(boxes[0], boxes[1]);
-    return nAlong;
+    if (dir > TS) return nAlong;
+
+    // An inner edge (an edge towards a coarser block whose two faces meet fine blocks) takes
+    // the cells next to both its faces; every box loses only that corner of its cross-section.
+    static const int faceOf[3][2] = { { E, W }, { N, S }, { T, B } };
+    int nBoxes = nAlong;
+    for (int edge = NE; edge <= TS; ++edge) {
+        if ((flagsFC & (1 << edge)) == 0) continue;
+        const int ec[3] = { DX1[edge], DX2[edge], DX3[edge] };
+        int axes[2], k = 0;
+        bool faceFlag = false;
+        for (int a = 0; a < 3; ++a) {
+            if (ec[a] == 0) continue;
+            axes[k++] = a;
+            if (flagsFC & (1 << faceOf[a][ec[a] > 0 ? 0 : 1])) faceFlag = true;
+        }
+        if (faceFlag) continue;
+        // on axis a: the cells that keep clear of the edge's side, and those next to it
+        // (cells from node n - 5 up on a plus side, below node 4 on a minus side)
+        auto split = [&](const CellBox &box, int a, CellBox &clear, CellBox &near) {
+            // the first cell at or above node t on the box's lattice (step 2 from its min)
+            auto align = [&](int t) {
+                return t <= box.min[a] ? box.min[a] : box.min[a] + 2 * ((t - box.min[a] + 1) / 2);
+            };
+            clear = near = box;
+            if (ec[a] > 0) {
+                clear.max[a] = std::min(box.max[a], n[a] - 5);
+                near.min[a]  = align(n[a] - 5);
+            } else {
+                clear.min[a] = align(4);
+                near.max[a]  = std::min(box.max[a], 4);
+            }
+        };
+        CellBox pieces[maxSendBoxes];
+        int nPieces = 0;
+        for (int b = 0; b < nBoxes; ++b) {
+            CellBox clearA, nearA, clearB, nearB;
+            split(boxes[b], axes[0], clearA, nearA);
+            split(nearA, axes[1], clearB, nearB);
+            // a box that has no cells next to both faces stays whole, in its walk order
+            const bool cut = nearB.cells() > 0;
+            for (const CellBox *piece : { cut ? &clearA : &boxes[b], cut ? &clearB : nullptr }) {
+                if (!piece || piece->cells() == 0) continue;
+                if (nPieces == maxSendBoxes)
+                    throw UbException(UB_EXARGS, "more than " + UbSystem::toString(maxSendBoxes) +
+                                                     " cell boxes in direction " + UbSystem::toString(dir));
+                pieces[nPieces++] = *piece;
+            }
+        }
+        for (int b = 0; b < nPieces; ++b) boxes[b] = pieces[b];
+        nBoxes = nPieces;
+    }
+    return nBoxes;
 }
 
 template <typename VectorTransmitter>

@@ -194,26 +194,36 @@ void setKernels(const SPtr<Grid3D> &grid)
     grid->accept(kernels);
 }
 
-enum class Layout { Octant, LShape };
+enum class Layout { Octant, LShape, Corner };
+
+const char *nameOf(Layout layout)
+{
+    return layout == Layout::Octant ? "octant" : (layout == Layout::LShape ? "L shape" : "inner corner");
+}
 
 //! A periodic box of level-0 blocks with a refined region, its overlap blocks and interpolation
 //! flags; ranks round robin by ID, or all on this process. Octant: 2 x 2 x 2 blocks, block
 //! (0, 0, 0) refined (faces only). LShape: 3 x 3 x 2 blocks, (0, 0, 0), (1, 0, 0) and (0, 1, 0)
-//! refined, whose inner corner gives edge interfaces without their faces.
+//! refined, whose inner corner gives edge interfaces without their faces. Corner: 3 x 3 x 3
+//! blocks, the eight of 0 and 1 but (1, 1, 1) refined: a corner interface without its faces
+//! and edges.
 SPtr<Grid3D> refinedBox(Layout layout, int bnx, bool dealt)
 {
     const int n = layout == Layout::Octant ? 2 : 3;
-    SPtr<Grid3D> grid(new Grid3D(comm(), bnx, bnx, bnx, n, n, 2));
+    SPtr<Grid3D> grid(new Grid3D(comm(), bnx, bnx, bnx, n, n, layout == Layout::Corner ? 3 : 2));
     grid->setPeriodicX1(true);
     grid->setPeriodicX2(true);
     grid->setPeriodicX3(true);
     // cuboids inside the blocks to refine, in units of a level-0 block
     const double w = val<1>(grid->getBlockLengths(grid->getBlock(0, 0, 0, 0)));
     RefineCrossAndInsideGbObjectHelper refinement(grid, 1, comm());
-    const double reach = layout == Layout::LShape ? 1.8 : 0.8;
-    refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, reach * w, 0.8 * w, 0.8 * w), 1);
-    if (layout == Layout::LShape)
-        refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, 0.8 * w, reach * w, 0.8 * w), 1);
+    const double reach = layout == Layout::Octant ? 0.8 : 1.8;
+    const double up    = layout == Layout::Corner ? 1.8 : 0.8;
+    refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, reach * w, 0.8 * w, up * w), 1);
+    if (layout != Layout::Octant)
+        refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, 0.8 * w, reach * w, up * w), 1);
+    if (layout == Layout::Corner)
+        refinement.addGbObject(std::make_shared<GbCuboid3D>(0.2 * w, 0.2 * w, 0.2 * w, 1.8 * w, 1.8 * w, 0.8 * w), 1);
     const LogLevel level    = UbLog::reportingLevel();
     UbLog::reportingLevel() = logWARNING;
     refinement.refine();
@@ -573,7 +583,7 @@ Field computedNodes(const Grid3D &grid, int bnx)
 
 enum class Visitor { Factory, SetConnectors };
 
-//! The octant set up with either connector visitor, started in the given state and run.
+//! A refined box set up with either connector visitor, started in the given state and run.
 Field run(Layout layout, int bnx, bool dealt, Start start, int steps, Visitor visitor)
 {
     SPtr<Grid3D> grid       = refinedBox(layout, bnx, dealt);
@@ -640,7 +650,7 @@ double massOf(const Field &field)
 TEST(ConnectorBlockVisitor, RefinedRegionRunsAlikeOnOneAndOnAllProcesses)
 {
     for (Layout layout : { Layout::Octant, Layout::LShape }) {
-        SCOPED_TRACE(layout == Layout::Octant ? "octant" : "L shape");
+        SCOPED_TRACE(nameOf(layout));
         const Field one = run(layout, 8, false, Start::Wave, 50, Visitor::Factory);
         EXPECT_TRUE(TbCbVectorMpiPool<double>::poolMap.empty());
         EXPECT_GT(one.size(), (size_t)(7 * 512));
@@ -655,60 +665,69 @@ TEST(ConnectorBlockVisitor, RefinedRegionRunsAlikeOnOneAndOnAllProcesses)
     }
 }
 
-// Uniform flow stays uniform across the interfaces to round-off and keeps its mass. Its
+// Uniform flow stays uniform across the interfaces to round-off and keeps its mass, with
+// either connector visitor, also where an inner edge or corner meets the coarse level. Its
 // discrete form is the state the interpolation rebuilds from a uniform cell.
 TEST(ConnectorBlockVisitor, UniformFlowStaysUniformAcrossTheInterfaces)
 {
-    for (Layout layout : { Layout::Octant, Layout::LShape }) {
-        for (bool dealt : { false, true }) {
-            if (dealt && processes() < 2) continue;
-            SCOPED_TRACE(std::string(layout == Layout::Octant ? "octant" : "L shape") + (dealt ? ", dealt" : ""));
-            const Field before = run(layout, 8, dealt, Start::Uniform, 0, Visitor::Factory);
-            const Field after  = run(layout, 8, dealt, Start::Uniform, 100, Visitor::Factory);
-            ASSERT_EQ(after.size(), before.size());
-            double du = 0.0, drho = 0.0;
-            for (const auto &entry : after) {
-                const Moments m = momentsOf(entry.second);
-                drho            = std::max(drho, std::fabs(m.rho));
-                for (int a = 0; a < 3; ++a) du = std::max(du, std::fabs(m.u[a] - u0[a]));
+    for (Visitor visitor : { Visitor::Factory, Visitor::SetConnectors }) {
+        for (Layout layout : { Layout::Octant, Layout::LShape, Layout::Corner }) {
+            for (bool dealt : { false, true }) {
+                if (dealt && processes() < 2) continue;
+                SCOPED_TRACE(std::string(visitor == Visitor::Factory ? "factory, " : "main path, ") + nameOf(layout) +
+                             (dealt ? ", dealt" : ""));
+                const Field before = run(layout, 8, dealt, Start::Uniform, 0, visitor);
+                const Field after  = run(layout, 8, dealt, Start::Uniform, 100, visitor);
+                ASSERT_EQ(after.size(), before.size());
+                double du = 0.0, drho = 0.0;
+                for (const auto &entry : after) {
+                    const Moments m = momentsOf(entry.second);
+                    drho            = std::max(drho, std::fabs(m.rho));
+                    for (int a = 0; a < 3; ++a) du = std::max(du, std::fabs(m.u[a] - u0[a]));
+                }
+                EXPECT_LT(du, 1e-15);
+                EXPECT_LT(drho, 1e-15);
+                EXPECT_LT(std::fabs(massOf(after) - massOf(before)) / massOf(before), 1e-12);
             }
-            EXPECT_LT(du, 1e-15);
-            EXPECT_LT(drho, 1e-15);
-            EXPECT_LT(std::fabs(massOf(after) - massOf(before)) / massOf(before), 1e-12);
         }
     }
 }
 
-// The octant set up with the main path's connector visitor, whose level-interface connectors
-// are other classes with cells of their own: after 50 steps both give the same field to
-// round-off (measured: the same bits).
+// The three layouts set up with the main path's connector visitor, whose level-interface
+// connectors are other classes with cells of their own: after 50 steps both give the same
+// field, to the bit.
 TEST(ConnectorBlockVisitor, AgreesWithTheMainPathsConnectorVisitor)
 {
-    const bool dealt     = processes() > 1;
-    const int steps      = 50;
-    const Field start    = run(Layout::Octant, 8, dealt, Start::Wave, 0, Visitor::Factory);
-    const Field factory  = run(Layout::Octant, 8, dealt, Start::Wave, steps, Visitor::Factory);
-    const Field mainPath = run(Layout::Octant, 8, dealt, Start::Wave, steps, Visitor::SetConnectors);
-    ASSERT_EQ(factory.size(), mainPath.size());
-    double diffU[2] = { 0, 0 }, diffRho[2] = { 0, 0 }, change[2] = { 0, 0 };
-    for (const auto &entry : factory) {
-        const auto other = mainPath.find(entry.first);
-        ASSERT_NE(other, mainPath.end());
-        const Moments a = momentsOf(entry.second), b = momentsOf(other->second),
-                      s = momentsOf(start.at(entry.first));
-        const int level = entry.first[0];
-        diffRho[level]  = std::max(diffRho[level], std::fabs(a.rho - b.rho));
-        for (int i = 0; i < 3; ++i) {
-            diffU[level]  = std::max(diffU[level], std::fabs(a.u[i] - b.u[i]));
-            change[level] = std::max(change[level], std::fabs(a.u[i] - s.u[i]));
+    for (Layout layout : { Layout::Octant, Layout::LShape, Layout::Corner }) {
+        SCOPED_TRACE(nameOf(layout));
+        const bool dealt     = processes() > 1;
+        const int steps      = 50;
+        const Field start    = run(layout, 8, dealt, Start::Wave, 0, Visitor::Factory);
+        const Field factory  = run(layout, 8, dealt, Start::Wave, steps, Visitor::Factory);
+        const Field mainPath = run(layout, 8, dealt, Start::Wave, steps, Visitor::SetConnectors);
+        ASSERT_EQ(factory.size(), mainPath.size());
+        double diffU[2] = { 0, 0 }, diffRho[2] = { 0, 0 }, change[2] = { 0, 0 };
+        for (const auto &entry : factory) {
+            const auto other = mainPath.find(entry.first);
+            ASSERT_NE(other, mainPath.end());
+            const Moments a = momentsOf(entry.second), b = momentsOf(other->second),
+                          s = momentsOf(start.at(entry.first));
+            const int level = entry.first[0];
+            diffRho[level]  = std::max(diffRho[level], std::fabs(a.rho - b.rho));
+            for (int i = 0; i < 3; ++i) {
+                diffU[level]  = std::max(diffU[level], std::fabs(a.u[i] - b.u[i]));
+                change[level] = std::max(change[level], std::fabs(a.u[i] - s.u[i]));
+            }
         }
-    }
-    for (int level = 0; level < 2; ++level) {
-        if (rank() == 0)
-            std::printf("level %d: max |du| %.3e, max |drho| %.3e beside the flow's own change max |u - u(0)| %.3e\n",
-                    level, diffU[level], diffRho[level], change[level]);
-        EXPECT_GT(change[level], 1e-3) << "the flow crosses the interfaces";
-        EXPECT_LT(diffU[level], 1e-12) << level;
-        EXPECT_LT(diffRho[level], 1e-12) << level;
+        for (int level = 0; level < 2; ++level) {
+            if (rank() == 0)
+                std::printf("level %d: max |du| %.3e, max |drho| %.3e beside the flow's own change "
+                            "max |u - u(0)| %.3e\n",
+                            level, diffU[level], diffRho[level], change[level]);
+            EXPECT_GT(change[level], 1e-3) << "the flow crosses the interfaces";
+            EXPECT_LT(diffU[level], 1e-12) << level;
+            EXPECT_LT(diffRho[level], 1e-12) << level;
+        }
+        EXPECT_EQ(bitDifferences(factory, mainPath), 0u);
     }
 }

@@ -416,22 +416,39 @@ TEST(InterpolationConnector, SidewaysCoarserNeighboursShortenTheFineRanges)
     using namespace D3Q27System;
     using Box = FC::CellBox;
     const int n[3] = { 10, 10, 10 };
-    Box boxes[3];
+    Box boxes[FC::maxSendBoxes];
     // FC flag on E: every direction not along x1 loses 3 at the top of x1
     for (int dir : { N, S, T, B, TN, BS }) {
         ASSERT_GE(FC::sendBoxes(dir, n, 1 << E, EvenEvenSW, boxes), 1);
         EXPECT_EQ(boxes[0].min[0], 1) << dir;
         EXPECT_EQ(boxes[0].max[0], 5) << dir;
     }
-    // W adds 4 at the bottom; an edge flag trims only when its faces have none
+    // W adds 4 at the bottom
     FC::sendBoxes(N, n, 1 << W, EvenEvenSW, boxes);
     EXPECT_EQ(boxes[0].min[0], 5);
-    FC::sendBoxes(E, n, (1 << TN), EvenEvenSW, boxes);
-    EXPECT_EQ(boxes[0].max[1], 5);
-    EXPECT_EQ(boxes[0].max[2], 5);
-    FC::sendBoxes(E, n, (1 << TN) | (1 << N), EvenEvenSW, boxes);
+    // an edge flag whose faces have none (an inner edge) cuts out only the cells next to
+    // both its faces: x2 cells 1, 3 over all x3, then x2 cells 5, 7 below x3 cell 5
+    ASSERT_EQ(FC::sendBoxes(E, n, (1 << TN), EvenEvenSW, boxes), 2);
     EXPECT_EQ(boxes[0].max[1], 5);
     EXPECT_EQ(boxes[0].max[2], 8);
+    EXPECT_EQ(boxes[1].min[1], 5);
+    EXPECT_EQ(boxes[1].max[1], 8);
+    EXPECT_EQ(boxes[1].max[2], 5);
+    EXPECT_EQ(boxes[0].cells() + boxes[1].cells(), 12);
+    // on a minus side it keeps from node 4 on, on the lattice of the box
+    ASSERT_EQ(FC::sendBoxes(B, n, (1 << SW), EvenEvenSW, boxes), 2);
+    EXPECT_EQ(boxes[0].min[0], 5);
+    EXPECT_EQ(boxes[0].min[1], 1);
+    EXPECT_EQ(boxes[1].min[0], 1);
+    EXPECT_EQ(boxes[1].max[0], 4);
+    EXPECT_EQ(boxes[1].min[1], 5);
+    // with one of its faces flagged the face trims the whole side, the edge nothing more
+    ASSERT_EQ(FC::sendBoxes(E, n, (1 << TN) | (1 << N), EvenEvenSW, boxes), 1);
+    EXPECT_EQ(boxes[0].max[1], 5);
+    EXPECT_EQ(boxes[0].max[2], 8);
+    // the edge's own link keeps its strips whole
+    ASSERT_EQ(FC::sendBoxes(NE, n, (1 << NE), EvenEvenSW, boxes), 2);
+    EXPECT_EQ(boxes[0].cells() + boxes[1].cells(), 24);
     // odd node counts shift the lower bounds of the fine block's odd quarters by -1
     const int odd[3] = { 11, 11, 11 };
     FC::sendBoxes(W, odd, 0, OddOddNE, boxes);
