@@ -75,6 +75,10 @@ for p in $procs; do
     set -- $(bandwidth "$work/kernel$p.txt")
     printf "memory bandwidth (copy, %2d processes): %6.1f GB/s, attainable %7.1f MLUPS at 432 B per node update\n" "$p" "$1" "$2"
 done
+for p in $procs; do
+    echo "kernel_mpi_bench, $p processes:"
+    grep '^ *[0-9]*^3 blocks' "$work/kernel$p.txt" | sed 's/^/  /'
+done
 echo
 printf "%-10s %16s %8s %14s %14s %8s %10s %10s %8s\n" "processes" "kernel MLUPS" "(load)" "counter MNUPS" "fluid MNUPS" \
     "(load)" "counter/k" "fluid/k" "speed-up"
