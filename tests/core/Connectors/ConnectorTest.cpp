@@ -13,22 +13,13 @@
 #include "LBM/D3Q27System.h"
 #include "basics/transmitter/TbLocalTransmitter.h"
 #include "basics/transmitter/TbTransmitterMpiPool.h"
+#include "support/ThrownMessage.h"
 
 using namespace D3Q27System;
 using LocalTransmitter = TbLocalTransmitter<CbVector<double>>;
 
 namespace
 {
-void expectThrowWith(const std::function<void()> &f, const std::string &text)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected " << text;
-    } catch (const UbException &e) {
-        EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
-    }
-}
-
 //! The three raw arrays of a block's distributions, in one list: local, non-local, zero.
 struct Snapshot {
     std::vector<double> local, nonLocal, zero;
@@ -358,19 +349,19 @@ TEST(Connectors, Refusals)
 
     D3Q27ETFullDirectConnector rest(b, b, ZERO);
     rest.init();
-    expectThrowWith([&] { rest.sendVectors(); }, "unknown dir");
+    EXPECT_TRUE(throwsWith([&] { rest.sendVectors(); }, "unknown dir"));
 
-    expectThrowWith([&] { D3Q27ETFullVectorConnector(b, s, r, ZERO).init(); }, "ZERO not allowed");
-    expectThrowWith([&] { D3Q27ETFullVectorConnector(b, s, r, 27).init(); }, "unknown sendDir");
-    expectThrowWith([&] { D3Q27ETFullVectorConnector(b, s, none, E); }, "sender or receiver == NULL!!");
-    expectThrowWith([&] { D3Q27ETFullVectorConnector(b, none, r, E); }, "sender or receiver == NULL!!");
-    expectThrowWith([&] { D3Q27ETFullVectorConnector(SPtr<Block3D>(), s, r, E); }, "sender or receiver == NULL!!");
+    EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(b, s, r, ZERO).init(); }, "ZERO not allowed"));
+    EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(b, s, r, 27).init(); }, "unknown sendDir"));
+    EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(b, s, none, E); }, "sender or receiver == NULL!!"));
+    EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(b, none, r, E); }, "sender or receiver == NULL!!"));
+    EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(SPtr<Block3D>(), s, r, E); }, "sender or receiver == NULL!!"));
 
     // a received vector too short for the records is refused
     D3Q27ETFullVectorConnector c(b, s, r, N);
     c.init();
     r->getData().resize(27 * 9 - 1);
-    expectThrowWith([&] { c.distributeReceiveVectors(); }, "shorter than the 243 values");
+    EXPECT_TRUE(throwsWith([&] { c.distributeReceiveVectors(); }, "shorter than the 243 values"));
 }
 
 namespace
@@ -404,9 +395,9 @@ TEST(Connectors, BlocksWithoutKernelOrWithAnotherLayoutAreNamed)
     VectorTransmitterPtr s(new LocalTransmitter()), r(new LocalTransmitter());
 
     for (const SPtr<Block3D> &bad : { bare, plain }) {
-        expectThrowWith([&] { D3Q27ETFullDirectConnector(good, bad, E).init(); }, bad->toString());
-        expectThrowWith([&] { D3Q27ETFullDirectConnector(bad, good, E).init(); }, bad->toString());
-        expectThrowWith([&] { D3Q27ETFullVectorConnector(bad, s, r, E).init(); }, bad->toString());
+        EXPECT_TRUE(throwsWith([&] { D3Q27ETFullDirectConnector(good, bad, E).init(); }, bad->toString()));
+        EXPECT_TRUE(throwsWith([&] { D3Q27ETFullDirectConnector(bad, good, E).init(); }, bad->toString()));
+        EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(bad, s, r, E).init(); }, bad->toString()));
     }
 }
 

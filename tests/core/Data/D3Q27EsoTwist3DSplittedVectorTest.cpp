@@ -5,6 +5,7 @@
 #include "Data/EsoTwistD3Q27System.h"
 #include "LBM/D3Q27System.h"
 #include "basics/utilities/UbException.h"
+#include "support/ThrownMessage.h"
 
 using namespace D3Q27System;
 
@@ -17,15 +18,6 @@ void fillValues(LBMReal* f, double base)
       f[d] = base + d;
 }
 
-void expectThrowsWith(const std::function<void()>& fn, const std::string& text)
-{
-   try {
-      fn();
-      FAIL() << "no exception";
-   } catch (const UbException& e) {
-      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
-   }
-}
 } // namespace
 
 TEST(D3Q27EsoTwist3DSplittedVector, NewStorageHoldsFillValueEverywhere)
@@ -165,11 +157,11 @@ TEST(D3Q27EsoTwist3DSplittedVector, DirectionOutOfRangeThrows)
 {
    D3Q27EsoTwist3DSplittedVector s(3, 3, 3, 0.0);
    for (int d : { -1, 27 }) {
-      expectThrowsWith([&] { s.getDistributionForDirection(1, 1, 1, d); }, "Direction didn't find");
-      expectThrowsWith([&] { s.getDistributionInvForDirection(1, 1, 1, d); }, "Direction didn't find");
-      expectThrowsWith([&] { s.setDistributionForDirection(1.0, 1, 1, 1, d); }, "Direction didn't find");
-      expectThrowsWith([&] { s.setDistributionInvForDirection(1.0, 1, 1, 1, (unsigned long)d); },
-                       "Direction didn't find");
+      EXPECT_TRUE(throwsWith([&] { s.getDistributionForDirection(1, 1, 1, d); }, "Direction didn't find"));
+      EXPECT_TRUE(throwsWith([&] { s.getDistributionInvForDirection(1, 1, 1, d); }, "Direction didn't find"));
+      EXPECT_TRUE(throwsWith([&] { s.setDistributionForDirection(1.0, 1, 1, 1, d); }, "Direction didn't find"));
+      EXPECT_TRUE(throwsWith([&] { s.setDistributionInvForDirection(1.0, 1, 1, 1, (unsigned long)d); },
+                             "Direction didn't find"));
    }
 }
 
