@@ -129,8 +129,9 @@ TEST(CbArray, AdoptingConstructorTakesTheVector)
 TEST(CbArrayDeathTest, AdoptingAVectorOfTheWrongLengthStops)
 {
     std::vector<double> v(5);
-    EXPECT_DEATH(CbArray3D<double>(v, 1, 2, 3), "\\(nx1\\*nx2\\*nx3\\)==vec\\.size\\(\\)");
-    EXPECT_DEATH(CbArray4D<double>(v, 1, 2, 3, 1), "\\(nx1\\*nx2\\*nx3\\*nx4\\)==vec\\.size\\(\\)");
+    // the failed condition as written in the source, whatever its spacing
+    EXPECT_DEATH(CbArray3D<double>(v, 1, 2, 3), "\\(nx1 ?\\* ?nx2 ?\\* ?nx3\\) ?== ?vec\\.size\\(\\)");
+    EXPECT_DEATH(CbArray4D<double>(v, 1, 2, 3, 1), "\\(nx1 ?\\* ?nx2 ?\\* ?nx3 ?\\* ?nx4\\) ?== ?vec\\.size\\(\\)");
 }
 
 TEST(CbArray, CopiesAndMovesByValue)
