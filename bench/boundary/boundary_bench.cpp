@@ -1,6 +1,7 @@
 // Boundary pass on one 32^3 block: a sphere of fluid in solid, every fluid node next to the
-// solid carries the rule on its links to it. Prints the time of the no-slip pass and, per rule,
-// a digest of the whole storage after one pass (several wall distances and flag sets).
+// solid carries the rule on its links to it, applied by the block's processor. Prints, per rule,
+// a digest of the whole storage after one pass (several wall distances and flag sets), then the
+// time of the no-slip and velocity passes, by the processor and node by node.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "BoundaryConditions/BCAlgorithm.h"
 #include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BCProcessor.h"
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "BoundaryConditions/EqDensityBCAlgorithm.h"
 #include "BoundaryConditions/HighViscosityNoSlipBCAlgorithm.h"
@@ -20,6 +22,7 @@
 #include "BoundaryConditions/NonEqDensityBCAlgorithm.h"
 #include "BoundaryConditions/NonReflectingOutflowBCAlgorithm.h"
 #include "BoundaryConditions/SlipBCAlgorithm.h"
+#include "BoundaryConditions/ThinWallBCProcessor.h"
 #include "BoundaryConditions/ThinWallNoSlipBCAlgorithm.h"
 #include "BoundaryConditions/VelocityBCAlgorithm.h"
 #include "BoundaryConditions/VelocityWithDensityBCAlgorithm.h"
@@ -50,6 +53,7 @@ struct Block {
     SPtr<D3Q27EsoTwist3DSplittedVector> dist;
     SPtr<BCArray3D> codes;
     std::vector<SPtr<BCAlgorithm>> rules;
+    SPtr<BCProcessor> processor;
 
     //! flagSet 0: the links to the solid; 1: besides, random further links
     Block(const BCAlgorithm &proto, Flags kind, int qSet, int flagSet, bool compressible, unsigned seed)
@@ -128,17 +132,17 @@ struct Block {
                 }
     }
 
+    //! the block's processor, as the time loop runs it
     void pass()
     {
-        for (const SPtr<BCAlgorithm> &rule : rules)
-            rule->applyBC();
-        if (!rules.empty() && rules.front()->getType() == ThinWallNoSlipBCAlgorithm::TYPE)
-            for (const SPtr<BCAlgorithm> &rule : rules) {
-                auto &thinWall = static_cast<ThinWallNoSlipBCAlgorithm &>(*rule);
-                thinWall.setPass(2);
-                thinWall.applyBC();
-                thinWall.setPass(1);
-            }
+        if (!processor) {
+            const bool thinWall = !rules.empty() && rules.front()->getType() == ThinWallNoSlipBCAlgorithm::TYPE;
+            processor = thinWall ? std::make_shared<ThinWallBCProcessor>() : std::make_shared<BCProcessor>();
+            for (const SPtr<BCAlgorithm> &rule : rules)
+                processor->addBC(rule);
+        }
+        processor->applyPreCollisionBC();
+        processor->applyPostCollisionBC();
     }
 
     std::uint64_t digest() const
@@ -196,16 +200,26 @@ int main(int argc, char **argv)
                 }
     std::printf("digest all %016llx\n", (unsigned long long)all);
 
-    // timing: the no-slip pass, best of the repetitions
-    Block block(*rules[0].proto, Flags::NOSLIP, 0, 0, false, 99u);
-    double best = 1e30;
-    for (int k = 0; k < repetitions; ++k) {
-        const auto t0 = std::chrono::steady_clock::now();
-        block.pass();
-        const auto t1 = std::chrono::steady_clock::now();
-        best          = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    // timing: best of the repetitions, the block's processor and each node's own applyBC in turn
+    for (const int r : { 0, 4 }) {
+        Block block(*rules[r].proto, rules[r].kind, 0, 0, false, 99u);
+        const int nodes = (int)block.rules.size();
+        for (const bool byProcessor : { true, false }) {
+            double best = 1e30;
+            for (int k = 0; k < repetitions; ++k) {
+                const auto t0 = std::chrono::steady_clock::now();
+                if (byProcessor)
+                    block.pass();
+                else
+                    for (const SPtr<BCAlgorithm> &rule : block.rules)
+                        rule->applyBC();
+                const auto t1 = std::chrono::steady_clock::now();
+                best          = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+            }
+            std::printf("%s pass (%s), 32^3 block, %d boundary nodes: %.1f us (best of %d), %.1f ns per node\n",
+                        rules[r].name, byProcessor ? "processor" : "node by node", nodes, best * 1e6, repetitions,
+                        best * 1e9 / nodes);
+        }
     }
-    std::printf("no-slip pass, 32^3 block, %zu boundary nodes: %.1f us (best of %d), %.1f ns per node\n",
-                block.rules.size(), best * 1e6, repetitions, best * 1e9 / (double)block.rules.size());
     return 0;
 }

@@ -40,6 +40,9 @@ public:
     bool isPreCollision() const { return preCollision; }
 
 protected:
+    // the block's pass applies the no-slip and velocity rules from their set-up
+    friend class BCPass;
+
     //! refreshes the flagged directions when the flag word differs from the decoded one
     void decodeFlags(long long word)
     {
@@ -102,7 +105,12 @@ protected:
         if (!bcArray || y1 < 0 || y2 < 0 || y3 < 0 || !bcArray->validIndices(y1, y2, y3) ||
             !bcArray->isFluid(y1, y2, y3) || linkIsCut(dir))
             return n.f[dir] - wallTerm;
-        return (q * (n.f[dir] + n.f[inv]) + (1.0 - q) * *n.link[inv] - wallTerm) / (1.0 + q);
+        return bounceBackValue(n.f[dir], n.f[inv], *n.link[inv], q, wallTerm);
+    }
+    //! the blend of bounceBack: fDir, fInv the node's values, behind the value of dir one link behind
+    static LBMReal bounceBackValue(LBMReal fDir, LBMReal fInv, LBMReal behind, LBMReal q, LBMReal wallTerm)
+    {
+        return (q * (fDir + fInv) + (1.0 - q) * behind - wallTerm) / (1.0 + q);
     }
 
     //! a boundary of any kind crosses the link from the node along the inverse of dir

@@ -25,7 +25,11 @@ BCProcessor::~BCProcessor() = default;
 
 SPtr<BCArray3D> BCProcessor::getBCArray() { return bcArray; }
 
-void BCProcessor::setBCArray(SPtr<BCArray3D> bcarray) { bcArray = bcarray; }
+void BCProcessor::setBCArray(SPtr<BCArray3D> bcarray)
+{
+    bcArray = bcarray;
+    postPass.invalidate();
+}
 
 SPtr<BCProcessor> BCProcessor::clone(SPtr<ILBMKernel> kernel) { return std::make_shared<BCProcessor>(kernel); }
 
@@ -35,6 +39,7 @@ void BCProcessor::addBC(SPtr<BCAlgorithm> bc)
         preBC.push_back(bc);
     else
         postBC.push_back(bc);
+    postPass.invalidate();
 }
 
 void BCProcessor::applyPreCollisionBC()
@@ -45,12 +50,12 @@ void BCProcessor::applyPreCollisionBC()
 
 void BCProcessor::applyPostCollisionBC()
 {
-    for (const SPtr<BCAlgorithm> &bc : postBC)
-        bc->applyBC();
+    postPass.run(postBC);
 }
 
 void BCProcessor::clearBC()
 {
     preBC.clear();
     postBC.clear();
+    postPass.invalidate();
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "BoundaryConditions/BCPass.h"
 #include "PointerDefinitions.h"
 
 class BCArray3D;
@@ -33,4 +34,6 @@ protected:
     std::vector<SPtr<BCAlgorithm>> preBC;
     std::vector<SPtr<BCAlgorithm>> postBC;
     SPtr<BCArray3D> bcArray;
+    //! the post-collision list as the pass runs it
+    BCPass postPass;
 };

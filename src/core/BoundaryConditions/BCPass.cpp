@@ -1,0 +1,155 @@
+#include "BoundaryConditions/BCPass.h"
+
+#include "BoundaryConditions/BCAlgorithm.h"
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BoundaryConditions.h"
+#include "BoundaryConditions/NoSlipBCAlgorithm.h"
+#include "BoundaryConditions/VelocityBCAlgorithm.h"
+#include "Data/D3Q27EsoTwist3DSplittedVector.h"
+#include "Data/EsoTwistD3Q27System.h"
+#include "LBM/D3Q27System.h"
+
+using namespace D3Q27System;
+
+void BCPass::setStorage(D3Q27EsoTwist3DSplittedVector *s, BCArray3D *c)
+{
+    using namespace EsoTwistD3Q27System;
+    storage = s;
+    codes   = c;
+    nx1     = s->getNX1();
+    nx2     = s->getNX2();
+    nx3     = s->getNX3();
+    cx1     = c ? c->getNX1() : 0;
+    cx2     = c ? c->getNX2() : 0;
+    cx3     = c ? c->getNX3() : 0;
+    // strides of the 13-slot arrays, as D3Q27EsoTwist3DSplittedVector::nodeSlots
+    sx = 13;
+    sy = 13 * (std::ptrdiff_t)(nx1 + 1);
+    sz = sy * (std::ptrdiff_t)(nx2 + 1);
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+        postArray[d]  = etSLOT[INVDIR[d]].array;
+        postOffset[d] = etOffset(INVDIR[d], sx, sy, sz);
+        linkArray[d]  = etSLOT[d].array;
+        linkOffset[d] = etOffset(d, sx, sy, sz) + (DX1[d] * sx + DX2[d] * sy + DX3[d] * sz);
+    }
+    postArray[ZERO]  = etREST;
+    postOffset[ZERO] = 0;
+    linkArray[ZERO]  = etREST;
+    linkOffset[ZERO] = 0;
+}
+
+bool BCPass::extentsUnchanged() const
+{
+    if (!storage) return true;
+    if (storage->getNX1() != nx1 || storage->getNX2() != nx2 || storage->getNX3() != nx3) return false;
+    return !codes || (codes->getNX1() == cx1 && codes->getNX2() == cx2 && codes->getNX3() == cx3);
+}
+
+void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
+{
+    nodes.clear();
+    links.clear();
+    storage = nullptr;
+    codes   = nullptr;
+    for (const SPtr<BCAlgorithm> &ptr : rules) {
+        BCAlgorithm &rule = *ptr;
+        Node node{ OTHER, &rule, nullptr, 0, 0, 0, (int)links.size(), 0 };
+        if (dynamic_cast<NoSlipBCAlgorithm *>(&rule))
+            node.kind = NO_SLIP;
+        else if (dynamic_cast<VelocityBCAlgorithm *>(&rule))
+            node.kind = VELOCITY;
+        if (node.kind != OTHER && (!rule.storage || !rule.bcPtr)) node.kind = OTHER;
+        if (node.kind != OTHER && !storage) setStorage(rule.storage, rule.bcArray.get());
+        if (node.kind != OTHER && (rule.storage != storage || rule.bcArray.get() != codes)) node.kind = OTHER;
+        if (node.kind == OTHER) {
+            nodes.push_back(node);
+            continue;
+        }
+        const BoundaryConditions &bc = *rule.bcPtr;
+        node.bc                      = &bc;
+        node.flags                   = node.kind == NO_SLIP ? bc.noSlipFlags : bc.velocityFlags;
+        const int x1 = rule.x1, x2 = rule.x2, x3 = rule.x3;
+        node.base = sx * x1 + sy * x2 + sz * x3;
+        node.zero = (std::ptrdiff_t)x1 + (std::ptrdiff_t)nx1 * ((std::ptrdiff_t)x2 + (std::ptrdiff_t)nx2 * x3);
+        for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+            if (!BoundaryConditions::isFlagSet(node.flags, d)) continue;
+            // the node one link behind along INVDIR[d]
+            const int y1 = x1 + DX1[d], y2 = x2 + DX2[d], y3 = x3 + DX3[d];
+            std::ptrdiff_t code = -1;
+            if (codes && y1 >= 0 && y2 >= 0 && y3 >= 0 && codes->validIndices(y1, y2, y3))
+                code = (std::ptrdiff_t)y1 + (std::ptrdiff_t)cx1 * ((std::ptrdiff_t)y2 + (std::ptrdiff_t)cx2 * y3);
+            links.push_back(Link{ d, code });
+        }
+        node.numLinks = (int)links.size() - node.firstLink;
+        nodes.push_back(node);
+    }
+    valid = true;
+}
+
+void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
+{
+    if (!valid || !extentsUnchanged()) build(rules);
+    if (!storage) {
+        for (const Node &node : nodes) node.rule->applyBC();
+        return;
+    }
+
+    // the storage swaps its two 13-slot arrays every step
+    LBMReal *const arrays[3] = { storage->getLocalDistributions()->getDataVector().data(),
+                                 storage->getNonLocalDistributions()->getDataVector().data(),
+                                 storage->getZeroDistributions()->getDataVector().data() };
+    const int *const code    = codes ? codes->bcindexmatrix.getDataVector().data() : nullptr;
+    const Link *const link   = links.data();
+
+    for (const Node &node : nodes) {
+        if (node.kind == OTHER) {
+            node.rule->applyBC();
+            continue;
+        }
+        const BoundaryConditions &bc = *node.bc;
+        if ((node.kind == NO_SLIP ? bc.noSlipFlags : bc.velocityFlags) != node.flags) {
+            node.rule->applyBC();
+            valid = false;
+            continue;
+        }
+        if (node.numLinks == 0) continue;
+        const long long cut       = bc.noSlipFlags | bc.slipFlags | bc.velocityFlags | bc.densityFlags | bc.extraFlags;
+        const std::ptrdiff_t base = node.base;
+        auto post                 = [&](int d) -> LBMReal                 &{ return arrays[postArray[d]][base + postOffset[d]]; };
+        auto in                   = [&](int d) -> LBMReal                   &{ return arrays[linkArray[d]][base + linkOffset[d]]; };
+        auto simple               = [&](const Link &l, int inv) {
+            if (l.code < 0) return true;
+            const int c = code[l.code];
+            return !(c >= 0 || c == BCArray3D::FLUID) || BoundaryConditions::isFlagSet(cut, inv);
+        };
+        const Link *const first = link + node.firstLink;
+        const Link *const last  = first + node.numLinks;
+
+        if (node.kind == NO_SLIP) {
+            for (const Link *l = first; l != last; ++l) {
+                const int fdir = l->dir, inv = INVDIR[fdir];
+                const LBMReal q = (LBMReal)bc.q[inv];
+                // the rule's expressions, wall term 0
+                in(inv) = simple(*l, inv) ? post(inv) - 0.0
+                                          : BCAlgorithm::bounceBackValue(post(inv), post(fdir), in(fdir), q, 0.0);
+            }
+            continue;
+        }
+
+        // velocity: macroscopic values of the node's post-collision values
+        const BCAlgorithm &rule = *node.rule;
+        LBMReal f[27];
+        for (int d = FSTARTDIR; d <= FENDDIR; ++d) f[d] = post(d);
+        f[ZERO] = arrays[EsoTwistD3Q27System::etREST][node.zero];
+        LBMReal rho, vx1, vx2, vx3;
+        rule.calcMacrosFct(f, rho, vx1, vx2, vx3);
+        const LBMReal rhoFactor = 1.0 + rho * rule.compressibleFactor;
+        for (const Link *l = first; l != last; ++l) {
+            const int fdir = l->dir, inv = INVDIR[fdir];
+            const LBMReal wallTerm = (LBMReal)bc.getBoundaryVelocity(inv) * rhoFactor;
+            const LBMReal q        = (LBMReal)bc.q[inv];
+            in(inv)                = simple(*l, inv) ? f[inv] - wallTerm
+                                                     : BCAlgorithm::bounceBackValue(f[inv], f[fdir], in(fdir), q, wallTerm);
+        }
+    }
+}
