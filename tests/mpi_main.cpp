@@ -44,7 +44,7 @@ int main(int argc, char **argv)
         listeners.Append(new FailurePrinter(rank));
     }
 
-    int local = RUN_ALL_TESTS();
+    int local  = RUN_ALL_TESTS();
     int global = 0;
     MPI_Allreduce(&local, &global, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
 

@@ -64,8 +64,7 @@
 
 namespace
 {
-struct Parameters
-{
+struct Parameters {
     std::string pathname;
     int numOfThreads;
     std::vector<int> blocknx;
@@ -139,8 +138,8 @@ Parameters readParameters(const std::string &configname)
 void requirePositive(double value, const std::string &key)
 {
     if (!(value > 0.0))
-        throw UbException(UB_EXARGS, "The parameter \"" + key + "\" must be positive, it is " +
-                                         UbSystem::toString(value) + "!");
+        throw UbException(UB_EXARGS,
+                          "The parameter \"" + key + "\" must be positive, it is " + UbSystem::toString(value) + "!");
 }
 
 template <class T>
@@ -156,8 +155,8 @@ void requireRange(double value, double low, double high, const std::string &key)
 {
     if (!(value >= low && value <= high))
         throw UbException(UB_EXARGS, "The parameter \"" + key + "\" must lie between " + UbSystem::toString(low) +
-                                         " and " + UbSystem::toString(high) + ", it is " +
-                                         UbSystem::toString(value) + "!");
+                                         " and " + UbSystem::toString(high) + ", it is " + UbSystem::toString(value) +
+                                         "!");
 }
 
 // A schedule that would never fire up to the last step.
@@ -201,8 +200,7 @@ double estimatedMemoryPerProcess(const Parameters &p, int numberOfProcesses)
     double blocks = 1.0;
     for (std::size_t i = 0; i < 3; ++i)
         blocks *= GenBlocksGridVisitor::blocksAlongAxis(p.length[i], p.blocknx[i] * p.dx, p.dx);
-    const double nodesWithGhosts =
-        (double)(p.blocknx[0] + 3) * (double)(p.blocknx[1] + 3) * (double)(p.blocknx[2] + 3);
+    const double nodesWithGhosts = (double)(p.blocknx[0] + 3) * (double)(p.blocknx[1] + 3) * (double)(p.blocknx[2] + 3);
     return blocks * nodesWithGhosts * 236.0 / (double)numberOfProcesses;
 }
 
@@ -253,7 +251,8 @@ void checkGridParameters(const Parameters &p, const std::string &storedText)
 unsigned long long countFluidNodes(Grid3D &grid, Communicator &comm)
 {
     std::vector<SPtr<Block3D>> blocks;
-    for (int level = grid.getCoarsestInitializedLevel(); level >= 0 && level <= grid.getFinestInitializedLevel(); level++)
+    for (int level = grid.getCoarsestInitializedLevel(); level >= 0 && level <= grid.getFinestInitializedLevel();
+         level++)
         grid.getBlocks(level, grid.getRank(), true, blocks);
     std::vector<unsigned long long> mine{ 0 };
     for (const SPtr<Block3D> &block : blocks) {
@@ -278,7 +277,8 @@ void applyViscosity(Grid3D &grid, double nuLB, bool root)
     double storedNu = 0.0;
     int changed     = 0;
     std::vector<SPtr<Block3D>> blocks;
-    for (int level = grid.getCoarsestInitializedLevel(); level >= 0 && level <= grid.getFinestInitializedLevel(); level++)
+    for (int level = grid.getCoarsestInitializedLevel(); level >= 0 && level <= grid.getFinestInitializedLevel();
+         level++)
         grid.getBlocks(level, grid.getRank(), true, blocks);
     for (const SPtr<Block3D> &block : blocks) {
         SPtr<LBMKernel> kernel = block->getKernel();
@@ -510,8 +510,8 @@ void restart(Case &c, Boundaries &bcs)
     c.checkpoints->setBCVisitor(bcs.visitor);
     c.checkpoints->restart((int)p.restartStep);
     c.grid->setTimeStep(p.restartStep);
-    checkGridParameters(p, readOnRoot(c.gridFile, "couldn't read the grid parameters " + c.gridFile +
-                                                      " of the checkpoints"));
+    checkGridParameters(
+        p, readOnRoot(c.gridFile, "couldn't read the grid parameters " + c.gridFile + " of the checkpoints"));
     applyViscosity(*c.grid, c.nuLB, c.root);
 
     if (c.root) UBLOG(logINFO, "Restart - end");
@@ -563,8 +563,7 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
     const double estimate = estimatedMemoryPerProcess(p, comm->getNumberOfProcesses());
     if (estimate > p.availMem)
         throw UbException(UB_EXARGS, "Estimated memory per process of " + UbSystem::toString(estimate) +
-                                         " bytes exceeds availMem = " + UbSystem::toString(p.availMem) +
-                                         " bytes!");
+                                         " bytes exceeds availMem = " + UbSystem::toString(p.availMem) + " bytes!");
 
     // one job per output directory: the root holds the lock until the run ends
     std::unique_ptr<DirectoryLock> lock;
@@ -579,9 +578,9 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
         Output2Stream::setStream(p.pathname + "/logfile" + UbSystem::getTimeStamp() + ".txt");
     }
 
-    c.rhoLB         = 0.0;
-    Boundaries bcs  = makeBoundaries(p, c.rhoLB);
-    c.grid          = SPtr<Grid3D>(new Grid3D(comm));
+    c.rhoLB        = 0.0;
+    Boundaries bcs = makeBoundaries(p, c.rhoLB);
+    c.grid         = SPtr<Grid3D>(new Grid3D(comm));
     SPtr<BCProcessor> bcProc(new BCProcessor());
     const double dLB = p.length[1] / p.dx;
     c.nuLB           = p.uLB * dLB / p.Re;

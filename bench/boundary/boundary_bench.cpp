@@ -42,10 +42,14 @@ float wallDistance(int qSet, std::mt19937 &gen)
 {
     std::uniform_real_distribution<float> r(0.0f, 1.0f);
     switch (qSet) {
-    case 1: return 0.01f + 0.05f * r(gen);
-    case 2: return 0.95f + 0.05f * r(gen);
-    case 3: return 0.5f;
-    default: return r(gen);
+        case 1:
+            return 0.01f + 0.05f * r(gen);
+        case 2:
+            return 0.95f + 0.05f * r(gen);
+        case 3:
+            return 0.5f;
+        default:
+            return r(gen);
     }
 }
 
@@ -62,63 +66,59 @@ struct Block {
         std::uniform_real_distribution<double> r(-0.01, 0.01);
         dist  = std::make_shared<D3Q27EsoTwist3DSplittedVector>(n, n, n, 0.0);
         codes = std::make_shared<BCArray3D>(n, n, n, BCArray3D::FLUID);
-        for (auto *v : { &dist->getLocalDistributions()->getDataVector(),
-                         &dist->getNonLocalDistributions()->getDataVector(),
-                         &dist->getZeroDistributions()->getDataVector() })
-            for (double &x : *v)
-                x = 1.0 / 27.0 + r(gen);
+        for (auto *v :
+             { &dist->getLocalDistributions()->getDataVector(), &dist->getNonLocalDistributions()->getDataVector(),
+               &dist->getZeroDistributions()->getDataVector() })
+            for (double &x : *v) x = 1.0 / 27.0 + r(gen);
         const double c = 0.5 * (n - 1), radius = 0.5 * n - 2.5;
-        auto solid     = [&](int x1, int x2, int x3) {
+        auto solid = [&](int x1, int x2, int x3) {
             const double d1 = x1 - c, d2 = x2 - c, d3 = x3 - c;
             return d1 * d1 + d2 * d2 + d3 * d3 > radius * radius;
         };
         for (int x3 = 0; x3 < n; ++x3)
             for (int x2 = 0; x2 < n; ++x2)
                 for (int x1 = 0; x1 < n; ++x1)
-                    if (solid(x1, x2, x3))
-                        codes->setSolid(x1, x2, x3);
+                    if (solid(x1, x2, x3)) codes->setSolid(x1, x2, x3);
         std::uniform_int_distribution<int> coin(0, 5);
         for (int x3 = 1; x3 < n - 1; ++x3)
             for (int x2 = 1; x2 < n - 1; ++x2)
                 for (int x1 = 1; x1 < n - 1; ++x1) {
-                    if (solid(x1, x2, x3))
-                        continue;
+                    if (solid(x1, x2, x3)) continue;
                     long long flags = 0;
                     auto bc         = std::make_shared<BoundaryConditions>();
                     for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
-                        const int inv = INVDIR[d];
+                        const int inv      = INVDIR[d];
                         const bool toSolid = solid(x1 + DX1[inv], x2 + DX2[inv], x3 + DX3[inv]);
                         if (toSolid || (flagSet == 1 && flags != 0 && coin(gen) == 0)) {
                             BoundaryConditions::setFlagBits(flags, d, 0);
                             bc->setQ(wallDistance(qSet, gen), inv);
                         }
                     }
-                    if (flags == 0)
-                        continue;
+                    if (flags == 0) continue;
                     switch (kind) {
-                    case Flags::NOSLIP: bc->setNoSlipBoundary(flags); break;
-                    case Flags::SLIP:
-                        bc->setSlipBoundary(flags);
-                        bc->setNormal((float)((x1 - c) / radius), (float)((x2 - c) / radius),
-                                      (float)((x3 - c) / radius));
-                        break;
-                    case Flags::VELOCITY:
-                        bc->setVelocityBoundary(flags);
-                        bc->setBoundaryVelocityX1(0.01f);
-                        bc->setBoundaryVelocityX2(-0.02f);
-                        bc->setBoundaryVelocityX3(0.005f);
-                        break;
-                    case Flags::DENSITY: {
-                        // the density rules need a flagged face
-                        bool face = false;
-                        for (int d = E; d <= B; ++d)
-                            face = face || BoundaryConditions::isFlagSet(flags, d);
-                        if (!face)
-                            continue;
-                        bc->setDensityBoundary(flags);
-                        bc->setBoundaryDensity(0.003f);
-                        break;
-                    }
+                        case Flags::NOSLIP:
+                            bc->setNoSlipBoundary(flags);
+                            break;
+                        case Flags::SLIP:
+                            bc->setSlipBoundary(flags);
+                            bc->setNormal((float)((x1 - c) / radius), (float)((x2 - c) / radius),
+                                          (float)((x3 - c) / radius));
+                            break;
+                        case Flags::VELOCITY:
+                            bc->setVelocityBoundary(flags);
+                            bc->setBoundaryVelocityX1(0.01f);
+                            bc->setBoundaryVelocityX2(-0.02f);
+                            bc->setBoundaryVelocityX3(0.005f);
+                            break;
+                        case Flags::DENSITY: {
+                            // the density rules need a flagged face
+                            bool face = false;
+                            for (int d = E; d <= B; ++d) face = face || BoundaryConditions::isFlagSet(flags, d);
+                            if (!face) continue;
+                            bc->setDensityBoundary(flags);
+                            bc->setBoundaryDensity(0.003f);
+                            break;
+                        }
                     }
                     codes->setBC(x1, x2, x3, bc);
                     SPtr<BCAlgorithm> rule = const_cast<BCAlgorithm &>(proto).clone();
@@ -137,9 +137,8 @@ struct Block {
     {
         if (!processor) {
             const bool thinWall = !rules.empty() && rules.front()->getType() == ThinWallNoSlipBCAlgorithm::TYPE;
-            processor = thinWall ? std::make_shared<ThinWallBCProcessor>() : std::make_shared<BCProcessor>();
-            for (const SPtr<BCAlgorithm> &rule : rules)
-                processor->addBC(rule);
+            processor           = thinWall ? std::make_shared<ThinWallBCProcessor>() : std::make_shared<BCProcessor>();
+            for (const SPtr<BCAlgorithm> &rule : rules) processor->addBC(rule);
         }
         processor->applyPreCollisionBC();
         processor->applyPostCollisionBC();
@@ -148,9 +147,9 @@ struct Block {
     std::uint64_t digest() const
     {
         std::uint64_t h = 1469598103934665603ull;
-        for (const auto *v : { &dist->getLocalDistributions()->getDataVector(),
-                               &dist->getNonLocalDistributions()->getDataVector(),
-                               &dist->getZeroDistributions()->getDataVector() })
+        for (const auto *v :
+             { &dist->getLocalDistributions()->getDataVector(), &dist->getNonLocalDistributions()->getDataVector(),
+               &dist->getZeroDistributions()->getDataVector() })
             for (const double x : *v) {
                 std::uint64_t bits;
                 std::memcpy(&bits, &x, sizeof bits);
@@ -211,8 +210,7 @@ int main(int argc, char **argv)
                 if (byProcessor)
                     block.pass();
                 else
-                    for (const SPtr<BCAlgorithm> &rule : block.rules)
-                        rule->applyBC();
+                    for (const SPtr<BCAlgorithm> &rule : block.rules) rule->applyBC();
                 const auto t1 = std::chrono::steady_clock::now();
                 best          = std::min(best, std::chrono::duration<double>(t1 - t0).count());
             }

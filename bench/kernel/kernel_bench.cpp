@@ -17,103 +17,102 @@ namespace
 const double bytesPerNodeUpdate = 432.0;
 double copyBandwidth            = 0.0;
 
-void BM_StreamCopy(benchmark::State& state)
+void BM_StreamCopy(benchmark::State &state)
 {
-   std::vector<double> a(state.range(0), 1.0), b(state.range(0), 0.0);
-   double bw = 0.0;
-   for (auto _ : state) {
-      bw = std::max(bw, streamCopyBandwidth(a, b, 1));
-      benchmark::DoNotOptimize(b.data());
-   }
-   copyBandwidth                      = std::max(copyBandwidth, bw);
-   state.counters["GB/s"]             = bw * 1e-9;
-   state.counters["attainable_MLUPS"] = bw / bytesPerNodeUpdate * 1e-6;
+    std::vector<double> a(state.range(0), 1.0), b(state.range(0), 0.0);
+    double bw = 0.0;
+    for (auto _ : state) {
+        bw = std::max(bw, streamCopyBandwidth(a, b, 1));
+        benchmark::DoNotOptimize(b.data());
+    }
+    copyBandwidth                      = std::max(copyBandwidth, bw);
+    state.counters["GB/s"]             = bw * 1e-9;
+    state.counters["attainable_MLUPS"] = bw / bytesPerNodeUpdate * 1e-6;
 }
 
 //! calculate + swap of one periodic block, timed by hand; the periodic closure between them
 //! is not timed. The counters are plain values: MLUPS, the bandwidth the updates imply and the
 //! fraction of the copy bandwidth; "in_L2"/"in_L3" say whether the block's distributions fit.
-void runKernel(benchmark::State& state, PeriodicKernelBlock& block)
+void runKernel(benchmark::State &state, PeriodicKernelBlock &block)
 {
-   int step      = 0;
-   double timed = 0.0;
-   for (auto _ : state) {
-      const auto t0 = std::chrono::steady_clock::now();
-      block.calculate(step++);
-      const auto t1 = std::chrono::steady_clock::now();
-      block.exchange();
-      const auto t2 = std::chrono::steady_clock::now();
-      block.swap();
-      const auto t3 = std::chrono::steady_clock::now();
-      const double s = std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();
-      state.SetIterationTime(s);
-      timed += s;
-   }
-   const double updates    = block.nodes() * (double)state.iterations();
-   const double rate       = timed > 0.0 ? updates / timed : 0.0;
-   state.counters["MLUPS"] = rate * 1e-6;
-   state.counters["GB/s"]  = rate * bytesPerNodeUpdate * 1e-9;
-   if (copyBandwidth > 0.0)
-      state.counters["of_attainable"] = rate * bytesPerNodeUpdate / copyBandwidth;
-   const double bytes      = blockBytes(block.size());
-   state.counters["in_L2"] = bytes <= cacheBytes(2) ? 1 : 0;
-   state.counters["in_L3"] = bytes <= cacheBytes(3) ? 1 : 0;
+    int step     = 0;
+    double timed = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        block.calculate(step++);
+        const auto t1 = std::chrono::steady_clock::now();
+        block.exchange();
+        const auto t2 = std::chrono::steady_clock::now();
+        block.swap();
+        const auto t3  = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();
+        state.SetIterationTime(s);
+        timed += s;
+    }
+    const double updates    = block.nodes() * (double)state.iterations();
+    const double rate       = timed > 0.0 ? updates / timed : 0.0;
+    state.counters["MLUPS"] = rate * 1e-6;
+    state.counters["GB/s"]  = rate * bytesPerNodeUpdate * 1e-9;
+    if (copyBandwidth > 0.0) state.counters["of_attainable"] = rate * bytesPerNodeUpdate / copyBandwidth;
+    const double bytes      = blockBytes(block.size());
+    state.counters["in_L2"] = bytes <= cacheBytes(2) ? 1 : 0;
+    state.counters["in_L3"] = bytes <= cacheBytes(3) ? 1 : 0;
 }
 
 const double omega = 1.7;
 
 //! the cumulant kernel with fourth-order viscosity, as the program runs it
-void BM_CumulantKernel(benchmark::State& state)
+void BM_CumulantKernel(benchmark::State &state)
 {
-   PeriodicKernelBlock block((int)state.range(0), omega);
-   runKernel(state, block);
+    PeriodicKernelBlock block((int)state.range(0), omega);
+    runKernel(state, block);
 }
 
-void BM_CompressibleCumulantKernel(benchmark::State& state)
+void BM_CompressibleCumulantKernel(benchmark::State &state)
 {
-   auto proto = std::make_shared<CompressibleCumulantLBMKernel>();
-   proto->setCollisionFactor(omega);
-   PeriodicKernelBlock block((int)state.range(0), proto);
-   runKernel(state, block);
+    auto proto = std::make_shared<CompressibleCumulantLBMKernel>();
+    proto->setCollisionFactor(omega);
+    PeriodicKernelBlock block((int)state.range(0), proto);
+    runKernel(state, block);
 }
 
 //! with a constant body force (evaluated once per call)
-void BM_CompressibleCumulantKernelForced(benchmark::State& state)
+void BM_CompressibleCumulantKernelForced(benchmark::State &state)
 {
-   auto proto = std::make_shared<CompressibleCumulantLBMKernel>();
-   proto->setCollisionFactor(omega);
-   proto->setWithForcing(true);
-   proto->setForcingX1(1e-6);
-   PeriodicKernelBlock block((int)state.range(0), proto);
-   runKernel(state, block);
+    auto proto = std::make_shared<CompressibleCumulantLBMKernel>();
+    proto->setCollisionFactor(omega);
+    proto->setWithForcing(true);
+    proto->setForcingX1(1e-6);
+    PeriodicKernelBlock block((int)state.range(0), proto);
+    runKernel(state, block);
 }
 
-void BM_IncompressibleCumulantKernel(benchmark::State& state)
+void BM_IncompressibleCumulantKernel(benchmark::State &state)
 {
-   auto proto = std::make_shared<IncompressibleCumulantLBMKernel>();
-   proto->setCollisionFactor(omega);
-   PeriodicKernelBlock block((int)state.range(0), proto);
-   runKernel(state, block);
+    auto proto = std::make_shared<IncompressibleCumulantLBMKernel>();
+    proto->setCollisionFactor(omega);
+    PeriodicKernelBlock block((int)state.range(0), proto);
+    runKernel(state, block);
 }
 
 //! sponge along x1 over half the block
-void BM_SpongeLayerKernel(benchmark::State& state)
+void BM_SpongeLayerKernel(benchmark::State &state)
 {
-   const int n = (int)state.range(0);
-   auto proto  = std::make_shared<IncompressibleCumulantWithSpongeLayerLBMKernel>();
-   proto->setCollisionFactor(omega);
-   proto->setWithSpongeLayer(true);
-   proto->setRelaxFactorParam(0, n, 1.0, 0.5 * n);
-   PeriodicKernelBlock block(n, proto);
-   runKernel(state, block);
+    const int n = (int)state.range(0);
+    auto proto  = std::make_shared<IncompressibleCumulantWithSpongeLayerLBMKernel>();
+    proto->setCollisionFactor(omega);
+    proto->setWithSpongeLayer(true);
+    proto->setRelaxFactorParam(0, n, 1.0, 0.5 * n);
+    PeriodicKernelBlock block(n, proto);
+    runKernel(state, block);
 }
 
-void BM_BGKKernel(benchmark::State& state)
+void BM_BGKKernel(benchmark::State &state)
 {
-   auto proto = std::make_shared<BGKLBMKernel>();
-   proto->setCollisionFactor(omega);
-   PeriodicKernelBlock block((int)state.range(0), proto);
-   runKernel(state, block);
+    auto proto = std::make_shared<BGKLBMKernel>();
+    proto->setCollisionFactor(omega);
+    PeriodicKernelBlock block((int)state.range(0), proto);
+    runKernel(state, block);
 }
 } // namespace
 

@@ -37,8 +37,7 @@ struct FlowBlock {
     FlowBlock(int nx1, int nx2, int nx3, double omega, double bulkViscosity, const std::vector<int> &periodicDirs,
               SPtr<BCProcessor> processor = std::make_shared<BCProcessor>(), double forceX1 = 0.0)
         : FlowBlock(nx1, nx2, nx3, cumulant(omega, bulkViscosity, processor, forceX1), periodicDirs)
-    {
-    }
+    {}
 
     //! the kernel of a configured prototype; one without a boundary processor gets one of its own
     FlowBlock(int nx1, int nx2, int nx3, SPtr<LBMKernel> prototype, const std::vector<int> &periodicDirs)
@@ -59,8 +58,7 @@ struct FlowBlock {
         f       = kernel->getDataSet()->getFdistributions();
         bcArray = kernel->getBCProcessor()->getBCArray();
 
-        for (int dir : periodicDirs)
-            block->setConnector(std::make_shared<PeriodicGhostLayerConnector>(block, dir));
+        for (int dir : periodicDirs) block->setConnector(std::make_shared<PeriodicGhostLayerConnector>(block, dir));
     }
 
     static SPtr<LBMKernel> cumulant(double omega, double bulkViscosity, SPtr<BCProcessor> processor, double forceX1)

@@ -11,7 +11,7 @@ class D3Q27Interactor;
 class BCAdapter
 {
 public:
-    BCAdapter() = default;
+    BCAdapter()          = default;
     virtual ~BCAdapter() = default;
 
     //! option stored with every flag this adapter sets

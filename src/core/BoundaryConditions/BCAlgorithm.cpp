@@ -19,8 +19,7 @@ void BCAlgorithm::setNodeIndex(int ix1, int ix2, int ix3)
 void BCAlgorithm::addDistributions(SPtr<DistributionArray3D> distArray)
 {
     D3Q27EsoTwist3DSplittedVector *split = dynamic_cast<D3Q27EsoTwist3DSplittedVector *>(distArray.get());
-    if (!split)
-        throw UbException(UB_EXARGS, "the boundary rules need the split esoteric-twist storage");
+    if (!split) throw UbException(UB_EXARGS, "the boundary rules need the split esoteric-twist storage");
     distributions = distArray;
     storage       = split;
 }

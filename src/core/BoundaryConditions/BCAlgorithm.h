@@ -7,7 +7,6 @@
 #include "Data/DistributionArray3D.h"
 #include "LBM/D3Q27System.h"
 
-
 //! Applies one boundary rule at one node. One clone per boundary node; the
 //! set-up gives it node index, record, distributions, collision factor,
 //! compressible switch and node array before the first applyBC.
@@ -17,8 +16,7 @@ public:
     using CalcFeqForDirFct = LBMReal (*)(const int &, const LBMReal &, const LBMReal &, const LBMReal &,
                                          const LBMReal &);
     using CalcMacrosFct    = void (*)(const LBMReal *const &, LBMReal &, LBMReal &, LBMReal &, LBMReal &);
-    using CalcFeqFct       = void (*)(LBMReal *const &, const LBMReal &, const LBMReal &, const LBMReal &,
-                                const LBMReal &);
+    using CalcFeqFct = void (*)(LBMReal *const &, const LBMReal &, const LBMReal &, const LBMReal &, const LBMReal &);
 
     BCAlgorithm();
     virtual ~BCAlgorithm();
@@ -26,7 +24,7 @@ public:
     //! the rules read and write the split esoteric-twist storage
     virtual void addDistributions(SPtr<DistributionArray3D> distArray);
     virtual SPtr<BCAlgorithm> clone() = 0;
-    virtual void applyBC() = 0;
+    virtual void applyBC()            = 0;
 
     void setNodeIndex(int x1, int x2, int x3);
     void setBcPointer(SPtr<BoundaryConditions> bc);
@@ -46,13 +44,11 @@ protected:
     //! refreshes the flagged directions when the flag word differs from the decoded one
     void decodeFlags(long long word)
     {
-        if (word == decodedFlags)
-            return;
-        decodedFlags = word;
+        if (word == decodedFlags) return;
+        decodedFlags   = word;
         numFlaggedDirs = 0;
         for (int d = D3Q27System::FSTARTDIR; d <= D3Q27System::FENDDIR; ++d)
-            if ((word >> (2 * d)) & 3)
-                flaggedDirs[numFlaggedDirs++] = d;
+            if ((word >> (2 * d)) & 3) flaggedDirs[numFlaggedDirs++] = d;
     }
 
     //! the node's post-collision values and the addresses of its slots (see
@@ -67,8 +63,7 @@ protected:
     void resolveNode(NodeSlots &n) const
     {
         storage->nodeSlots(x1, x2, x3, n.post, n.link);
-        for (int d = 0; d < 27; ++d)
-            n.f[d] = *n.post[d];
+        for (int d = 0; d < 27; ++d) n.f[d] = *n.post[d];
     }
 
     //! Skeleton of the rules on flagged links: where the flag word has a direction, resolves the
@@ -77,18 +72,17 @@ protected:
     void applyToFlaggedLinks(long long flags, Node &&node, Link &&link)
     {
         decodeFlags(flags);
-        if (numFlaggedDirs == 0)
-            return;
+        if (numFlaggedDirs == 0) return;
         NodeSlots n;
         resolveNode(n);
         node(n);
-        for (int k = 0; k < numFlaggedDirs; ++k)
-            link(n, flaggedDirs[k], D3Q27System::INVDIR[flaggedDirs[k]]);
+        for (int k = 0; k < numFlaggedDirs; ++k) link(n, flaggedDirs[k], D3Q27System::INVDIR[flaggedDirs[k]]);
     }
     template <class Link>
     void applyToFlaggedLinks(long long flags, Link &&link)
     {
-        applyToFlaggedLinks(flags, [](NodeSlots &) {}, link);
+        applyToFlaggedLinks(
+            flags, [](NodeSlots &) {}, link);
     }
 
     //! Interpolated bounce-back from post-collision values only: the population that returns

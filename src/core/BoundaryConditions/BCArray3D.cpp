@@ -8,15 +8,9 @@
 
 BCArray3D::BCArray3D() = default;
 
-BCArray3D::BCArray3D(std::size_t nx1, std::size_t nx2, std::size_t nx3)
-    : bcindexmatrix(nx1, nx2, nx3, UNDEFINED)
-{
-}
+BCArray3D::BCArray3D(std::size_t nx1, std::size_t nx2, std::size_t nx3) : bcindexmatrix(nx1, nx2, nx3, UNDEFINED) {}
 
-BCArray3D::BCArray3D(std::size_t nx1, std::size_t nx2, std::size_t nx3, int val)
-    : bcindexmatrix(nx1, nx2, nx3, val)
-{
-}
+BCArray3D::BCArray3D(std::size_t nx1, std::size_t nx2, std::size_t nx3, int val) : bcindexmatrix(nx1, nx2, nx3, val) {}
 
 BCArray3D::~BCArray3D() = default;
 
@@ -34,8 +28,7 @@ void BCArray3D::setBC(std::size_t x1, std::size_t x2, std::size_t x3, SPtr<Bound
 {
     int &code = bcindexmatrix(x1, x2, x3);
     if (code >= 0) {
-        if (bcvector[code] == bc)
-            return;
+        if (bcvector[code] == bc) return;
         deleteBC(x1, x2, x3);
     }
     if (!indexContainer.empty()) {
@@ -73,8 +66,7 @@ std::size_t countCodes(const std::vector<int> &codes, Pred pred)
 {
     std::size_t n = 0;
     for (int c : codes)
-        if (pred(c))
-            ++n;
+        if (pred(c)) ++n;
     return n;
 }
 } // namespace
@@ -122,8 +114,7 @@ std::string BCArray3D::toString() const
 
     std::size_t unusedEntries = 0;
     for (const auto &bc : bcvector)
-        if (!bc)
-            ++unusedEntries;
+        if (!bc) ++unusedEntries;
 
     const std::size_t nx1 = getNX1(), nx2 = getNX2(), nx3 = getNX3();
     std::stringstream text;

@@ -42,20 +42,14 @@ public:
     int getCode(std::size_t x1, std::size_t x2, std::size_t x3) const { return bcindexmatrix(x1, x2, x3); }
 
     bool isSolid(std::size_t x1, std::size_t x2, std::size_t x3) const { return getCode(x1, x2, x3) == SOLID; }
-    bool isUndefined(std::size_t x1, std::size_t x2, std::size_t x3) const
-    {
-        return getCode(x1, x2, x3) == UNDEFINED;
-    }
+    bool isUndefined(std::size_t x1, std::size_t x2, std::size_t x3) const { return getCode(x1, x2, x3) == UNDEFINED; }
     //! plain fluid or fluid with a boundary condition
     bool isFluid(std::size_t x1, std::size_t x2, std::size_t x3) const
     {
         const int c = getCode(x1, x2, x3);
         return c >= 0 || c == FLUID;
     }
-    bool isFluidWithoutBC(std::size_t x1, std::size_t x2, std::size_t x3) const
-    {
-        return getCode(x1, x2, x3) == FLUID;
-    }
+    bool isFluidWithoutBC(std::size_t x1, std::size_t x2, std::size_t x3) const { return getCode(x1, x2, x3) == FLUID; }
     bool hasBC(std::size_t x1, std::size_t x2, std::size_t x3) const { return getCode(x1, x2, x3) >= 0; }
     bool isInterfaceCF(std::size_t x1, std::size_t x2, std::size_t x3) const
     {
@@ -80,10 +74,7 @@ public:
 
     void setSolid(std::size_t x1, std::size_t x2, std::size_t x3) { deleteBCAndSetType(x1, x2, x3, SOLID); }
     void setFluid(std::size_t x1, std::size_t x2, std::size_t x3) { deleteBCAndSetType(x1, x2, x3, FLUID); }
-    void setUndefined(std::size_t x1, std::size_t x2, std::size_t x3)
-    {
-        deleteBCAndSetType(x1, x2, x3, UNDEFINED);
-    }
+    void setUndefined(std::size_t x1, std::size_t x2, std::size_t x3) { deleteBCAndSetType(x1, x2, x3, UNDEFINED); }
 
     std::size_t getNumberOfSolidEntries() const;
     std::size_t getNumberOfFluidEntries() const;

@@ -7,21 +7,18 @@ namespace
 {
 std::string withoutTrailingBlank(std::string s)
 {
-    if (!s.empty() && s.back() == ' ')
-        s.pop_back();
+    if (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 } // namespace
 
 BCFunction::BCFunction()
     : startTime(std::numeric_limits<double>::lowest()), endTime(std::numeric_limits<double>::lowest())
-{
-}
+{}
 
 BCFunction::BCFunction(const mu::Parser &parser, double start, double end)
     : function(parser), startTime(start), endTime(end)
-{
-}
+{}
 
 void BCFunction::setFunction(const double &value)
 {
@@ -37,9 +34,9 @@ void BCFunction::bindVariables(double *t, double *x1, double *x2, double *x3)
     function.DefineVar("x1", x1);
     function.DefineVar("x2", x2);
     function.DefineVar("x3", x3);
-    cacheValid = false;
+    cacheValid                  = false;
     const mu::varmap_type &used = function.GetUsedVar();
-    positionDependent = used.count("x1") || used.count("x2") || used.count("x3");
+    positionDependent           = used.count("x1") || used.count("x2") || used.count("x3");
 }
 
 std::string BCFunction::getExpression() const { return withoutTrailingBlank(function.GetExpr()); }
@@ -61,8 +58,7 @@ std::string BCFunction::toString() const
         info << "end=" << endTime << std::endl;
     info << "expr=" << getExpression() << std::endl;
     info << "with constants: ";
-    for (const auto &c : function.GetConst())
-        info << c.first << "=" << c.second << ", ";
+    for (const auto &c : function.GetConst()) info << c.first << "=" << c.second << ", ";
     return info.str();
 }
 

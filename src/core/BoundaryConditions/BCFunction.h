@@ -57,8 +57,7 @@ public:
     //! value for the bound variables; expressions without coordinates are evaluated once per time
     double evaluate(double time)
     {
-        if (!positionDependent && cacheValid && time == cachedTime)
-            return cachedValue;
+        if (!positionDependent && cacheValid && time == cachedTime) return cachedValue;
         const double value = function.Eval();
         if (!positionDependent) {
             cachedValue = value;

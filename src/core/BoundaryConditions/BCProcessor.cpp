@@ -11,14 +11,12 @@ BCProcessor::BCProcessor() = default;
 
 BCProcessor::BCProcessor(SPtr<ILBMKernel> kernel)
 {
-    if (!kernel || !kernel->getDataSet())
-        throw UbException(UB_EXARGS, "kernel without data set");
+    if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, "kernel without data set");
     SPtr<EsoTwist3D> distributions =
         std::dynamic_pointer_cast<EsoTwist3D>(kernel->getDataSet()->getDistributionArray());
-    if (!distributions)
-        throw UbException(UB_EXARGS, "the kernel's distributions are not an EsoTwist3D");
-    bcArray = std::make_shared<BCArray3D>(distributions->getNX1(), distributions->getNX2(),
-                                          distributions->getNX3(), BCArray3D::FLUID);
+    if (!distributions) throw UbException(UB_EXARGS, "the kernel's distributions are not an EsoTwist3D");
+    bcArray = std::make_shared<BCArray3D>(distributions->getNX1(), distributions->getNX2(), distributions->getNX3(),
+                                          BCArray3D::FLUID);
 }
 
 BCProcessor::~BCProcessor() = default;
@@ -44,14 +42,10 @@ void BCProcessor::addBC(SPtr<BCAlgorithm> bc)
 
 void BCProcessor::applyPreCollisionBC()
 {
-    for (const SPtr<BCAlgorithm> &bc : preBC)
-        bc->applyBC();
+    for (const SPtr<BCAlgorithm> &bc : preBC) bc->applyBC();
 }
 
-void BCProcessor::applyPostCollisionBC()
-{
-    postPass.run(postBC);
-}
+void BCProcessor::applyPostCollisionBC() { postPass.run(postBC); }
 
 void BCProcessor::clearBC()
 {

@@ -5,18 +5,13 @@
 
 BoundaryConditions::BoundaryConditions()
 {
-    for (float &v : q)
-        v = -999.0f;
-    for (float &v : extraValues)
-        v = 0.0f;
+    for (float &v : q) v = -999.0f;
+    for (float &v : extraValues) v = 0.0f;
 }
 
 BoundaryConditions::~BoundaryConditions() = default;
 
-bool BoundaryConditions::isEmpty() const
-{
-    return (noSlipFlags & slipFlags & velocityFlags & densityFlags) == 0;
-}
+bool BoundaryConditions::isEmpty() const { return (noSlipFlags & slipFlags & velocityFlags & densityFlags) == 0; }
 
 bool BoundaryConditions::hasBoundaryCondition() const
 {

@@ -35,39 +35,54 @@ public:
         if ((long long)secOpt >= maxOptionVal)
             throw UbException(UB_EXARGS, "error: option > " + std::to_string(maxOptionVal - 1));
         const long long shift = 2 * (long long)direction;
-        flag = ((long long)(secOpt + 1) << shift) | (flag & ~(maxOptionVal << shift));
+        flag                  = ((long long)(secOpt + 1) << shift) | (flag & ~(maxOptionVal << shift));
     }
 
     // no-slip
-    void setNoSlipBoundaryFlag(const int &direction, const short &secOpt = 0) { setFlagBits(noSlipFlags, direction, secOpt); }
+    void setNoSlipBoundaryFlag(const int &direction, const short &secOpt = 0)
+    {
+        setFlagBits(noSlipFlags, direction, secOpt);
+    }
     bool hasNoSlipBoundary() const { return noSlipFlags != 0; }
     bool hasNoSlipBoundaryFlag(const int &direction) const { return isFlagSet(noSlipFlags, direction); }
     long long getNoSlipBoundary() const { return noSlipFlags; }
     void setNoSlipBoundary(long long flags) { noSlipFlags = flags; }
 
     // slip
-    void setSlipBoundaryFlag(const int &direction, const short &secOpt = 0) { setFlagBits(slipFlags, direction, secOpt); }
+    void setSlipBoundaryFlag(const int &direction, const short &secOpt = 0)
+    {
+        setFlagBits(slipFlags, direction, secOpt);
+    }
     bool hasSlipBoundary() const { return slipFlags != 0; }
     bool hasSlipBoundaryFlag(const int &direction) const { return isFlagSet(slipFlags, direction); }
     long long getSlipBoundary() const { return slipFlags; }
     void setSlipBoundary(long long flags) { slipFlags = flags; }
 
     // velocity
-    void setVelocityBoundaryFlag(const int &direction, const short &secOpt = 0) { setFlagBits(velocityFlags, direction, secOpt); }
+    void setVelocityBoundaryFlag(const int &direction, const short &secOpt = 0)
+    {
+        setFlagBits(velocityFlags, direction, secOpt);
+    }
     bool hasVelocityBoundary() const { return velocityFlags != 0; }
     bool hasVelocityBoundaryFlag(const int &direction) const { return isFlagSet(velocityFlags, direction); }
     long long getVelocityBoundary() const { return velocityFlags; }
     void setVelocityBoundary(long long flags) { velocityFlags = flags; }
 
     // density
-    void setDensityBoundaryFlag(const int &direction, const short &secOpt = 0) { setFlagBits(densityFlags, direction, secOpt); }
+    void setDensityBoundaryFlag(const int &direction, const short &secOpt = 0)
+    {
+        setFlagBits(densityFlags, direction, secOpt);
+    }
     bool hasDensityBoundary() const { return densityFlags != 0; }
     bool hasDensityBoundaryFlag(const int &direction) const { return isFlagSet(densityFlags, direction); }
     long long getDensityBoundary() const { return densityFlags; }
     void setDensityBoundary(long long flags) { densityFlags = flags; }
 
     // fifth kind, set by no adapter
-    void setExtraBoundaryFlag(const int &direction, const short &secOpt = 0) { setFlagBits(extraFlags, direction, secOpt); }
+    void setExtraBoundaryFlag(const int &direction, const short &secOpt = 0)
+    {
+        setFlagBits(extraFlags, direction, secOpt);
+    }
     bool hasExtraBoundaryFlag(const int &direction) const { return isFlagSet(extraFlags, direction); }
     long long getExtraBoundary() const { return extraFlags; }
     void setExtraBoundary(long long flags) { extraFlags = flags; }
@@ -127,33 +142,112 @@ inline float BoundaryConditions::getBoundaryVelocity(const int &direction) const
     float s;
     double k;
     switch (direction) {
-        case 0: s = u1; k = 4.0 / 9.0; break;
-        case 1: s = -u1; k = 4.0 / 9.0; break;
-        case 2: s = u2; k = 4.0 / 9.0; break;
-        case 3: s = -u2; k = 4.0 / 9.0; break;
-        case 4: s = u3; k = 4.0 / 9.0; break;
-        case 5: s = -u3; k = 4.0 / 9.0; break;
-        case 6: s = u1 + u2; k = 1.0 / 9.0; break;
-        case 7: s = -u1 - u2; k = 1.0 / 9.0; break;
-        case 8: s = u1 - u2; k = 1.0 / 9.0; break;
-        case 9: s = -u1 + u2; k = 1.0 / 9.0; break;
-        case 10: s = u1 + u3; k = 1.0 / 9.0; break;
-        case 11: s = -u1 - u3; k = 1.0 / 9.0; break;
-        case 12: s = u1 - u3; k = 1.0 / 9.0; break;
-        case 13: s = -u1 + u3; k = 1.0 / 9.0; break;
-        case 14: s = u2 + u3; k = 1.0 / 9.0; break;
-        case 15: s = -u2 - u3; k = 1.0 / 9.0; break;
-        case 16: s = u2 - u3; k = 1.0 / 9.0; break;
-        case 17: s = -u2 + u3; k = 1.0 / 9.0; break;
-        case 18: s = u1 + u2 + u3; k = 1.0 / 36.0; break;
-        case 19: s = -u1 + u2 + u3; k = 1.0 / 36.0; break;
-        case 20: s = u1 - u2 + u3; k = 1.0 / 36.0; break;
-        case 21: s = -u1 - u2 + u3; k = 1.0 / 36.0; break;
-        case 22: s = u1 + u2 - u3; k = 1.0 / 36.0; break;
-        case 23: s = -u1 + u2 - u3; k = 1.0 / 36.0; break;
-        case 24: s = u1 - u2 - u3; k = 1.0 / 36.0; break;
-        case 25: s = -u1 - u2 - u3; k = 1.0 / 36.0; break;
-        default: throw UbException(UB_EXARGS, "unknown error");
+        case 0:
+            s = u1;
+            k = 4.0 / 9.0;
+            break;
+        case 1:
+            s = -u1;
+            k = 4.0 / 9.0;
+            break;
+        case 2:
+            s = u2;
+            k = 4.0 / 9.0;
+            break;
+        case 3:
+            s = -u2;
+            k = 4.0 / 9.0;
+            break;
+        case 4:
+            s = u3;
+            k = 4.0 / 9.0;
+            break;
+        case 5:
+            s = -u3;
+            k = 4.0 / 9.0;
+            break;
+        case 6:
+            s = u1 + u2;
+            k = 1.0 / 9.0;
+            break;
+        case 7:
+            s = -u1 - u2;
+            k = 1.0 / 9.0;
+            break;
+        case 8:
+            s = u1 - u2;
+            k = 1.0 / 9.0;
+            break;
+        case 9:
+            s = -u1 + u2;
+            k = 1.0 / 9.0;
+            break;
+        case 10:
+            s = u1 + u3;
+            k = 1.0 / 9.0;
+            break;
+        case 11:
+            s = -u1 - u3;
+            k = 1.0 / 9.0;
+            break;
+        case 12:
+            s = u1 - u3;
+            k = 1.0 / 9.0;
+            break;
+        case 13:
+            s = -u1 + u3;
+            k = 1.0 / 9.0;
+            break;
+        case 14:
+            s = u2 + u3;
+            k = 1.0 / 9.0;
+            break;
+        case 15:
+            s = -u2 - u3;
+            k = 1.0 / 9.0;
+            break;
+        case 16:
+            s = u2 - u3;
+            k = 1.0 / 9.0;
+            break;
+        case 17:
+            s = -u2 + u3;
+            k = 1.0 / 9.0;
+            break;
+        case 18:
+            s = u1 + u2 + u3;
+            k = 1.0 / 36.0;
+            break;
+        case 19:
+            s = -u1 + u2 + u3;
+            k = 1.0 / 36.0;
+            break;
+        case 20:
+            s = u1 - u2 + u3;
+            k = 1.0 / 36.0;
+            break;
+        case 21:
+            s = -u1 - u2 + u3;
+            k = 1.0 / 36.0;
+            break;
+        case 22:
+            s = u1 + u2 - u3;
+            k = 1.0 / 36.0;
+            break;
+        case 23:
+            s = -u1 + u2 - u3;
+            k = 1.0 / 36.0;
+            break;
+        case 24:
+            s = u1 - u2 - u3;
+            k = 1.0 / 36.0;
+            break;
+        case 25:
+            s = -u1 - u2 - u3;
+            k = 1.0 / 36.0;
+            break;
+        default:
+            throw UbException(UB_EXARGS, "unknown error");
     }
     return (float)(k * (double)s);
 }

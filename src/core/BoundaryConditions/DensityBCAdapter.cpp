@@ -40,8 +40,7 @@ void DensityBCAdapter::init()
     densityFunction         = nullptr;
     try {
         for (BCFunction &f : densityFunctions) {
-            if (!f.isConstantInTime())
-                flags |= TIMEDEPENDENT;
+            if (!f.isConstantInTime()) flags |= TIMEDEPENDENT;
             f.bindVariables(&timeStep, &x1, &x2, &x3);
             f.evaluate(timeStep);
         }
@@ -64,13 +63,12 @@ void DensityBCAdapter::init(const D3Q27Interactor *const & /*interactor*/, const
         if (BCFunction::isMarker(f.getEndTime(), BCFunction::INFTIMEDEPENDENT))
             maxEnd = std::numeric_limits<double>::max();
         maxEnd = std::max({ maxEnd, f.getStartTime(), f.getEndTime() });
-        if (!densityFunction && f.isActiveAt(time))
-            densityFunction = &f;
+        if (!densityFunction && f.isActiveAt(time)) densityFunction = &f;
     }
-    if (time >= maxEnd - 1e-11)
-        flags &= ~TIMEDEPENDENT;
+    if (time >= maxEnd - 1e-11) flags &= ~TIMEDEPENDENT;
 
-    UBLOG(logDEBUG4, "D3Q27DensityBCAdapter::init(time=" << time << ") "
+    UBLOG(logDEBUG4, "D3Q27DensityBCAdapter::init(time="
+                         << time << ") "
                          << ", rho= \"" << (densityFunction ? densityFunction->getExpression() : "-")
                          << "\", timedependant=" << (hasTimeDependence() ? "true" : "false"));
 }
@@ -101,8 +99,7 @@ void DensityBCAdapter::setNodeDensity(const D3Q27Interactor & /*interactor*/, SP
     x2       = worldX2;
     x3       = worldX3;
     timeStep = timestep;
-    if (!densityFunction)
-        return;
+    if (!densityFunction) return;
     try {
         bc->setBoundaryDensity((float)densityFunction->evaluate(timestep));
     } catch (const mu::Parser::exception_type &e) {
@@ -120,8 +117,7 @@ double DensityBCAdapter::getDensity(const double &px1, const double &px2, const 
     x2       = px2;
     x3       = px3;
     timeStep = t;
-    if (!densityFunction)
-        return 0.0;
+    if (!densityFunction) return 0.0;
     try {
         return densityFunction->evaluate(t);
     } catch (const mu::Parser::exception_type &e) {

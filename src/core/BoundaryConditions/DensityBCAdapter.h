@@ -15,7 +15,7 @@ public:
     explicit DensityBCAdapter(const std::vector<BCFunction> &densBCs);
     DensityBCAdapter(const mu::Parser &function, const double &startTime, const double &endTime);
     // the functions' variables point into this object
-    DensityBCAdapter(const DensityBCAdapter &) = delete;
+    DensityBCAdapter(const DensityBCAdapter &)            = delete;
     DensityBCAdapter &operator=(const DensityBCAdapter &) = delete;
 
     //! chooses the active function for the time

@@ -16,16 +16,13 @@ EqDensityBCAlgorithm::~EqDensityBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> EqDensityBCAlgorithm::clone() { return std::make_shared<EqDensityBCAlgorithm>(); }
 
-
 void EqDensityBCAlgorithm::applyBC()
 {
     // a density node needs a flagged face (order E, W, N, S, T, B)
     const long long flags = bcPtr->densityFlags;
     int face              = E;
-    while (face <= B && !BoundaryConditions::isFlagSet(flags, face))
-        ++face;
-    if (face > B)
-        throw UbException(UB_EXARGS, "Danger...no orthogonal BC-Flag on density boundary...");
+    while (face <= B && !BoundaryConditions::isFlagSet(flags, face)) ++face;
+    if (face > B) throw UbException(UB_EXARGS, "Danger...no orthogonal BC-Flag on density boundary...");
 
     LBMReal vx1, vx2, vx3;
     const LBMReal rhoBC = (LBMReal)bcPtr->boundaryDensity;

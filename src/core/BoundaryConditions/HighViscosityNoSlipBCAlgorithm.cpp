@@ -13,7 +13,6 @@ HighViscosityNoSlipBCAlgorithm::~HighViscosityNoSlipBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> HighViscosityNoSlipBCAlgorithm::clone() { return std::make_shared<HighViscosityNoSlipBCAlgorithm>(); }
 
-
 void HighViscosityNoSlipBCAlgorithm::applyBC()
 {
     // pre-collision values of the node
@@ -23,8 +22,7 @@ void HighViscosityNoSlipBCAlgorithm::applyBC()
     applyToFlaggedLinks(
         bcPtr->noSlipFlags,
         [&](NodeSlots &n) {
-            for (int d = D3Q27System::FSTARTDIR; d <= D3Q27System::FENDDIR; ++d)
-                f[d] = n.f[D3Q27System::INVDIR[d]];
+            for (int d = D3Q27System::FSTARTDIR; d <= D3Q27System::FENDDIR; ++d) f[d] = n.f[D3Q27System::INVDIR[d]];
             f[D3Q27System::ZERO] = n.f[D3Q27System::ZERO];
             LBMReal drho, vx1, vx2, vx3;
             calcMacrosFct(f, drho, vx1, vx2, vx3);

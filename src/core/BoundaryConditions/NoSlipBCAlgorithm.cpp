@@ -5,14 +5,13 @@
 
 NoSlipBCAlgorithm::NoSlipBCAlgorithm()
 {
-    type                       = 3;
-    preCollision               = false;
+    type         = 3;
+    preCollision = false;
 }
 
 NoSlipBCAlgorithm::~NoSlipBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> NoSlipBCAlgorithm::clone() { return std::make_shared<NoSlipBCAlgorithm>(); }
-
 
 void NoSlipBCAlgorithm::applyBC()
 {

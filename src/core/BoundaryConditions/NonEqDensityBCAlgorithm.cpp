@@ -13,13 +13,11 @@ NonEqDensityBCAlgorithm::~NonEqDensityBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> NonEqDensityBCAlgorithm::clone() { return std::make_shared<NonEqDensityBCAlgorithm>(); }
 
-
 void NonEqDensityBCAlgorithm::applyBC()
 {
     const long long flags = bcPtr->densityFlags;
     decodeFlags(flags);
-    if (numFlaggedDirs == 0)
-        return;
+    if (numFlaggedDirs == 0) return;
 
     // neighbour across the boundary, from the first flagged face direction
     int nx1 = x1, nx2 = x2, nx3 = x3;

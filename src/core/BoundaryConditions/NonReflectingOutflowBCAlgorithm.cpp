@@ -23,18 +23,18 @@ NonReflectingOutflowBCAlgorithm::NonReflectingOutflowBCAlgorithm()
 
 NonReflectingOutflowBCAlgorithm::~NonReflectingOutflowBCAlgorithm() = default;
 
-SPtr<BCAlgorithm> NonReflectingOutflowBCAlgorithm::clone() { return std::make_shared<NonReflectingOutflowBCAlgorithm>(); }
-
+SPtr<BCAlgorithm> NonReflectingOutflowBCAlgorithm::clone()
+{
+    return std::make_shared<NonReflectingOutflowBCAlgorithm>();
+}
 
 void NonReflectingOutflowBCAlgorithm::applyBC()
 {
     // first flagged face in the order E, W, N, S, T, B; faces are directions 0..5
     const long long flags = bcPtr->densityFlags;
     int face              = E;
-    while (face <= B && !BoundaryConditions::isFlagSet(flags, face))
-        ++face;
-    if (face > B)
-        throw UbException(UB_EXARGS, "Danger...no orthogonal BC-Flag on density boundary...");
+    while (face <= B && !BoundaryConditions::isFlagSet(flags, face)) ++face;
+    if (face > B) throw UbException(UB_EXARGS, "Danger...no orthogonal BC-Flag on density boundary...");
 
     const int y1 = x1 + DX1[face], y2 = x2 + DX2[face], y3 = x3 + DX3[face];
 

@@ -2,7 +2,8 @@
 
 #include "BoundaryConditions/BCAlgorithm.h"
 
-//! Outflow before collision: the populations entering from the boundary side blend with those of the inward neighbour, so waves leave.
+//! Outflow before collision: the populations entering from the boundary side blend with those of the inward neighbour,
+//! so waves leave.
 class NonReflectingOutflowBCAlgorithm final : public BCAlgorithm
 {
 public:

@@ -15,9 +15,8 @@ void SlipBCAdapter::adaptBCForDirection(const D3Q27Interactor & /*interactor*/, 
     bc->setQ((float)q, fdirection);
 }
 
-void SlipBCAdapter::adaptBC(const D3Q27Interactor &interactor, SPtr<BoundaryConditions> bc,
-                            const double & /*worldX1*/, const double & /*worldX2*/, const double & /*worldX3*/,
-                            const double & /*time*/)
+void SlipBCAdapter::adaptBC(const D3Q27Interactor &interactor, SPtr<BoundaryConditions> bc, const double & /*worldX1*/,
+                            const double & /*worldX2*/, const double & /*worldX3*/, const double & /*time*/)
 {
     if (!std::dynamic_pointer_cast<GbCuboid3D>(interactor.getGbObject3D()))
         throw UbException(UB_EXARGS, "derzeit nur fuer Cubes valide");

@@ -6,23 +6,21 @@
 namespace
 {
 // six times the lattice weight: faces, edges, corners
-const double wallTermFactor[26] = { 4.0 / 9.0,  4.0 / 9.0,  4.0 / 9.0,  4.0 / 9.0,  4.0 / 9.0,  4.0 / 9.0,
-                                    1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,
-                                    1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,
-                                    1.0 / 36.0, 1.0 / 36.0, 1.0 / 36.0, 1.0 / 36.0, 1.0 / 36.0, 1.0 / 36.0,
-                                    1.0 / 36.0, 1.0 / 36.0 };
+const double wallTermFactor[26] = { 4.0 / 9.0,  4.0 / 9.0,  4.0 / 9.0,  4.0 / 9.0,  4.0 / 9.0,  4.0 / 9.0,  1.0 / 9.0,
+                                    1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,
+                                    1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 9.0,  1.0 / 36.0, 1.0 / 36.0, 1.0 / 36.0,
+                                    1.0 / 36.0, 1.0 / 36.0, 1.0 / 36.0, 1.0 / 36.0, 1.0 / 36.0 };
 } // namespace
 
 SlipBCAlgorithm::SlipBCAlgorithm()
 {
-    type                        = 4;
-    preCollision                = false;
+    type         = 4;
+    preCollision = false;
 }
 
 SlipBCAlgorithm::~SlipBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> SlipBCAlgorithm::clone() { return std::make_shared<SlipBCAlgorithm>(); }
-
 
 void SlipBCAlgorithm::applyBC()
 {

@@ -5,16 +5,14 @@
 
 ThinWallNoSlipBCAlgorithm::ThinWallNoSlipBCAlgorithm()
 {
-    type                        = TYPE;
-    preCollision                = false;
-    for (LBMReal &v : passValues)
-        v = 0.0;
+    type         = TYPE;
+    preCollision = false;
+    for (LBMReal &v : passValues) v = 0.0;
 }
 
 ThinWallNoSlipBCAlgorithm::~ThinWallNoSlipBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> ThinWallNoSlipBCAlgorithm::clone() { return std::make_shared<ThinWallNoSlipBCAlgorithm>(); }
-
 
 void ThinWallNoSlipBCAlgorithm::applyBC()
 {

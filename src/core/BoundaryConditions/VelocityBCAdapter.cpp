@@ -32,60 +32,45 @@ std::string expressionOf(const BCFunction *f) { return f ? f->getExpression() : 
 
 VelocityBCAdapter::VelocityBCAdapter(const bool &vx1, const bool &vx2, const bool &vx3, const BCFunction &velVxBC)
 {
-    if (vx1)
-        vx1Functions.push_back(velVxBC);
-    if (vx2)
-        vx2Functions.push_back(velVxBC);
-    if (vx3)
-        vx3Functions.push_back(velVxBC);
+    if (vx1) vx1Functions.push_back(velVxBC);
+    if (vx2) vx2Functions.push_back(velVxBC);
+    if (vx3) vx3Functions.push_back(velVxBC);
     init();
 }
 
 VelocityBCAdapter::VelocityBCAdapter(const BCFunction &velVxBC, bool vx1, bool vx2, bool vx3)
     : VelocityBCAdapter(vx1, vx2, vx3, velVxBC)
-{
-}
+{}
 
 VelocityBCAdapter::VelocityBCAdapter(const bool &vx1, const bool &vx2, const bool &vx3, const mu::Parser &function,
                                      const double &startTime, const double &endTime)
     : VelocityBCAdapter(vx1, vx2, vx3, BCFunction(function, startTime, endTime))
-{
-}
+{}
 
 VelocityBCAdapter::VelocityBCAdapter(const bool &vx1, const bool &vx2, const bool &vx3, const mu::Parser &function1,
-                                     const mu::Parser &function2, const mu::Parser &function3,
-                                     const double &startTime, const double &endTime)
+                                     const mu::Parser &function2, const mu::Parser &function3, const double &startTime,
+                                     const double &endTime)
 {
-    if (vx1)
-        vx1Functions.emplace_back(function1, startTime, endTime);
-    if (vx2)
-        vx2Functions.emplace_back(function2, startTime, endTime);
-    if (vx3)
-        vx3Functions.emplace_back(function3, startTime, endTime);
+    if (vx1) vx1Functions.emplace_back(function1, startTime, endTime);
+    if (vx2) vx2Functions.emplace_back(function2, startTime, endTime);
+    if (vx3) vx3Functions.emplace_back(function3, startTime, endTime);
     init();
 }
 
 VelocityBCAdapter::VelocityBCAdapter(const bool &vx1, const bool &vx2, const bool &vx3,
-                                     const std::string &functionstring, const double &startTime,
-                                     const double &endTime)
+                                     const std::string &functionstring, const double &startTime, const double &endTime)
 {
-    if (vx1)
-        vx1Functions.push_back(expressionFunction(functionstring, startTime, endTime));
-    if (vx2)
-        vx2Functions.push_back(expressionFunction(functionstring, startTime, endTime));
-    if (vx3)
-        vx3Functions.push_back(expressionFunction(functionstring, startTime, endTime));
+    if (vx1) vx1Functions.push_back(expressionFunction(functionstring, startTime, endTime));
+    if (vx2) vx2Functions.push_back(expressionFunction(functionstring, startTime, endTime));
+    if (vx3) vx3Functions.push_back(expressionFunction(functionstring, startTime, endTime));
     init();
 }
 
 VelocityBCAdapter::VelocityBCAdapter(const BCFunction &vx1BC, const BCFunction &vx2BC, const BCFunction &vx3BC)
 {
-    if (!isAbsent(vx1BC))
-        vx1Functions.push_back(vx1BC);
-    if (!isAbsent(vx2BC))
-        vx2Functions.push_back(vx2BC);
-    if (!isAbsent(vx3BC))
-        vx3Functions.push_back(vx3BC);
+    if (!isAbsent(vx1BC)) vx1Functions.push_back(vx1BC);
+    if (!isAbsent(vx2BC)) vx2Functions.push_back(vx2BC);
+    if (!isAbsent(vx3BC)) vx3Functions.push_back(vx3BC);
     init();
 }
 
@@ -112,20 +97,16 @@ VelocityBCAdapter::VelocityBCAdapter(const std::string &vx1Expression, const dou
                                      const std::string &vx3Expression, const double &vx3StartTime,
                                      const double &vx3EndTime)
 {
-    if (!vx1Expression.empty())
-        vx1Functions.push_back(expressionFunction(vx1Expression, vx1StartTime, vx1EndTime));
-    if (!vx2Expression.empty())
-        vx2Functions.push_back(expressionFunction(vx2Expression, vx2StartTime, vx2EndTime));
-    if (!vx3Expression.empty())
-        vx3Functions.push_back(expressionFunction(vx3Expression, vx3StartTime, vx3EndTime));
+    if (!vx1Expression.empty()) vx1Functions.push_back(expressionFunction(vx1Expression, vx1StartTime, vx1EndTime));
+    if (!vx2Expression.empty()) vx2Functions.push_back(expressionFunction(vx2Expression, vx2StartTime, vx2EndTime));
+    if (!vx3Expression.empty()) vx3Functions.push_back(expressionFunction(vx3Expression, vx3StartTime, vx3EndTime));
     init();
 }
 
 void VelocityBCAdapter::initFunctions(std::vector<BCFunction> &functions)
 {
     for (BCFunction &f : functions) {
-        if (!f.isConstantInTime())
-            flags |= TIMEDEPENDENT;
+        if (!f.isConstantInTime()) flags |= TIMEDEPENDENT;
         f.bindVariables(&timeStep, &x1, &x2, &x3);
         f.evaluate(timeStep);
     }
@@ -156,8 +137,7 @@ BCFunction *VelocityBCAdapter::chooseActive(std::vector<BCFunction> &functions, 
         if (BCFunction::isMarker(f.getEndTime(), BCFunction::INFTIMEDEPENDENT))
             maxEnd = std::numeric_limits<double>::max();
         maxEnd = std::max({ maxEnd, f.getStartTime(), f.getEndTime() });
-        if (!active && f.isActiveAt(time))
-            active = &f;
+        if (!active && f.isActiveAt(time)) active = &f;
     }
     return active;
 }
@@ -170,20 +150,17 @@ void VelocityBCAdapter::init(const D3Q27Interactor *const & /*interactor*/, cons
     vx1Function   = chooseActive(vx1Functions, time, maxEnd);
     vx2Function   = chooseActive(vx2Functions, time, maxEnd);
     vx3Function   = chooseActive(vx3Functions, time, maxEnd);
-    if (time >= maxEnd - 1e-11)
-        flags &= ~TIMEDEPENDENT;
+    if (time >= maxEnd - 1e-11) flags &= ~TIMEDEPENDENT;
 
-    UBLOG(logDEBUG4, "D3Q27VelocityBCAdapter::init(time=" << time << ") "
-                         << ", vx1= \"" << expressionOf(vx1Function) << "\""
-                         << ", vx2= \"" << expressionOf(vx2Function) << "\""
-                         << ", vx3= \"" << expressionOf(vx3Function) << "\""
-                         << ", timedependent=" << (hasTimeDependence() ? "true" : "false"));
+    UBLOG(logDEBUG4,
+          "D3Q27VelocityBCAdapter::init(time=" << time << ") "
+                                               << ", vx1= \"" << expressionOf(vx1Function) << "\""
+                                               << ", vx2= \"" << expressionOf(vx2Function) << "\""
+                                               << ", vx3= \"" << expressionOf(vx3Function) << "\""
+                                               << ", timedependent=" << (hasTimeDependence() ? "true" : "false"));
 }
 
-void VelocityBCAdapter::update(const D3Q27Interactor *const &interactor, const double &time)
-{
-    init(interactor, time);
-}
+void VelocityBCAdapter::update(const D3Q27Interactor *const &interactor, const double &time) { init(interactor, time); }
 
 void VelocityBCAdapter::adaptBCForDirection(const D3Q27Interactor & /*interactor*/, SPtr<BoundaryConditions> bc,
                                             const double & /*worldX1*/, const double & /*worldX2*/,
@@ -210,12 +187,9 @@ void VelocityBCAdapter::setNodeVelocity(const D3Q27Interactor & /*interactor*/, 
     x3       = worldX3;
     timeStep = timestep;
     try {
-        if (vx1Function)
-            bc->setBoundaryVelocityX1((float)vx1Function->evaluate(timestep));
-        if (vx2Function)
-            bc->setBoundaryVelocityX2((float)vx2Function->evaluate(timestep));
-        if (vx3Function)
-            bc->setBoundaryVelocityX3((float)vx3Function->evaluate(timestep));
+        if (vx1Function) bc->setBoundaryVelocityX1((float)vx1Function->evaluate(timestep));
+        if (vx2Function) bc->setBoundaryVelocityX2((float)vx2Function->evaluate(timestep));
+        if (vx3Function) bc->setBoundaryVelocityX3((float)vx3Function->evaluate(timestep));
     } catch (const mu::Parser::exception_type &e) {
         throw UbException(UB_EXARGS, BCFunction::parserErrorText(e));
     } catch (const UbException &) {
@@ -225,15 +199,15 @@ void VelocityBCAdapter::setNodeVelocity(const D3Q27Interactor & /*interactor*/, 
     }
 }
 
-UbTupleDouble3 VelocityBCAdapter::getVelocity(const double &px1, const double &px2, const double &px3,
-                                              const double &t)
+UbTupleDouble3 VelocityBCAdapter::getVelocity(const double &px1, const double &px2, const double &px3, const double &t)
 {
     x1       = px1;
     x2       = px2;
     x3       = px3;
     timeStep = t;
     try {
-        return UbTupleDouble3(vx1Function ? vx1Function->evaluate(t) : 0.0, vx2Function ? vx2Function->evaluate(t) : 0.0,
+        return UbTupleDouble3(vx1Function ? vx1Function->evaluate(t) : 0.0,
+                              vx2Function ? vx2Function->evaluate(t) : 0.0,
                               vx3Function ? vx3Function->evaluate(t) : 0.0);
     } catch (const mu::Parser::exception_type &e) {
         throw UbException(UB_EXARGS, BCFunction::parserErrorText(e));

@@ -33,7 +33,7 @@ public:
                       const std::string &vx2Expression, const double &vx2StartTime, const double &vx2EndTime,
                       const std::string &vx3Expression, const double &vx3StartTime, const double &vx3EndTime);
     // the functions' variables point into this object
-    VelocityBCAdapter(const VelocityBCAdapter &) = delete;
+    VelocityBCAdapter(const VelocityBCAdapter &)            = delete;
     VelocityBCAdapter &operator=(const VelocityBCAdapter &) = delete;
 
     //! chooses the active function of each component for the time
@@ -52,9 +52,9 @@ public:
     UbTupleDouble3 getVelocity(const double &x1, const double &x2, const double &x3, const double &timeStep);
 
     //! replaces all functions by one constant per component; none is active until the next init with a time
-    void setNewVelocities(const double &vx1, const double &vx1StartTime, const double &vx1EndTime,
-                          const double &vx2, const double &vx2StartTime, const double &vx2EndTime,
-                          const double &vx3, const double &vx3StartTime, const double &vx3EndTime);
+    void setNewVelocities(const double &vx1, const double &vx1StartTime, const double &vx1EndTime, const double &vx2,
+                          const double &vx2StartTime, const double &vx2EndTime, const double &vx3,
+                          const double &vx3StartTime, const double &vx3EndTime);
 
     std::string toString();
 

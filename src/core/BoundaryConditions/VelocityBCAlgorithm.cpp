@@ -5,14 +5,13 @@
 
 VelocityBCAlgorithm::VelocityBCAlgorithm()
 {
-    type                        = 0;
-    preCollision                = false;
+    type         = 0;
+    preCollision = false;
 }
 
 VelocityBCAlgorithm::~VelocityBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> VelocityBCAlgorithm::clone() { return std::make_shared<VelocityBCAlgorithm>(); }
-
 
 void VelocityBCAlgorithm::applyBC()
 {

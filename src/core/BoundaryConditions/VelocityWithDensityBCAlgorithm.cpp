@@ -14,7 +14,6 @@ VelocityWithDensityBCAlgorithm::~VelocityWithDensityBCAlgorithm() = default;
 
 SPtr<BCAlgorithm> VelocityWithDensityBCAlgorithm::clone() { return std::make_shared<VelocityWithDensityBCAlgorithm>(); }
 
-
 void VelocityWithDensityBCAlgorithm::applyBC()
 {
     NodeSlots n;
@@ -32,10 +31,9 @@ void VelocityWithDensityBCAlgorithm::applyBC()
         const std::size_t y1 = (std::size_t)(x1 + D3Q27System::DX1[fdir]);
         const std::size_t y2 = (std::size_t)(x2 + D3Q27System::DX2[fdir]);
         const std::size_t y3 = (std::size_t)(x3 + D3Q27System::DX3[fdir]);
-        if (y1 >= nx1 || y2 >= nx2 || y3 >= nx3 || codes.getCode(y1, y2, y3) != BCArray3D::SOLID)
-            continue;
+        if (y1 >= nx1 || y2 >= nx2 || y3 >= nx3 || codes.getCode(y1, y2, y3) != BCArray3D::SOLID) continue;
         const int invDir       = D3Q27System::INVDIR[fdir];
         const LBMReal velocity = (LBMReal)bc.getBoundaryVelocity(fdir);
-        *n.link[fdir] = (f[fdir] + f[invDir] - velocity * rho) * 0.5 - drho * D3Q27System::WEIGTH[invDir];
+        *n.link[fdir]          = (f[fdir] + f[invDir] - velocity * rho) * 0.5 - drho * D3Q27System::WEIGTH[invDir];
     }
 }

@@ -21,7 +21,7 @@ AdjustForcingCoProcessor::AdjustForcingCoProcessor(SPtr<Grid3D> g, SPtr<UbSchedu
                                                    SPtr<Communicator> c)
     : CoProcessor(g, s), integrateValues(region), comm(c), vx1Target(vTarget), root(c->isRoot()), path(p)
 {
-    T = scheduler->getMaxStep();
+    T               = scheduler->getMaxStep();
     const double Ku = 3.0 / T, Tu = 3.0 * T;
     const double Tn = 0.5 * Tu, Tv = 0.12 * Tu;
     Kp = 0.6 * Ku;
@@ -38,7 +38,7 @@ AdjustForcingCoProcessor::AdjustForcingCoProcessor(SPtr<Grid3D> g, SPtr<UbSchedu
         if (in) {
             in >> state[1] >> state[2] >> state[3];
             const bool finite = std::isfinite(state[1]) && std::isfinite(state[2]) && std::isfinite(state[3]);
-            state[0] = in && finite ? 1.0 : -1.0;
+            state[0]          = in && finite ? 1.0 : -1.0;
         }
     }
     comm->broadcast(state);
@@ -100,6 +100,6 @@ void AdjustForcingCoProcessor::collectData(double step)
     writeState();
     std::ofstream csv;
     TextFile::open(csv, path + "/forcing/forcing.csv");
-    csv << static_cast<int>(step) << ";" << cellsVolume << ";" << vx1Average << "; " << forcing << "; " << error
-        << "; " << errorSum << "; " << correction << "\n";
+    csv << static_cast<int>(step) << ";" << cellsVolume << ";" << vx1Average << "; " << forcing << "; " << error << "; "
+        << errorSum << "; " << correction << "\n";
 }

@@ -26,10 +26,10 @@ void forEachNode(const CoProcessorBlocks &blocks, F &&f)
             if (!kernel) continue;
             AverageValuesArray3D *a = kernel->getDataSet()->getAverageValues().get();
             if (!a) continue;
-            const BCArray3D &bc = *kernel->getBCProcessor()->getBCArray();
+            const BCArray3D &bc    = *kernel->getBCProcessor()->getBCArray();
             DistributionArray3D &d = *kernel->getDataSet()->getFdistributions();
-            const auto calcMacros = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
-                                                              : &D3Q27System::calcIncompMacroscopicValues;
+            const auto calcMacros  = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
+                                                               : &D3Q27System::calcIncompMacroscopicValues;
             const int nx1 = (int)d.getNX1(), nx2 = (int)d.getNX2(), nx3 = (int)d.getNX3();
             forEachDefinedNode(bc, nx1, nx2, nx3, [&](int x1, int x2, int x3) { f(*a, d, calcMacros, x1, x2, x3); });
         }
@@ -53,10 +53,10 @@ AverageValuesCoProcessor::AverageValuesCoProcessor(SPtr<Grid3D> g, const std::st
       resetSchedulerMeans(rsMeans)
 {
     resetStepMeans = (int)resetSchedulerMeans->getMinBegin();
-    resetStepRMS = (int)resetSchedulerRMS->getMinBegin();
-    gridRank = grid->getRank();
-    blocks = CoProcessorBlocks(*grid, gridRank);
-    bool created = false;
+    resetStepRMS   = (int)resetSchedulerRMS->getMinBegin();
+    gridRank       = grid->getRank();
+    blocks         = CoProcessorBlocks(*grid, gridRank);
+    bool created   = false;
     for (const auto &list : blocks.perLevel)
         for (const SPtr<Block3D> &block : list) {
             SPtr<LBMKernel> kernel = block->getKernel();
@@ -97,7 +97,7 @@ void AverageValuesCoProcessor::process(double step)
 void AverageValuesCoProcessor::resetDataRMS(double step)
 {
     resetStepRMS = (int)step;
-    samplesRMS = 0.0;
+    samplesRMS   = 0.0;
     forEachNodeValues(blocks, [](double *a) {
         for (int k : { 3, 4, 5, 6, 7, 8, 10 }) a[k] = 0.0;
     });
@@ -106,7 +106,7 @@ void AverageValuesCoProcessor::resetDataRMS(double step)
 void AverageValuesCoProcessor::resetDataMeans(double step)
 {
     resetStepMeans = (int)step;
-    samplesMeans = 0.0;
+    samplesMeans   = 0.0;
     forEachNodeValues(blocks, [](double *a) {
         for (int k : { 0, 1, 2, 9 }) a[k] = 0.0;
     });
@@ -115,32 +115,32 @@ void AverageValuesCoProcessor::resetDataMeans(double step)
 void AverageValuesCoProcessor::calculateAverageValues(double /*step*/)
 {
     const double nM = samplesMeans, nR = samplesRMS;
-    forEachNode(blocks, [&](AverageValuesArray3D &arr, DistributionArray3D &d, auto calcMacros, int x1, int x2,
-                            int x3) {
-        LBMReal f[27], rho, vx1, vx2, vx3;
-        d.getDistribution(f, x1, x2, x3);
-        calcMacros(f, rho, vx1, vx2, vx3);
-        using namespace D3Q27System;
-        const double F1 = f[E] + f[W] + f[N] + f[S] + f[T] + f[B];
-        double F2 = 0.0, F3 = 0.0;
-        for (int k = NE; k <= TS; ++k) F2 += f[k];
-        for (int k = TNE; k <= BSW; ++k) F3 += f[k];
-        const double p =
-            (rho * 0.5 + 0.5 * (F1 + 2.0 * F2 + 3.0 * F3 - (vx1 * vx1 + vx2 * vx2 + vx3 * vx3))) * (1.0 / 3.0);
-        double *a = &arr(0, x1, x2, x3);
-        a[0] = (a[0] * nM + vx1) / (nM + 1.0);
-        a[1] = (a[1] * nM + vx2) / (nM + 1.0);
-        a[2] = (a[2] * nM + vx3) / (nM + 1.0);
-        const double d1 = vx1 - a[0], d2 = vx2 - a[1], d3 = vx3 - a[2];
-        a[3] = (a[3] * nR + d1 * d1) / (nR + 1.0);
-        a[4] = (a[4] * nR + d2 * d2) / (nR + 1.0);
-        a[5] = (a[5] * nR + d3 * d3) / (nR + 1.0);
-        a[6] = (a[6] * nR + d1 * d2) / (nR + 1.0);
-        a[7] = (a[7] * nR + d1 * d3) / (nR + 1.0);
-        a[8] = (a[8] * nR + d2 * d3) / (nR + 1.0);
-        a[9] = (a[9] * nM + p) / (nM + 1.0);
-        a[10] = (a[10] * nR + (p - a[9]) * (p - a[9])) / (nR + 1.0);
-    });
+    forEachNode(
+        blocks, [&](AverageValuesArray3D &arr, DistributionArray3D &d, auto calcMacros, int x1, int x2, int x3) {
+            LBMReal f[27], rho, vx1, vx2, vx3;
+            d.getDistribution(f, x1, x2, x3);
+            calcMacros(f, rho, vx1, vx2, vx3);
+            using namespace D3Q27System;
+            const double F1 = f[E] + f[W] + f[N] + f[S] + f[T] + f[B];
+            double F2 = 0.0, F3 = 0.0;
+            for (int k = NE; k <= TS; ++k) F2 += f[k];
+            for (int k = TNE; k <= BSW; ++k) F3 += f[k];
+            const double p =
+                (rho * 0.5 + 0.5 * (F1 + 2.0 * F2 + 3.0 * F3 - (vx1 * vx1 + vx2 * vx2 + vx3 * vx3))) * (1.0 / 3.0);
+            double *a       = &arr(0, x1, x2, x3);
+            a[0]            = (a[0] * nM + vx1) / (nM + 1.0);
+            a[1]            = (a[1] * nM + vx2) / (nM + 1.0);
+            a[2]            = (a[2] * nM + vx3) / (nM + 1.0);
+            const double d1 = vx1 - a[0], d2 = vx2 - a[1], d3 = vx3 - a[2];
+            a[3]  = (a[3] * nR + d1 * d1) / (nR + 1.0);
+            a[4]  = (a[4] * nR + d2 * d2) / (nR + 1.0);
+            a[5]  = (a[5] * nR + d3 * d3) / (nR + 1.0);
+            a[6]  = (a[6] * nR + d1 * d2) / (nR + 1.0);
+            a[7]  = (a[7] * nR + d1 * d3) / (nR + 1.0);
+            a[8]  = (a[8] * nR + d2 * d3) / (nR + 1.0);
+            a[9]  = (a[9] * nM + p) / (nM + 1.0);
+            a[10] = (a[10] * nR + (p - a[9]) * (p - a[9])) / (nR + 1.0);
+        });
     samplesMeans += 1.0;
     samplesRMS += 1.0;
 }

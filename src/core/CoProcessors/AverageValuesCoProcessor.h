@@ -26,9 +26,8 @@ public:
     /// s: output, Avs: averaging, rsMeans and rsRMS: resets of the means and of the moments.
     /// With restart the arrays already in the data sets are kept (blocks without one get zeroed
     /// arrays and a warning); otherwise every block gets new zeroed arrays.
-    AverageValuesCoProcessor(SPtr<Grid3D> grid, const std::string &path, WbWriter *const writer,
-                             SPtr<UbScheduler> s, SPtr<UbScheduler> Avs, SPtr<UbScheduler> rsMeans,
-                             SPtr<UbScheduler> rsRMS, bool restart);
+    AverageValuesCoProcessor(SPtr<Grid3D> grid, const std::string &path, WbWriter *const writer, SPtr<UbScheduler> s,
+                             SPtr<UbScheduler> Avs, SPtr<UbScheduler> rsMeans, SPtr<UbScheduler> rsRMS, bool restart);
     ~AverageValuesCoProcessor() override;
 
     /// In this order, each by its schedule: reset of the moments, reset of the means, averaging,

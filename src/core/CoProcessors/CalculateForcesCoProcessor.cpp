@@ -19,17 +19,22 @@
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
 
-CalculateForcesCoProcessor::CalculateForcesCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
-                                                       const std::string &filePath, SPtr<Communicator> c,
-                                                       double velocity, double area)
+CalculateForcesCoProcessor::CalculateForcesCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &filePath,
+                                                       SPtr<Communicator> c, double velocity, double area)
     : CoProcessor(g, s), path(filePath), comm(c), v(velocity), a(area)
 {
     if (comm->getProcessID() == comm->getRoot()) {
         std::ofstream ostr;
         openFile(ostr);
-        ostr << std::setw(12) << std::right << "step" << "\t";
-        ostr << std::setw(12) << "Cx" << "\t" << std::setw(12) << "Cy" << "\t" << std::setw(12) << "Cz" << "\t";
-        ostr << std::setw(12) << "Fx" << "\t" << std::setw(12) << "Fy" << "\t" << std::setw(12) << "Fz";
+        ostr << std::setw(12) << std::right << "step"
+             << "\t";
+        ostr << std::setw(12) << "Cx"
+             << "\t" << std::setw(12) << "Cy"
+             << "\t" << std::setw(12) << "Cz"
+             << "\t";
+        ostr << std::setw(12) << "Fx"
+             << "\t" << std::setw(12) << "Fy"
+             << "\t" << std::setw(12) << "Fz";
         ostr << std::endl;
         ostr.close();
     }
@@ -37,10 +42,7 @@ CalculateForcesCoProcessor::CalculateForcesCoProcessor(SPtr<Grid3D> g, SPtr<UbSc
 
 CalculateForcesCoProcessor::~CalculateForcesCoProcessor() = default;
 
-void CalculateForcesCoProcessor::openFile(std::ofstream &ostr) const
-{
-    TextFile::open(ostr, path);
-}
+void CalculateForcesCoProcessor::openFile(std::ofstream &ostr) const { TextFile::open(ostr, path); }
 
 void CalculateForcesCoProcessor::process(double step)
 {
@@ -78,30 +80,28 @@ void CalculateForcesCoProcessor::calculateForces()
             if (!block) continue;
             SPtr<LBMKernel> kernel = block->getKernel();
             if (!kernel) continue; // a block of another process
-            SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
-            const bool underFine                    = block->liesUnderFinerBlocks();
+            SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
+            const bool underFine    = block->liesUnderFinerBlocks();
             const int n1 = (int)bcArray->getNX1(), n2 = (int)bcArray->getNX2(), n3 = (int)bcArray->getNX3();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
-            const int ghostLayer = kernel->getGhostLayerWidth();
-            const int maxX1      = (int)bcArray->getNX1() - 1 - ghostLayer;
-            const int maxX2      = (int)bcArray->getNX2() - 1 - ghostLayer;
-            const int maxX3      = (int)bcArray->getNX3() - 1 - ghostLayer;
+            const int ghostLayer                    = kernel->getGhostLayerWidth();
+            const int maxX1                         = (int)bcArray->getNX1() - 1 - ghostLayer;
+            const int maxX2                         = (int)bcArray->getNX2() - 1 - ghostLayer;
+            const int maxX3                         = (int)bcArray->getNX3() - 1 - ghostLayer;
 
             distributions->swap();
             double sx1 = 0.0, sx2 = 0.0, sx3 = 0.0;
             for (const std::vector<int> &node : entry.second) {
                 const int x1 = node[0], x2 = node[1], x3 = node[2];
-                if (x1 < ghostLayer || x1 > maxX1 || x2 < ghostLayer || x2 > maxX2 || x3 < ghostLayer ||
-                    x3 > maxX3)
+                if (x1 < ghostLayer || x1 > maxX1 || x2 < ghostLayer || x2 > maxX2 || x3 < ghostLayer || x3 > maxX3)
                     continue;
                 // under a fine region only the links that no fine node carries
                 const double share = underFine ? block->countedShare(x1, x2, x3, n1, n2, n3) : 1.0;
                 if (share == 0.0) continue;
                 const int code = bcArray->getCode(x1, x2, x3);
                 if (code < 0 && code != BCArray3D::FLUID) continue;
-                SPtr<BoundaryConditions> bc =
-                    code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
-                const UbTupleDouble3 f = getForces(x1, x2, x3, distributions, bc);
+                SPtr<BoundaryConditions> bc = code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
+                const UbTupleDouble3 f      = getForces(x1, x2, x3, distributions, bc);
                 sx1 += share * val<1>(f);
                 sx2 += share * val<2>(f);
                 sx3 += share * val<3>(f);

@@ -18,8 +18,8 @@ class CalculateForcesCoProcessor final : public CoProcessor
 {
 public:
     //! the root writes the header line; path is the full file name
-    CalculateForcesCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path,
-                               SPtr<Communicator> comm, double v, double a);
+    CalculateForcesCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path, SPtr<Communicator> comm,
+                               double v, double a);
     ~CalculateForcesCoProcessor() override;
 
     void process(double step) override;

@@ -16,8 +16,7 @@
 DecreaseViscosityCoProcessor::DecreaseViscosityCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, mu::Parser *nue,
                                                            SPtr<Communicator> c)
     : CoProcessor(g, s), comm(c), nueFunc(nue)
-{
-}
+{}
 
 DecreaseViscosityCoProcessor::~DecreaseViscosityCoProcessor() = default;
 

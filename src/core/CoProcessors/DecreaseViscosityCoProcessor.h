@@ -13,8 +13,7 @@ class Communicator;
 class DecreaseViscosityCoProcessor final : public CoProcessor
 {
 public:
-    DecreaseViscosityCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, mu::Parser *nueFunc,
-                                 SPtr<Communicator> comm);
+    DecreaseViscosityCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, mu::Parser *nueFunc, SPtr<Communicator> comm);
     ~DecreaseViscosityCoProcessor() override;
 
     void process(double step) override;

@@ -74,8 +74,8 @@ bool EmergencyExitCoProcessor::readMetafile()
     if (word.empty()) return false;
     if (word == "true" || word == "1") return true;
     if (word == "false" || word == "0") return false;
-    throw UbException(UB_EXARGS, "the stop file " + metafile + " holds \"" + word +
-                                     "\" instead of true, 1, false or 0");
+    throw UbException(UB_EXARGS,
+                      "the stop file " + metafile + " holds \"" + word + "\" instead of true, 1, false or 0");
 }
 
 void EmergencyExitCoProcessor::writeMetafile(int /*status*/)

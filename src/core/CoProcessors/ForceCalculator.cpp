@@ -25,8 +25,8 @@ Vector3D ForceCalculator::getForces(int x1, int x2, int x3, SPtr<DistributionArr
     for (int fdir = D3Q27System::FSTARTDIR; fdir <= D3Q27System::FENDDIR; fdir++) {
         const bool velocity = bc->hasVelocityBoundaryFlag(fdir);
         if (!bc->hasNoSlipBoundaryFlag(fdir) && !velocity) continue;
-        const int invDir = D3Q27System::INVDIR[fdir];
-        const double f   = distributions->getDistributionInvForDirection(x1, x2, x3, invDir);
+        const int invDir  = D3Q27System::INVDIR[fdir];
+        const double f    = distributions->getDistributionInvForDirection(x1, x2, x3, invDir);
         const double fnbr = distributions->getDistributionInvForDirection(
             x1 + D3Q27System::DX1[invDir], x2 + D3Q27System::DX2[invDir], x3 + D3Q27System::DX3[invDir], fdir);
 
@@ -55,8 +55,8 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
             if (!block) continue;
             SPtr<LBMKernel> kernel = block->getKernel();
             if (!kernel) continue; // a block of another process
-            SPtr<BCArray3D> bcArray               = kernel->getBCProcessor()->getBCArray();
-            const bool underFine                  = block->liesUnderFinerBlocks();
+            SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
+            const bool underFine    = block->liesUnderFinerBlocks();
             const int n1 = (int)bcArray->getNX1(), n2 = (int)bcArray->getNX2(), n3 = (int)bcArray->getNX3();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
 
@@ -70,9 +70,8 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
                 if (share == 0.0) continue;
                 const int code = bcArray->getCode(x1, x2, x3);
                 if (code < 0 && code != BCArray3D::FLUID) continue;
-                SPtr<BoundaryConditions> bc =
-                    code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
-                const Vector3D f = getForces(x1, x2, x3, distributions, bc, zero);
+                SPtr<BoundaryConditions> bc = code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
+                const Vector3D f            = getForces(x1, x2, x3, distributions, bc, zero);
                 sx1 += share * f[0];
                 sx2 += share * f[1];
                 sx3 += share * f[2];

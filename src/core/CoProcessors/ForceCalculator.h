@@ -21,8 +21,8 @@ public:
     //! collective: ends in a gather to the root
     void calculateForces(std::vector<SPtr<D3Q27Interactor>> interactors);
     //! contribution of one node; u is the wall velocity of the velocity directions
-    Vector3D getForces(int x1, int x2, int x3, SPtr<DistributionArray3D> distributions,
-                       SPtr<BoundaryConditions> bc, const Vector3D &boundaryVelocity) const;
+    Vector3D getForces(int x1, int x2, int x3, SPtr<DistributionArray3D> distributions, SPtr<BoundaryConditions> bc,
+                       const Vector3D &boundaryVelocity) const;
     //! totals of all processes on the root; the others keep their own sums
     void gatherGlobalForces();
     //! meaningful on the root

@@ -13,14 +13,14 @@
 #include "Parallel/Communicator.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 
-IntegrateValuesHelper::IntegrateValuesHelper(SPtr<Grid3D> g, SPtr<Communicator> communicator, double minX1, double minX2,
-                                             double minX3, double maxX1, double maxX2, double maxX3)
+IntegrateValuesHelper::IntegrateValuesHelper(SPtr<Grid3D> g, SPtr<Communicator> communicator, double minX1,
+                                             double minX2, double minX3, double maxX1, double maxX2, double maxX3)
     : IntegrateValuesHelper(g, communicator, minX1, minX2, minX3, maxX1, maxX2, maxX3, -1)
-{
-}
+{}
 
-IntegrateValuesHelper::IntegrateValuesHelper(SPtr<Grid3D> g, SPtr<Communicator> communicator, double minX1, double minX2,
-                                             double minX3, double maxX1, double maxX2, double maxX3, int level)
+IntegrateValuesHelper::IntegrateValuesHelper(SPtr<Grid3D> g, SPtr<Communicator> communicator, double minX1,
+                                             double minX2, double minX3, double maxX1, double maxX2, double maxX3,
+                                             int level)
     : grid(g), comm(communicator)
 {
     boundingBox = std::make_shared<GbCuboid3D>(minX1, minX2, minX3, maxX1, maxX2, maxX3);
@@ -31,7 +31,7 @@ IntegrateValuesHelper::~IntegrateValuesHelper() = default;
 
 void IntegrateValuesHelper::init(int level)
 {
-    root = comm->isRoot();
+    root           = comm->isRoot();
     const int rank = grid->getRank();
     double solid = 0.0, fluid = 0.0;
 
@@ -47,16 +47,16 @@ void IntegrateValuesHelper::init(int level)
             SPtr<LBMKernel> kernel = block->getKernel();
             if (!kernel) continue;
             CalcNodes cn;
-            cn.block = block;
-            const UbTupleDouble3 org = grid->getBlockWorldCoordinates(block);
-            SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
-            const int ghost = kernel->getGhostLayerWidth();
+            cn.block                                = block;
+            const UbTupleDouble3 org                = grid->getBlockWorldCoordinates(block);
+            SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
+            const int ghost                         = kernel->getGhostLayerWidth();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
-            const int nx1 = static_cast<int>(distributions->getNX1());
-            const int nx2 = static_cast<int>(distributions->getNX2());
-            const int nx3 = static_cast<int>(distributions->getNX3());
-            const double dx = grid->getDeltaX(block);
-            const UbTupleDouble3 off = grid->getNodeOffset(block);
+            const int nx1                           = static_cast<int>(distributions->getNX1());
+            const int nx2                           = static_cast<int>(distributions->getNX2());
+            const int nx3                           = static_cast<int>(distributions->getNX3());
+            const double dx                         = grid->getDeltaX(block);
+            const UbTupleDouble3 off                = grid->getNodeOffset(block);
             for (int ix3 = ghost; ix3 <= nx3 - ghost - 1; ++ix3)
                 for (int ix2 = ghost; ix2 <= nx2 - ghost - 1; ++ix2)
                     for (int ix1 = ghost; ix1 <= nx1 - ghost - 1; ++ix1) {
@@ -83,7 +83,7 @@ void IntegrateValuesHelper::init(int level)
     std::vector<double> counts{ solid, fluid };
     std::vector<double> all = comm->gather(counts);
     if (root) {
-        numberOfSolidNodes = 0.0;
+        numberOfSolidNodes  = 0.0;
         numberOfFluidsNodes = 0.0;
         for (std::size_t i = 0; i + 1 < all.size(); i += 2) {
             numberOfSolidNodes += all[i];
@@ -104,11 +104,11 @@ void IntegrateValuesHelper::calculateMQ()
     LBMReal f[27];
     LBMReal rho, vx1, vx2, vx3;
     for (const CalcNodes &cn : cnodes) {
-        SPtr<LBMKernel> kernel = cn.block->getKernel();
-        const double cellVolume = std::pow(1.0 / static_cast<double>(1 << cn.block->getLevel()), 3);
+        SPtr<LBMKernel> kernel                  = cn.block->getKernel();
+        const double cellVolume                 = std::pow(1.0 / static_cast<double>(1 << cn.block->getLevel()), 3);
         SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
-        auto calcMacros = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
-                                                    : &D3Q27System::calcIncompMacroscopicValues;
+        auto calcMacros                         = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
+                                                                            : &D3Q27System::calcIncompMacroscopicValues;
         for (std::size_t n = 0; n < cn.nodes.size(); ++n) {
             const UbTupleInt3 &node = cn.nodes[n];
             const double volume     = cellVolume * cn.shares[n];

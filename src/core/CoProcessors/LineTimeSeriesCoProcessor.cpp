@@ -23,7 +23,7 @@ LineTimeSeriesCoProcessor::LineTimeSeriesCoProcessor(SPtr<Grid3D> g, SPtr<UbSche
     : CoProcessor(g, s), fname(path), root(comm->isRoot()), line(l), level(lev),
       mpiComm(*static_cast<MPI_Comm *>(comm->getNativeCommunicator()))
 {
-    const double dx = grid->getDeltaX(level);
+    const double dx  = grid->getDeltaX(level);
     double origin[3] = { 0.0, 0.0, 0.0 };
     if (SPtr<CoordinateTransformation3D> trafo = grid->getCoordinateTransformator()) {
         origin[0] = trafo->getX1CoordinateOffset();
@@ -69,15 +69,15 @@ void LineTimeSeriesCoProcessor::collectData()
     int myRank                = 0;
     MPI_Comm_rank(mpiComm, &myRank);
     for (int blockIndex = first / nodesPerBlock; blockIndex <= last / nodesPerBlock; ++blockIndex) {
-        int bi[3] = { start[0] / nx[0], start[1] / nx[1], start[2] / nx[2] };
-        bi[axis]  = blockIndex;
+        int bi[3]           = { start[0] / nx[0], start[1] / nx[1], start[2] / nx[2] };
+        bi[axis]            = blockIndex;
         SPtr<Block3D> block = grid->getBlock(bi[0], bi[1], bi[2], level);
         if (!block || block->getRank() != myRank || !block->isActive() || !block->getKernel()) continue;
-        SPtr<LBMKernel> kernel = block->getKernel();
-        const auto calcMacros  = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
-                                                           : &D3Q27System::calcIncompMacroscopicValues;
+        SPtr<LBMKernel> kernel                  = block->getKernel();
+        const auto calcMacros                   = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
+                                                                            : &D3Q27System::calcIncompMacroscopicValues;
         SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
-        int ix[3] = { start[0] % nx[0] + 1, start[1] % nx[1] + 1, start[2] % nx[2] + 1 };
+        int ix[3]                               = { start[0] % nx[0] + 1, start[1] % nx[1] + 1, start[2] % nx[2] + 1 };
         for (int k = 0; k < nodesPerBlock; ++k) {
             const int global = blockIndex * nodesPerBlock + k;
             if (global < first || global > last) continue;
@@ -86,10 +86,10 @@ void LineTimeSeriesCoProcessor::collectData()
             distributions->getDistribution(f, (std::size_t)ix[0], (std::size_t)ix[1], (std::size_t)ix[2]);
             calcMacros(f, rho, vx1, vx2, vx3);
             const std::size_t p = static_cast<std::size_t>(global - first);
-            local[p]         = vx1;
-            local[n + p]     = vx2;
-            local[2 * n + p] = vx3;
-            local[3 * n + p] = rho;
+            local[p]            = vx1;
+            local[n + p]        = vx2;
+            local[2 * n + p]    = vx3;
+            local[3 * n + p]    = rho;
         }
     }
 

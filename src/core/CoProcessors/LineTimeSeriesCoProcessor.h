@@ -18,8 +18,8 @@ class GbLine3D;
 class LineTimeSeriesCoProcessor final : public CoProcessor
 {
 public:
-    LineTimeSeriesCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path,
-                              SPtr<GbLine3D> line, int level, SPtr<Communicator> comm);
+    LineTimeSeriesCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path, SPtr<GbLine3D> line,
+                              int level, SPtr<Communicator> comm);
     ~LineTimeSeriesCoProcessor() override;
 
     void process(double step) override;

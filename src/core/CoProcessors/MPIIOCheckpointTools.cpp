@@ -78,12 +78,18 @@ const ArrayKind arrayKinds[6] = {
 SPtr<AverageValuesArray3D> get4D(const DataSet3D &ds, int array)
 {
     switch (array) {
-        case 0: return ds.getAverageDensityArray();
-        case 1: return ds.getAverageVelocityArray();
-        case 2: return ds.getAverageFluktuationsArray();
-        case 3: return ds.getAverageTripleArray();
-        case 4: return ds.getShearStressValArray();
-        default: return SPtr<AverageValuesArray3D>();
+        case 0:
+            return ds.getAverageDensityArray();
+        case 1:
+            return ds.getAverageVelocityArray();
+        case 2:
+            return ds.getAverageFluktuationsArray();
+        case 3:
+            return ds.getAverageTripleArray();
+        case 4:
+            return ds.getShearStressValArray();
+        default:
+            return SPtr<AverageValuesArray3D>();
     }
 }
 
@@ -117,18 +123,30 @@ void setArray(DataSet3D &ds, int array, std::vector<double> &values, const std::
     }
     SPtr<AverageValuesArray3D> a = std::make_shared<AverageValuesArray3D>(values, d[0], d[1], d[2], d[3]);
     switch (array) {
-        case 0: ds.setAverageDensityArray(a); break;
-        case 1: ds.setAverageVelocityArray(a); break;
-        case 2: ds.setAverageFluktuationsArray(a); break;
-        case 3: ds.setAverageTripleArray(a); break;
-        case 4: ds.setShearStressValArray(a); break;
-        default: break;
+        case 0:
+            ds.setAverageDensityArray(a);
+            break;
+        case 1:
+            ds.setAverageVelocityArray(a);
+            break;
+        case 2:
+            ds.setAverageFluktuationsArray(a);
+            break;
+        case 3:
+            ds.setAverageTripleArray(a);
+            break;
+        case 4:
+            ds.setShearStressValArray(a);
+            break;
+        default:
+            break;
     }
 }
 
 std::int32_t to32(long long value, const std::string &what)
 {
-    if (value < 0 || value > INT_MAX) throw UbException(UB_EXARGS, what + " " + std::to_string(value) + " doesn't fit the file format");
+    if (value < 0 || value > INT_MAX)
+        throw UbException(UB_EXARGS, what + " " + std::to_string(value) + " doesn't fit the file format");
     return static_cast<std::int32_t>(value);
 }
 
@@ -183,9 +201,9 @@ SPtr<D3Q27EsoTwist3DSplittedVector> distributionsOf(const Block3D &block, ArrayS
     if (!fd || !fd->getLocalDistributions() || !fd->getNonLocalDistributions() || !fd->getZeroDistributions())
         throw UbException(UB_EXARGS, where + " has no D3Q27EsoTwist3DSplittedVector distributions");
 
-    const auto &local    = *fd->getLocalDistributions();
-    const auto &nonLocal = *fd->getNonLocalDistributions();
-    const auto &zero     = *fd->getZeroDistributions();
+    const auto &local          = *fd->getLocalDistributions();
+    const auto &nonLocal       = *fd->getNonLocalDistributions();
+    const auto &zero           = *fd->getZeroDistributions();
     const long long dims[3][4] = {
         { (long long)local.getNX1(), (long long)local.getNX2(), (long long)local.getNX3(), (long long)local.getNX4() },
         { (long long)nonLocal.getNX1(), (long long)nonLocal.getNX2(), (long long)nonLocal.getNX3(),
@@ -206,9 +224,9 @@ SPtr<D3Q27EsoTwist3DSplittedVector> distributionsOf(const Block3D &block, ArrayS
 
 void appendDistributions(D3Q27EsoTwist3DSplittedVector &fd, std::vector<double> &values)
 {
-    for (const std::vector<double> *v : { &fd.getLocalDistributions()->getDataVector(),
-                                          &fd.getNonLocalDistributions()->getDataVector(),
-                                          &fd.getZeroDistributions()->getDataVector() })
+    for (const std::vector<double> *v :
+         { &fd.getLocalDistributions()->getDataVector(), &fd.getNonLocalDistributions()->getDataVector(),
+           &fd.getZeroDistributions()->getDataVector() })
         values.insert(values.end(), v->begin(), v->end());
 }
 
@@ -244,7 +262,7 @@ SPtr<D3Q27EsoTwist3DSplittedVector> makeDistributions(const ArrayShapeRecord sha
     fd->setNonLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(
         part[1], shapes[1].nx[0], shapes[1].nx[1], shapes[1].nx[2], shapes[1].nx[3]));
     fd->setZeroDistributions(std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(part[2], shapes[2].nx[0],
-                                                                                  shapes[2].nx[1], shapes[2].nx[2]));
+                                                                                 shapes[2].nx[1], shapes[2].nx[2]));
     fd->setNX1(shapes[0].NX1);
     fd->setNX2(shapes[0].NX2);
     fd->setNX3(shapes[0].NX3);
@@ -358,8 +376,8 @@ SPtr<BCArray3D> makeBCArray(const std::vector<BoundaryConditionRecord> &records,
         if (slot < 0 || slot >= entries || bcArray->bcvector[(size_t)slot])
             throw UbException(UB_EXARGS, where + " lists " + std::to_string(slot) + " as a free slot of " +
                                              std::to_string(entries));
-    bcArray->bcindexmatrix =
-        CbArray3D<int, IndexerX3X2X1>(codes, shape.bcindexmatrixSize[0], shape.bcindexmatrixSize[1], shape.bcindexmatrixSize[2]);
+    bcArray->bcindexmatrix  = CbArray3D<int, IndexerX3X2X1>(codes, shape.bcindexmatrixSize[0],
+                                                           shape.bcindexmatrixSize[1], shape.bcindexmatrixSize[2]);
     bcArray->indexContainer = container;
     return bcArray;
 }
@@ -533,7 +551,8 @@ void writeStepFile(bool isRoot, const std::string &cpDir, int step, const std::s
             char text[32]              = {};
             std::ifstream check(tmp, std::ios::binary);
             check.read(text, sizeof(text));
-            if (check.gcount() != (std::streamsize)expected.size() || expected.compare(0, expected.size(), text, expected.size()) != 0)
+            if (check.gcount() != (std::streamsize)expected.size() ||
+                expected.compare(0, expected.size(), text, expected.size()) != 0)
                 throw UbException(UB_EXARGS, "couldn't write file " + tmp);
             check.close();
             syncPath(tmp);

@@ -35,7 +35,7 @@ class ContiguousType
 public:
     ContiguousType(MPI_Datatype &member, int count, MPI_Datatype base);
     ~ContiguousType();
-    ContiguousType(const ContiguousType &) = delete;
+    ContiguousType(const ContiguousType &)            = delete;
     ContiguousType &operator=(const ContiguousType &) = delete;
 
 private:
@@ -43,8 +43,7 @@ private:
 };
 
 //! The six optional arrays of a data set, in the order of their presence flags.
-struct ArrayKind
-{
+struct ArrayKind {
     const char *file;
     const char *writer;
     const char *reader;

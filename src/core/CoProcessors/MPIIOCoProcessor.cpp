@@ -41,11 +41,10 @@ int worldRank()
     return rank;
 }
 
-const char *const checksumFile = "/cpChecksums.txt";
+const char *const checksumFile    = "/cpChecksums.txt";
 const int numberOfCheckpointFiles = sizeof(checkpointFiles) / sizeof(checkpointFiles[0]);
 
-struct SliceChecksum
-{
+struct SliceChecksum {
     unsigned long long crc;
     long long length;
 };
@@ -90,8 +89,8 @@ std::vector<SliceChecksum> fileChecksums(const std::string &dir)
     std::vector<SliceChecksum> files(numberOfCheckpointFiles, SliceChecksum{ 0, 0 });
     if (rank != 0) return files;
     for (int f = 0; f < numberOfCheckpointFiles; f++) {
-        uLong crc    = crc32(0L, Z_NULL, 0);
-        long long n  = 0;
+        uLong crc   = crc32(0L, Z_NULL, 0);
+        long long n = 0;
         for (int p = 0; p < size && n >= 0; p++) {
             const long long length = (long long)all[(size_t)p * mine.size() + 2 * f + 1];
             if (length < 0) {
@@ -157,10 +156,7 @@ void MPIIOCoProcessor::logPhase(const std::string &title) const
                        << Utilities::getPhysMemUsedByMe() / 1073741824.0 << " GB");
 }
 
-void MPIIOCoProcessor::writeBlocks(int step)
-{
-    writeBlocksIn(getStepDirectory(step));
-}
+void MPIIOCoProcessor::writeBlocks(int step) { writeBlocksIn(getStepDirectory(step)); }
 
 void MPIIOCoProcessor::readBlocks(int step) { readBlocksIn(getStepDirectory(step)); }
 
@@ -229,9 +225,9 @@ void MPIIOCoProcessor::verifyChecksumsIn(const std::string &dir)
                 const auto it = std::find_if(checkpointFiles, checkpointFiles + numberOfCheckpointFiles,
                                              [&](const char *f) { return file == f + 1; });
                 if (it == checkpointFiles + numberOfCheckpointFiles) continue;
-                const int f = (int)(it - checkpointFiles);
-                seen[f]     = true;
-                char *end   = nullptr;
+                const int f                  = (int)(it - checkpointFiles);
+                seen[f]                      = true;
+                char *end                    = nullptr;
                 const unsigned long long crc = std::strtoull(crcText.c_str(), &end, 16);
                 if (*end != '\0' || crc != files[f].crc || length != files[f].length)
                     throw UbException(UB_EXARGS, "file " + dir + "/" + file +
@@ -261,51 +257,73 @@ void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
 
         SPtr<CoordinateTransformation3D> trafo = grid->getCoordinateTransformator();
         if (!trafo) throw UbException(UB_EXARGS, "the grid has no coordinate transformation");
-        const double values[33] = { trafo->originX1,       trafo->originX2,       trafo->originX3,
-                                    trafo->dx1,            trafo->dx2,            trafo->dx3,
-                                    trafo->alpha,          trafo->beta,           trafo->gamma,
-                                    trafo->toX1factorX1,   trafo->toX1factorX2,   trafo->toX1factorX3,
-                                    trafo->toX1delta,      trafo->toX2factorX1,   trafo->toX2factorX2,
-                                    trafo->toX2factorX3,   trafo->toX2delta,      trafo->toX3factorX1,
-                                    trafo->toX3factorX2,   trafo->toX3factorX3,   trafo->toX3delta,
-                                    trafo->fromX1factorX1, trafo->fromX1factorX2, trafo->fromX1factorX3,
-                                    trafo->fromX1delta,    trafo->fromX2factorX1, trafo->fromX2factorX2,
-                                    trafo->fromX2factorX3, trafo->fromX2delta,    trafo->fromX3factorX1,
-                                    trafo->fromX3factorX2, trafo->fromX3factorX3, trafo->fromX3delta };
+        const double values[33] = { trafo->originX1,
+                                    trafo->originX2,
+                                    trafo->originX3,
+                                    trafo->dx1,
+                                    trafo->dx2,
+                                    trafo->dx3,
+                                    trafo->alpha,
+                                    trafo->beta,
+                                    trafo->gamma,
+                                    trafo->toX1factorX1,
+                                    trafo->toX1factorX2,
+                                    trafo->toX1factorX3,
+                                    trafo->toX1delta,
+                                    trafo->toX2factorX1,
+                                    trafo->toX2factorX2,
+                                    trafo->toX2factorX3,
+                                    trafo->toX2delta,
+                                    trafo->toX3factorX1,
+                                    trafo->toX3factorX2,
+                                    trafo->toX3factorX3,
+                                    trafo->toX3delta,
+                                    trafo->fromX1factorX1,
+                                    trafo->fromX1factorX2,
+                                    trafo->fromX1factorX3,
+                                    trafo->fromX1delta,
+                                    trafo->fromX2factorX1,
+                                    trafo->fromX2factorX2,
+                                    trafo->fromX2factorX3,
+                                    trafo->fromX2delta,
+                                    trafo->fromX3factorX1,
+                                    trafo->fromX3factorX2,
+                                    trafo->fromX3factorX3,
+                                    trafo->fromX3delta };
         for (int i = 0; i < 33; i++) header.trafoParams[i] = values[i];
-        header.active         = trafo->active ? 1 : 0;
-        header.transformation = trafo->transformation ? 1 : 0;
-        header.deltaX         = grid->getDeltaX(0);
+        header.active             = trafo->active ? 1 : 0;
+        header.transformation     = trafo->transformation ? 1 : 0;
+        header.deltaX             = grid->getDeltaX(0);
         const UbTupleInt3 blockNX = grid->getBlockNX();
-        header.blockNx1       = val<1>(blockNX);
-        header.blockNx2       = val<2>(blockNX);
-        header.blockNx3       = val<3>(blockNX);
-        header.nx1            = grid->getNX1();
-        header.nx2            = grid->getNX2();
-        header.nx3            = grid->getNX3();
-        header.periodicX1     = grid->isPeriodicX1() ? 1 : 0;
-        header.periodicX2     = grid->isPeriodicX2() ? 1 : 0;
-        header.periodicX3     = grid->isPeriodicX3() ? 1 : 0;
+        header.blockNx1           = val<1>(blockNX);
+        header.blockNx2           = val<2>(blockNX);
+        header.blockNx3           = val<3>(blockNX);
+        header.nx1                = grid->getNX1();
+        header.nx2                = grid->getNX2();
+        header.nx3                = grid->getNX3();
+        header.periodicX1         = grid->isPeriodicX1() ? 1 : 0;
+        header.periodicX2         = grid->isPeriodicX2() ? 1 : 0;
+        header.periodicX3         = grid->isPeriodicX3() ? 1 : 0;
 
         records.resize(blocks.size());
         for (size_t i = 0; i < blocks.size(); i++) {
-            const Block3D &b             = *blocks[i];
-            CheckpointBlockRecord &r     = records[i];
-            r                            = CheckpointBlockRecord{};
-            r.x1                         = b.getX1();
-            r.x2                         = b.getX2();
-            r.x3                         = b.getX3();
-            r.bundle                     = b.getBundle();
-            r.rank                       = b.getRank();
-            r.lrank                      = b.getLocalRank();
-            r.part                       = b.getPart();
-            r.globalID                   = b.getGlobalID();
-            r.localID                    = b.getLocalID();
-            r.level                      = b.getLevel();
-            r.interpolationFlagCF        = b.getCollectionOfInterpolationFlagCF();
-            r.interpolationFlagFC        = b.getCollectionOfInterpolationFlagFC();
-            r.counter                    = Block3D::counter;
-            r.active                     = b.isActive() ? 1 : 0;
+            const Block3D &b         = *blocks[i];
+            CheckpointBlockRecord &r = records[i];
+            r                        = CheckpointBlockRecord{};
+            r.x1                     = b.getX1();
+            r.x2                     = b.getX2();
+            r.x3                     = b.getX3();
+            r.bundle                 = b.getBundle();
+            r.rank                   = b.getRank();
+            r.lrank                  = b.getLocalRank();
+            r.part                   = b.getPart();
+            r.globalID               = b.getGlobalID();
+            r.localID                = b.getLocalID();
+            r.level                  = b.getLevel();
+            r.interpolationFlagCF    = b.getCollectionOfInterpolationFlagCF();
+            r.interpolationFlagFC    = b.getCollectionOfInterpolationFlagFC();
+            r.counter                = Block3D::counter;
+            r.active                 = b.isActive() ? 1 : 0;
         }
     });
     Parallel::agreeOnFailure(*comm, error);
@@ -319,8 +337,8 @@ void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
     double start = 0.0;
     MPIIOFile file(dir + "/cpBlocks.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
     if (comm->isRoot()) {
-        start                  = MPI_Wtime();
-        const int blocksCount  = static_cast<int>(records.size());
+        start                 = MPI_Wtime();
+        const int blocksCount = static_cast<int>(records.size());
         file.writeAt(0, &blocksCount, 1, MPI_INT);
         file.writeAt(4, &header, 1, gridParamType);
         file.writeAt(blockRecordsOffset, records.data(), blocksCount, block3dType);
@@ -343,7 +361,8 @@ void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
     CheckpointGridHeader header{};
     file.readAt(0, &blocksCount, 1, MPI_INT);
     file.readAt(4, &header, 1, gridParamType);
-    if (!file.failed() && (blocksCount < 0 || fileSize != blockRecordsOffset + 53 * static_cast<MPI_Offset>(blocksCount)))
+    if (!file.failed() &&
+        (blocksCount < 0 || fileSize != blockRecordsOffset + 53 * static_cast<MPI_Offset>(blocksCount)))
         file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
                   std::to_string(blocksCount) + " block records");
     if (!file.failed() && (header.blockNx1 < 0 || header.blockNx2 < 0 || header.blockNx3 < 0))
@@ -374,17 +393,39 @@ void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
         grid->deleteBlocks();
 
         SPtr<CoordinateTransformation3D> trafo = std::make_shared<CoordinateTransformation3D>();
-        double *const targets[33] = { &trafo->originX1,       &trafo->originX2,       &trafo->originX3,
-                                      &trafo->dx1,            &trafo->dx2,            &trafo->dx3,
-                                      &trafo->alpha,          &trafo->beta,           &trafo->gamma,
-                                      &trafo->toX1factorX1,   &trafo->toX1factorX2,   &trafo->toX1factorX3,
-                                      &trafo->toX1delta,      &trafo->toX2factorX1,   &trafo->toX2factorX2,
-                                      &trafo->toX2factorX3,   &trafo->toX2delta,      &trafo->toX3factorX1,
-                                      &trafo->toX3factorX2,   &trafo->toX3factorX3,   &trafo->toX3delta,
-                                      &trafo->fromX1factorX1, &trafo->fromX1factorX2, &trafo->fromX1factorX3,
-                                      &trafo->fromX1delta,    &trafo->fromX2factorX1, &trafo->fromX2factorX2,
-                                      &trafo->fromX2factorX3, &trafo->fromX2delta,    &trafo->fromX3factorX1,
-                                      &trafo->fromX3factorX2, &trafo->fromX3factorX3, &trafo->fromX3delta };
+        double *const targets[33]              = { &trafo->originX1,
+                                                   &trafo->originX2,
+                                                   &trafo->originX3,
+                                                   &trafo->dx1,
+                                                   &trafo->dx2,
+                                                   &trafo->dx3,
+                                                   &trafo->alpha,
+                                                   &trafo->beta,
+                                                   &trafo->gamma,
+                                                   &trafo->toX1factorX1,
+                                                   &trafo->toX1factorX2,
+                                                   &trafo->toX1factorX3,
+                                                   &trafo->toX1delta,
+                                                   &trafo->toX2factorX1,
+                                                   &trafo->toX2factorX2,
+                                                   &trafo->toX2factorX3,
+                                                   &trafo->toX2delta,
+                                                   &trafo->toX3factorX1,
+                                                   &trafo->toX3factorX2,
+                                                   &trafo->toX3factorX3,
+                                                   &trafo->toX3delta,
+                                                   &trafo->fromX1factorX1,
+                                                   &trafo->fromX1factorX2,
+                                                   &trafo->fromX1factorX3,
+                                                   &trafo->fromX1delta,
+                                                   &trafo->fromX2factorX1,
+                                                   &trafo->fromX2factorX2,
+                                                   &trafo->fromX2factorX3,
+                                                   &trafo->fromX2delta,
+                                                   &trafo->fromX3factorX1,
+                                                   &trafo->fromX3factorX2,
+                                                   &trafo->fromX3factorX3,
+                                                   &trafo->fromX3delta };
         for (int i = 0; i < 33; i++) *targets[i] = header.trafoParams[i];
         trafo->active         = header.active != 0;
         trafo->transformation = header.transformation != 0;

@@ -7,8 +7,7 @@
 //! its fields (the stored size); the structure's natural alignment gives the in-memory size.
 
 //! Grid parameters, one per checkpoint (stored 301 bytes).
-struct CheckpointGridHeader
-{
+struct CheckpointGridHeader {
     double trafoParams[33];
     double deltaX;
     std::int32_t blockNx1;
@@ -25,8 +24,7 @@ struct CheckpointGridHeader
 };
 
 //! One block of the grid (stored 53 bytes).
-struct CheckpointBlockRecord
-{
+struct CheckpointBlockRecord {
     std::int32_t x1;
     std::int32_t x2;
     std::int32_t x3;
@@ -44,8 +42,7 @@ struct CheckpointBlockRecord
 };
 
 //! Shape of one stored array: distribution node counts (0 for auxiliary arrays) and four extents.
-struct ArrayShapeRecord
-{
+struct ArrayShapeRecord {
     std::int32_t NX1;
     std::int32_t NX2;
     std::int32_t NX3;
@@ -53,8 +50,7 @@ struct ArrayShapeRecord
 };
 
 //! Kernel parameters of one block (stored 26 bytes).
-struct BlockKernelRecord
-{
+struct BlockKernelRecord {
     double collFactor;
     double deltaT;
     std::int32_t globalID;
@@ -64,15 +60,13 @@ struct BlockKernelRecord
 };
 
 //! Node counts and element count of a block's node-code matrix.
-struct BCMatrixShape
-{
+struct BCMatrixShape {
     std::int32_t bcindexmatrixSize[3];
     std::int32_t bcindexmatrixCount;
 };
 
 //! One boundary-condition entry (stored 193 bytes); all zero stands for an empty slot.
-struct BoundaryConditionRecord
-{
+struct BoundaryConditionRecord {
     long long noslipBoundaryFlags;
     long long slipBoundaryFlags;
     long long velocityBoundaryFlags;
@@ -84,16 +78,14 @@ struct BoundaryConditionRecord
 };
 
 //! Global ID, entry count and index-container length of one block's boundary data.
-struct BlockBCHeader
-{
+struct BlockBCHeader {
     std::int32_t globalID;
     std::int32_t boundCondCount;
     std::int32_t indexContainerCount;
 };
 
 //! Which of the six optional arrays of the data sets are saved.
-struct ArrayPresenceFlags
-{
+struct ArrayPresenceFlags {
     std::uint8_t isPresent[6];
 };
 

@@ -17,7 +17,7 @@ public:
     MPIIOFile(const std::string &fileName, int amode);
     //! Closes a file still open (only reached when all processes throw together).
     ~MPIIOFile();
-    MPIIOFile(const MPIIOFile &) = delete;
+    MPIIOFile(const MPIIOFile &)            = delete;
     MPIIOFile &operator=(const MPIIOFile &) = delete;
 
     void writeAt(MPI_Offset offset, const void *buf, int count, MPI_Datatype type);

@@ -32,18 +32,18 @@ const char *const MPIIOMigrationBECoProcessor::variantTag = "MPIIOMigrationBECoP
 
 namespace
 {
-const char *const ownFiles[] = { "/cpBlocks.bin",
-                                 "/cpDataSet.bin",
-                                 "/cpKernels.bin",
-                                 "/cpArrays.bin",
-                                 "/cpAverageDensityArray.bin",
-                                 "/cpAverageVelocityArray.bin",
-                                 "/cpAverageFluktuationsArray.bin",
-                                 "/cpAverageTripleArray.bin",
-                                 "/cpShearStressValArray.bin",
-                                 "/cpRelaxationFactor.bin",
-                                 "/cpBC1.bin",
-                                 "/cpBC2.bin" };
+const char *const ownFiles[]  = { "/cpBlocks.bin",
+                                  "/cpDataSet.bin",
+                                  "/cpKernels.bin",
+                                  "/cpArrays.bin",
+                                  "/cpAverageDensityArray.bin",
+                                  "/cpAverageVelocityArray.bin",
+                                  "/cpAverageFluktuationsArray.bin",
+                                  "/cpAverageTripleArray.bin",
+                                  "/cpShearStressValArray.bin",
+                                  "/cpRelaxationFactor.bin",
+                                  "/cpBC1.bin",
+                                  "/cpBC2.bin" };
 const char *const variantFile = "/cpVariant.txt";
 
 //! values of one exchange message
@@ -75,8 +75,8 @@ void forEachReceived(const std::vector<T> &message, long long n, const Grid3D &g
     if (message.empty()) throw UbException(UB_EXARGS, "empty exchange message");
     const double c = (double)message[0];
     if (c < 0 || c != std::floor(c) || 1 + c * (double)(n + 1) > (double)message.size())
-        throw UbException(UB_EXARGS, "exchange message of " + std::to_string(message.size()) +
-                                         " values can't hold " + std::to_string(c) + " blocks");
+        throw UbException(UB_EXARGS, "exchange message of " + std::to_string(message.size()) + " values can't hold " +
+                                         std::to_string(c) + " blocks");
     const int rank = worldRank();
     for (long long k = 0; k < (long long)c; k++) {
         const size_t pos = 1 + (size_t)(k * (n + 1));
@@ -106,8 +106,8 @@ size_t indexIn(const std::vector<SPtr<Block3D>> &own, const SPtr<Block3D> &block
 }
 } // namespace
 
-MPIIOMigrationBECoProcessor::MPIIOMigrationBECoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
-                                                         const std::string &cpPath, SPtr<Communicator> communicator)
+MPIIOMigrationBECoProcessor::MPIIOMigrationBECoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &cpPath,
+                                                         SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
 {
     const int blocksBC[3]         = { 5, 38, 1 };
@@ -178,7 +178,7 @@ void MPIIOMigrationBECoProcessor::writeCheckpoint(double step)
         UBLOG(logINFO, "Save check point - start");
     }
 
-    const int s               = static_cast<int>(step);
+    const int s = static_cast<int>(step);
     writeThroughTemporary(comm->isRoot(), getStepDirectory(s), [&](const std::string &tmpDir) {
         clearAllFilesIn(tmpDir);
         grid->deleteBlockIDs();
@@ -217,7 +217,7 @@ void MPIIOMigrationBECoProcessor::checkVariant(const std::string &dir) const
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         std::vector<char> text(expected.size() + 1, '\0');
-        FILE *f = std::fopen((dir + variantFile).c_str(), "rb");
+        FILE *f          = std::fopen((dir + variantFile).c_str(), "rb");
         const size_t got = f ? std::fread(text.data(), 1, text.size(), f) : 0;
         if (f) std::fclose(f);
         if (got != expected.size() || expected.compare(0, got, text.data(), got) != 0)
@@ -226,7 +226,10 @@ void MPIIOMigrationBECoProcessor::checkVariant(const std::string &dir) const
     Parallel::agreeOnFailure(*comm, error);
 }
 
-void MPIIOMigrationBECoProcessor::writeCpTimeStep(int step) { writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step); }
+void MPIIOMigrationBECoProcessor::writeCpTimeStep(int step)
+{
+    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step);
+}
 
 int MPIIOMigrationBECoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp"); }
 
@@ -293,7 +296,8 @@ void MPIIOMigrationBECoProcessor::exchange(int tag, int firstID, int endID, int 
                                              std::to_string(firstID) + " to " + std::to_string(endID - 1));
         for (int id = firstID; id < endID; id++) {
             SPtr<Block3D> block = grid->getBlock(id);
-            if (!block) throw UbException(UB_EXARGS, "MPIIOMigrationBECoProcessor::blocksExchange -- null block pointer!!!");
+            if (!block)
+                throw UbException(UB_EXARGS, "MPIIOMigrationBECoProcessor::blocksExchange -- null block pointer!!!");
             const int owner = block->getRank();
             if (owner < 0 || owner >= size)
                 throw UbException(UB_EXARGS, "block " + std::to_string(id) + " has no owner among the processes");
@@ -313,7 +317,7 @@ void MPIIOMigrationBECoProcessor::exchange(int tag, int firstID, int endID, int 
     requests.reserve(2 * (size_t)size);
     for (int i = 0; i < size; i++) {
         if (i == rank) continue;
-        std::vector<T> &v = send[(size_t)i];
+        std::vector<T> &v  = send[(size_t)i];
         const size_t units = (v.size() + exchangeUnit - 1) / exchangeUnit;
         v.resize(units * exchangeUnit, T(0));
         requests.emplace_back();
@@ -368,7 +372,7 @@ void MPIIOMigrationBECoProcessor::writeDataSetIn(const std::string &dir)
             ArrayShapeRecord s[3];
             ArrayPresenceFlags f;
             SPtr<D3Q27EsoTwist3DSplittedVector> fd = distributionsOf(*blocks[i], s, f);
-            kernels[i] = kernelRecordOf(*blocks[i]->getKernel(), blocks[i]->getGlobalID());
+            kernels[i]                             = kernelRecordOf(*blocks[i]->getKernel(), blocks[i]->getGlobalID());
             if (i == 0) {
                 std::memcpy(shapes, s, sizeof(shapes));
                 flags = f;
@@ -488,7 +492,8 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
                       std::to_string(N) + " kernel records");
         for (size_t i = 0; i < own.size(); i++) {
             const int id = own[i]->getGlobalID();
-            if (!file.failed() && (id < 0 || id >= N)) file.fail("block " + std::to_string(id) + " outside the checkpoint");
+            if (!file.failed() && (id < 0 || id >= N))
+                file.fail("block " + std::to_string(id) + " outside the checkpoint");
             file.readAt(kernelRecordBytes * id, &records[i], 1, kernelRecordType);
             if (!file.failed() && records[i].globalID != id)
                 file.fail("file " + file.getFileName() + " holds block " + std::to_string(records[i].globalID) +
@@ -502,7 +507,8 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
         for (std::vector<double> &message : received)
             forEachReceived(message, n, *grid, [&](const SPtr<Block3D> &block, const double *v) {
                 const size_t i = indexIn(own, block);
-                if (kernels[i]) throw UbException(UB_EXARGS, "block " + std::to_string(block->getGlobalID()) + " came twice");
+                if (kernels[i])
+                    throw UbException(UB_EXARGS, "block " + std::to_string(block->getGlobalID()) + " came twice");
                 SPtr<LBMKernel> kernel = cloneKernelFor(*lbmKernel, *grid, block, makeDistributions(shapes, v));
                 // the rate of the level from the viscosity, then the parameters stored with the block
                 const double deltaT = 1.0 / (double)(1 << block->getLevel());
@@ -512,7 +518,9 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
                 kernels[i] = kernel;
             });
         for (size_t i = 0; i < own.size(); i++)
-            if (!kernels[i]) throw UbException(UB_EXARGS, "block " + std::to_string(own[i]->getGlobalID()) + " got no distributions");
+            if (!kernels[i])
+                throw UbException(UB_EXARGS,
+                                  "block " + std::to_string(own[i]->getGlobalID()) + " got no distributions");
     });
     Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < own.size(); i++) own[i]->setKernel(kernels[i]);
@@ -576,7 +584,8 @@ void MPIIOMigrationBECoProcessor::writeArrayIn(const std::string &dir, int array
     const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
 
     const long long n64 = (long long)extents[0] * extents[1] * extents[2] * extents[3];
-    if (n64 > INT_MAX) throw UbException(UB_EXARGS, std::string("too many values per block in the ") + kind.name + " array");
+    if (n64 > INT_MAX)
+        throw UbException(UB_EXARGS, std::string("too many values per block in the ") + kind.name + " array");
     const int n = static_cast<int>(n64);
 
     logPhase(title + " start MPI IO rank = ");
@@ -587,7 +596,8 @@ void MPIIOMigrationBECoProcessor::writeArrayIn(const std::string &dir, int array
     const ArrayShapeRecord header{ 0, 0, 0, { extents[0], extents[1], extents[2], extents[3] } };
     if (writesHeader) file.writeAt(0, &header, 1, arrayShapeType);
     if (!blocks.empty() && n > 0)
-        file.writeAt(shapeRecordBytes + 8 * (MPI_Offset)firstID * n, values.data(), (int)blocks.size(), blockValuesType);
+        file.writeAt(shapeRecordBytes + 8 * (MPI_Offset)firstID * n, values.data(), (int)blocks.size(),
+                     blockValuesType);
     file.sync();
     file.close();
 
@@ -652,11 +662,11 @@ void MPIIOMigrationBECoProcessor::readArrayIn(const std::string &dir, int array)
     MPIIOFile::runLocal(error, [&] {
         for (std::vector<double> &message : received)
             forEachReceived(message, n, *grid, [&](const SPtr<Block3D> &block, const double *v) {
-                const size_t i = indexIn(own, block);
+                const size_t i         = indexIn(own, block);
                 SPtr<LBMKernel> kernel = block->getKernel();
                 if (!kernel || !kernel->getDataSet() || restored[i])
-                    throw UbException(UB_EXARGS, "block " + std::to_string(block->getGlobalID()) +
-                                                     " has no kernel or came twice");
+                    throw UbException(UB_EXARGS,
+                                      "block " + std::to_string(block->getGlobalID()) + " has no kernel or came twice");
                 std::vector<double> values(v, v + n);
                 setArray(*kernel->getDataSet(), array, values, header.nx);
                 restored[i] = 1;
@@ -701,9 +711,10 @@ void MPIIOMigrationBECoProcessor::writeBoundaryCondsIn(const std::string &dir)
             if (i == 0)
                 shape = dims;
             else if (dims != shape)
-                throw UbException(UB_EXARGS, "block " + std::to_string(id) + " has a node-code matrix of other size than block " +
+                throw UbException(UB_EXARGS, "block " + std::to_string(id) +
+                                                 " has a node-code matrix of other size than block " +
                                                  std::to_string(firstID));
-            records[i] = recordsOf(bcArray);
+            records[i]                     = recordsOf(bcArray);
             const std::vector<int> &matrix = bcArray.getBcindexmatrixDataVector();
             codes.insert(codes.end(), matrix.begin(), matrix.end());
             containers[i] = bcArray.indexContainer;
@@ -819,11 +830,11 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
         boundCondParamStr          = BCMatrixShape{};
         file.readAt(0, &boundCondParamStr, 4, MPI_INT);
         const BCMatrixShape &shape = boundCondParamStr;
-        if (!file.failed() &&
-            (shape.bcindexmatrixSize[0] < 0 || shape.bcindexmatrixSize[1] < 0 || shape.bcindexmatrixSize[2] < 0 ||
-             shape.bcindexmatrixCount != M ||
-             (long long)M != (long long)shape.bcindexmatrixSize[0] * shape.bcindexmatrixSize[1] * shape.bcindexmatrixSize[2] ||
-             fileSize < dataStart))
+        if (!file.failed() && (shape.bcindexmatrixSize[0] < 0 || shape.bcindexmatrixSize[1] < 0 ||
+                               shape.bcindexmatrixSize[2] < 0 || shape.bcindexmatrixCount != M ||
+                               (long long)M != (long long)shape.bcindexmatrixSize[0] * shape.bcindexmatrixSize[1] *
+                                                   shape.bcindexmatrixSize[2] ||
+                               fileSize < dataStart))
             file.fail("file " + file.getFileName() + " holds no valid node-code matrix size or offset table");
 
         std::string local;

@@ -87,14 +87,14 @@ void readSlots(MPIIOFile &file, MPI_Offset fileSize, const std::vector<SPtr<Bloc
         file.readAt(layout.head(id), &heads[i], 1, headType);
         file.readAt(layout.values(id), values.data() + i * (size_t)n, 1, valuesType);
         if (!file.failed() && idOf(heads[i]) != id)
-            file.fail("the slot of block " + std::to_string(id) + " in file " + file.getFileName() +
-                      " holds block " + std::to_string(idOf(heads[i])));
+            file.fail("the slot of block " + std::to_string(id) + " in file " + file.getFileName() + " holds block " +
+                      std::to_string(idOf(heads[i])));
     }
 }
 } // namespace
 
-MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
-                                                     const std::string &cpPath, SPtr<Communicator> communicator)
+MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &cpPath,
+                                                     SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
 {
     {
@@ -215,10 +215,7 @@ void MPIIOMigrationCoProcessor::writeCpTimeStep(int step)
     writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step, ".tmp-" + jobTag);
 }
 
-int MPIIOMigrationCoProcessor::readCpTimeStep()
-{
-    return readStepFile(path + "/mpi_io_cp");
-}
+int MPIIOMigrationCoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp"); }
 
 void MPIIOMigrationCoProcessor::restart(int step)
 {
@@ -379,8 +376,10 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
         for (size_t i = 0; i < blocks.size(); i++) {
             const BlockKernelRecord &r = records[i];
             SPtr<Block3D> block        = grid->getBlock(r.globalID);
-            if (block != blocks[i]) throw UbException(UB_EXARGS, "block " + std::to_string(r.globalID) + " is not in the grid");
-            SPtr<LBMKernel> kernel = cloneKernelFor(*lbmKernel, *grid, block, makeDistributions(shapes, values.data() + i * (size_t)n));
+            if (block != blocks[i])
+                throw UbException(UB_EXARGS, "block " + std::to_string(r.globalID) + " is not in the grid");
+            SPtr<LBMKernel> kernel =
+                cloneKernelFor(*lbmKernel, *grid, block, makeDistributions(shapes, values.data() + i * (size_t)n));
             applyKernelRecord(*kernel, r);
             kernels[i] = kernel;
         }
@@ -396,7 +395,8 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
     {
         MPIIOFile file(dir + "/cpArrays.bin", MPI_MODE_RDONLY);
         const MPI_Offset fileSize = file.getSize();
-        if (fileSize != 6) file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes holds no array flags");
+        if (fileSize != 6)
+            file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes holds no array flags");
         file.readAt(0, &flags, 1, arrayPresenceType);
         for (std::uint8_t f : flags.isPresent)
             if (!file.failed() && f > 1) file.fail("file " + file.getFileName() + " holds no array flags");
@@ -446,7 +446,8 @@ void MPIIOMigrationCoProcessor::writeArrayIn(const std::string &dir, int array)
     const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
 
     const long long n64 = (long long)extents[0] * extents[1] * extents[2] * extents[3];
-    if (n64 > INT_MAX / 8) throw UbException(UB_EXARGS, std::string("too many values per block in the ") + kind.name + " array");
+    if (n64 > INT_MAX / 8)
+        throw UbException(UB_EXARGS, std::string("too many values per block in the ") + kind.name + " array");
     const int n = static_cast<int>(n64);
 
     ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
@@ -554,9 +555,10 @@ void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
             if (i == 0)
                 shape = dims;
             else if (dims != shape)
-                throw UbException(UB_EXARGS, "block " + std::to_string(id) + " has a node-code matrix of other size than block " +
+                throw UbException(UB_EXARGS, "block " + std::to_string(id) +
+                                                 " has a node-code matrix of other size than block " +
                                                  std::to_string(headers[0].globalID));
-            records[i] = recordsOf(bcArray);
+            records[i]    = recordsOf(bcArray);
             codes[i]      = bcArray.bcindexmatrix.getDataVector();
             containers[i] = bcArray.indexContainer;
             headers[i]    = BlockBCHeader{ id, to32((long long)records[i].size(), "entry count"),
@@ -622,18 +624,17 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
         UBLOG(logINFO, "MPIIOMigrationCoProcessor::readBoundaryConds time: " << MPI_Wtime() - start << " s");
     logPhase("MPIIOMigrationCoProcessor::readBoundaryConds start of restore of data, rank = ");
 
-    const MPI_Offset fileSize = file.getSize();
-    const int blocksCount     = grid->getNumberOfBlocks();
+    const MPI_Offset fileSize  = file.getSize();
+    const int blocksCount      = grid->getNumberOfBlocks();
     const MPI_Offset dataStart = BoundaryLayout::dataStart(blocksCount);
     boundCondParamStr          = BCMatrixShape{};
     file.readAt(0, &boundCondParamStr, 1, boundCondParamType);
     const BCMatrixShape &shape = boundCondParamStr;
     const long long M          = shape.bcindexmatrixCount;
-    if (!file.failed() && (shape.bcindexmatrixSize[0] < 0 || shape.bcindexmatrixSize[1] < 0 ||
-                           shape.bcindexmatrixSize[2] < 0 ||
-                           M != (long long)shape.bcindexmatrixSize[0] * shape.bcindexmatrixSize[1] *
-                                    shape.bcindexmatrixSize[2] ||
-                           M > INT_MAX / 4 || fileSize < dataStart))
+    if (!file.failed() &&
+        (shape.bcindexmatrixSize[0] < 0 || shape.bcindexmatrixSize[1] < 0 || shape.bcindexmatrixSize[2] < 0 ||
+         M != (long long)shape.bcindexmatrixSize[0] * shape.bcindexmatrixSize[1] * shape.bcindexmatrixSize[2] ||
+         M > INT_MAX / 4 || fileSize < dataStart))
         file.fail("file " + file.getFileName() + " holds no valid node-code matrix size or offset table");
 
     ContiguousType ints(bcindexmatrixType, file.failed() ? 0 : (int)M, MPI_INT);
@@ -647,7 +648,8 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
         }
         file.readAt(BoundaryLayout::offsetEntry(id), &o, 1, MPI_LONG_LONG);
         if (!file.failed() && (o < dataStart || o + 12 > fileSize)) {
-            file.fail("file " + file.getFileName() + " holds no data for block " + std::to_string(id) + " (truncated?)");
+            file.fail("file " + file.getFileName() + " holds no data for block " + std::to_string(id) +
+                      " (truncated?)");
             break;
         }
         BlockBCHeader &h = headers[i];
@@ -655,8 +657,9 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
         if (file.failed()) break;
         if (h.globalID != id || h.boundCondCount < 0 || h.indexContainerCount < 0 ||
             o + layout.size(h.boundCondCount, h.indexContainerCount) > fileSize) {
-            file.fail("the data of block " + std::to_string(id) + " in file " + file.getFileName() +
-                      (h.globalID != id ? " belong to block " + std::to_string(h.globalID) : std::string(" are truncated")));
+            file.fail(
+                "the data of block " + std::to_string(id) + " in file " + file.getFileName() +
+                (h.globalID != id ? " belong to block " + std::to_string(h.globalID) : std::string(" are truncated")));
             break;
         }
         const MPI_Offset c = h.boundCondCount;
@@ -681,10 +684,10 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         for (size_t i = 0; i < blocks.size(); i++) {
-            const int id                 = headers[i].globalID;
-            const std::string where      = "block " + std::to_string(id);
-            SPtr<Block3D> block          = grid->getBlock(id);
-            SPtr<LBMKernel> kernel       = block ? block->getKernel() : SPtr<LBMKernel>();
+            const int id            = headers[i].globalID;
+            const std::string where = "block " + std::to_string(id);
+            SPtr<Block3D> block     = grid->getBlock(id);
+            SPtr<LBMKernel> kernel  = block ? block->getKernel() : SPtr<LBMKernel>();
             if (!kernel) throw UbException(UB_EXARGS, where + " has no kernel");
 
             SPtr<BCArray3D> bcArray = makeBCArray(records[i], codes[i], containers[i], shape, where);

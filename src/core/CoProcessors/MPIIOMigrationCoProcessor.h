@@ -23,8 +23,7 @@ class UbScheduler;
 class MPIIOMigrationCoProcessor final : public MPIIOCoProcessor
 {
 public:
-    MPIIOMigrationCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path,
-                              SPtr<Communicator> comm);
+    MPIIOMigrationCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path, SPtr<Communicator> comm);
     ~MPIIOMigrationCoProcessor() override;
 
     //! At due steps: the whole checkpoint, written into "mpi_io_cp_<step>.tmp-<job>" and renamed

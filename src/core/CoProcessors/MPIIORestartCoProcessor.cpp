@@ -156,10 +156,7 @@ void MPIIORestartCoProcessor::clearAllFiles(int step)
     file.close();
 }
 
-void MPIIORestartCoProcessor::writeCpTimeStep(int step)
-{
-    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step);
-}
+void MPIIORestartCoProcessor::writeCpTimeStep(int step) { writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step); }
 
 int MPIIORestartCoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp"); }
 
@@ -254,7 +251,8 @@ void MPIIORestartCoProcessor::writeDataSetIn(const std::string &dir)
                 std::memcpy(shapes, s, sizeof(shapes));
                 std::memcpy(flags, f.isPresent, sizeof(flags));
             } else if (std::memcmp(shapes, s, sizeof(shapes)) != 0)
-                throw UbException(UB_EXARGS, where + " has distributions of other dimensions than " + blockName(*blocks[0]));
+                throw UbException(UB_EXARGS,
+                                  where + " has distributions of other dimensions than " + blockName(*blocks[0]));
             else if (std::memcmp(flags, f.isPresent, sizeof(flags)) != 0)
                 throw UbException(UB_EXARGS, where + " holds other data-set arrays than " + blockName(*blocks[0]));
             appendDistributions(*fd, values);
@@ -342,14 +340,16 @@ void MPIIORestartCoProcessor::readDataSetIn(const std::string &dir)
         long long n64 = 0;
         for (const ArrayShapeRecord &s : shapes) {
             long long product = 0;
-            const bool valid  = validShape(s, product) && s.NX1 == shapes[0].NX1 && s.NX2 == shapes[0].NX2 &&
-                               s.NX3 == shapes[0].NX3;
+            const bool valid =
+                validShape(s, product) && s.NX1 == shapes[0].NX1 && s.NX2 == shapes[0].NX2 && s.NX3 == shapes[0].NX3;
             n64 += product;
             if (!file.failed() && (!valid || n64 > INT_MAX / 8))
                 file.fail("file " + file.getFileName() + " holds no valid distribution dimensions");
         }
-        if (!file.failed()) n = static_cast<int>(n64);
-        else c = 0;
+        if (!file.failed())
+            n = static_cast<int>(n64);
+        else
+            c = 0;
 
         const MPI_Offset size = 84 + (MPI_Offset)c * (40 + 8 * (MPI_Offset)n);
         const MPI_Offset S    = regionStart(first, file.failed() ? 0 : size);
@@ -381,10 +381,11 @@ void MPIIORestartCoProcessor::readDataSetIn(const std::string &dir)
         std::set<Block3D *> seen;
         for (size_t i = 0; i < records.size(); i++) {
             const BlockKernelRecordXYZ &r = records[i];
-            targets[i] = ownBlock(*grid, r.x1, r.x2, r.x3, r.level, seen);
-            kernels[i] = cloneKernelFor(*lbmKernel, *grid, targets[i], makeDistributions(shapes, values.data() + i * (size_t)n));
-            applyKernelRecord(*kernels[i], BlockKernelRecord{ r.collFactor, r.deltaT, 0, r.ghostLayerWidth, r.compressible,
-                                                              r.withForcing });
+            targets[i]                    = ownBlock(*grid, r.x1, r.x2, r.x3, r.level, seen);
+            kernels[i] =
+                cloneKernelFor(*lbmKernel, *grid, targets[i], makeDistributions(shapes, values.data() + i * (size_t)n));
+            applyKernelRecord(*kernels[i], BlockKernelRecord{ r.collFactor, r.deltaT, 0, r.ghostLayerWidth,
+                                                              r.compressible, r.withForcing });
         }
     });
     Parallel::agreeOnFailure(*comm, error);
@@ -442,7 +443,8 @@ void MPIIORestartCoProcessor::writeArrayIn(const std::string &dir, int array)
                     throw UbException(UB_EXARGS, where + " has a " + kind.name + " array of other extents than " +
                                                      blockName(*blocks[0]));
             }
-            keys.push_back(BlockKeyXYZ{ blocks[i]->getX1(), blocks[i]->getX2(), blocks[i]->getX3(), blocks[i]->getLevel() });
+            keys.push_back(
+                BlockKeyXYZ{ blocks[i]->getX1(), blocks[i]->getX2(), blocks[i]->getX3(), blocks[i]->getLevel() });
             values.insert(values.end(), v->begin(), v->end());
         }
     });
@@ -450,7 +452,8 @@ void MPIIORestartCoProcessor::writeArrayIn(const std::string &dir, int array)
     agreeOnValues(extents, !blocks.empty(), std::string(kind.name) + " array extents");
 
     const long long n64 = (long long)extents[0] * extents[1] * extents[2] * extents[3];
-    if (n64 > INT_MAX / 8) throw UbException(UB_EXARGS, std::string("too many values per block in the ") + kind.name + " array");
+    if (n64 > INT_MAX / 8)
+        throw UbException(UB_EXARGS, std::string("too many values per block in the ") + kind.name + " array");
     const int n = static_cast<int>(n64);
     const int c = static_cast<int>(blocks.size());
 
@@ -490,12 +493,14 @@ void MPIIORestartCoProcessor::readArrayIn(const std::string &dir, int array)
         file.readAt(4 * (MPI_Offset)worldRank(), &c, 1, MPI_INT);
         file.readAt(first, &shape, 1, arrayShapeType);
         checkOwnCount(file, c, blocks.size());
-        long long n64 = 0;
+        long long n64    = 0;
         const bool valid = validShape(shape, n64) && shape.NX1 == 0 && shape.NX2 == 0 && shape.NX3 == 0 &&
                            (array != relaxationFactorArray || shape.nx[3] == 1);
         if (!file.failed() && !valid) file.fail("file " + file.getFileName() + " holds no valid array extents");
-        if (!file.failed()) n = static_cast<int>(n64);
-        else c = 0;
+        if (!file.failed())
+            n = static_cast<int>(n64);
+        else
+            c = 0;
 
         const MPI_Offset size = 28 + (MPI_Offset)c * (16 + 8 * (MPI_Offset)n);
         const MPI_Offset T    = regionStart(first, file.failed() ? 0 : size);
@@ -526,7 +531,8 @@ void MPIIORestartCoProcessor::readArrayIn(const std::string &dir, int array)
         for (size_t i = 0; i < keys.size(); i++) {
             SPtr<Block3D> block    = ownBlock(*grid, keys[i].x1, keys[i].x2, keys[i].x3, keys[i].level, seen);
             SPtr<LBMKernel> kernel = block->getKernel();
-            if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, blockName(*block) + " has no kernel or data set");
+            if (!kernel || !kernel->getDataSet())
+                throw UbException(UB_EXARGS, blockName(*block) + " has no kernel or data set");
             std::vector<double> v(values.begin() + i * (size_t)n, values.begin() + (i + 1) * (size_t)n);
             setArray(*kernel->getDataSet(), array, v, shape.nx);
         }
@@ -563,13 +569,14 @@ void MPIIORestartCoProcessor::writeBoundaryCondsIn(const std::string &dir)
                 throw UbException(UB_EXARGS, where + " has no boundary-condition array");
             const BCArray3D &bcArray = *kernel->getBCProcessor()->getBCArray();
             const int dims[4]        = { to32((long long)bcArray.getNX1(), "node count"),
-                                  to32((long long)bcArray.getNX2(), "node count"),
-                                  to32((long long)bcArray.getNX3(), "node count"),
-                                  to32((long long)bcArray.bcindexmatrix.getDataVector().size(), "node count") };
+                                         to32((long long)bcArray.getNX2(), "node count"),
+                                         to32((long long)bcArray.getNX3(), "node count"),
+                                         to32((long long)bcArray.bcindexmatrix.getDataVector().size(), "node count") };
             if (i == 0)
                 shape.assign(dims, dims + 4);
             else if (!std::equal(dims, dims + 4, shape.begin()))
-                throw UbException(UB_EXARGS, where + " has a node-code matrix of other size than " + blockName(*blocks[0]));
+                throw UbException(UB_EXARGS,
+                                  where + " has a node-code matrix of other size than " + blockName(*blocks[0]));
 
             for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) records.push_back(toRecord(bc.get()));
             const auto &m = bcArray.bcindexmatrix.getDataVector();
@@ -606,9 +613,11 @@ void MPIIORestartCoProcessor::writeBoundaryCondsIn(const std::string &dir)
     file.writeAt(28 * (MPI_Offset)worldRank(), &entry, 7, MPI_INT);
     if (c > 0) file.writeAt(U, headers.data(), c, bcHeaderType);
     if (h > 0) file.writeAt(U + 24 * (MPI_Offset)c, records.data(), h, bcChunkType);
-    if (!codes.empty()) file.writeAt(U + 24 * (MPI_Offset)c + 204800 * (MPI_Offset)h, codes.data(), c, bcindexmatrixType);
+    if (!codes.empty())
+        file.writeAt(U + 24 * (MPI_Offset)c + 204800 * (MPI_Offset)h, codes.data(), c, bcindexmatrixType);
     if (g > 0)
-        file.writeAt(U + 24 * (MPI_Offset)c + 204800 * (MPI_Offset)h + 4 * (MPI_Offset)c * m, containers.data(), g, MPI_INT);
+        file.writeAt(U + 24 * (MPI_Offset)c + 204800 * (MPI_Offset)h + 4 * (MPI_Offset)c * m, containers.data(), g,
+                     MPI_INT);
     file.sync();
     file.close();
 
@@ -637,8 +646,10 @@ void MPIIORestartCoProcessor::readBoundaryCondsIn(const std::string &dir)
         if (!file.failed() &&
             (entry.chunkCount < 0 || entry.indexContainerCount < 0 || s.bcindexmatrixSize[0] < 0 ||
              s.bcindexmatrixSize[1] < 0 || s.bcindexmatrixSize[2] < 0 ||
-             m != (long long)s.bcindexmatrixSize[0] * s.bcindexmatrixSize[1] * s.bcindexmatrixSize[2] || m > INT_MAX / 4))
-            file.fail("file " + file.getFileName() + " holds no valid table entry for process " + std::to_string(worldRank()));
+             m != (long long)s.bcindexmatrixSize[0] * s.bcindexmatrixSize[1] * s.bcindexmatrixSize[2] ||
+             m > INT_MAX / 4))
+            file.fail("file " + file.getFileName() + " holds no valid table entry for process " +
+                      std::to_string(worldRank()));
         const int b = file.failed() ? 0 : entry.blockCount;
         const int k = file.failed() ? 0 : entry.chunkCount;
         const int g = file.failed() ? 0 : entry.indexContainerCount;
@@ -663,9 +674,11 @@ void MPIIORestartCoProcessor::readBoundaryCondsIn(const std::string &dir)
         ContiguousType ints(bcindexmatrixType, file.failed() ? 0 : (int)m, MPI_INT);
         if (!headers.empty()) file.readAt(U, headers.data(), (int)headers.size(), bcHeaderType);
         if (k > 0) file.readAt(U + 24 * (MPI_Offset)b, records.data(), k, bcChunkType);
-        if (b > 0 && m > 0) file.readAt(U + 24 * (MPI_Offset)b + 204800 * (MPI_Offset)k, codes.data(), b, bcindexmatrixType);
+        if (b > 0 && m > 0)
+            file.readAt(U + 24 * (MPI_Offset)b + 204800 * (MPI_Offset)k, codes.data(), b, bcindexmatrixType);
         if (g > 0)
-            file.readAt(U + 24 * (MPI_Offset)b + 204800 * (MPI_Offset)k + 4 * (MPI_Offset)b * m, containers.data(), g, MPI_INT);
+            file.readAt(U + 24 * (MPI_Offset)b + 204800 * (MPI_Offset)k + 4 * (MPI_Offset)b * m, containers.data(), g,
+                        MPI_INT);
 
         // the counts of the headers must add up to what the table entry announced
         long long entries = 0, indexes = 0;
@@ -701,9 +714,10 @@ void MPIIORestartCoProcessor::readBoundaryCondsIn(const std::string &dir)
             std::vector<int> container(containers.begin() + index, containers.begin() + index + hd.indexContainerCount);
             const std::vector<BoundaryConditionRecord> entries(records.begin() + record,
                                                                records.begin() + record + hd.bcCount);
-            processors[i] = processorFor(*bcProcessor, kernel,
-                                         makeBCArray(entries, blockCodes, container, bcMatrixShape, blockName(*targets[i])),
-                                         blockName(*targets[i]));
+            processors[i] =
+                processorFor(*bcProcessor, kernel,
+                             makeBCArray(entries, blockCodes, container, bcMatrixShape, blockName(*targets[i])),
+                             blockName(*targets[i]));
             record += hd.bcCount;
             index += hd.indexContainerCount;
         }

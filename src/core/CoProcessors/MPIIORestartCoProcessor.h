@@ -26,8 +26,7 @@ class UbScheduler;
 class MPIIORestartCoProcessor final : public MPIIOCoProcessor
 {
 public:
-    MPIIORestartCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path,
-                            SPtr<Communicator> comm);
+    MPIIORestartCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path, SPtr<Communicator> comm);
     ~MPIIORestartCoProcessor() override;
 
     //! At due steps: writeCheckpoint.

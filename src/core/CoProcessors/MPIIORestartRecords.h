@@ -9,8 +9,7 @@
 //! level. Like the shared records, each is moved by an MPI type that holds only its fields.
 
 //! Kernel parameters of one block (stored 38 bytes).
-struct BlockKernelRecordXYZ
-{
+struct BlockKernelRecordXYZ {
     double collFactor;
     double deltaT;
     std::int32_t x1;
@@ -23,8 +22,7 @@ struct BlockKernelRecordXYZ
 };
 
 //! A block of the array files.
-struct BlockKeyXYZ
-{
+struct BlockKeyXYZ {
     std::int32_t x1;
     std::int32_t x2;
     std::int32_t x3;
@@ -32,8 +30,7 @@ struct BlockKeyXYZ
 };
 
 //! A block's entry count and index-container length in "cpBC.bin".
-struct BlockBCHeaderXYZ
-{
+struct BlockBCHeaderXYZ {
     std::int32_t x1;
     std::int32_t x2;
     std::int32_t x3;
@@ -43,8 +40,7 @@ struct BlockBCHeaderXYZ
 };
 
 //! The table entry of one process in "cpBC.bin".
-struct ProcessBCEntry
-{
+struct ProcessBCEntry {
     std::int32_t blockCount;
     std::int32_t chunkCount;
     std::int32_t indexContainerCount;

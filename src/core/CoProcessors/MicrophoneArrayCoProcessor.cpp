@@ -17,8 +17,7 @@
 MicrophoneArrayCoProcessor::MicrophoneArrayCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &p,
                                                        SPtr<Communicator> c, std::size_t samples)
     : CoProcessor(g, s), path(p), comm(c), bufferSamples(samples > 0 ? samples : 1)
-{
-}
+{}
 
 MicrophoneArrayCoProcessor::~MicrophoneArrayCoProcessor() = default;
 
@@ -40,8 +39,8 @@ bool MicrophoneArrayCoProcessor::addMicrophone(Vector3D coords)
         const UbTupleInt3 ix   = grid->getNodeIndexes(block, coords[0], coords[1], coords[2]);
         if (kernel->getBCProcessor()->getBCArray()->isUndefined(val<1>(ix), val<2>(ix), val<3>(ix))) continue;
 
-        calcMacros = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
-                                               : &D3Q27System::calcIncompMacroscopicValues;
+        calcMacros         = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
+                                                       : &D3Q27System::calcIncompMacroscopicValues;
         auto mic           = std::make_shared<Mic>();
         mic->id            = id;
         mic->distributions = kernel->getDataSet()->getFdistributions();

@@ -20,8 +20,8 @@ class DistributionArray3D;
 class MicrophoneArrayCoProcessor final : public CoProcessor
 {
 public:
-    MicrophoneArrayCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path,
-                               SPtr<Communicator> comm, std::size_t bufferSamples = 100000);
+    MicrophoneArrayCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path, SPtr<Communicator> comm,
+                               std::size_t bufferSamples = 100000);
     ~MicrophoneArrayCoProcessor() override;
 
     /// True when this process owns a node there (on the coarsest level whose node is defined).

@@ -10,8 +10,7 @@
 NUPSCounterCoProcessor::NUPSCounterCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, int threads,
                                                SPtr<Communicator> communicator)
     : NUPSCounterCoProcessor(g, s, threads, communicator, [] { return MPI_Wtime(); })
-{
-}
+{}
 
 NUPSCounterCoProcessor::NUPSCounterCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, int threads,
                                                SPtr<Communicator> communicator, Clock c)
@@ -20,8 +19,8 @@ NUPSCounterCoProcessor::NUPSCounterCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler>
     // A restarted run counts its first interval from the restored step.
     nupsPrevStep = grid->getTimeStep();
     if (comm->getProcessID() == comm->getRoot()) {
-        measuring = true;
-        start = this->clock();
+        measuring                 = true;
+        start                     = this->clock();
         const UbTupleInt3 blocknx = grid->getBlockNX();
         const double nodesPerBlock =
             static_cast<double>(val<1>(blocknx)) * static_cast<double>(val<2>(blocknx)) * val<3>(blocknx);
@@ -46,8 +45,8 @@ void NUPSCounterCoProcessor::collectData(double step)
     double time = 0.0;
     if (measuring) {
         const double now = clock();
-        time = now - start;
-        start = now;
+        time             = now - start;
+        start            = now;
     }
     const double d = step - nupsPrevStep;
     UBLOG(logINFO, "Calculation step = " << step);
@@ -56,6 +55,6 @@ void NUPSCounterCoProcessor::collectData(double step)
     UBLOG(logINFO, "Performance per thread = " << nup * d / time / numOfThreads << " NUPS");
     UBLOG(logINFO, "Time for " << d << " steps = " << time << " s");
     nupsPrevStep = step;
-    measuring = true;
-    start = clock();
+    measuring    = true;
+    start        = clock();
 }

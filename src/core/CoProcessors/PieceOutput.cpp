@@ -31,11 +31,15 @@ void addCells(Piece &piece, const CbArray3D<int> &nodeNumbers, int n1, int n2, i
     for (int x3 = 0; x3 < n3; ++x3)
         for (int x2 = 0; x2 < n2; ++x2)
             for (int x1 = 0; x1 < n1; ++x1) {
-                const int c[8] = { nodeNumbers(x1, x2, x3),         nodeNumbers(x1 + 1, x2, x3),
-                                   nodeNumbers(x1 + 1, x2 + 1, x3), nodeNumbers(x1, x2 + 1, x3),
-                                   nodeNumbers(x1, x2, x3 + 1),     nodeNumbers(x1 + 1, x2, x3 + 1),
-                                   nodeNumbers(x1 + 1, x2 + 1, x3 + 1), nodeNumbers(x1, x2 + 1, x3 + 1) };
-                bool all = true;
+                const int c[8] = { nodeNumbers(x1, x2, x3),
+                                   nodeNumbers(x1 + 1, x2, x3),
+                                   nodeNumbers(x1 + 1, x2 + 1, x3),
+                                   nodeNumbers(x1, x2 + 1, x3),
+                                   nodeNumbers(x1, x2, x3 + 1),
+                                   nodeNumbers(x1 + 1, x2, x3 + 1),
+                                   nodeNumbers(x1 + 1, x2 + 1, x3 + 1),
+                                   nodeNumbers(x1, x2 + 1, x3 + 1) };
+                bool all       = true;
                 for (int k : c) all = all && k >= 0;
                 if (all) piece.cells.emplace_back(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
             }
@@ -46,14 +50,14 @@ void addBlockNodes(Piece &piece, const Grid3D &grid, const SPtr<Block3D> &block,
 {
     SPtr<LBMKernel> kernel = block ? block->getKernel() : nullptr;
     if (!kernel) return;
-    const BCArray3D &bcArray = *kernel->getBCProcessor()->getBCArray();
+    const BCArray3D &bcArray                 = *kernel->getBCProcessor()->getBCArray();
     const DistributionArray3D &distributions = *kernel->getDataSet()->getFdistributions();
-    const UbTupleDouble3 org = grid.getBlockWorldCoordinates(block);
-    const UbTupleDouble3 off = grid.getNodeOffset(block);
-    const double dx = grid.getDeltaX(block);
-    const int nx1 = static_cast<int>(distributions.getNX1());
-    const int nx2 = static_cast<int>(distributions.getNX2());
-    const int nx3 = static_cast<int>(distributions.getNX3());
+    const UbTupleDouble3 org                 = grid.getBlockWorldCoordinates(block);
+    const UbTupleDouble3 off                 = grid.getNodeOffset(block);
+    const double dx                          = grid.getDeltaX(block);
+    const int nx1                            = static_cast<int>(distributions.getNX1());
+    const int nx2                            = static_cast<int>(distributions.getNX2());
+    const int nx3                            = static_cast<int>(distributions.getNX3());
     CbArray3D<int> nodeNumbers(nx1, nx2, nx3, -1);
     int nr = static_cast<int>(piece.nodes.size());
     forEachDefinedNode(bcArray, nx1, nx2, nx3, [&](int x1, int x2, int x3) {
@@ -72,7 +76,7 @@ FileNames stepFiles(const std::string &path, const std::string &kind, int rank, 
     names.pieceDir   = kind + UbSystem::toString(istep);
     names.parallel   = path + "/" + kind + "/" + names.pieceDir;
     names.collection = path + "/" + kind + "/" + kind + "_collection";
-    names.piece = names.parallel + "/" + kind + UbSystem::toString(rank) + "_" + UbSystem::toString(istep);
+    names.piece      = names.parallel + "/" + kind + UbSystem::toString(rank) + "_" + UbSystem::toString(istep);
     return names;
 }
 
@@ -93,18 +97,16 @@ PieceWriter octsWithNodeData(WbWriter *writer)
 }
 
 void collectAndWrite(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
-                     const std::string &className, const std::string &logName, double step,
-                     const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
-                     const std::function<void()> &fill)
+                     const std::string &className, const std::string &logName, double step, const UbScheduler &schedule,
+                     Piece &piece, const std::vector<std::string> &datanames, const std::function<void()> &fill)
 {
-    collectAndWrite(comm, octsWithNodeData(writer), stepFiles(path, kind, comm.getProcessID(), (int)step),
-                    className, logName, step, schedule, piece, datanames, fill);
+    collectAndWrite(comm, octsWithNodeData(writer), stepFiles(path, kind, comm.getProcessID(), (int)step), className,
+                    logName, step, schedule, piece, datanames, fill);
 }
 
 void collectAndWrite(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
-                     const std::string &className, const std::string &logName, double step,
-                     const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
-                     const std::function<void()> &fill)
+                     const std::string &className, const std::string &logName, double step, const UbScheduler &schedule,
+                     Piece &piece, const std::vector<std::string> &datanames, const std::function<void()> &fill)
 {
     // A piece without blocks still carries the arrays, so the parallel file holds for every piece.
     piece.datanames = datanames;
@@ -128,20 +130,19 @@ void collectAndWrite(Communicator &comm, const PieceWriter &writePiece, const Fi
 void write(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
            const std::string &className, double step, const UbScheduler &schedule, Piece &piece)
 {
-    writeStep(comm, octsWithNodeData(writer), stepFiles(path, kind, comm.getProcessID(), (int)step), className,
-              step, schedule, piece);
+    writeStep(comm, octsWithNodeData(writer), stepFiles(path, kind, comm.getProcessID(), (int)step), className, step,
+              schedule, piece);
 }
 
-void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
-               const std::string &className, double step, const UbScheduler &schedule, Piece &piece,
-               bool gatherPieces)
+void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileNames &names, const std::string &className,
+               double step, const UbScheduler &schedule, Piece &piece, bool gatherPieces)
 {
     const int istep = static_cast<int>(step);
     std::exception_ptr error;
     std::string entry;
     try {
         const std::string written = writePiece(names.piece, piece);
-        entry = (names.pieceDir.empty() ? "" : names.pieceDir + "/") + fileNameOf(written);
+        entry                     = (names.pieceDir.empty() ? "" : names.pieceDir + "/") + fileNameOf(written);
     } catch (...) {
         error = std::current_exception();
     }

@@ -74,9 +74,8 @@ PieceWriter nodesWithNodeData(WbWriter *writer);
 /// of all processes (of its own alone when `gatherPieces` is false, for pieces that are equal on
 /// every process) and starts the collection at the schedule's first step or adds to it.
 /// `className` heads the INFO line; a failure on one process throws on all of them.
-void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
-               const std::string &className, double step, const UbScheduler &schedule, Piece &piece,
-               bool gatherPieces = true);
+void writeStep(Communicator &comm, const PieceWriter &writePiece, const FileNames &names, const std::string &className,
+               double step, const UbScheduler &schedule, Piece &piece, bool gatherPieces = true);
 
 /// `kind` is the directory and name prefix ("mq", "bc"); `className` heads the INFO line.
 void write(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
@@ -86,14 +85,12 @@ void write(Communicator &comm, WbWriter *writer, const std::string &path, const 
 /// is written as `write` does and emptied; a failure of one process throws on all of them.
 /// `className` names the failing co-processor.
 void collectAndWrite(Communicator &comm, WbWriter *writer, const std::string &path, const std::string &kind,
-                     const std::string &className, const std::string &logName, double step,
-                     const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
-                     const std::function<void()> &fill);
+                     const std::string &className, const std::string &logName, double step, const UbScheduler &schedule,
+                     Piece &piece, const std::vector<std::string> &datanames, const std::function<void()> &fill);
 /// The same with names and piece writer of one's own.
 void collectAndWrite(Communicator &comm, const PieceWriter &writePiece, const FileNames &names,
-                     const std::string &className, const std::string &logName, double step,
-                     const UbScheduler &schedule, Piece &piece, const std::vector<std::string> &datanames,
-                     const std::function<void()> &fill);
+                     const std::string &className, const std::string &logName, double step, const UbScheduler &schedule,
+                     Piece &piece, const std::vector<std::string> &datanames, const std::function<void()> &fill);
 
 /// The part of a path after its last "/".
 std::string fileNameOf(const std::string &path);

@@ -21,14 +21,14 @@
 #include "numerics/geometry3d/GbCuboid3D.h"
 
 PressureCoefficientCoProcessor::PressureCoefficientCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
-                                                               SPtr<GbCuboid3D> cuboid,
-                                                               const std::string &outputPath, SPtr<Communicator> c)
+                                                               SPtr<GbCuboid3D> cuboid, const std::string &outputPath,
+                                                               SPtr<Communicator> c)
     : CoProcessor(g, s), plane(cuboid), path(outputPath), comm(c)
 {
     const double end = scheduler->getMaxEnd(), begin = scheduler->getMinBegin();
     const bool none = end == std::numeric_limits<double>::max() && begin == std::numeric_limits<double>::max();
-    tEnd = none ? std::numeric_limits<double>::max() : end;
-    tStart = none ? tEnd : begin;
+    tEnd            = none ? std::numeric_limits<double>::max() : end;
+    tStart          = none ? tEnd : begin;
 }
 
 PressureCoefficientCoProcessor::~PressureCoefficientCoProcessor() = default;
@@ -58,17 +58,17 @@ void PressureCoefficientCoProcessor::calculateRho()
     std::vector<double> values;
     for (const SPtr<D3Q27Interactor> &interactor : interactors)
         for (const auto &entry : interactor->getBcNodeIndicesMap()) {
-            SPtr<Block3D> block = grid->getBlock(entry.first);
+            SPtr<Block3D> block    = grid->getBlock(entry.first);
             SPtr<LBMKernel> kernel = block ? block->getKernel() : nullptr;
             if (!kernel) continue;
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
-            const BCArray3D &bcArray = *kernel->getBCProcessor()->getBCArray();
-            const UbTupleDouble3 org = grid->getBlockWorldCoordinates(block);
-            const UbTupleDouble3 off = grid->getNodeOffset(block);
-            const double dx = grid->getDeltaX(block);
-            calcMacros = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
-                                                   : &D3Q27System::calcIncompMacroscopicValues;
-            const int g = kernel->getGhostLayerWidth();
+            const BCArray3D &bcArray                = *kernel->getBCProcessor()->getBCArray();
+            const UbTupleDouble3 org                = grid->getBlockWorldCoordinates(block);
+            const UbTupleDouble3 off                = grid->getNodeOffset(block);
+            const double dx                         = grid->getDeltaX(block);
+            calcMacros     = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
+                                                       : &D3Q27System::calcIncompMacroscopicValues;
+            const int g    = kernel->getGhostLayerWidth();
             const int max1 = (int)bcArray.getNX1() - 1 - g, max2 = (int)bcArray.getNX2() - 1 - g,
                       max3 = (int)bcArray.getNX3() - 1 - g;
             for (const std::vector<int> &n : entry.second) {
@@ -92,7 +92,7 @@ void PressureCoefficientCoProcessor::calculateRho()
     if (comm->getProcessID() != comm->getRoot()) return;
     if (outValues.empty()) outValues.assign(all.size(), 0.0);
     for (std::size_t i = 0; i + 3 < all.size() && i + 3 < outValues.size(); i += 4) {
-        outValues[i] = all[i];
+        outValues[i]     = all[i];
         outValues[i + 1] = all[i + 1];
         outValues[i + 2] = all[i + 2];
         outValues[i + 3] += all[i + 3];
@@ -119,8 +119,7 @@ void PressureCoefficientCoProcessor::writeValues(int step)
     }
     out.close();
 
-    WbWriterVtkXmlASCII::getInstance()->writeNodesWithNodeData(path + UbSystem::toString(step), nodes, datanames,
-                                                               data);
+    WbWriterVtkXmlASCII::getInstance()->writeNodesWithNodeData(path + UbSystem::toString(step), nodes, datanames, data);
 
     const std::string bin = path + UbSystem::toString(step) + ".bin";
     std::ofstream raw;
@@ -147,7 +146,7 @@ void PressureCoefficientCoProcessor::readValues(int step)
     in.close();
 
     UbScheduler schedule = *scheduler;
-    samples = 0.0;
+    samples              = 0.0;
     for (int t = 1; t <= step; ++t)
         if (schedule.isDue(t)) samples += 1.0;
     UBLOG(logINFO, "PressureCoefficientCoProcessor::readValues() step: " << step);

@@ -68,8 +68,7 @@ void QCriterionCoProcessor::collectData(double step)
     static const std::vector<std::string> datanames{ "q", "scaleFactor" };
     PieceOutput::collectAndWrite(*comm, PieceOutput::octsWithNodeData(writer), names, "QCriterionCoProcessor",
                                  "QCriterionCoProcessor", step, *scheduler, piece, datanames, [&] {
-                                     for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel;
-                                          ++level)
+                                     for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
                                          for (const SPtr<Block3D> &block :
                                               blocks.perLevel[static_cast<std::size_t>(level)])
                                              if (block && !block->liesUnderFinerBlocks())
@@ -81,11 +80,11 @@ void QCriterionCoProcessor::addData(SPtr<Block3D> block)
 {
     SPtr<LBMKernel> kernel = block->getKernel();
     if (!kernel) throw UbException(UB_EXARGS, "block has no kernel: " + block->toString());
-    SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
+    SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
     SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
-    const int nx1 = static_cast<int>(distributions->getNX1());
-    const int nx2 = static_cast<int>(distributions->getNX2());
-    const int nx3 = static_cast<int>(distributions->getNX3());
+    const int nx1                           = static_cast<int>(distributions->getNX1());
+    const int nx2                           = static_cast<int>(distributions->getNX2());
+    const int nx3                           = static_cast<int>(distributions->getNX3());
 
     // Gradients in lattice units of the block's level; Q goes with 1/dx^2.
     const double scaleFactor = static_cast<double>(1 << (block->getLevel() - blocks.minLevel));
@@ -114,9 +113,8 @@ void QCriterionCoProcessor::addData(SPtr<Block3D> block)
                                  (g[0][1] * g[1][0] + g[0][2] * g[2][0] + g[1][2] * g[2][1]);
 
                 nodeNumbers(ix1, ix2, ix3) = nr++;
-                const Vector3D x = grid->getNodeCoordinates(block, ix1, ix2, ix3);
-                piece.nodes.emplace_back(static_cast<float>(x[0]), static_cast<float>(x[1]),
-                                         static_cast<float>(x[2]));
+                const Vector3D x           = grid->getNodeCoordinates(block, ix1, ix2, ix3);
+                piece.nodes.emplace_back(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]));
                 piece.data[0].push_back(q * qScale);
                 piece.data[1].push_back(scaleFactor);
             }
@@ -130,11 +128,10 @@ void QCriterionCoProcessor::getNeighborVelocities(int offx, int offy, int offz, 
     const int nx[3] = { static_cast<int>(distributions->getNX1()), static_cast<int>(distributions->getNX2()),
                         static_cast<int>(distributions->getNX3()) };
     if (nx[0] <= 2) throw UbException(UB_EXARGS, "QCriterionCoProcessor: NX1 too small for FD stencils!");
-    if (offx + offy + offz == 0)
-        throw UbException(UB_EXARGS, "getNeighborVelocities called for diagonal directions!");
-    const int axis   = offx ? 0 : (offy ? 1 : 2);
-    const int ix[3]  = { ix1, ix2, ix3 };
-    int plus[3]      = { ix1, ix2, ix3 };
+    if (offx + offy + offz == 0) throw UbException(UB_EXARGS, "getNeighborVelocities called for diagonal directions!");
+    const int axis  = offx ? 0 : (offy ? 1 : 2);
+    const int ix[3] = { ix1, ix2, ix3 };
+    int plus[3]     = { ix1, ix2, ix3 };
     plus[axis] += 1;
     velocityAt(block, plus, vPlus);
 

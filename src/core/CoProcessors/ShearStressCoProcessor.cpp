@@ -32,19 +32,21 @@ using D3Q27System::DX3;
 /// Directions without a wall distance hold -999; interactors set cut ones to (0, 1].
 bool hasWallDistance(float q) { return q > 0.0f; }
 
-const int faceDirs[6] = { D3Q27System::E, D3Q27System::W, D3Q27System::N,
-                          D3Q27System::S, D3Q27System::T, D3Q27System::B };
+const int faceDirs[6] = {
+    D3Q27System::E, D3Q27System::W, D3Q27System::N, D3Q27System::S, D3Q27System::T, D3Q27System::B
+};
 
-const char *const dirLabels[26] = { "E",  "W",  "N",  "S",  "T",   "B",   "NE",  "SW",  "SE",
-                                    "NW", "TE", "BW", "BE", "TW",  "TN",  "BS",  "BN",  "TS",
-                                    "TNE", "TNW", "TSE", "TSW", "BNE", "BNW", "BSE", "BSW" };
+const char *const dirLabels[26] = {
+    "E",  "W",  "N",  "S",  "T",  "B",   "NE",  "SW",  "SE",  "NW",  "TE",  "BW",  "BE",
+    "TW", "TN", "BS", "BN", "TS", "TNE", "TNW", "TSE", "TSW", "BNE", "BNW", "BSE", "BSW"
+};
 
 // cells around a node, by their lower corner relative to it, in the order they are tried
-const int cellOffsets[27][3] = { { 0, 0, 0 },   { 0, -1, 0 },  { 0, 0, -1 },  { -1, 0, 0 },  { 0, -1, -1 },
-                                 { -1, 0, -1 }, { -1, -1, 0 }, { -1, -1, -1 }, { 1, 0, 0 },  { 0, 1, 0 },
-                                 { 0, 0, 1 },   { 1, 1, 0 },   { 1, 0, 1 },   { 0, 1, 1 },   { 1, 1, 1 },
-                                 { 1, -1, 0 },  { -1, 1, 0 },  { 1, 0, -1 },  { -1, 0, 1 },  { 0, 1, -1 },
-                                 { 0, -1, 1 },  { -1, 1, 1 },  { 1, -1, 1 },  { -1, -1, 1 }, { 1, 1, -1 },
+const int cellOffsets[27][3] = { { 0, 0, 0 },   { 0, -1, 0 },  { 0, 0, -1 },   { -1, 0, 0 },  { 0, -1, -1 },
+                                 { -1, 0, -1 }, { -1, -1, 0 }, { -1, -1, -1 }, { 1, 0, 0 },   { 0, 1, 0 },
+                                 { 0, 0, 1 },   { 1, 1, 0 },   { 1, 0, 1 },    { 0, 1, 1 },   { 1, 1, 1 },
+                                 { 1, -1, 0 },  { -1, 1, 0 },  { 1, 0, -1 },   { -1, 0, 1 },  { 0, 1, -1 },
+                                 { 0, -1, 1 },  { -1, 1, 1 },  { 1, -1, 1 },   { -1, -1, 1 }, { 1, 1, -1 },
                                  { -1, 1, -1 }, { 1, -1, -1 } };
 
 bool cellInArray(const BCArray3D &bc, int x1, int x2, int x3)
@@ -64,10 +66,10 @@ void finishPlane(const double p[3][3], double &A, double &B, double &C, double &
 {
     const double u[3] = { p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2] };
     const double v[3] = { p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2] };
-    A = u[1] * v[2] - u[2] * v[1];
-    B = u[2] * v[0] - u[0] * v[2];
-    C = u[0] * v[1] - u[1] * v[0];
-    D = -(A * p[0][0] + B * p[0][1] + C * p[0][2]);
+    A                 = u[1] * v[2] - u[2] * v[1];
+    B                 = u[2] * v[0] - u[0] * v[2];
+    C                 = u[0] * v[1] - u[1] * v[0];
+    D                 = -(A * p[0][0] + B * p[0][1] + C * p[0][2]);
 }
 
 /// The velocity and the six velocity gradients of a node, in the order of the array's values.
@@ -111,9 +113,9 @@ double frictionVelocity(const ShearStressValuesArray3D &s, int x1, int x2, int x
 {
     const double n[3] = { s(9, x1, x2, x3), s(10, x1, x2, x3), s(11, x1, x2, x3) };
     const double u[3] = { s(0, x1, x2, x3), s(1, x1, x2, x3), s(2, x1, x2, x3) };
-    const double un = (n[0] * u[0] + n[1] * u[1] + n[2] * u[2]) / (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    double t[3] = { u[0] - n[0] * un, u[1] - n[1] * un, u[2] - n[2] * un };
-    const double len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]) + 1e-100;
+    const double un   = (n[0] * u[0] + n[1] * u[1] + n[2] * u[2]) / (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    double t[3]       = { u[0] - n[0] * un, u[1] - n[1] * un, u[2] - n[2] * un };
+    const double len  = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]) + 1e-100;
     for (double &c : t) c /= len;
     const double S[3][3] = { { s(3, x1, x2, x3), s(6, x1, x2, x3), s(8, x1, x2, x3) },
                              { s(6, x1, x2, x3), s(4, x1, x2, x3), s(7, x1, x2, x3) },
@@ -137,10 +139,10 @@ struct BlockArrays {
     {
         kernel = block ? block->getKernel() : nullptr;
         if (!kernel) return;
-        bcArray = kernel->getBCProcessor()->getBCArray();
+        bcArray       = kernel->getBCProcessor()->getBCArray();
         distributions = kernel->getDataSet()->getFdistributions();
-        values = kernel->getDataSet()->getShearStressValues();
-        ghost = kernel->getGhostLayerWidth();
+        values        = kernel->getDataSet()->getShearStressValues();
+        ghost         = kernel->getGhostLayerWidth();
     }
     bool valid() const { return kernel && bcArray && distributions && values; }
     /// inside the ghost layers and a boundary or fluid node
@@ -149,8 +151,7 @@ struct BlockArrays {
         if (x1 < ghost || x2 < ghost || x3 < ghost || x1 > (int)bcArray->getNX1() - 1 - ghost ||
             x2 > (int)bcArray->getNX2() - 1 - ghost || x3 > (int)bcArray->getNX3() - 1 - ghost)
             return false;
-        if (x1 >= (int)values->getNX2() || x2 >= (int)values->getNX3() || x3 + 1 >= (int)values->getNX4())
-            return false;
+        if (x1 >= (int)values->getNX2() || x2 >= (int)values->getNX3() || x3 + 1 >= (int)values->getNX4()) return false;
         const int code = bcArray->getCode(x1, x2, x3);
         return code >= 0 || code == BCArray3D::FLUID;
     }
@@ -180,12 +181,11 @@ template <class F>
 void forEachEvaluatedNode(const Grid3D &grid, const std::vector<SPtr<D3Q27Interactor>> &interactors, F &&f)
 {
     std::set<std::vector<int>> seen;
-    forEachWallNode(grid, interactors,
-                    [&](const SPtr<Block3D> &block, const BlockArrays &a, int x1, int x2, int x3) {
-                        if (!a.evaluated(x1, x2, x3)) return;
-                        if (!seen.insert({ block->getGlobalID(), x1, x2, x3 }).second) return;
-                        f(block, a, x1, x2, x3);
-                    });
+    forEachWallNode(grid, interactors, [&](const SPtr<Block3D> &block, const BlockArrays &a, int x1, int x2, int x3) {
+        if (!a.evaluated(x1, x2, x3)) return;
+        if (!seen.insert({ block->getGlobalID(), x1, x2, x3 }).second) return;
+        f(block, a, x1, x2, x3);
+    });
 }
 } // namespace
 
@@ -193,8 +193,8 @@ ShearStressCoProcessor::ShearStressCoProcessor(SPtr<Grid3D> g, const std::string
                                                SPtr<UbScheduler> s, SPtr<UbScheduler> rs)
     : CoProcessor(g, s), path(outputPath), writer(w), resetScheduler(rs)
 {
-    normals = { 0.0, 0.0, 1.0 };
-    root = grid->getRank();
+    normals      = { 0.0, 0.0, 1.0 };
+    root         = grid->getRank();
     minInitLevel = grid->getCoarsestInitializedLevel();
     maxInitLevel = grid->getFinestInitializedLevel();
     blockVector.resize(static_cast<std::size_t>(maxInitLevel + 1));
@@ -255,9 +255,9 @@ void ShearStressCoProcessor::calculateShearStress(double /*step*/)
     for (const WallNodes &w : wallNodes) {
         const BlockArrays a(w.block);
         if (!a.valid()) continue;
-        const double omega = a.kernel->getCollisionFactor();
+        const double omega          = a.kernel->getCollisionFactor();
         ShearStressValuesArray3D &s = *a.values;
-        const double n = samples(s);
+        const double n              = samples(s);
         for (const std::array<int, 3> &node : w.nodes) {
             double x[9];
             nodeSample(*a.distributions, node[0], node[1], node[2], omega, x);
@@ -272,18 +272,17 @@ void ShearStressCoProcessor::collectWallNodes()
 {
     wallNodes.clear();
     std::map<int, std::size_t> index;
-    forEachEvaluatedNode(*grid, interactors, [&](const SPtr<Block3D> &block, const BlockArrays &, int x1, int x2,
-                                                 int x3) {
-        if (block->liesUnderFinerBlocks()) return; // the finer blocks carry that wall
-        auto it = index.find(block->getGlobalID());
-        if (it == index.end()) {
-            it = index.emplace(block->getGlobalID(), wallNodes.size()).first;
-            wallNodes.push_back(WallNodes{ block, {} });
-        }
-        wallNodes[it->second].nodes.push_back({ x1, x2, x3 });
-    });
+    forEachEvaluatedNode(*grid, interactors,
+                         [&](const SPtr<Block3D> &block, const BlockArrays &, int x1, int x2, int x3) {
+                             if (block->liesUnderFinerBlocks()) return; // the finer blocks carry that wall
+                             auto it = index.find(block->getGlobalID());
+                             if (it == index.end()) {
+                                 it = index.emplace(block->getGlobalID(), wallNodes.size()).first;
+                                 wallNodes.push_back(WallNodes{ block, {} });
+                             }
+                             wallNodes[it->second].nodes.push_back({ x1, x2, x3 });
+                         });
 }
-
 
 void ShearStressCoProcessor::collectData(double step)
 {
@@ -302,11 +301,12 @@ void ShearStressCoProcessor::addData()
         if (!a.valid()) continue;
         const UbTupleDouble3 org = grid->getBlockWorldCoordinates(w.block);
         const UbTupleDouble3 off = grid->getNodeOffset(w.block);
-        const double dx = grid->getDeltaX(w.block);
-        const double nu = (1.0 / a.kernel->getCollisionFactor() - 0.5) / 3.0;
+        const double dx          = grid->getDeltaX(w.block);
+        const double nu          = (1.0 / a.kernel->getCollisionFactor() - 0.5) / 3.0;
         for (const std::array<int, 3> &node : w.nodes) {
             const int x1 = node[0], x2 = node[1], x3 = node[2];
-            piece.nodes.emplace_back(float(x1 * dx + val<1>(org) - val<1>(off)), float(x2 * dx + val<2>(org) - val<2>(off)),
+            piece.nodes.emplace_back(float(x1 * dx + val<1>(org) - val<1>(off)),
+                                     float(x2 * dx + val<2>(org) - val<2>(off)),
                                      float(x3 * dx + val<3>(org) - val<3>(off)));
             const double uTau = frictionVelocity(*a.values, x1, x2, x3, nu);
             // distance in lattice units of the node's level, as nu and u_tau are
@@ -350,8 +350,7 @@ bool ShearStressCoProcessor::checkUndefindedNodes(SPtr<BCArray3D> bcArray, int i
 
 void ShearStressCoProcessor::initDistance()
 {
-    forEachWallNode(*grid, interactors, [&](const SPtr<Block3D> &block, const BlockArrays &a, int x1, int x2,
-                                            int x3) {
+    forEachWallNode(*grid, interactors, [&](const SPtr<Block3D> &block, const BlockArrays &a, int x1, int x2, int x3) {
         SPtr<BoundaryConditions> bc = a.bcArray->getBC(x1, x2, x3);
         if (bc) {
             if (bc->hasVelocityBoundary() || bc->hasDensityBoundary()) return;
@@ -364,26 +363,25 @@ void ShearStressCoProcessor::initDistance()
         double A = 0.0, B = 0.0, C = 0.0, D = 0.0, ii = 0.0;
         findPlane(x1, x2, x3, grid, block, A, B, C, D, ii);
         const Vector3D p = grid->getNodeCoordinates(block, x1, x2, x3);
-        if (ii != 3.0)
-            throw UbException(UB_EXARGS, "not enough points to create plane" + UbSystem::toString(ii));
-        const double d = A * p[0] + B * p[1] + C * p[2] + D;
-        const double nn = std::sqrt(A * A + B * B + C * C);
+        if (ii != 3.0) throw UbException(UB_EXARGS, "not enough points to create plane" + UbSystem::toString(ii));
+        const double d              = A * p[0] + B * p[1] + C * p[2] + D;
+        const double nn             = std::sqrt(A * A + B * B + C * C);
         ShearStressValuesArray3D &s = *a.values;
-        s(9, x1, x2, x3) = A;
-        s(10, x1, x2, x3) = B;
-        s(11, x1, x2, x3) = C;
-        s(distance, x1, x2, x3) = (d == 0.0 || nn == 0.0) ? 0.0 : std::fabs(d) / nn;
-        s(fitPoints, x1, x2, x3) = ii;
+        s(9, x1, x2, x3)            = A;
+        s(10, x1, x2, x3)           = B;
+        s(11, x1, x2, x3)           = C;
+        s(distance, x1, x2, x3)     = (d == 0.0 || nn == 0.0) ? 0.0 : std::fabs(d) / nn;
+        s(fitPoints, x1, x2, x3)    = ii;
     });
 }
 
 void ShearStressCoProcessor::findPlane(int ix1, int ix2, int ix3, SPtr<Grid3D> g, SPtr<Block3D> block, double &A,
                                        double &B, double &C, double &D, double &ii)
 {
-    const double dx = g->getDeltaX(block);
+    const double dx         = g->getDeltaX(block);
     SPtr<BCArray3D> bcArray = block->getKernel()->getBCProcessor()->getBCArray();
-    int cell[3] = { 0, 0, 0 };
-    bool found = false;
+    int cell[3]             = { 0, 0, 0 };
+    bool found              = false;
     for (const auto &o : cellOffsets) {
         const int c1 = ix1 + o[0], c2 = ix2 + o[1], c3 = ix3 + o[2];
         if (!cellInArray(*bcArray, c1, c2, c3)) continue;
@@ -417,12 +415,12 @@ void ShearStressCoProcessor::findPlane(int ix1, int ix2, int ix3, SPtr<Grid3D> g
                     const float q = bc->getQ(d);
                     if (!hasWallDistance(q)) continue;
                     const int c[3] = { DX1[d], DX2[d], DX3[d] };
-                    bool inCell = true;
+                    bool inCell    = true;
                     double p[3];
                     for (int axis = 0; axis < 3; ++axis) {
                         const double t = n[axis] + c[axis] * (double)q;
-                        inCell = inCell && t >= cell[axis] && t <= cell[axis] + 1;
-                        p[axis] = pos[axis] + c[axis] * (double)q * dx;
+                        inCell         = inCell && t >= cell[axis] && t <= cell[axis] + 1;
+                        p[axis]        = pos[axis] + c[axis] * (double)q * dx;
                     }
                     if (!inCell) continue;
                     bool repeated = false;

@@ -42,9 +42,9 @@ public:
     /// Walls must be added before the first call of process.
     void addInteractor(SPtr<D3Q27Interactor> interactor);
 
-    static constexpr int values = 14;
+    static constexpr int values    = 14;
     static constexpr int fitPoints = 13;
-    static constexpr int distance = 12;
+    static constexpr int distance  = 12;
 
 protected:
     void initDistance();
@@ -55,8 +55,8 @@ protected:
     void resetData(double step);
     /// Plane A x + B y + C z + D = 0 through up to three wall points of the first cell around the
     /// node that holds a solid node; ii counts the points (0 on entry).
-    void findPlane(int ix1, int ix2, int ix3, SPtr<Grid3D> grid, SPtr<Block3D> block, double &A, double &B,
-                   double &C, double &D, double &ii);
+    void findPlane(int ix1, int ix2, int ix3, SPtr<Grid3D> grid, SPtr<Block3D> block, double &A, double &B, double &C,
+                   double &D, double &ii);
     /// true when a node of the cell with lower corner (ix1, ix2, ix3) is undefined or lies outside
     /// the array
     bool checkUndefindedNodes(SPtr<BCArray3D> bcArray, int ix1, int ix2, int ix3);

@@ -35,22 +35,36 @@ const int optionBits[4] = { TimeAveragedValuesCoProcessor::Density, TimeAveraged
 SPtr<AverageValuesArray3D> arrayOf(const DataSet3D &ds, int option)
 {
     switch (option) {
-        case TimeAveragedValuesCoProcessor::Density: return ds.getAverageDensity();
-        case TimeAveragedValuesCoProcessor::Velocity: return ds.getAverageVelocity();
-        case TimeAveragedValuesCoProcessor::Fluctuations: return ds.getAverageFluktuations();
-        case TimeAveragedValuesCoProcessor::Triplecorrelations: return ds.getAverageTripleCorrelations();
-        default: return SPtr<AverageValuesArray3D>();
+        case TimeAveragedValuesCoProcessor::Density:
+            return ds.getAverageDensity();
+        case TimeAveragedValuesCoProcessor::Velocity:
+            return ds.getAverageVelocity();
+        case TimeAveragedValuesCoProcessor::Fluctuations:
+            return ds.getAverageFluktuations();
+        case TimeAveragedValuesCoProcessor::Triplecorrelations:
+            return ds.getAverageTripleCorrelations();
+        default:
+            return SPtr<AverageValuesArray3D>();
     }
 }
 
 void setArray(DataSet3D &ds, int option, SPtr<AverageValuesArray3D> a)
 {
     switch (option) {
-        case TimeAveragedValuesCoProcessor::Density: ds.setAverageDensity(a); break;
-        case TimeAveragedValuesCoProcessor::Velocity: ds.setAverageVelocity(a); break;
-        case TimeAveragedValuesCoProcessor::Fluctuations: ds.setAverageFluktuations(a); break;
-        case TimeAveragedValuesCoProcessor::Triplecorrelations: ds.setAverageTripleCorrelations(a); break;
-        default: break;
+        case TimeAveragedValuesCoProcessor::Density:
+            ds.setAverageDensity(a);
+            break;
+        case TimeAveragedValuesCoProcessor::Velocity:
+            ds.setAverageVelocity(a);
+            break;
+        case TimeAveragedValuesCoProcessor::Fluctuations:
+            ds.setAverageFluktuations(a);
+            break;
+        case TimeAveragedValuesCoProcessor::Triplecorrelations:
+            ds.setAverageTripleCorrelations(a);
+            break;
+        default:
+            break;
     }
 }
 
@@ -69,10 +83,10 @@ struct BlockData {
     {
         SPtr<LBMKernel> kernel = block.getKernel();
         if (!kernel) return;
-        bcArray = kernel->getBCProcessor()->getBCArray();
+        bcArray       = kernel->getBCProcessor()->getBCArray();
         distributions = kernel->getDataSet()->getFdistributions();
-        calcMacros = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
-                                               : &D3Q27System::calcIncompMacroscopicValues;
+        calcMacros    = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
+                                                  : &D3Q27System::calcIncompMacroscopicValues;
         for (int b = 0; b < 4; ++b)
             if (options & optionBits[b]) arrays[b] = arrayOf(*kernel->getDataSet(), optionBits[b]).get();
         nx1 = static_cast<int>(distributions->getNX1());
@@ -143,7 +157,7 @@ int nodeValues(const BlockData &d, int options, int x1, int x2, int x3, double *
     for (int option : optionBits) {
         if (!(options & option)) continue;
         const AverageValuesArray3D &a = *d.array(option);
-        const int k = TimeAveragedValuesCoProcessor::valuesPerNode(option);
+        const int k                   = TimeAveragedValuesCoProcessor::valuesPerNode(option);
         for (int v = 0; v < k; ++v) out[n++] = a(v, x1, x2, x3);
     }
     return n;
@@ -178,11 +192,16 @@ TimeAveragedValuesCoProcessor::~TimeAveragedValuesCoProcessor() = default;
 int TimeAveragedValuesCoProcessor::valuesPerNode(int option)
 {
     switch (option) {
-        case Density: return 2;
-        case Velocity: return 3;
-        case Fluctuations: return 6;
-        case Triplecorrelations: return 10;
-        default: return 0;
+        case Density:
+            return 2;
+        case Velocity:
+            return 3;
+        case Fluctuations:
+            return 6;
+        case Triplecorrelations:
+            return 10;
+        default:
+            return 0;
     }
 }
 
@@ -201,7 +220,7 @@ std::vector<std::string> TimeAveragedValuesCoProcessor::dataNames(int opts)
 void TimeAveragedValuesCoProcessor::setWithGhostLayer(bool val)
 {
     withGhostLayer = val;
-    iMin = val ? 0 : 1;
+    iMin           = val ? 0 : 1;
 }
 
 SPtr<AverageValuesArray3D> TimeAveragedValuesCoProcessor::newArray(int option) const
@@ -237,12 +256,12 @@ void TimeAveragedValuesCoProcessor::init()
     if ((options & Triplecorrelations) && !((options & Velocity) && (options & Fluctuations)))
         throw UbException(UB_EXARGS, "the triple correlations need the velocity and fluctuation options");
 
-    root = comm->isRoot();
+    root     = comm->isRoot();
     gridRank = grid->getRank();
     setWithGhostLayer(false);
     firstBegin = scheduler->getMinBegin();
-    lastEnd = scheduler->getMaxEnd();
-    blocks = CoProcessorBlocks(*grid, gridRank);
+    lastEnd    = scheduler->getMaxEnd();
+    blocks     = CoProcessorBlocks(*grid, gridRank);
 
     // Arrays that a checkpoint restored carry the sums and the state of the window; blocks
     // without them start afresh.
@@ -367,14 +386,14 @@ void TimeAveragedValuesCoProcessor::calculateAverageValues()
         const double tDen = divisor(den), tVel = divisor(vel), tFlu = divisor(flu), tTri = divisor(tri);
         forEachNode(d, iMin, [&](int x1, int x2, int x3) {
             if (den) {
-                const double mean = (*den)(0, x1, x2, x3) / tDen;
+                const double mean     = (*den)(0, x1, x2, x3) / tDen;
                 (*den)(0, x1, x2, x3) = mean;
                 (*den)(1, x1, x2, x3) = (*den)(1, x1, x2, x3) / tDen - mean * mean;
             }
             if (!vel) return;
-            const double u = (*vel)(0, x1, x2, x3) / tVel;
-            const double v = (*vel)(1, x1, x2, x3) / tVel;
-            const double w = (*vel)(2, x1, x2, x3) / tVel;
+            const double u        = (*vel)(0, x1, x2, x3) / tVel;
+            const double v        = (*vel)(1, x1, x2, x3) / tVel;
+            const double w        = (*vel)(2, x1, x2, x3) / tVel;
             (*vel)(0, x1, x2, x3) = u;
             (*vel)(1, x1, x2, x3) = v;
             (*vel)(2, x1, x2, x3) = w;
@@ -450,7 +469,7 @@ void TimeAveragedValuesCoProcessor::addData(const SPtr<Block3D> &block)
     double values[21];
     forEachNode(d, iMin, [&](int x1, int x2, int x3) {
         nodeNumbers(x1, x2, x3) = nr++;
-        const Vector3D x = grid->getNodeCoordinates(block, x1, x2, x3);
+        const Vector3D x        = grid->getNodeCoordinates(block, x1, x2, x3);
         piece.nodes.emplace_back(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]));
         LBMReal rho, vx, vy, vz;
         d.distributions->getDistribution(f, static_cast<std::size_t>(x1), static_cast<std::size_t>(x2),
@@ -467,7 +486,7 @@ void TimeAveragedValuesCoProcessor::addData(const SPtr<Block3D> &block)
 
 void TimeAveragedValuesCoProcessor::planarAverage(double step)
 {
-    const int istep = static_cast<int>(step);
+    const int istep         = static_cast<int>(step);
     const std::string fname = path + "/tav/tav" + UbSystem::toString(istep) + ".csv";
 
     if (levelCoords.size() != 2 * levels.size())
@@ -533,7 +552,7 @@ std::vector<double> TimeAveragedValuesCoProcessor::slabRecords(const std::vector
                 const double s = std::floor((x[2] - e.z0) / e.dx + 1e-9);
                 if (s < 0.0 || s >= e.count) return;
                 const std::size_t slab = static_cast<std::size_t>(s);
-                const int n = nodeValues(d, options, x1, x2, x3, values);
+                const int n            = nodeValues(d, options, x1, x2, x3, values);
                 for (int k = 0; k < n; ++k) {
                     if (!std::isfinite(values[k])) throwNotFinite(*block, x1, x2, x3);
                     sums[slab * nvalues + k] += values[k];
@@ -568,7 +587,7 @@ void TimeAveragedValuesCoProcessor::writeTable(const std::string &fname, const s
     std::vector<double> sums(static_cast<std::size_t>(slabs) * nvalues, 0.0);
     std::vector<double> counts(static_cast<std::size_t>(slabs), 0.0);
     for (std::size_t r : order) {
-        const double *p = &records[r * size];
+        const double *p        = &records[r * size];
         const std::size_t slab = static_cast<std::size_t>(p[0]);
         counts[slab] += p[5];
         for (int k = 0; k < nvalues; ++k) sums[slab * nvalues + k] += p[recordHeader + k];

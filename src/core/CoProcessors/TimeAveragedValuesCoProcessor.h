@@ -57,7 +57,7 @@ public:
     /// Values per node of the array of an option bit.
     static int valuesPerNode(int option);
 
-    static constexpr int countSlot = 0;
+    static constexpr int countSlot    = 0;
     static constexpr int finishedSlot = 1;
 
 private:

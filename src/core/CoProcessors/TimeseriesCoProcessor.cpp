@@ -36,6 +36,6 @@ void TimeseriesCoProcessor::collectData(double step)
     const double volume = helper->getVolumeSum();
     std::ofstream out;
     TextFile::open(out, fname);
-    out << static_cast<int>(step) << ";" << helper->getRhoSum() / volume << ";" << helper->getVx1Sum() / volume
-        << ";" << helper->getVx2Sum() / volume << ";" << helper->getVx3Sum() / volume << ";" << volume << "\n";
+    out << static_cast<int>(step) << ";" << helper->getRhoSum() / volume << ";" << helper->getVx1Sum() / volume << ";"
+        << helper->getVx2Sum() / volume << ";" << helper->getVx3Sum() / volume << ";" << volume << "\n";
 }

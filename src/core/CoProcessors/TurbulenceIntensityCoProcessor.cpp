@@ -27,14 +27,14 @@ TurbulenceIntensityCoProcessor::~TurbulenceIntensityCoProcessor() = default;
 
 void TurbulenceIntensityCoProcessor::init()
 {
-    gridRank = grid->getRank();
-    blocks = CoProcessorBlocks(*grid, gridRank);
+    gridRank             = grid->getRank();
+    blocks               = CoProcessorBlocks(*grid, gridRank);
     const UbTupleInt3 nx = grid->getBlockNX();
     for (const auto &list : blocks.perLevel)
         for (const SPtr<Block3D> &block : list)
             if (SPtr<LBMKernel> kernel = block->getKernel())
-                kernel->getDataSet()->setAverageValues(std::make_shared<AverageValuesArray3D>(
-                    val<1>(nx) + 1, val<2>(nx) + 1, val<3>(nx) + 1, 4, 0.0));
+                kernel->getDataSet()->setAverageValues(
+                    std::make_shared<AverageValuesArray3D>(val<1>(nx) + 1, val<2>(nx) + 1, val<3>(nx) + 1, 4, 0.0));
 }
 
 void TurbulenceIntensityCoProcessor::process(double step)
@@ -53,8 +53,8 @@ void TurbulenceIntensityCoProcessor::calculateAverageValues(double /*t*/)
             SPtr<LBMKernel> kernel = block->getKernel();
             if (!kernel || !kernel->getDataSet()->getAverageValues()) continue;
             AverageValuesArray3D &a = *kernel->getDataSet()->getAverageValues();
-            const BCArray3D &bc = *kernel->getBCProcessor()->getBCArray();
-            DistributionArray3D &d = *kernel->getDataSet()->getFdistributions();
+            const BCArray3D &bc     = *kernel->getBCProcessor()->getBCArray();
+            DistributionArray3D &d  = *kernel->getDataSet()->getFdistributions();
             const int nx1 = (int)d.getNX1(), nx2 = (int)d.getNX2(), nx3 = (int)d.getNX3();
             forEachDefinedNode(bc, nx1, nx2, nx3, [&](int x1, int x2, int x3) {
                 d.getDistribution(f, x1, x2, x3);
@@ -79,14 +79,13 @@ void TurbulenceIntensityCoProcessor::collectData(double step)
 {
     const int istep = static_cast<int>(step);
     PieceOutput::FileNames names;
-    names.piece = path + UbSystem::toString(gridRank) + "_" + UbSystem::toString(istep);
+    names.piece    = path + UbSystem::toString(gridRank) + "_" + UbSystem::toString(istep);
     names.parallel = path + "_" + UbSystem::toString(istep);
     // pieces, parallel file and collection lie side by side: the collection names the file alone
     names.collection = path + "_collection";
     static const std::vector<std::string> datanames{ "TI" };
-    PieceOutput::collectAndWrite(*comm, PieceOutput::octsWithNodeData(writer), names,
-                                 "TurbulenceIntensityCoProcessor", "TurbulenceIntensityCoProcessor", step, *scheduler,
-                                 piece, datanames, [&] {
+    PieceOutput::collectAndWrite(*comm, PieceOutput::octsWithNodeData(writer), names, "TurbulenceIntensityCoProcessor",
+                                 "TurbulenceIntensityCoProcessor", step, *scheduler, piece, datanames, [&] {
                                      for (const auto &list : blocks.perLevel)
                                          for (const SPtr<Block3D> &block : list)
                                              if (!block->liesUnderFinerBlocks())

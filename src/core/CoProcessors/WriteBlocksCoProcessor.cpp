@@ -13,8 +13,7 @@
 WriteBlocksCoProcessor::WriteBlocksCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &outputPath,
                                                WbWriter *const w, SPtr<Communicator> communicator)
     : CoProcessor(g, s), path(outputPath), writer(w), comm(communicator)
-{
-}
+{}
 
 WriteBlocksCoProcessor::~WriteBlocksCoProcessor() = default;
 
@@ -57,7 +56,7 @@ void WriteBlocksCoProcessor::writeOnRoot(double step)
             const double o1 = val<1>(org), o2 = val<2>(org), o3 = val<3>(org);
             const double l1 = val<1>(len), l2 = val<2>(len), l3 = val<3>(len);
             const int n = static_cast<int>(nodes.size());
-            auto node = [&](double a, double b, double c) {
+            auto node   = [&](double a, double b, double c) {
                 nodes.emplace_back(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c));
             };
             node(o1, o2, o3);
@@ -78,8 +77,8 @@ void WriteBlocksCoProcessor::writeOnRoot(double step)
         }
     }
 
-    const std::string name = path + "/blocks/blocks_" + UbSystem::toString(grid->getRank()) + "_" +
-                             UbSystem::toString(istep);
+    const std::string name =
+        path + "/blocks/blocks_" + UbSystem::toString(grid->getRank()) + "_" + UbSystem::toString(istep);
     const std::string written = writer->writeOctsWithCellData(name, nodes, cells, names, celldata);
 
     // collection entries are relative to the collection's directory

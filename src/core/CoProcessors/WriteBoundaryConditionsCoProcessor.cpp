@@ -15,13 +15,12 @@
 #include "basics/writer/WbWriter.h"
 
 WriteBoundaryConditionsCoProcessor::WriteBoundaryConditionsCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s,
-                                                                       const std::string &outputPath,
-                                                                       WbWriter *const w,
+                                                                       const std::string &outputPath, WbWriter *const w,
                                                                        SPtr<Communicator> communicator)
     : CoProcessor(g, s), path(outputPath), writer(w), comm(communicator)
 {
     gridRank = comm->getProcessID();
-    blocks = CoProcessorBlocks(*grid, gridRank);
+    blocks   = CoProcessorBlocks(*grid, gridRank);
 }
 
 WriteBoundaryConditionsCoProcessor::~WriteBoundaryConditionsCoProcessor() = default;
@@ -63,10 +62,10 @@ void WriteBoundaryConditionsCoProcessor::clearData() { piece.clear(); }
 
 void WriteBoundaryConditionsCoProcessor::addDataGeo(SPtr<Block3D> block)
 {
-    const UbTupleDouble3 org = grid->getBlockWorldCoordinates(block);
+    const UbTupleDouble3 org        = grid->getBlockWorldCoordinates(block);
     const UbTupleDouble3 nodeOffset = grid->getNodeOffset(block);
-    const double dx = grid->getDeltaX(block);
-    const int level = block->getLevel();
+    const double dx                 = grid->getDeltaX(block);
+    const int level                 = block->getLevel();
 
     piece.datanames = dataNames();
     piece.data.resize(piece.datanames.size());
@@ -74,9 +73,9 @@ void WriteBoundaryConditionsCoProcessor::addDataGeo(SPtr<Block3D> block)
     SPtr<LBMKernel> kernel = block->getKernel();
     if (!kernel) throw UbException(UB_EXARGS, "block has no kernel: " + block->toString());
     SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
-    const int nx1 = static_cast<int>(bcArray->getNX1());
-    const int nx2 = static_cast<int>(bcArray->getNX2());
-    const int nx3 = static_cast<int>(bcArray->getNX3());
+    const int nx1           = static_cast<int>(bcArray->getNX1());
+    const int nx2           = static_cast<int>(bcArray->getNX2());
+    const int nx3           = static_cast<int>(bcArray->getNX3());
     CbArray3D<int> nodeNumbers(nx1, nx2, nx3, -1);
     int nr = static_cast<int>(piece.nodes.size());
 

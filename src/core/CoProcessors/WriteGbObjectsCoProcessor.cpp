@@ -10,8 +10,7 @@
 WriteGbObjectsCoProcessor::WriteGbObjectsCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &p,
                                                      WbWriter *w, SPtr<Communicator> c)
     : CoProcessor(g, s), path(p), writer(w), comm(c)
-{
-}
+{}
 
 WriteGbObjectsCoProcessor::~WriteGbObjectsCoProcessor() = default;
 
@@ -29,7 +28,7 @@ void WriteGbObjectsCoProcessor::collectData(double step)
     for (const SPtr<GbObject3D> &object : objects) object->addSurfaceTriangleSet(nodes, triangles);
 
     if (comm->isRoot()) UBLOG(logINFO, "WriteGbObjectsCoProcessor number of objects: " << objects.size());
-    WbWriter *const w = writer;
+    WbWriter *const w                             = writer;
     const PieceOutput::PieceWriter writeTriangles = [&, w](const std::string &name, PieceOutput::Piece &) {
         return w->writeTriangles(name, nodes, triangles);
     };

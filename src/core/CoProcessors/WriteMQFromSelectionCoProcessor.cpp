@@ -42,17 +42,17 @@ void WriteMQFromSelectionCoProcessor::collectData(double step)
     PieceOutput::FileNames names = PieceOutput::stepFiles(path, "mqSelect", gridRank, static_cast<int>(step));
     names.collection             = path + "/mqSelect/mq_collection";
     PieceOutput::collectAndWrite(
-        *comm, PieceOutput::nodesWithNodeData(writer), names, "WriteMQFromSelectionCoProcessor", "WriteMQFromSelectionCoProcessor", step,
-        *scheduler, piece, WriteMacroscopicQuantitiesCoProcessor::dataNames(), [&] {
+        *comm, PieceOutput::nodesWithNodeData(writer), names, "WriteMQFromSelectionCoProcessor",
+        "WriteMQFromSelectionCoProcessor", step, *scheduler, piece, WriteMacroscopicQuantitiesCoProcessor::dataNames(),
+        [&] {
             for (int level = blocks.minLevel; level >= 0 && level <= blocks.maxLevel; ++level)
                 for (const SPtr<Block3D> &block : blocks.perLevel[static_cast<std::size_t>(level)]) {
                     if (!block || block->liesUnderFinerBlocks()) continue; // the finer blocks show that region
                     const UbTupleDouble3 org = grid->getBlockWorldCoordinates(block);
                     const UbTupleDouble3 len = grid->getBlockLengths(block);
                     if (gbObject->isCellInsideOrCuttingGbObject3D(val<1>(org), val<2>(org), val<3>(org),
-                                                                   val<1>(org) + val<1>(len),
-                                                                   val<2>(org) + val<2>(len),
-                                                                   val<3>(org) + val<3>(len)))
+                                                                  val<1>(org) + val<1>(len), val<2>(org) + val<2>(len),
+                                                                  val<3>(org) + val<3>(len)))
                         addDataMQ(block);
                 }
         });
@@ -62,10 +62,10 @@ void WriteMQFromSelectionCoProcessor::addDataMQ(SPtr<Block3D> block)
 {
     SPtr<LBMKernel> kernel = block->getKernel();
     if (!kernel) throw UbException(UB_EXARGS, "block has no kernel: " + block->toString());
-    SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
+    SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
     SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
-    const auto calcMacros = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
-                                                      : &D3Q27System::calcIncompMacroscopicValues;
+    const auto calcMacros =
+        kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues : &D3Q27System::calcIncompMacroscopicValues;
     const int nx1 = static_cast<int>(distributions->getNX1());
     const int nx2 = static_cast<int>(distributions->getNX2());
     const int nx3 = static_cast<int>(distributions->getNX3());

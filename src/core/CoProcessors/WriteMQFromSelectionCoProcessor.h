@@ -22,8 +22,8 @@ class WriteMQFromSelectionCoProcessor final : public CoProcessor
 public:
     WriteMQFromSelectionCoProcessor() = default;
     WriteMQFromSelectionCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, SPtr<GbObject3D> gbObject,
-                                    const std::string &path, WbWriter *const writer,
-                                    SPtr<LBMUnitConverter> conv, SPtr<Communicator> comm);
+                                    const std::string &path, WbWriter *const writer, SPtr<LBMUnitConverter> conv,
+                                    SPtr<Communicator> comm);
     ~WriteMQFromSelectionCoProcessor() override;
 
     void init() {}

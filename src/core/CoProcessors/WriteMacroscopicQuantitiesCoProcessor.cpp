@@ -25,7 +25,7 @@ WriteMacroscopicQuantitiesCoProcessor::WriteMacroscopicQuantitiesCoProcessor(SPt
     : CoProcessor(g, s), path(outputPath), writer(w), conv(converter), comm(communicator)
 {
     gridRank = comm->getProcessID();
-    blocks = CoProcessorBlocks(*grid, gridRank);
+    blocks   = CoProcessorBlocks(*grid, gridRank);
 }
 
 WriteMacroscopicQuantitiesCoProcessor::~WriteMacroscopicQuantitiesCoProcessor() = default;
@@ -63,10 +63,10 @@ void WriteMacroscopicQuantitiesCoProcessor::addDataMQ(SPtr<Block3D> block)
 
     SPtr<LBMKernel> kernel = block->getKernel();
     if (!kernel) throw UbException(UB_EXARGS, "block has no kernel: " + block->toString());
-    SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
+    SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
     SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
-    calcMacros = kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues
-                                           : &D3Q27System::calcIncompMacroscopicValues;
+    calcMacros =
+        kernel->getCompressible() ? &D3Q27System::calcCompMacroscopicValues : &D3Q27System::calcIncompMacroscopicValues;
 
     const int nx1 = static_cast<int>(distributions->getNX1());
     const int nx2 = static_cast<int>(distributions->getNX2());
@@ -91,8 +91,8 @@ void WriteMacroscopicQuantitiesCoProcessor::addDataMQ(SPtr<Block3D> block)
 }
 
 void WriteMacroscopicQuantitiesCoProcessor::addNode(PieceOutput::Piece &piece, CalcMacrosFct calcMacros,
-                                                    const LBMReal *f, const Vector3D &x, const Block3D &block,
-                                                    int ix1, int ix2, int ix3)
+                                                    const LBMReal *f, const Vector3D &x, const Block3D &block, int ix1,
+                                                    int ix2, int ix3)
 {
     LBMReal rho, vx1, vx2, vx3;
     calcMacros(f, rho, vx1, vx2, vx3);

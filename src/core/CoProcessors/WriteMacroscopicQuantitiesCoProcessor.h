@@ -23,8 +23,7 @@ class WriteMacroscopicQuantitiesCoProcessor final : public CoProcessor
 public:
     WriteMacroscopicQuantitiesCoProcessor() = default;
     WriteMacroscopicQuantitiesCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path,
-                                          WbWriter *const writer, SPtr<LBMUnitConverter> conv,
-                                          SPtr<Communicator> comm);
+                                          WbWriter *const writer, SPtr<LBMUnitConverter> conv, SPtr<Communicator> comm);
     ~WriteMacroscopicQuantitiesCoProcessor() override;
 
     void init() {}

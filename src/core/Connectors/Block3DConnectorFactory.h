@@ -10,8 +10,7 @@ public:
     Block3DConnectorFactory() = default;
     ~Block3DConnectorFactory() override {}
 
-    SPtr<Block3DConnector> createSameLevelDirectConnector(SPtr<Block3D> from, SPtr<Block3D> to,
-                                                          int sendDir) override;
+    SPtr<Block3DConnector> createSameLevelDirectConnector(SPtr<Block3D> from, SPtr<Block3D> to, int sendDir) override;
     SPtr<Block3DConnector> createSameLevelVectorConnector(SPtr<Block3D> block, VectorTransmitterPtr sender,
                                                           VectorTransmitterPtr receiver, int sendDir) override;
     SPtr<Block3DConnector> createCoarseToFineConnector(SPtr<Block3D> block, VectorTransmitterPtr sender00,

@@ -4,7 +4,8 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 
-namespace {
+namespace
+{
 const char *const subLinkName[4] = { "00", "01", "10", "11" };
 }
 
@@ -14,17 +15,8 @@ CoarseToFineBlock3DConnector::CoarseToFineBlock3DConnector(SPtr<Block3D> ownBloc
                                                            VectorTransmitterPtr r10, VectorTransmitterPtr s11,
                                                            VectorTransmitterPtr r11, int dir,
                                                            InterpolationProcessorPtr processor)
-    : Block3DConnector(dir)
-    , block(ownBlock)
-    , sender00(s00)
-    , receiver00(r00)
-    , sender01(s01)
-    , receiver01(r01)
-    , sender10(s10)
-    , receiver10(r10)
-    , sender11(s11)
-    , receiver11(r11)
-    , iprocessor(processor)
+    : Block3DConnector(dir), block(ownBlock), sender00(s00), receiver00(r00), sender01(s01), receiver01(r01),
+      sender10(s10), receiver10(r10), sender11(s11), receiver11(r11), iprocessor(processor)
 {
     if (static_cast<unsigned>(dir) > 25u)
         throw UbException("Connectors/CoarseToFineBlock3DConnector", __LINE__,
@@ -37,10 +29,10 @@ void CoarseToFineBlock3DConnector::sendTransmitterDataSize()
     for (int s = 0; s < 4; ++s) {
         VectorTransmitterPtr &t = *senders[s];
         if (!t) continue;
-        UBLOG(logDEBUG5,
-              "CoarseToFineBlock3DConnector<VectorTransmitter>::"
-              "sendTransmitterDataSize()-sender"
-                  << subLinkName[s] << " " << block.lock()->toString() << (s == 0 ? " " : "") << "sendDir=" << sendDir);
+        UBLOG(logDEBUG5, "CoarseToFineBlock3DConnector<VectorTransmitter>::"
+                         "sendTransmitterDataSize()-sender"
+                             << subLinkName[s] << " " << block.lock()->toString() << (s == 0 ? " " : "")
+                             << "sendDir=" << sendDir);
         t->sendDataSize();
     }
 }
@@ -50,10 +42,9 @@ void CoarseToFineBlock3DConnector::receiveTransmitterDataSize()
     for (int s = 0; s < 4; ++s) {
         VectorTransmitterPtr &t = *receivers[s];
         if (!t) continue;
-        UBLOG(logDEBUG5,
-              "CoarseToFineBlock3DConnector<VectorTransmitter>::"
-              "receiveTransmitterDataSize()-receiver"
-                  << subLinkName[s] << " " << block.lock()->toString() << "sendDir=" << sendDir);
+        UBLOG(logDEBUG5, "CoarseToFineBlock3DConnector<VectorTransmitter>::"
+                         "receiveTransmitterDataSize()-receiver"
+                             << subLinkName[s] << " " << block.lock()->toString() << "sendDir=" << sendDir);
         t->receiveDataSize();
     }
 }

@@ -47,6 +47,6 @@ protected:
     InterpolationProcessorPtr iprocessor;
 
     //! The sub-links in the order 00, 01, 10, 11.
-    VectorTransmitterPtr *senders[4] { &sender00, &sender01, &sender10, &sender11 };
-    VectorTransmitterPtr *receivers[4] { &receiver00, &receiver01, &receiver10, &receiver11 };
+    VectorTransmitterPtr *senders[4]{ &sender00, &sender01, &sender10, &sender11 };
+    VectorTransmitterPtr *receivers[4]{ &receiver00, &receiver01, &receiver10, &receiver11 };
 };

@@ -20,8 +20,7 @@ CoarseToFineNodeSetBlock3DConnector::CoarseToFineNodeSetBlock3DConnector(
     VectorTransmitterPtr r01, VectorTransmitterPtr s10, VectorTransmitterPtr r10, VectorTransmitterPtr s11,
     VectorTransmitterPtr r11, int dir, InterpolationProcessorPtr processor)
     : CoarseToFineBlock3DConnector(ownBlock, s00, r00, s01, r01, s10, r10, s11, r11, dir, processor)
-{
-}
+{}
 
 bool CoarseToFineNodeSetBlock3DConnector::subLinkUsed(int subLink) const
 {

@@ -56,11 +56,11 @@ private:
     //! Six ints per send cell, four per receive node (see the getters).
     std::vector<int> cfCells[4];
     std::vector<int> fcCells[4];
-    int nx[3] { 0, 0, 0 };
-    int maxX[3] { 0, 0, 0 };
-    int highHalfStart[3] { 0, 0, 0 };
-    int lowHalfEnd[3] { 0, 0, 0 };
-    bool participates { false };
-    D3Q27ICell icellC {};
-    D3Q27ICell icellF {};
+    int nx[3]{ 0, 0, 0 };
+    int maxX[3]{ 0, 0, 0 };
+    int highHalfStart[3]{ 0, 0, 0 };
+    int lowHalfEnd[3]{ 0, 0, 0 };
+    bool participates{ false };
+    D3Q27ICell icellC{};
+    D3Q27ICell icellF{};
 };

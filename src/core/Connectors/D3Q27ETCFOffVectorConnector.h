@@ -102,9 +102,9 @@ public:
                            const int &lMaxX1, const int &lMaxX2, const int &lMaxX3, CbVector<LBMReal> &vdata,
                            int &index);
     //! Nodes of one receive box: [lMin, lMax) per axis, 27 values a node.
-    void distributeReceiveVector(SPtr<DistributionArray3D> fTo, const int &lMinX1, const int &lMinX2,
-                                 const int &lMinX3, const int &lMaxX1, const int &lMaxX2, const int &lMaxX3,
-                                 CbVector<LBMReal> &vdata, int &index);
+    void distributeReceiveVector(SPtr<DistributionArray3D> fTo, const int &lMinX1, const int &lMinX2, const int &lMinX3,
+                                 const int &lMaxX1, const int &lMaxX2, const int &lMaxX3, CbVector<LBMReal> &vdata,
+                                 int &index);
     //! The coarse node boxes that the fine block of a sub-link fills, in its record order.
     int getLocalMinMax(int subLink, NodeBox boxes[FineSide::maxSendBoxes]) const;
 
@@ -146,8 +146,10 @@ D3Q27ETCFOffVectorConnector<VectorTransmitter>::D3Q27ETCFOffVectorConnector(
     SPtr<Block3D> ownBlock, TransmitterPtr sender00, TransmitterPtr receiver00, TransmitterPtr sender01,
     TransmitterPtr receiver01, TransmitterPtr sender10, TransmitterPtr receiver10, TransmitterPtr sender11,
     TransmitterPtr receiver11, int dir, InterpolationProcessorPtr processor)
-    : Block3DConnector(dir), block(ownBlock), senders{ sender00, sender01, sender10, sender11 },
-      receivers{ receiver00, receiver01, receiver10, receiver11 }, iprocessor(processor)
+    : Block3DConnector(dir),
+      block(ownBlock), senders{ sender00, sender01, sender10, sender11 }, receivers{ receiver00, receiver01, receiver10,
+                                                                                     receiver11 },
+      iprocessor(processor)
 {
     if (dir < 0 || dir > D3Q27System::BSW)
         throw UbException(__FILE__, __LINE__, "Connectors/D3Q27ETCFOffVectorConnector",
@@ -206,7 +208,7 @@ int D3Q27ETCFOffVectorConnector<VectorTransmitter>::sendVectorSize(int dir, cons
 
 template <typename VectorTransmitter>
 int D3Q27ETCFOffVectorConnector<VectorTransmitter>::getLocalMinMax(int subLink,
-                                                                  NodeBox boxes[FineSide::maxSendBoxes]) const
+                                                                   NodeBox boxes[FineSide::maxSendBoxes]) const
 {
     using namespace D3Q27System;
     const int n[3]    = { maxX1, maxX2, maxX3 };
@@ -227,8 +229,8 @@ int D3Q27ETCFOffVectorConnector<VectorTransmitter>::getLocalMinMax(int subLink,
     for (int b = 0; b < nBoxes; ++b) {
         for (int a = 0; a < 3; ++a) {
             // the coarse node at the centre of the fine cell starting at node p
-            const int p = cells[b].min[a];
-            const int c = high[a] ? (n[a] - 1 + p) / 2 : (p + 1) / 2;
+            const int p     = cells[b].min[a];
+            const int c     = high[a] ? (n[a] - 1 + p) / 2 : (p + 1) / 2;
             boxes[b].min[a] = c;
             boxes[b].max[a] = c + cells[b].count(a);
             if (boxes[b].max[a] > boxes[b].min[a] && (c < 0 || boxes[b].max[a] > n[a]))
@@ -254,11 +256,11 @@ void D3Q27ETCFOffVectorConnector<VectorTransmitter>::init()
     if (!iprocessor) throw UbException(UB_EXARGS, "no interpolation processor for " + owner->toString());
 
     SPtr<DistributionArray3D> f = kernel->getDataSet()->getFdistributions();
-    maxX1 = static_cast<int>(f->getNX1());
-    maxX2 = static_cast<int>(f->getNX2());
-    maxX3 = static_cast<int>(f->getNX3());
-    const int n[3] = { maxX1, maxX2, maxX3 };
-    const int size = sendVectorSize(sendDir, n);
+    maxX1                       = static_cast<int>(f->getNX1());
+    maxX2                       = static_cast<int>(f->getNX2());
+    maxX3                       = static_cast<int>(f->getNX3());
+    const int n[3]              = { maxX1, maxX2, maxX3 };
+    const int size              = sendVectorSize(sendDir, n);
 
     for (int s = 0; s < 4; ++s) {
         used[s]       = sendBox(sendDir, s, n, fillBoxes[s]);
@@ -289,8 +291,7 @@ void D3Q27ETCFOffVectorConnector<VectorTransmitter>::sendTransmitterDataSize()
     for (int s = 0; s < 4; ++s) {
         if (!senders[s]) continue;
         UBLOG(logDEBUG5, "D3Q27ETCFOffVectorConnector<VectorTransmitter>::sendTransmitterDataSize()"
-                             << names[s] << block.lock()->toString() << (s == 0 ? " sendDir=" : "sendDir=")
-                             << sendDir);
+                             << names[s] << block.lock()->toString() << (s == 0 ? " sendDir=" : "sendDir=") << sendDir);
         senders[s]->sendDataSize();
     }
 }
@@ -328,10 +329,10 @@ void D3Q27ETCFOffVectorConnector<VectorTransmitter>::fillSendVectors()
 
 template <typename VectorTransmitter>
 void D3Q27ETCFOffVectorConnector<VectorTransmitter>::fillSendVectorExt(SPtr<DistributionArray3D> fFrom,
-                                                                        const int &lMinX1, const int &lMinX2,
-                                                                        const int &lMinX3, const int &lMaxX1,
-                                                                        const int &lMaxX2, const int &lMaxX3,
-                                                                        CbVector<LBMReal> &vdata, int &index)
+                                                                       const int &lMinX1, const int &lMinX2,
+                                                                       const int &lMinX3, const int &lMaxX1,
+                                                                       const int &lMaxX2, const int &lMaxX3,
+                                                                       CbVector<LBMReal> &vdata, int &index)
 {
     if (vdata.size() == 0) return;
     NodeBox box;
@@ -344,7 +345,7 @@ void D3Q27ETCFOffVectorConnector<VectorTransmitter>::fillSendVectorExt(SPtr<Dist
 
 template <typename VectorTransmitter>
 void D3Q27ETCFOffVectorConnector<VectorTransmitter>::fill(DistributionArray3D &f, BCArray3D &bc, const NodeBox &box,
-                                                           LBMReal *v, int &index)
+                                                          LBMReal *v, int &index)
 {
     const int *codes = bc.getBcindexmatrixDataVector().data();
     const size_t n1 = bc.getNX1(), n12 = bc.getNX1() * bc.getNX2();
@@ -386,10 +387,10 @@ void D3Q27ETCFOffVectorConnector<VectorTransmitter>::distributeReceiveVectors()
 
 template <typename VectorTransmitter>
 void D3Q27ETCFOffVectorConnector<VectorTransmitter>::distributeReceiveVector(SPtr<DistributionArray3D> fTo,
-                                                                              const int &lMinX1, const int &lMinX2,
-                                                                              const int &lMinX3, const int &lMaxX1,
-                                                                              const int &lMaxX2, const int &lMaxX3,
-                                                                              CbVector<LBMReal> &vdata, int &index)
+                                                                             const int &lMinX1, const int &lMinX2,
+                                                                             const int &lMinX3, const int &lMaxX1,
+                                                                             const int &lMaxX2, const int &lMaxX3,
+                                                                             CbVector<LBMReal> &vdata, int &index)
 {
     NodeBox box;
     box.min[0] = lMinX1, box.min[1] = lMinX2, box.min[2] = lMinX3;
@@ -401,7 +402,7 @@ void D3Q27ETCFOffVectorConnector<VectorTransmitter>::distributeReceiveVector(SPt
 
 template <typename VectorTransmitter>
 void D3Q27ETCFOffVectorConnector<VectorTransmitter>::distribute(DistributionArray3D &f, const NodeBox &box,
-                                                                 const LBMReal *v, int &index)
+                                                                const LBMReal *v, int &index)
 {
     for (int x3 = box.min[2]; x3 < box.max[2]; ++x3)
         for (int x2 = box.min[1]; x2 < box.max[1]; ++x2)

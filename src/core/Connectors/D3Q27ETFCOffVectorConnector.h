@@ -123,8 +123,7 @@ private:
 template <typename VectorTransmitter>
 D3Q27ETFCOffVectorConnector<VectorTransmitter>::D3Q27ETFCOffVectorConnector(SPtr<Block3D> ownBlock,
                                                                             TransmitterPtr senderTransmitter,
-                                                                            TransmitterPtr receiverTransmitter,
-                                                                            int dir,
+                                                                            TransmitterPtr receiverTransmitter, int dir,
                                                                             InterpolationProcessorPtr processor,
                                                                             CFconnectorType type)
     : Block3DConnector(dir), block(ownBlock), sender(senderTransmitter), receiver(receiverTransmitter),
@@ -155,10 +154,10 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::init()
     if (!iprocessor) throw UbException(UB_EXARGS, "no interpolation processor for " + owner->toString());
 
     SPtr<DistributionArray3D> f = kernel->getDataSet()->getFdistributions();
-    maxX1 = static_cast<int>(f->getNX1());
-    maxX2 = static_cast<int>(f->getNX2());
-    maxX3 = static_cast<int>(f->getNX3());
-    const int n[3] = { maxX1, maxX2, maxX3 };
+    maxX1                       = static_cast<int>(f->getNX1());
+    maxX2                       = static_cast<int>(f->getNX2());
+    maxX3                       = static_cast<int>(f->getNX3());
+    const int n[3]              = { maxX1, maxX2, maxX3 };
 
     nFillBoxes = sendBoxes(sendDir, n, owner->getCollectionOfInterpolationFlagFC(), connType, fillBoxes);
     fillValues = 0;
@@ -214,7 +213,7 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMinMax(int flagsFC,
 
 template <typename VectorTransmitter>
 void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMins(int dir, CFconnectorType type, int min[3],
-                                                                   const int oMin[3])
+                                                                  const int oMin[3])
 {
     using namespace D3Q27System;
     if (dir < 0 || dir > TS) return;
@@ -225,9 +224,14 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMins(int dir, CFcon
         const int a      = normal == 0 ? 1 : 0;
         const int b      = normal == 2 ? 1 : 2;
         switch (type) {
-            case EvenOddNW: shift(b); break;
-            case EvenEvenSW: break;
-            case OddEvenSE: shift(a); break;
+            case EvenOddNW:
+                shift(b);
+                break;
+            case EvenEvenSW:
+                break;
+            case OddEvenSE:
+                shift(a);
+                break;
             case OddOddNE:
                 shift(a);
                 shift(b);
@@ -242,7 +246,7 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMins(int dir, CFcon
 
 template <typename VectorTransmitter>
 void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMinMax(int &lMinX1, int &lMinX2, int &lMinX3, int &lMaxX1,
-                                                                     int &lMaxX2, int &lMaxX3)
+                                                                    int &lMaxX2, int &lMaxX3)
 {
     int min[3] = { lMinX1, lMinX2, lMinX3 };
     int max[3] = { lMaxX1, lMaxX2, lMaxX3 };
@@ -252,9 +256,8 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMinMax(int &lMinX1,
 }
 
 template <typename VectorTransmitter>
-void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMins(int &minX1, int &minX2, int &minX3,
-                                                                   const int &oMinX1, const int &oMinX2,
-                                                                   const int &oMinX3)
+void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMins(int &minX1, int &minX2, int &minX3, const int &oMinX1,
+                                                                  const int &oMinX2, const int &oMinX3)
 {
     int min[3]        = { minX1, minX2, minX3 };
     const int oMin[3] = { oMinX1, oMinX2, oMinX3 };
@@ -264,8 +267,7 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMins(int &minX1, in
 
 template <typename VectorTransmitter>
 int D3Q27ETFCOffVectorConnector<VectorTransmitter>::sendBoxes(int dir, const int n[3], int flagsFC,
-                                                               CFconnectorType type,
-                                                               CellBox boxes[maxSendBoxes])
+                                                              CFconnectorType type, CellBox boxes[maxSendBoxes])
 {
     using namespace D3Q27System;
     const int comp[3] = { DX1[dir], DX2[dir], DX3[dir] };
@@ -307,7 +309,7 @@ int D3Q27ETFCOffVectorConnector<VectorTransmitter>::sendBoxes(int dir, const int
     // An inner edge (an edge towards a coarser block whose two faces meet fine blocks) takes
     // the cells next to both its faces; every box loses only that corner of its cross-section.
     static const int faceOf[3][2] = { { E, W }, { N, S }, { T, B } };
-    int nBoxes = nAlong;
+    int nBoxes                    = nAlong;
     for (int edge = NE; edge <= TS; ++edge) {
         if ((flagsFC & (1 << edge)) == 0) continue;
         const int ec[3] = { DX1[edge], DX2[edge], DX3[edge] };
@@ -409,7 +411,7 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::fillSendVectors()
     if (data.size() < static_cast<size_t>(fillValues))
         throw UbException(UB_EXARGS, "send vector of " + UbSystem::toString(data.size()) + " values is shorter than " +
                                          UbSystem::toString(fillValues));
-    SPtr<Block3D> owner = block.lock();
+    SPtr<Block3D> owner    = block.lock();
     SPtr<LBMKernel> kernel = owner->getKernel();
     DistributionArray3D &f = *kernel->getDataSet()->getFdistributions();
     BCArray3D &bc          = *kernel->getBCProcessor()->getBCArray();
@@ -420,7 +422,7 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::fillSendVectors()
 
 template <typename VectorTransmitter>
 void D3Q27ETFCOffVectorConnector<VectorTransmitter>::fillSendVector(DistributionArray3D &f, BCArray3D &bc,
-                                                                     const CellBox &box, LBMReal *v, int &index)
+                                                                    const CellBox &box, LBMReal *v, int &index)
 {
     const int *codes = bc.getBcindexmatrixDataVector().data();
     const size_t n1 = bc.getNX1(), n12 = bc.getNX1() * bc.getNX2();
@@ -453,9 +455,8 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVectors()
 }
 
 template <typename VectorTransmitter>
-void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVector(DistributionArray3D &f,
-                                                                              const CellBox &box, const LBMReal *v,
-                                                                              int &index)
+void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVector(DistributionArray3D &f, const CellBox &box,
+                                                                             const LBMReal *v, int &index)
 {
     for (int x3 = box.min[2]; x3 < box.max[2]; x3 += 2) {
         for (int x2 = box.min[1]; x2 < box.max[1]; x2 += 2) {

@@ -8,8 +8,7 @@
 D3Q27ETFullDirectConnector::D3Q27ETFullDirectConnector(SPtr<Block3D> fromBlock, SPtr<Block3D> toBlock, int dir,
                                                        D3Q27ETSameLevelCopy::Values ghostValues)
     : LocalBlock3DConnector(fromBlock, toBlock, dir), values(ghostValues)
-{
-}
+{}
 
 void D3Q27ETFullDirectConnector::init()
 {
@@ -22,13 +21,14 @@ void D3Q27ETFullDirectConnector::init()
     maxX2 = static_cast<int>(fFrom->getNX2()) - 1;
     maxX3 = static_cast<int>(fFrom->getNX3()) - 1;
     if (fTo->getNX1() != fFrom->getNX1() || fTo->getNX2() != fFrom->getNX2() || fTo->getNX3() != fFrom->getNX3())
-        throw UbException(UB_EXARGS, "blocks of unequal extents: " + fromBlock->toString() + " and " +
-                                         toBlock->toString());
+        throw UbException(UB_EXARGS,
+                          "blocks of unequal extents: " + fromBlock->toString() + " and " + toBlock->toString());
 
-    validDir = sendDir >= D3Q27System::FSTARTDIR && sendDir <= D3Q27System::FENDDIR;
-    const size_t n[3] = { fFrom->getNX1(), fFrom->getNX2(), fFrom->getNX3() };
+    validDir                    = sendDir >= D3Q27System::FSTARTDIR && sendDir <= D3Q27System::FENDDIR;
+    const size_t n[3]           = { fFrom->getNX1(), fFrom->getNX2(), fFrom->getNX3() };
     const SPtr<BCArray3D> codes = D3Q27ETSameLevelCopy::codesOf(toBlock);
-    copy = D3Q27ETSameLevelCopy(validDir ? sendDir : D3Q27System::E, n, values, codes.get(), D3Q27ETSameLevelCopy::GhostNodes);
+    copy                        = D3Q27ETSameLevelCopy(validDir ? sendDir : D3Q27System::E, n, values, codes.get(),
+                                D3Q27ETSameLevelCopy::GhostNodes);
 }
 
 void D3Q27ETFullDirectConnector::sendVectors()

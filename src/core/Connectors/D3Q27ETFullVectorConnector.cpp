@@ -21,15 +21,16 @@ void D3Q27ETFullVectorConnector::init()
 
     SPtr<Block3D> owner = block.lock();
     fDis                = D3Q27ETSameLevelCopy::distributionsOf(owner);
-    maxX1 = static_cast<int>(fDis->getNX1()) - 1;
-    maxX2 = static_cast<int>(fDis->getNX2()) - 1;
-    maxX3 = static_cast<int>(fDis->getNX3()) - 1;
+    maxX1               = static_cast<int>(fDis->getNX1()) - 1;
+    maxX2               = static_cast<int>(fDis->getNX2()) - 1;
+    maxX3               = static_cast<int>(fDis->getNX3()) - 1;
 
-    const size_t n[3] = { fDis->getNX1(), fDis->getNX2(), fDis->getNX3() };
+    const size_t n[3]           = { fDis->getNX1(), fDis->getNX2(), fDis->getNX3() };
     const SPtr<BCArray3D> codes = D3Q27ETSameLevelCopy::codesOf(owner);
-    fill  = D3Q27ETSameLevelCopy(sendDir, n, values, codes.get(), D3Q27ETSameLevelCopy::SourceNodes);
-    ghost = D3Q27ETSameLevelCopy(D3Q27System::INVDIR[sendDir], n, values, codes.get(), D3Q27ETSameLevelCopy::GhostNodes);
-    validDir          = true;
+    fill = D3Q27ETSameLevelCopy(sendDir, n, values, codes.get(), D3Q27ETSameLevelCopy::SourceNodes);
+    ghost =
+        D3Q27ETSameLevelCopy(D3Q27System::INVDIR[sendDir], n, values, codes.get(), D3Q27ETSameLevelCopy::GhostNodes);
+    validDir = true;
     sender->getData().resize(fill.vectorLength(), 0.0);
 }
 

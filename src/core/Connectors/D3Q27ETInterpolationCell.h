@@ -20,10 +20,10 @@
 /// connectors. A cell with some (not all) solid corners is replaced by a free neighbour cell
 /// and the offsets tell where the wanted cell lies; when there is none, it throws.
 /// `codes` are the node codes of the block, x1 fastest, with strides n1 and n12.
-inline void readInterpolationCell(DistributionArray3D &f, const int *codes, std::size_t n1, std::size_t n12,
-                                  int x1, int x2, int x3, D3Q27ICell &icell, InterpolationProcessor &ip,
-                                  const WPtr<Block3D> &block, int maxX1, int maxX2, int maxX3,
-                                  const char *connector, double &xoff, double &yoff, double &zoff)
+inline void readInterpolationCell(DistributionArray3D &f, const int *codes, std::size_t n1, std::size_t n12, int x1,
+                                  int x2, int x3, D3Q27ICell &icell, InterpolationProcessor &ip,
+                                  const WPtr<Block3D> &block, int maxX1, int maxX2, int maxX3, const char *connector,
+                                  double &xoff, double &yoff, double &zoff)
 {
     // the cell's eight corners lie in the block's arrays
     UB_ASSERT(x1 >= 0 && x2 >= 0 && x3 >= 0 && (std::size_t)x1 + 1 < n1 && ((std::size_t)x2 + 1) * n1 < n12);
@@ -50,7 +50,6 @@ inline void readInterpolationCell(DistributionArray3D &f, const int *codes, std:
                               maxX1, maxX2, maxX3, x1, x2, x3, xoff, yoff, zoff))
         throw UbException(UB_EXARGS, "For " + owner->toString() + " x1=" + UbSystem::toString(x1) +
                                          ", x2=" + UbSystem::toString(x2) + ", x3=" + UbSystem::toString(x3) +
-                                         " interpolation is not implemented for other direction" +
-                                         " by using in: " + std::string(connector) +
-                                         " or maybe you have a solid on the block boundary");
+                                         " interpolation is not implemented for other direction" + " by using in: " +
+                                         std::string(connector) + " or maybe you have a solid on the block boundary");
 }

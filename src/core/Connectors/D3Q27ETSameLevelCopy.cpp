@@ -13,7 +13,7 @@
 
 D3Q27ETArrays D3Q27ETArrays::of(EsoTwist3D &f)
 {
-    auto &s = static_cast<D3Q27EsoTwist3DSplittedVector &>(f);
+    auto &s                 = static_cast<D3Q27EsoTwist3DSplittedVector &>(f);
     std::vector<LBMReal> &l = s.getLocalDistributions()->getDataVector();
     std::vector<LBMReal> &m = s.getNonLocalDistributions()->getDataVector();
     std::vector<LBMReal> &z = s.getZeroDistributions()->getDataVector();
@@ -35,7 +35,7 @@ SPtr<EsoTwist3D> D3Q27ETSameLevelCopy::distributionsOf(const SPtr<Block3D> &bloc
 
 SPtr<BCArray3D> D3Q27ETSameLevelCopy::codesOf(const SPtr<Block3D> &block)
 {
-    SPtr<LBMKernel> kernel = block ? block->getKernel() : SPtr<LBMKernel>();
+    SPtr<LBMKernel> kernel      = block ? block->getKernel() : SPtr<LBMKernel>();
     SPtr<BCProcessor> processor = kernel ? kernel->getBCProcessor() : SPtr<BCProcessor>();
     return processor ? processor->getBCArray() : SPtr<BCArray3D>();
 }
@@ -93,7 +93,7 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     for (int a = 0; a < 3; ++a) {
         const int max = (int)n[a] - 1;
         if (comp[a] == 0) {
-            source[a] = ghost[a] = 1;
+            source[a] = ghost[a]                    = 1;
             (innerAxis < 0 ? innerAxis : outerAxis) = a;
         } else {
             source[a] = comp[a] > 0 ? max - 1 : 1;
@@ -101,8 +101,8 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
         }
     }
     const auto count = [&](int axis) { return axis < 0 ? 1 : ((int)n[axis] - 2 > 0 ? (int)n[axis] - 2 : 0); };
-    nInner = count(innerAxis);
-    nOuter = nInner == 0 ? 0 : count(outerAxis);
+    nInner           = count(innerAxis);
+    nOuter           = nInner == 0 ? 0 : count(outerAxis);
 
     sourceL = nodeL(source[0], source[1], source[2]);
     sourceZ = nodeZ(source[0], source[1], source[2]);
@@ -126,7 +126,7 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     const int *base = at == SourceNodes ? source : ghost;
     partial.assign((size_t)numberOfNodes(), 0);
     recordValues = 0;
-    int x[3] = { base[0], base[1], base[2] };
+    int x[3]     = { base[0], base[1], base[2] };
     for (int o = 0; o < nOuter; ++o) {
         if (outerAxis >= 0) x[outerAxis] = base[outerAxis] + o;
         for (int i = 0; i < nInner; ++i) {
@@ -137,8 +137,7 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
                 for (c[1] = -1; c[1] <= 1; ++c[1])
                     for (c[0] = -1; c[0] <= 1; ++c[0]) {
                         bool inBand = true;
-                        for (int a = 0; a < 3; ++a)
-                            inBand = inBand && (comp[a] == 0 || c[a] == 0 || c[a] == comp[a]);
+                        for (int a = 0; a < 3; ++a) inBand = inBand && (comp[a] == 0 || c[a] == 0 || c[a] == comp[a]);
                         if (!inBand) continue;
                         const int y1 = x[0] + c[0], y2 = x[1] + c[1], y3 = x[2] + c[2];
                         boundary = boundary || (codes && y1 >= 0 && y2 >= 0 && y3 >= 0 &&
@@ -159,7 +158,7 @@ void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v) const
     const LBMReal *const __restrict l = a.local;
     const LBMReal *const __restrict m = a.nonLocal;
     const LBMReal *const __restrict z = a.zero;
-    size_t node = 0;
+    size_t node                       = 0;
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = sourceL + o * outerL, nZ = sourceZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
@@ -178,7 +177,7 @@ void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a) con
     LBMReal *const __restrict l = a.local;
     LBMReal *const __restrict m = a.nonLocal;
     LBMReal *const __restrict z = a.zero;
-    size_t node = 0;
+    size_t node                 = 0;
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = ghostL + o * outerL, nZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
@@ -230,8 +229,8 @@ void D3Q27ETSameLevelCopy::scatterNode(const LBMReal *v, const D3Q27ETArrays &a,
     if (zero) a.zero[nodeZ(x1, x2, x3)] = *v;
 }
 
-void D3Q27ETSameLevelCopy::copyNode(const D3Q27ETArrays &from, int s1, int s2, int s3, const D3Q27ETArrays &to,
-                                    int t1, int t2, int t3) const
+void D3Q27ETSameLevelCopy::copyNode(const D3Q27ETArrays &from, int s1, int s2, int s3, const D3Q27ETArrays &to, int t1,
+                                    int t2, int t3) const
 {
     LBMReal record[27];
     gatherNode(from, s1, s2, s3, record);

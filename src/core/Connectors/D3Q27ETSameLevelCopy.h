@@ -11,8 +11,7 @@ class Block3D;
 class EsoTwist3D;
 
 //! The three split esoteric-twist arrays of one block, taken once per exchange.
-struct D3Q27ETArrays
-{
+struct D3Q27ETArrays {
     LBMReal *local{ nullptr }, *nonLocal{ nullptr }, *zero{ nullptr };
     size_t localSize{ 0 }, nonLocalSize{ 0 }, zeroSize{ 0 };
 
@@ -83,8 +82,7 @@ public:
 
 private:
     //! places of one record kind: value offsets from 13 * node position in the 13-slot arrays
-    struct Places
-    {
+    struct Places {
         int nLocal{ 0 }, nNonLocal{ 0 };
         size_t offLocal[13]{};
         size_t offNonLocal[13]{};

@@ -20,8 +20,7 @@ FineToCoarseNodeSetBlock3DConnector::FineToCoarseNodeSetBlock3DConnector(SPtr<Bl
                                                                          InterpolationProcessorPtr processor,
                                                                          CFconnectorType type)
     : FineToCoarseBlock3DConnector(ownBlock, s, r, dir, processor, type)
-{
-}
+{}
 
 void FineToCoarseNodeSetBlock3DConnector::halves(bool upper[3]) const
 {

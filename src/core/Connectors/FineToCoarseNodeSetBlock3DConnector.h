@@ -49,9 +49,9 @@ private:
     //! Six ints per send cell, three per receive cell (see the getters).
     std::vector<int> iNodeSetSender;
     std::vector<int> iNodeSetReceiver;
-    int N[3] { 0, 0, 0 };
-    int maxX[3] { 0, 0, 0 };
-    int parity[3] { 0, 0, 0 };
-    bool participates { false };
-    D3Q27ICell icellF {};
+    int N[3]{ 0, 0, 0 };
+    int maxX[3]{ 0, 0, 0 };
+    int parity[3]{ 0, 0, 0 };
+    bool participates{ false };
+    D3Q27ICell icellF{};
 };

@@ -26,12 +26,12 @@
 //! Neither side narrows its sets, so both always have the same length; the
 //! coarse side only leaves unwritten the nodes whose fine cell reaches a
 //! further interface of the fine block (see reachesInterface).
-namespace InterfaceCellBoxes {
+namespace InterfaceCellBoxes
+{
 using INodeSet = std::vector<std::vector<int>>;
 
 //! Inclusive bounds per axis, walked x3 outermost and x1 innermost.
-struct Box
-{
+struct Box {
     int min[3];
     int max[3];
 };
@@ -77,7 +77,7 @@ inline std::vector<Box> boxes(int dir, const int fixed[3], const int spanLo[3], 
 {
     int c[3];
     components(dir, c);
-    Box span {};
+    Box span{};
     for (int a = 0; a < 3; ++a) {
         span.min[a] = c[a] != 0 ? spanLo[a] : freeLo[a];
         span.max[a] = c[a] != 0 ? spanHi[a] : freeHi[a];
@@ -165,14 +165,14 @@ inline INodeSet unflatten(const std::vector<int> &flat, size_t stride)
 inline std::string noNeighbourMessage(const std::string &block, const int bad[3], const char *connector)
 {
     return "For " + block + " x1=" + std::to_string(bad[0]) + ", x2=" + std::to_string(bad[1]) +
-        ", x3=" + std::to_string(bad[2]) + " interpolation is not implemented for other direction" +
-        " by using in: " + connector + " or maybe you have a solid on the block boundary";
+           ", x3=" + std::to_string(bad[2]) + " interpolation is not implemented for other direction" +
+           " by using in: " + connector + " or maybe you have a solid on the block boundary";
 }
 
 //! The refusal of a received vector whose length does not match the set.
 inline std::string lengthMessage(size_t received, size_t expected, int sendDir, const std::string &block)
 {
     return "received " + std::to_string(received) + " values instead of " + std::to_string(expected) +
-        " sendDir=" + std::to_string(sendDir) + " of " + block;
+           " sendDir=" + std::to_string(sendDir) + " of " + block;
 }
 } // namespace InterfaceCellBoxes

@@ -11,8 +11,7 @@ class LocalBlock3DConnector : public Block3DConnector
 public:
     LocalBlock3DConnector(SPtr<Block3D> fromBlock, SPtr<Block3D> toBlock, int dir)
         : Block3DConnector(dir), from(fromBlock), to(toBlock)
-    {
-    }
+    {}
     ~LocalBlock3DConnector() override = default;
 
     void sendTransmitterDataSize() override {}

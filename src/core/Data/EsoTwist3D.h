@@ -6,6 +6,6 @@
 class EsoTwist3D : public DistributionArray3D
 {
 public:
-   EsoTwist3D()           = default;
-   ~EsoTwist3D() override = default;
+    EsoTwist3D()           = default;
+    ~EsoTwist3D() override = default;
 };

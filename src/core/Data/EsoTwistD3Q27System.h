@@ -47,11 +47,10 @@ enum EtArray : int { etLOCAL = 0, etNON_LOCAL = 1, etREST = 2 };
 //! 13 values of a node, and the node offset along x1, x2, x3 (1 where c_d is negative). The
 //! collision writes its post-collision value of d into the place of INVDIR[d], which the swap
 //! of the two 13-slot arrays turns into the place that node x + c_d reads.
-struct EtSlot
-{
-   int array;
-   int slot;
-   int dx1, dx2, dx3;
+struct EtSlot {
+    int array;
+    int slot;
+    int dx1, dx2, dx3;
 };
 
 // clang-format off
@@ -77,23 +76,22 @@ constexpr EtSlot etSLOT[27] = {
 //! s1, s2, s3 of the arrays along x1, x2, x3 (in the rest array s1 = 1 and the slot is 0).
 constexpr std::ptrdiff_t etOffset(int d, std::ptrdiff_t s1, std::ptrdiff_t s2, std::ptrdiff_t s3)
 {
-   return etSLOT[d].slot + etSLOT[d].dx1 * s1 + etSLOT[d].dx2 * s2 + etSLOT[d].dx3 * s3;
+    return etSLOT[d].slot + etSLOT[d].dx1 * s1 + etSLOT[d].dx2 * s2 + etSLOT[d].dx3 * s3;
 }
 
 //! Directions held by the 13 slots of the local and of the non-local array.
-struct EtSlotDirections
-{
-   int local[13];
-   int nonLocal[13];
+struct EtSlotDirections {
+    int local[13];
+    int nonLocal[13];
 };
 constexpr EtSlotDirections etSlotDirections()
 {
-   EtSlotDirections r{};
-   for (int d = D3Q27System::FSTARTDIR; d <= D3Q27System::FENDDIR; ++d) {
-      int* const dirs         = etSLOT[d].array == etLOCAL ? r.local : r.nonLocal;
-      dirs[etSLOT[d].slot] = d;
-   }
-   return r;
+    EtSlotDirections r{};
+    for (int d = D3Q27System::FSTARTDIR; d <= D3Q27System::FENDDIR; ++d) {
+        int *const dirs      = etSLOT[d].array == etLOCAL ? r.local : r.nonLocal;
+        dirs[etSLOT[d].slot] = d;
+    }
+    return r;
 }
 constexpr EtSlotDirections etSLOT_DIR = etSlotDirections();
 
@@ -101,18 +99,15 @@ constexpr EtSlotDirections etSLOT_DIR = etSlotDirections();
 //! opposite direction in the same slot of the other array.
 constexpr bool etSlotTableIsConsistent()
 {
-   using namespace D3Q27System;
-   int used[2][13] = {};
-   for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
-      const EtSlot s = etSLOT[d], o = etSLOT[INVDIR[d]];
-      if (s.array == etREST || s.slot < 0 || s.slot > 12 || ++used[s.array][s.slot] != 1)
-         return false;
-      if (s.dx1 != (DX1[d] < 0) || s.dx2 != (DX2[d] < 0) || s.dx3 != (DX3[d] < 0))
-         return false;
-      if (o.slot != s.slot || o.array == s.array)
-         return false;
-   }
-   return etSLOT[ZERO].array == etREST;
+    using namespace D3Q27System;
+    int used[2][13] = {};
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+        const EtSlot s = etSLOT[d], o = etSLOT[INVDIR[d]];
+        if (s.array == etREST || s.slot < 0 || s.slot > 12 || ++used[s.array][s.slot] != 1) return false;
+        if (s.dx1 != (DX1[d] < 0) || s.dx2 != (DX2[d] < 0) || s.dx3 != (DX3[d] < 0)) return false;
+        if (o.slot != s.slot || o.array == s.array) return false;
+    }
+    return etSLOT[ZERO].array == etREST;
 }
 static_assert(etSlotTableIsConsistent(), "esoteric-twist slot table does not match the lattice");
 } // namespace EsoTwistD3Q27System

@@ -16,8 +16,8 @@ public:
 
 protected:
     void calculateBlocks(int startLevel, int maxInitLevel, int calcStep);
-    void calculateBlocks(const std::vector<std::vector<SPtr<Block3D>>> &levelBlocks, int startLevel,
-                         int maxInitLevel, int calcStep);
+    void calculateBlocks(const std::vector<std::vector<SPtr<Block3D>>> &levelBlocks, int startLevel, int maxInitLevel,
+                         int calcStep);
     void swapDistributions(int startLevel, int maxInitLevel);
     void exchangeBlockData(int startLevel, int maxInitLevel);
     void connectorsPrepareLocal(std::vector<SPtr<Block3DConnector>> &connectors);

@@ -19,10 +19,7 @@ Block3D::Block3D(int ix1, int ix2, int ix3, int blockLevel)
 
 Block3D::~Block3D() = default;
 
-bool Block3D::operator==(const Block3D &src) const
-{
-    return x1 == src.x1 && x2 == src.x2 && x3 == src.x3;
-}
+bool Block3D::operator==(const Block3D &src) const { return x1 == src.x1 && x2 == src.x2 && x3 == src.x3; }
 
 bool Block3D::operator!=(const Block3D &src) const { return !(*this == src); }
 
@@ -99,7 +96,8 @@ void Block3D::pushBackLocalInterpolationConnectorsCF(std::vector<SPtr<Block3DCon
         if (c && c->isLocalConnector() && c->isInterpolationConnectorCF()) localInterpolationConnectors.push_back(c);
 }
 
-void Block3D::pushBackRemoteInterpolationConnectorsCF(std::vector<SPtr<Block3DConnector>> &remoteInterpolationConnectors)
+void Block3D::pushBackRemoteInterpolationConnectorsCF(
+    std::vector<SPtr<Block3DConnector>> &remoteInterpolationConnectors)
 {
     for (const auto &c : connectors)
         if (c && c->isRemoteConnector() && c->isInterpolationConnectorCF()) remoteInterpolationConnectors.push_back(c);
@@ -111,7 +109,8 @@ void Block3D::pushBackLocalInterpolationConnectorsFC(std::vector<SPtr<Block3DCon
         if (c && c->isLocalConnector() && c->isInterpolationConnectorFC()) localInterpolationConnectors.push_back(c);
 }
 
-void Block3D::pushBackRemoteInterpolationConnectorsFC(std::vector<SPtr<Block3DConnector>> &remoteInterpolationConnectors)
+void Block3D::pushBackRemoteInterpolationConnectorsFC(
+    std::vector<SPtr<Block3DConnector>> &remoteInterpolationConnectors)
 {
     for (const auto &c : connectors)
         if (c && c->isRemoteConnector() && c->isInterpolationConnectorFC()) remoteInterpolationConnectors.push_back(c);
@@ -197,10 +196,7 @@ bool Block3D::hasInterpolationFlagFC(int dir) const { return (interpolationFlagF
 
 bool Block3D::hasInterpolationFlag() const { return interpolationFlagCF != 0 || interpolationFlagFC != 0; }
 
-bool Block3D::hasInterpolationFlag(int dir) const
-{
-    return hasInterpolationFlagCF(dir) || hasInterpolationFlagFC(dir);
-}
+bool Block3D::hasInterpolationFlag(int dir) const { return hasInterpolationFlagCF(dir) || hasInterpolationFlagFC(dir); }
 
 void Block3D::deleteInterpolationFlag()
 {

@@ -10,8 +10,7 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
 
-Calculator::Calculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpdateScheduler,
-                       int numberOfTimeSteps)
+Calculator::Calculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpdateScheduler, int numberOfTimeSteps)
     : lastTimeStep(numberOfTimeSteps), grid(g), ghostLayerScheduler(additionalGhostLayerUpdateScheduler)
 {
     startTimeStep = (int)grid->getTimeStep() + 1;

@@ -52,7 +52,8 @@ const SubBlockChildren subBlockChildren[27] = {
     /* BNW */ { 1, { { 0, 1, 0 } } },
     /* BSE */ { 1, { { 1, 0, 0 } } },
     /* BSW */ { 1, { { 0, 0, 0 } } },
-    /* 0   */ { 8, { { 1, 0, 0 }, { 1, 1, 0 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 0, 1, 1 } } },
+    /* 0   */
+    { 8, { { 1, 0, 0 }, { 1, 1, 0 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 0, 1, 1 } } },
 };
 
 // direction whose sub-block lookup a neighbour lookup calls: the inverse one
@@ -77,8 +78,7 @@ Grid3D::Grid3D(SPtr<Communicator> comm) : levelSet(Grid3D::MAXLEVEL + 1)
     rank   = comm->getProcessID();
 }
 
-Grid3D::Grid3D(SPtr<Communicator> comm, int blockNX1, int blockNX2, int blockNX3, int gridNX1, int gridNX2,
-               int gridNX3)
+Grid3D::Grid3D(SPtr<Communicator> comm, int blockNX1, int blockNX2, int blockNX3, int gridNX1, int gridNX2, int gridNX3)
     : levelSet(Grid3D::MAXLEVEL + 1), blockNx1(blockNX1), blockNx2(blockNX2), blockNx3(blockNX3), nx1(gridNX1),
       nx2(gridNX2), nx3(gridNX3)
 {
@@ -98,8 +98,7 @@ void Grid3D::fillExtentWithBlocks(UbTupleInt3 minInd, UbTupleInt3 maxInd)
 {
     for (int x3 = val<3>(minInd); x3 < val<3>(maxInd); x3++)
         for (int x2 = val<2>(minInd); x2 < val<2>(maxInd); x2++)
-            for (int x1 = val<1>(minInd); x1 < val<1>(maxInd); x1++)
-                addBlock(std::make_shared<Block3D>(x1, x2, x3, 0));
+            for (int x1 = val<1>(minInd); x1 < val<1>(maxInd); x1++) addBlock(std::make_shared<Block3D>(x1, x2, x3, 0));
 }
 
 void Grid3D::addBlock(SPtr<Block3D> block)
@@ -257,15 +256,15 @@ int floorDiv(int a, int b) { return (int)std::floor((double)a / (double)b); }
 } // namespace
 
 static void collectBlocksByCuboid(const Grid3D &grid, const CoordinateTransformation3D &trafo, bool ownRankOnly,
-                                  double minX1, double minX2, double minX3, double maxX1, double maxX2,
-                                  double maxX3, std::vector<SPtr<Block3D>> &blocks)
+                                  double minX1, double minX2, double minX3, double maxX1, double maxX2, double maxX3,
+                                  std::vector<SPtr<Block3D>> &blocks)
 {
     const int coarsestLevel = grid.getCoarsestInitializedLevel();
     const int finestLevel   = grid.getFinestInitializedLevel();
 
     std::set<SPtr<Block3D>> found;
     if (coarsestLevel >= 0) {
-        const double s = (double)(1 << finestLevel);
+        const double s   = (double)(1 << finestLevel);
         const double lo1 = trafo.transformForwardToX1Coordinate(minX1, minX2, minX3) * s;
         const double lo2 = trafo.transformForwardToX2Coordinate(minX1, minX2, minX3) * s;
         const double lo3 = trafo.transformForwardToX3Coordinate(minX1, minX2, minX3) * s;
@@ -277,7 +276,7 @@ static void collectBlocksByCuboid(const Grid3D &grid, const CoordinateTransforma
         const int fineUp1 = (int)up1, fineUp2 = (int)up2, fineUp3 = (int)up3;
 
         for (int level = coarsestLevel; level <= finestLevel; level++) {
-            const int f   = 1 << (finestLevel - level);
+            const int f    = 1 << (finestLevel - level);
             const int lo1L = floorDiv(fineLo1, f), lo2L = floorDiv(fineLo2, f), lo3L = floorDiv(fineLo3, f);
             const int up1L = fineUp1 / f, up2L = fineUp2 / f, up3L = fineUp3 / f;
             for (int ix1 = lo1L; ix1 <= up1L; ix1++)
@@ -297,8 +296,8 @@ void Grid3D::getBlocksByCuboid(double minX1, double minX2, double minX3, double 
     collectBlocksByCuboid(*this, *trafo, true, minX1, minX2, minX3, maxX1, maxX2, maxX3, blocks);
 }
 
-void Grid3D::getAllBlocksByCuboid(double minX1, double minX2, double minX3, double maxX1, double maxX2,
-                                  double maxX3, std::vector<SPtr<Block3D>> &blocks)
+void Grid3D::getAllBlocksByCuboid(double minX1, double minX2, double minX3, double maxX1, double maxX2, double maxX3,
+                                  std::vector<SPtr<Block3D>> &blocks)
 {
     collectBlocksByCuboid(*this, *trafo, false, minX1, minX2, minX3, maxX1, maxX2, maxX3, blocks);
 }
@@ -306,13 +305,13 @@ void Grid3D::getAllBlocksByCuboid(double minX1, double minX2, double minX3, doub
 void Grid3D::getBlocksByCuboid(int level, double minX1, double minX2, double minX3, double maxX1, double maxX2,
                                double maxX3, std::vector<SPtr<Block3D>> &blocks)
 {
-    const double s   = (double)(1 << level);
-    const int lo1 = lowerBoxIndex(trafo->transformForwardToX1Coordinate(minX1, minX2, minX3) * s);
-    const int lo2 = lowerBoxIndex(trafo->transformForwardToX2Coordinate(minX1, minX2, minX3) * s);
-    const int lo3 = lowerBoxIndex(trafo->transformForwardToX3Coordinate(minX1, minX2, minX3) * s);
-    const int up1 = (int)(trafo->transformForwardToX1Coordinate(maxX1, maxX2, maxX3) * s);
-    const int up2 = (int)(trafo->transformForwardToX2Coordinate(maxX1, maxX2, maxX3) * s);
-    const int up3 = (int)(trafo->transformForwardToX3Coordinate(maxX1, maxX2, maxX3) * s);
+    const double s = (double)(1 << level);
+    const int lo1  = lowerBoxIndex(trafo->transformForwardToX1Coordinate(minX1, minX2, minX3) * s);
+    const int lo2  = lowerBoxIndex(trafo->transformForwardToX2Coordinate(minX1, minX2, minX3) * s);
+    const int lo3  = lowerBoxIndex(trafo->transformForwardToX3Coordinate(minX1, minX2, minX3) * s);
+    const int up1  = (int)(trafo->transformForwardToX1Coordinate(maxX1, maxX2, maxX3) * s);
+    const int up2  = (int)(trafo->transformForwardToX2Coordinate(maxX1, maxX2, maxX3) * s);
+    const int up3  = (int)(trafo->transformForwardToX3Coordinate(maxX1, maxX2, maxX3) * s);
 
     std::set<SPtr<Block3D>> found;
     for (int ix1 = lo1; ix1 <= up1; ix1++)
@@ -434,13 +433,12 @@ UbTupleDouble3 Grid3D::getBlockWorldCoordinates(SPtr<Block3D> block) const
     return getBlockWorldCoordinates(block->getX1(), block->getX2(), block->getX3(), block->getLevel());
 }
 
-UbTupleDouble3 Grid3D::getBlockWorldCoordinates(int blockX1Index, int blockX2Index, int blockX3Index,
-                                                int level) const
+UbTupleDouble3 Grid3D::getBlockWorldCoordinates(int blockX1Index, int blockX2Index, int blockX3Index, int level) const
 {
     const double c1oShiftedLevel = 1.0 / (double)(1 << level);
-    const double x1 = (double)blockX1Index * c1oShiftedLevel;
-    const double x2 = (double)blockX2Index * c1oShiftedLevel;
-    const double x3 = (double)blockX3Index * c1oShiftedLevel;
+    const double x1              = (double)blockX1Index * c1oShiftedLevel;
+    const double x2              = (double)blockX2Index * c1oShiftedLevel;
+    const double x3              = (double)blockX3Index * c1oShiftedLevel;
     if (!trafo) return UbTupleDouble3(x1, x2, x3);
     return UbTupleDouble3(trafo->transformBackwardToX1Coordinate(x1, x2, x3),
                           trafo->transformBackwardToX2Coordinate(x1, x2, x3),
@@ -499,9 +497,9 @@ UbTupleInt3 Grid3D::getBlockIndexes(double blockX1Coord, double blockX2Coord, do
     const double org3 = trafo->transformBackwardToX3Coordinate(0.0, 0.0, 0.0);
 
     const double c1oShiftedLevel = 1.0 / (double)(1 << level);
-    const double len1 = (double)blockNx1 * orgDeltaX * c1oShiftedLevel;
-    const double len2 = (double)blockNx2 * orgDeltaX * c1oShiftedLevel;
-    const double len3 = (double)blockNx3 * orgDeltaX * c1oShiftedLevel;
+    const double len1            = (double)blockNx1 * orgDeltaX * c1oShiftedLevel;
+    const double len2            = (double)blockNx2 * orgDeltaX * c1oShiftedLevel;
+    const double len3            = (double)blockNx3 * orgDeltaX * c1oShiftedLevel;
 
     CoordinateTransformation3D levelTrafo(org1, org2, org3, len1, len2, len3);
     return UbTupleInt3((int)levelTrafo.transformForwardToX1Coordinate(blockX1Coord, blockX2Coord, blockX3Coord),
@@ -509,14 +507,14 @@ UbTupleInt3 Grid3D::getBlockIndexes(double blockX1Coord, double blockX2Coord, do
                        (int)levelTrafo.transformForwardToX3Coordinate(blockX1Coord, blockX2Coord, blockX3Coord));
 }
 
-void Grid3D::calcStartCoordinatesAndDelta(SPtr<Block3D> block, double &worldX1, double &worldX2,
-                                          double &worldX3, double &deltaX)
+void Grid3D::calcStartCoordinatesAndDelta(SPtr<Block3D> block, double &worldX1, double &worldX2, double &worldX3,
+                                          double &deltaX)
 {
-    const int level = block->getLevel();
+    const int level             = block->getLevel();
     const float c1oShiftedLevel = 1.0f / (float)(1 << level);
-    const double x1 = (double)((float)block->getX1() * c1oShiftedLevel);
-    const double x2 = (double)((float)block->getX2() * c1oShiftedLevel);
-    const double x3 = (double)((float)block->getX3() * c1oShiftedLevel);
+    const double x1             = (double)((float)block->getX1() * c1oShiftedLevel);
+    const double x2             = (double)((float)block->getX2() * c1oShiftedLevel);
+    const double x3             = (double)((float)block->getX3() * c1oShiftedLevel);
 
     if (!trafo) {
         worldX1 = x1;
@@ -531,8 +529,7 @@ void Grid3D::calcStartCoordinatesAndDelta(SPtr<Block3D> block, double &worldX1, 
     deltaX  = trafo->getX1CoordinateScaling() / ((double)(1 << level) * (double)blockNx1);
 }
 
-void Grid3D::calcStartCoordinatesWithOutOverlap(SPtr<Block3D> block, double &worldX1, double &worldX2,
-                                                double &worldX3)
+void Grid3D::calcStartCoordinatesWithOutOverlap(SPtr<Block3D> block, double &worldX1, double &worldX2, double &worldX3)
 {
     double deltaX;
     calcStartCoordinatesAndDelta(block, worldX1, worldX2, worldX3, deltaX);
@@ -541,8 +538,7 @@ void Grid3D::calcStartCoordinatesWithOutOverlap(SPtr<Block3D> block, double &wor
 //////////////////////////////////////////////////////////////////////////
 void Grid3D::checkLevel(int level)
 {
-    if (level < 0)
-        throw UbException(UB_EXARGS, "l(" + UbSystem::toString(level) + (string) ")<0");
+    if (level < 0) throw UbException(UB_EXARGS, "l(" + UbSystem::toString(level) + (string) ")<0");
     if (level > Grid3D::MAXLEVEL)
         throw UbException(UB_EXARGS, "l(" + UbSystem::toString(level) + (string) ")>MAXLEVEL");
     if (levelSet[level].empty())
@@ -581,9 +577,9 @@ bool Grid3D::expandBlock(int ix1, int ix2, int ix3, int level)
 
 SPtr<Block3D> Grid3D::collapseBlock(int fix1, int fix2, int fix3, int flevel, int levelDepth)
 {
-    SPtr<Block3D> fblock = getBlock(fix1, fix2, fix3, flevel);
-    const string position = UbSystem::toString(fix1) + "," + UbSystem::toString(fix2) + "," +
-                            UbSystem::toString(fix3) + "," + UbSystem::toString(flevel);
+    SPtr<Block3D> fblock  = getBlock(fix1, fix2, fix3, flevel);
+    const string position = UbSystem::toString(fix1) + "," + UbSystem::toString(fix2) + "," + UbSystem::toString(fix3) +
+                            "," + UbSystem::toString(flevel);
     if (flevel < 1) throw UbException(UB_EXARGS, "level of block (" + position + ") is < 1");
     if (!fblock) throw UbException(UB_EXARGS, "specific block(" + position + ") doesn't exists");
     if (!fblock->isActive()) throw UbException(UB_EXARGS, "block(" + position + ") is not active");
@@ -603,9 +599,10 @@ SPtr<Block3D> Grid3D::collapseBlock(int fix1, int fix2, int fix3, int flevel, in
     const int fx3e = fx3 & ~1, fx3o = fx3 | 1;
 
     // refuse before anything changes when a sibling is missing or not active
-    const int siblings[8][3] = { { fx1e, fx2e, fx3e }, { fx1e, fx2e, fx3o }, { fx1o, fx2e, fx3e },
-                                 { fx1o, fx2e, fx3o }, { fx1e, fx2o, fx3e }, { fx1e, fx2o, fx3o },
-                                 { fx1o, fx2o, fx3e }, { fx1o, fx2o, fx3o } };
+    const int siblings[8][3] = {
+        { fx1e, fx2e, fx3e }, { fx1e, fx2e, fx3o }, { fx1o, fx2e, fx3e }, { fx1o, fx2e, fx3o },
+        { fx1e, fx2o, fx3e }, { fx1e, fx2o, fx3o }, { fx1o, fx2o, fx3e }, { fx1o, fx2o, fx3o }
+    };
     for (const auto &s : siblings) {
         SPtr<Block3D> sibling = getBlock(s[0], s[1], s[2], fl);
         if (!sibling) throw UbException(UB_EXARGS, "could not delete block");
@@ -666,8 +663,7 @@ void Grid3D::getSubBlocks(SPtr<Block3D> block, int levelDepth, std::vector<SPtr<
     getSubBlocks(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), levelDepth, blocks);
 }
 
-void Grid3D::getSubBlocks(int ix1, int ix2, int ix3, int level, int /*levelDepth*/,
-                          std::vector<SPtr<Block3D>> &blocks)
+void Grid3D::getSubBlocks(int ix1, int ix2, int ix3, int level, int /*levelDepth*/, std::vector<SPtr<Block3D>> &blocks)
 {
     if (!getBlock(ix1, ix2, ix3, level)) return;
     if (level > 0) {
@@ -691,8 +687,7 @@ void Grid3D::getSubBlocks(int ix1, int ix2, int ix3, int level, int /*levelDepth
 //////////////////////////////////////////////////////////////////////////
 SPtr<Block3D> Grid3D::getNeighborBlock(int dir, int ix1, int ix2, int ix3, int level) const
 {
-    return getBlock(ix1 + Grid3DSystem::EX1[dir], ix2 + Grid3DSystem::EX2[dir], ix3 + Grid3DSystem::EX3[dir],
-                    level);
+    return getBlock(ix1 + Grid3DSystem::EX1[dir], ix2 + Grid3DSystem::EX2[dir], ix3 + Grid3DSystem::EX3[dir], level);
 }
 
 SPtr<Block3D> Grid3D::getNeighborBlock(int dir, SPtr<Block3D> block) const
@@ -711,8 +706,8 @@ void Grid3D::getNeighborBlocksForDirection(int dir, int ix1, int ix2, int ix3, i
     getNeighbors(dir, ix1, ix2, ix3, level, levelDepth, blocks);
 }
 
-void Grid3D::getNeighborBlocksForDirectionWithDirZero(int dir, int ix1, int ix2, int ix3, int level,
-                                                      int levelDepth, std::vector<SPtr<Block3D>> &blocks)
+void Grid3D::getNeighborBlocksForDirectionWithDirZero(int dir, int ix1, int ix2, int ix3, int level, int levelDepth,
+                                                      std::vector<SPtr<Block3D>> &blocks)
 {
     if (dir < 0 || dir > 26)
         throw UbException(__FILE__, 1180,
@@ -722,8 +717,7 @@ void Grid3D::getNeighborBlocksForDirectionWithDirZero(int dir, int ix1, int ix2,
     getNeighbors(dir, ix1, ix2, ix3, level, levelDepth, blocks);
 }
 
-void Grid3D::getAllNeighbors(int ix1, int ix2, int ix3, int level, int levelDepth,
-                             std::vector<SPtr<Block3D>> &blocks)
+void Grid3D::getAllNeighbors(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks)
 {
     for (int dir = 0; dir < 26; dir++) getNeighborBlocksForDirection(dir, ix1, ix2, ix3, level, levelDepth, blocks);
 }
@@ -773,9 +767,9 @@ void Grid3D::getSubBlocksOfFace(int face, int ix1, int ix2, int ix3, int level, 
 
     const SubBlockChildren &children = subBlockChildren[face];
     for (int i = 0; i < children.count; i++) {
-        const int c1 = x1 + children.abc[i][0];
-        const int c2 = x2 + children.abc[i][1];
-        const int c3 = x3 + children.abc[i][2];
+        const int c1        = x1 + children.abc[i][0];
+        const int c2        = x2 + children.abc[i][1];
+        const int c3        = x3 + children.abc[i][2];
         SPtr<Block3D> block = getBlock(c1, c2, c3, l);
         if (block)
             blocks.push_back(block);

@@ -21,18 +21,17 @@ class Interactor3D;
 class Grid3D : public std::enable_shared_from_this<Grid3D>
 {
 public:
-    using Block3DKey = UbKeys::Key3<int, int, int>;
-    using Block3DMap = std::map<Block3DKey, SPtr<Block3D>>;
-    using BlockIDMap = std::map<int, SPtr<Block3D>>;
-    using LevelSet   = std::vector<Block3DMap>;
+    using Block3DKey      = UbKeys::Key3<int, int, int>;
+    using Block3DMap      = std::map<Block3DKey, SPtr<Block3D>>;
+    using BlockIDMap      = std::map<int, SPtr<Block3D>>;
+    using LevelSet        = std::vector<Block3DMap>;
     using Interactor3DSet = std::vector<SPtr<Interactor3D>>;
 
     static const int MAXLEVEL = 25;
 
     Grid3D();
     explicit Grid3D(SPtr<Communicator> comm);
-    Grid3D(SPtr<Communicator> comm, int blockNX1, int blockNX2, int blockNX3, int gridNX1, int gridNX2,
-           int gridNX3);
+    Grid3D(SPtr<Communicator> comm, int blockNX1, int blockNX2, int blockNX3, int gridNX1, int gridNX2, int gridNX3);
     virtual ~Grid3D();
 
     //////////////////////////////////////////////////////////////////////////
@@ -129,8 +128,7 @@ public:
     UbTupleInt3 getBlockIndexes(double blockX1Coord, double blockX2Coord, double blockX3Coord, int level) const;
     void calcStartCoordinatesAndDelta(SPtr<Block3D> block, double &worldX1, double &worldX2, double &worldX3,
                                       double &deltaX);
-    void calcStartCoordinatesWithOutOverlap(SPtr<Block3D> block, double &worldX1, double &worldX2,
-                                            double &worldX3);
+    void calcStartCoordinatesWithOutOverlap(SPtr<Block3D> block, double &worldX1, double &worldX2, double &worldX3);
 
     //////////////////////////////////////////////////////////////////////////
     // neighbourhood
@@ -149,26 +147,42 @@ public:
     void getNeighborsSouth(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
     void getNeighborsTop(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
     void getNeighborsBottom(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsNorthEast(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsSouthWest(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsSouthEast(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsNorthWest(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsNorthEast(int ix1, int ix2, int ix3, int level, int levelDepth,
+                               std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsSouthWest(int ix1, int ix2, int ix3, int level, int levelDepth,
+                               std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsSouthEast(int ix1, int ix2, int ix3, int level, int levelDepth,
+                               std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsNorthWest(int ix1, int ix2, int ix3, int level, int levelDepth,
+                               std::vector<SPtr<Block3D>> &blocks);
     void getNeighborsTopEast(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsBottomWest(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsBottomEast(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsBottomWest(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsBottomEast(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                std::vector<SPtr<Block3D>> &blocks);
     void getNeighborsTopWest(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
     void getNeighborsTopNorth(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsBottomSouth(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsBottomNorth(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsBottomSouth(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                 std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsBottomNorth(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                 std::vector<SPtr<Block3D>> &blocks);
     void getNeighborsTopSouth(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsTopNorthEast(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsTopNorthWest(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsTopSouthEast(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsTopSouthWest(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsBottomNorthEast(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsBottomNorthWest(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsBottomSouthEast(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
-    void getNeighborsBottomSouthWest(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsTopNorthEast(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                  std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsTopNorthWest(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                  std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsTopSouthEast(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                  std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsTopSouthWest(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                  std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsBottomNorthEast(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                     std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsBottomNorthWest(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                     std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsBottomSouthEast(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                     std::vector<SPtr<Block3D>> &blocks);
+    void getNeighborsBottomSouthWest(int ix1, int ix2, int ix3, int level, int levelDepth,
+                                     std::vector<SPtr<Block3D>> &blocks);
     void getNeighborsZero(int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
 
     void getSubBlocksEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
@@ -177,31 +191,48 @@ public:
     void getSubBlocksSouth(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
     void getSubBlocksTop(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
     void getSubBlocksBottom(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksNorthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksSouthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksSouthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksNorthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
+    void getSubBlocksNorthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                               int levelDepth);
+    void getSubBlocksSouthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                               int levelDepth);
+    void getSubBlocksSouthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                               int levelDepth);
+    void getSubBlocksNorthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                               int levelDepth);
     void getSubBlocksTopEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksBottomWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksBottomEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
+    void getSubBlocksBottomWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                int levelDepth);
+    void getSubBlocksBottomEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                int levelDepth);
     void getSubBlocksTopWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
     void getSubBlocksTopNorth(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksBottomSouth(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksBottomNorth(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
+    void getSubBlocksBottomSouth(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                 int levelDepth);
+    void getSubBlocksBottomNorth(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                 int levelDepth);
     void getSubBlocksTopSouth(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksTopNorthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksTopNorthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksTopSouthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksTopSouthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksBottomNorthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksBottomNorthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksBottomSouthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
-    void getSubBlocksBottomSouthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
+    void getSubBlocksTopNorthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                  int levelDepth);
+    void getSubBlocksTopNorthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                  int levelDepth);
+    void getSubBlocksTopSouthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                  int levelDepth);
+    void getSubBlocksTopSouthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                  int levelDepth);
+    void getSubBlocksBottomNorthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                     int levelDepth);
+    void getSubBlocksBottomNorthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                     int levelDepth);
+    void getSubBlocksBottomSouthEast(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                     int levelDepth);
+    void getSubBlocksBottomSouthWest(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
+                                     int levelDepth);
     void getSubBlocksZero(int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks, int levelDepth);
 
 private:
     // neighbour and sub-block lookups of one direction (26 = the block's own position)
-    void getNeighbors(int dir, int ix1, int ix2, int ix3, int level, int levelDepth, std::vector<SPtr<Block3D>> &blocks);
+    void getNeighbors(int dir, int ix1, int ix2, int ix3, int level, int levelDepth,
+                      std::vector<SPtr<Block3D>> &blocks);
     void getSubBlocksOfFace(int face, int ix1, int ix2, int ix3, int level, std::vector<SPtr<Block3D>> &blocks,
                             int levelDepth);
 

@@ -8,7 +8,7 @@ class Grid3D;
 class Grid3DVisitor
 {
 public:
-    Grid3DVisitor() = default;
+    Grid3DVisitor()          = default;
     virtual ~Grid3DVisitor() = default;
 
     virtual void visit(SPtr<Grid3D> grid) = 0;

@@ -48,16 +48,15 @@ D3Q27Interactor::D3Q27Interactor(SPtr<GbObject3D> object, SPtr<Grid3D> grid3D, i
     initRayVectors();
 }
 
-D3Q27Interactor::D3Q27Interactor(SPtr<GbObject3D> object, SPtr<Grid3D> grid3D, SPtr<BCAdapter> bcAdapter,
-                                 int typeFlags)
+D3Q27Interactor::D3Q27Interactor(SPtr<GbObject3D> object, SPtr<Grid3D> grid3D, SPtr<BCAdapter> bcAdapter, int typeFlags)
     : Interactor3D(object, grid3D, typeFlags)
 {
     initRayVectors();
     this->addBCAdapter(bcAdapter);
 }
 
-D3Q27Interactor::D3Q27Interactor(SPtr<GbObject3D> object, SPtr<Grid3D> grid3D, SPtr<BCAdapter> bcAdapter,
-                                 int typeFlags, Interactor3D::Accuracy a)
+D3Q27Interactor::D3Q27Interactor(SPtr<GbObject3D> object, SPtr<Grid3D> grid3D, SPtr<BCAdapter> bcAdapter, int typeFlags,
+                                 Interactor3D::Accuracy a)
     : Interactor3D(object, grid3D, typeFlags, a)
 {
     initRayVectors();
@@ -144,10 +143,10 @@ void D3Q27Interactor::updateInteractor(const double &timeStep)
 
         SPtr<BCArray3D> bcArray = bcArrayOf(block);
         for (const std::vector<int> &node : entry.second) {
-            const int x1      = node[0];
-            const int x2      = node[1];
-            const int x3      = node[2];
-            Vector3D coords   = grid3D->getNodeCoordinates(block, x1, x2, x3);
+            const int x1                = node[0];
+            const int x2                = node[1];
+            const int x3                = node[2];
+            Vector3D coords             = grid3D->getNodeCoordinates(block, x1, x2, x3);
             SPtr<BoundaryConditions> bc = bcArray->getBC((size_t)x1, (size_t)x2, (size_t)x3);
             if (!bc) continue;
             for (const SPtr<BCAdapter> &adapter : bcAdapters)
@@ -199,7 +198,7 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
     double distNeigh[26];
     for (int d = FSTARTDIR; d <= FENDDIR; d++) distNeigh[d] = latticeLength(d) * dx;
 
-    const bool inverse = isInverseSolid();
+    const bool inverse              = isInverseSolid();
     BcNodeIndicesSet &bcNodes       = bcNodeIndicesMap[block->getGlobalID()];
     SolidNodeIndicesSet &solidNodes = solidNodeIndicesMap[block->getGlobalID()];
     bool blockGotBCs                = false;
@@ -209,14 +208,14 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
             for (int ix1 = 0; ix1 < nx1; ix1++) {
                 if (bcArray->isUndefined(ix1, ix2, ix3)) continue;
 
-                Vector3D coords    = grid3D->getNodeCoordinates(block, ix1, ix2, ix3);
+                Vector3D coords       = grid3D->getNodeCoordinates(block, ix1, ix2, ix3);
                 const double internX1 = coords[0];
                 const double internX2 = coords[1];
                 const double internX3 = coords[2];
 
                 if (validityBox.isPointInGbObject3D(internX1, internX2, internX3)) {
                     if (inverse) {
-                        bool onBoundary = false;
+                        bool onBoundary   = false;
                         const bool inside = geo.isPointInGbObject3D(internX1, internX2, internX3, onBoundary);
                         if (!inside || onBoundary) {
                             solidNodes.insert(UbTupleInt3(ix1, ix2, ix3));
@@ -234,10 +233,10 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
                     bool gotQs = false;
                     SPtr<BoundaryConditions> bc;
                     for (int fdir = FSTARTDIR; fdir <= FENDDIR; fdir++) {
-                        const double q = acceptedQ(geo.getIntersectionRaytraceFactor(
-                                                       internX1, internX2, internX3, rayX1[fdir], rayX2[fdir],
-                                                       rayX3[fdir]) /
-                                                   distNeigh[fdir]);
+                        const double q =
+                            acceptedQ(geo.getIntersectionRaytraceFactor(internX1, internX2, internX3, rayX1[fdir],
+                                                                        rayX2[fdir], rayX3[fdir]) /
+                                      distNeigh[fdir]);
                         if (q < 0.0) continue;
 
                         if (!bc) {
@@ -265,7 +264,7 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
                         blockGotBCs = true;
                     }
                 } else if (inverse) {
-                    bool onBoundary = false;
+                    bool onBoundary   = false;
                     const bool inside = geo.isPointInGbObject3D(internX1, internX2, internX3, onBoundary);
                     if (!inside || onBoundary) {
                         solidNodes.insert(UbTupleInt3(ix1, ix2, ix3));
@@ -277,8 +276,7 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
     return blockGotBCs;
 }
 
-bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Block3D> block,
-                                                   SPtr<BCArray3D> bcArray)
+bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Block3D> block, SPtr<BCArray3D> bcArray)
 {
     const int nx1 = (int)bcArray->getNX1();
     const int nx2 = (int)bcArray->getNX2();
@@ -291,7 +289,7 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
     GbCuboid3D validityBox(geo.getX1Minimum() - margin, geo.getX2Minimum() - margin, geo.getX3Minimum() - margin,
                            geo.getX1Maximum() + margin, geo.getX2Maximum() + margin, geo.getX3Maximum() + margin);
 
-    const bool inverse = isInverseSolid();
+    const bool inverse              = isInverseSolid();
     BcNodeIndicesSet &bcNodes       = bcNodeIndicesMap[block->getGlobalID()];
     SolidNodeIndicesSet &solidNodes = solidNodeIndicesMap[block->getGlobalID()];
     bool blockGotBCs                = false;
@@ -301,7 +299,7 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
             for (int ix3 = 0; ix3 < nx3; ix3++) {
                 if (bcArray->isSolid(ix1, ix2, ix3) || bcArray->isUndefined(ix1, ix2, ix3)) continue;
 
-                Vector3D coords    = grid3D->getNodeCoordinates(block, ix1, ix2, ix3);
+                Vector3D coords       = grid3D->getNodeCoordinates(block, ix1, ix2, ix3);
                 const double internX1 = coords[0];
                 const double internX2 = coords[1];
                 const double internX3 = coords[2];
@@ -317,7 +315,7 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
                 }
 
                 if (inverse) {
-                    bool onBoundary = false;
+                    bool onBoundary   = false;
                     const bool inside = geo.isPointInGbObject3D(internX1, internX2, internX3, onBoundary);
                     if (!inside || onBoundary) {
                         solidNodes.insert(UbTupleInt3(ix1, ix2, ix3));
@@ -349,7 +347,7 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
                     GbPoint3D *p2         = clippedLine->getPoint2();
                     if (inverse) {
                         if ((p1 && p1->equals(&pointB)) || (p2 && p2->equals(&pointB))) {
-                            bool onBoundary = false;
+                            bool onBoundary   = false;
                             const bool inside = geo.isPointInGbObject3D(x1B, x2B, x3B, onBoundary);
                             q                 = (inside && onBoundary) ? 1.0 : 0.0;
                         } else
@@ -464,8 +462,8 @@ void D3Q27Interactor::addQsLineSet(std::vector<UbTupleFloat3> &nodes, std::vecto
             SPtr<BoundaryConditions> bc = bcArray->getBC((size_t)node[0], (size_t)node[1], (size_t)node[2]);
             if (!bc) continue;
 
-            Vector3D pos          = grid3D->getNodeCoordinates(block, node[0], node[1], node[2]);
-            const int nodeIndex   = (int)nodes.size();
+            Vector3D pos        = grid3D->getNodeCoordinates(block, node[0], node[1], node[2]);
+            const int nodeIndex = (int)nodes.size();
             nodes.push_back(makeUbTuple((float)pos[0], (float)pos[1], (float)pos[2]));
 
             for (int dir = FSTARTDIR; dir <= FENDDIR; dir++) {
@@ -488,7 +486,7 @@ void D3Q27Interactor::writeValidationAVSFile(const std::string &filename)
     if (!out) throw UbException(UB_EXARGS, "couldn't open file " + filename);
 
     std::vector<std::pair<GbPoint3D, GbPoint3D>> lines = getQsLineSet();
-    const int n = (int)lines.size();
+    const int n                                        = (int)lines.size();
 
     out << "# UCD-File created by D3Q27Interactor\n";
     out << 2 * n << " " << n << " 0 0 0 \n";

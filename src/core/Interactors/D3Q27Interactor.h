@@ -18,8 +18,7 @@ class GbObject3D;
 class Grid3D;
 
 //! Lexicographic order of node index triples.
-struct UbTupleInt3Less
-{
+struct UbTupleInt3Less {
     bool operator()(const UbTupleInt3 &a, const UbTupleInt3 &b) const
     {
         if (val<1>(a) != val<1>(b)) return val<1>(a) < val<1>(b);

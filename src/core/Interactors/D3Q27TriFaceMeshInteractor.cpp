@@ -78,10 +78,10 @@ inline double rayTriangleDistance(const double p[3], const double r[3], const do
 //! the point test of GbCuboid3D (bounds widened by 1e-11), without a virtual call per node
 struct BoxBounds {
     explicit BoxBounds(GbCuboid3D &box)
-        : lo{ box.getX1Minimum() - 1.E-11, box.getX2Minimum() - 1.E-11, box.getX3Minimum() - 1.E-11 },
-          hi{ box.getX1Maximum() + 1.E-11, box.getX2Maximum() + 1.E-11, box.getX3Maximum() + 1.E-11 }
-    {
-    }
+        : lo{ box.getX1Minimum() - 1.E-11, box.getX2Minimum() - 1.E-11, box.getX3Minimum() - 1.E-11 }, hi{
+              box.getX1Maximum() + 1.E-11, box.getX2Maximum() + 1.E-11, box.getX3Maximum() + 1.E-11
+          }
+    {}
     bool contains(const double p[3]) const
     {
         return !(p[0] < lo[0] || p[1] < lo[1] || p[2] < lo[2] || p[0] > hi[0] || p[1] > hi[1] || p[2] > hi[2]);
@@ -108,23 +108,19 @@ inline bool takesHit(const BoundaryConditions &bc, int dir, double q)
 //////////////////////////////////////////////////////////////////////////
 D3Q27TriFaceMeshInteractor::D3Q27TriFaceMeshInteractor() : D3Q27Interactor() {}
 
-D3Q27TriFaceMeshInteractor::D3Q27TriFaceMeshInteractor(SPtr<Grid3D> /*grid*/, std::string /*name*/)
-    : D3Q27Interactor()
-{
-}
+D3Q27TriFaceMeshInteractor::D3Q27TriFaceMeshInteractor(SPtr<Grid3D> /*grid*/, std::string /*name*/) : D3Q27Interactor()
+{}
 
 D3Q27TriFaceMeshInteractor::D3Q27TriFaceMeshInteractor(SPtr<GbTriFaceMesh3D> triFaceMesh, SPtr<Grid3D> grid3D,
                                                        SPtr<BCAdapter> bcAdapter, int typeFlags)
     : D3Q27Interactor(triFaceMesh, grid3D, bcAdapter, typeFlags)
-{
-}
+{}
 
 D3Q27TriFaceMeshInteractor::D3Q27TriFaceMeshInteractor(SPtr<GbTriFaceMesh3D> triFaceMesh, SPtr<Grid3D> grid3D,
                                                        SPtr<BCAdapter> bcAdapter, int typeFlags,
                                                        Interactor3D::Accuracy a)
     : D3Q27Interactor(triFaceMesh, grid3D, bcAdapter, typeFlags, a)
-{
-}
+{}
 
 D3Q27TriFaceMeshInteractor::~D3Q27TriFaceMeshInteractor() { storedQsByBlock.clear(); }
 
@@ -181,23 +177,22 @@ void D3Q27TriFaceMeshInteractor::initAdapters(const double &timeStep)
 }
 
 std::vector<D3Q27TriFaceMeshInteractor::LevelTable>
-D3Q27TriFaceMeshInteractor::buildLevelTables(SPtr<Grid3D> grid3D, int &minLevel, double enlargement,
-                                             bool axisSpacings)
+D3Q27TriFaceMeshInteractor::buildLevelTables(SPtr<Grid3D> grid3D, int &minLevel, double enlargement, bool axisSpacings)
 {
     std::vector<LevelTable> tables;
-    minLevel             = grid3D->getCoarsestInitializedLevel();
-    const int maxLevel   = grid3D->getFinestInitializedLevel();
-    UbTupleInt3 blockNX  = grid3D->getBlockNX();
-    const double nx1     = (double)val<1>(blockNX);
-    const double nx2     = (double)val<2>(blockNX);
-    const double nx3     = (double)val<3>(blockNX);
+    minLevel            = grid3D->getCoarsestInitializedLevel();
+    const int maxLevel  = grid3D->getFinestInitializedLevel();
+    UbTupleInt3 blockNX = grid3D->getBlockNX();
+    const double nx1    = (double)val<1>(blockNX);
+    const double nx2    = (double)val<2>(blockNX);
+    const double nx3    = (double)val<3>(blockNX);
     if (minLevel < 0) return tables;
 
     SPtr<CoordinateTransformation3D> trafo = grid3D->getCoordinateTransformator();
     const double shift                     = (double)(1 << minLevel);
-    const double cblockDeltaX1 = (trafo ? trafo->getX1CoordinateScaling() : 1.0) / shift;
-    const double cblockDeltaX2 = (trafo ? trafo->getX2CoordinateScaling() : 1.0) / shift;
-    const double cblockDeltaX3 = (trafo ? trafo->getX3CoordinateScaling() : 1.0) / shift;
+    const double cblockDeltaX1             = (trafo ? trafo->getX1CoordinateScaling() : 1.0) / shift;
+    const double cblockDeltaX2             = (trafo ? trafo->getX2CoordinateScaling() : 1.0) / shift;
+    const double cblockDeltaX3             = (trafo ? trafo->getX3CoordinateScaling() : 1.0) / shift;
 
     if (!(std::fabs(cblockDeltaX1 / nx1 - cblockDeltaX2 / nx2) < 1.E-11))
         throw UbException(UB_EXARGS, "UbMath::equal(cblockDeltaX1/(double)blocknx1, cblockDeltaX2/(double)blocknx2 )");
@@ -213,9 +208,9 @@ D3Q27TriFaceMeshInteractor::buildLevelTables(SPtr<Grid3D> grid3D, int &minLevel,
         for (int d = FSTARTDIR; d <= FENDDIR; d++) {
             const int n = DX1[d] * DX1[d] + DX2[d] * DX2[d] + DX3[d] * DX3[d];
             if (axisSpacings) {
-                const double a = DX1[d] != 0 ? dx1 * dx1 : 0.0;
-                const double b = DX2[d] != 0 ? dx2 * dx2 : 0.0;
-                const double c = DX3[d] != 0 ? dx3 * dx3 : 0.0;
+                const double a  = DX1[d] != 0 ? dx1 * dx1 : 0.0;
+                const double b  = DX2[d] != 0 ? dx2 * dx2 : 0.0;
+                const double c  = DX3[d] != 0 ? dx3 * dx3 : 0.0;
                 t.linkLength[d] = n == 1 ? (DX1[d] != 0 ? dx1 : (DX2[d] != 0 ? dx2 : dx3)) : std::sqrt(a + b + c);
             } else
                 t.linkLength[d] = n == 1 ? dx1 : (n == 2 ? dx1 * UbMath::sqrt2 : dx1 * UbMath::sqrt3);
@@ -223,14 +218,14 @@ D3Q27TriFaceMeshInteractor::buildLevelTables(SPtr<Grid3D> grid3D, int &minLevel,
         t.linkLength[26] = 0.0;
         t.margin         = (float)(enlargement * dx1);
         const double d0 = t.linkLength[E], d2 = t.linkLength[N], d4 = t.linkLength[T];
-        t.radius        = 1.1 * std::sqrt(d0 * d0 + d2 * d2 + d4 * d4) + 1.E-11;
+        t.radius = 1.1 * std::sqrt(d0 * d0 + d2 * d2 + d4 * d4) + 1.E-11;
         tables.push_back(t);
     }
     return tables;
 }
 
-void D3Q27TriFaceMeshInteractor::storeQ(int blockID, int x1, int x2, int x3, int dir, float q, double px1,
-                                        double px2, double px3)
+void D3Q27TriFaceMeshInteractor::storeQ(int blockID, int x1, int x2, int x3, int dir, float q, double px1, double px2,
+                                        double px3)
 {
     std::vector<float> &v = storedQsByBlock[blockID][UbTupleInt3(x1, x2, x3)];
     v.resize(29, -1.0f);
@@ -305,10 +300,11 @@ int D3Q27TriFaceMeshInteractor::forEachTriangleBlock(Grid3D &grid3D, const std::
     return rejected;
 }
 
-D3Q27TriFaceMeshInteractor::NodeHits
-D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, int blockID, int x1, int x2,
-                                      int x3, const double p[3], const Triangle &tri, const LevelTable &tab,
-                                      bool surfaceIsSolid)
+D3Q27TriFaceMeshInteractor::NodeHits D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray,
+                                                                           BcNodeIndicesSet &bcNodes, int blockID,
+                                                                           int x1, int x2, int x3, const double p[3],
+                                                                           const Triangle &tri, const LevelTable &tab,
+                                                                           bool surfaceIsSolid)
 {
     NodeHits hits;
     SPtr<BoundaryConditions> bc = bcArray.getBC(x1, x2, x3);
@@ -423,8 +419,8 @@ bool D3Q27TriFaceMeshInteractor::setDifferencesToGbObject3D(SPtr<Block3D> block)
     bcNodeIndicesMap[blockID].clear();
     SolidNodeIndicesSet &solidNodes = solidNodeIndicesMap[blockID];
 
-    SPtr<Grid3D> grid3D     = grid.lock();
-    SPtr<BCArray3D> bcArray = bcArrayOf(block);
+    SPtr<Grid3D> grid3D      = grid.lock();
+    SPtr<BCArray3D> bcArray  = bcArrayOf(block);
     GbTriFaceMesh3D &triMesh = mesh();
 
     const int nx1 = (int)bcArray->getNX1();
@@ -459,7 +455,7 @@ bool D3Q27TriFaceMeshInteractor::setDifferencesToGbObject3D(SPtr<Block3D> block)
 void D3Q27TriFaceMeshInteractor::iterativeGridFill(FlagField &flagfield, const short &xs, const short &ys,
                                                    const short &zs, const FLAGS &type)
 {
-    using Index = UbTupleInt3;
+    using Index        = UbTupleInt3;
     const unsigned nx1 = (unsigned)flagfield.getNX1();
     const unsigned nx2 = (unsigned)flagfield.getNX2();
     const unsigned nx3 = (unsigned)flagfield.getNX3();
@@ -495,9 +491,9 @@ void D3Q27TriFaceMeshInteractor::recursiveGridFill(FlagField &flagfield, const s
         short x1, x2, x3;
         int next;
     };
-    const unsigned nx1 = (unsigned)flagfield.getNX1();
-    const unsigned nx2 = (unsigned)flagfield.getNX2();
-    const unsigned nx3 = (unsigned)flagfield.getNX3();
+    const unsigned nx1          = (unsigned)flagfield.getNX1();
+    const unsigned nx2          = (unsigned)flagfield.getNX2();
+    const unsigned nx3          = (unsigned)flagfield.getNX3();
     static const int step[6][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { -1, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 } };
 
     if (flagfield(xs, ys, zs) != UNDECIDED_NODE) return;
@@ -613,8 +609,8 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
         const double m = tables[li].margin;
         blocks.clear();
         grid3D->getBlocksByCuboid(minLevel + li, triMesh.getX1Minimum() - m, triMesh.getX2Minimum() - m,
-                                  triMesh.getX3Minimum() - m, triMesh.getX1Maximum() + m,
-                                  triMesh.getX2Maximum() + m, triMesh.getX3Maximum() + m, blocks);
+                                  triMesh.getX3Minimum() - m, triMesh.getX1Maximum() + m, triMesh.getX2Maximum() + m,
+                                  triMesh.getX3Maximum() + m, blocks);
         for (const SPtr<Block3D> &block : blocks) blockMethods[block] = POINT_IN_OBJECT;
     }
 
@@ -694,7 +690,8 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
         });
 
     const double qTime = qTimer.stop();
-    UBLOG(logDEBUG1, " - setQs for " << " - " << triangleCount << " triangles: 100% done in " << qTime << "sec");
+    UBLOG(logDEBUG1, " - setQs for "
+                         << " - " << triangleCount << " triangles: 100% done in " << qTime << "sec");
     UBLOG(logDEBUG1, "       * rejected blocks with tribox overlap test : " << triboxCounter);
     UBLOG(logDEBUG1, "       * rejected nodes  with AABB           test : " << boxCounter);
     UBLOG(logDEBUG1, "       * rejected nodes  with halfspace      test : " << halfSpaceCounter);
@@ -739,12 +736,11 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
             case FLOOD_FILL: {
                 floodTimer.start();
                 SPtr<LBMKernel> kernel = block->getKernel();
-                if (!kernel)
-                    throw UbException(SOURCE, __LINE__, FUNCTION, "na sowas kein kernel bzw. kernel=NULL (2)");
-                SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
-                const int nx1           = (int)bcArray->getNX1();
-                const int nx2           = (int)bcArray->getNX2();
-                const int nx3           = (int)bcArray->getNX3();
+                if (!kernel) throw UbException(SOURCE, __LINE__, FUNCTION, "na sowas kein kernel bzw. kernel=NULL (2)");
+                SPtr<BCArray3D> bcArray         = kernel->getBCProcessor()->getBCArray();
+                const int nx1                   = (int)bcArray->getNX1();
+                const int nx2                   = (int)bcArray->getNX2();
+                const int nx3                   = (int)bcArray->getNX3();
                 SolidNodeIndicesSet &solidNodes = solidNodeIndicesMap[blockID];
                 const LevelTable &tab           = tables[level - minLevel];
                 const float dx1 = (float)tab.linkLength[E], dx2 = (float)tab.linkLength[N],
@@ -761,8 +757,7 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                                 const double px1 = val<1>(org) + (double)((float)x1 * dx1) - 0.5 * dx1;
                                 const double px2 = val<2>(org) + (double)((float)x2 * dx2) - 0.5 * dx2;
                                 const double px3 = val<3>(org) + (double)((float)x3 * dx3) - 0.5 * dx3;
-                                const FLAGS fill =
-                                    triMesh.isPointInGbObject3D(px1, px2, px3) ? SOLID_NODE : FLUID_NODE;
+                                const FLAGS fill = triMesh.isPointInGbObject3D(px1, px2, px3) ? SOLID_NODE : FLUID_NODE;
                                 iterativeGridFill(flags, (short)x1, (short)x2, (short)x3, fill);
                             }
                             if (flags(x1, x2, x3) == SOLID_NODE && !bcArray->isUndefined(x1, x2, x3)) {
@@ -779,18 +774,19 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                 floodFillBlocks++;
                 break;
             }
-            default: throw UbException(SOURCE, __LINE__, FUNCTION, "unknown option for in object test");
+            default:
+                throw UbException(SOURCE, __LINE__, FUNCTION, "unknown option for in object test");
         }
     }
 
     const double solidTime = solidTimer.stop();
     UBLOG(logDEBUG1, " - setSolids for " << blockMethods.size() << " blocks: 100% done in " << solidTime << "s");
     UBLOG(logDEBUG1, "       * pointInObject for " << pointInObjectBlocks << " blocks in "
-                                                  << solidTime - floodTimer.getTotalTime() << "s");
-    UBLOG(logDEBUG1, "       * flood fill    for " << floodFillBlocks << " blocks in " << floodTimer.getTotalTime()
-                                                  << " secs");
+                                                   << solidTime - floodTimer.getTotalTime() << "s");
+    UBLOG(logDEBUG1,
+          "       * flood fill    for " << floodFillBlocks << " blocks in " << floodTimer.getTotalTime() << " secs");
     UBLOG(logDEBUG1, "LBMTriFaceMeshInteractor::initInteractor for \"" << triMesh.getName() << "\" done in "
-                                                                        << qTime + solidTime << "s");
+                                                                       << qTime + solidTime << "s");
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -818,7 +814,7 @@ void D3Q27TriFaceMeshInteractor::refineBlockGridToLevel(int level, double startD
 
     for (std::size_t t = 0; t < triangles.size(); t++) {
         const GbTriFaceMesh3D::TriFace &triangle = triangles[t];
-        const float nf[3] = { triangle.nx, triangle.ny, triangle.nz };
+        const float nf[3]                        = { triangle.nx, triangle.ny, triangle.nz };
         if (std::fabs(nf[0]) < 1.E-7f && std::fabs(nf[1]) < 1.E-7f && std::fabs(nf[2]) < 1.E-7f)
             throw UbException(SOURCE, __LINE__, FUNCTION, "triangle " + std::to_string(t) + " has no normal");
         if (std::sqrt(nf[0] * nf[0] + nf[1] * nf[1] + nf[2] * nf[2]) > 1.0f + 1.E-6f)
@@ -827,15 +823,14 @@ void D3Q27TriFaceMeshInteractor::refineBlockGridToLevel(int level, double startD
 
         const GbTriFaceMesh3D::Vertex *v[3] = { &nodes[triangle.node1], &nodes[triangle.node2],
                                                 &nodes[triangle.node3] };
-        const double n[3] = { nf[0], nf[1], nf[2] };
+        const double n[3]                   = { nf[0], nf[1], nf[2] };
         double sp[3][3];
         for (int i = 0; i < 3; i++) {
             sp[i][0] = v[i]->x + startDistance * n[0];
             sp[i][1] = v[i]->y + startDistance * n[1];
             sp[i][2] = v[i]->z + startDistance * n[2];
         }
-        GbHalfSpace3D shifted(sp[0][0], sp[0][1], sp[0][2], sp[1][0], sp[1][1], sp[1][2], sp[2][0], sp[2][1],
-                              sp[2][2]);
+        GbHalfSpace3D shifted(sp[0][0], sp[0][1], sp[0][2], sp[1][0], sp[1][1], sp[1][2], sp[2][0], sp[2][1], sp[2][2]);
 
         const float triPoints[3][3] = { { v[0]->x, v[0]->y, v[0]->z },
                                         { v[1]->x, v[1]->y, v[1]->z },
@@ -860,23 +855,23 @@ void D3Q27TriFaceMeshInteractor::refineBlockGridToLevel(int level, double startD
             grid3D->getBlocksByCuboid(L, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], blocks);
             for (const SPtr<Block3D> &block : blocks) {
                 if (block->getLevel() >= level) continue;
-                UbTupleDouble3 o = grid3D->getBlockWorldCoordinates(block);
-                UbTupleDouble3 l = grid3D->getBlockLengths(block);
+                UbTupleDouble3 o    = grid3D->getBlockWorldCoordinates(block);
+                UbTupleDouble3 l    = grid3D->getBlockLengths(block);
                 const double org[3] = { val<1>(o), val<2>(o), val<3>(o) };
                 const double len[3] = { val<1>(l), val<2>(l), val<3>(l) };
 
                 bool allInside = true;
                 for (int c = 0; c < 8 && allInside; c++) {
-                    const double cx = org[0] + ((c & 1) ? len[0] : 0.0);
-                    const double cy = org[1] + ((c & 2) ? len[1] : 0.0);
-                    const double cz = org[2] + ((c & 4) ? len[2] : 0.0);
+                    const double cx    = org[0] + ((c & 1) ? len[0] : 0.0);
+                    const double cy    = org[1] + ((c & 2) ? len[1] : 0.0);
+                    const double cz    = org[2] + ((c & 4) ? len[2] : 0.0);
                     const double value = shifted.normalX1 * cx + shifted.normalX2 * cy + shifted.normalX3 * cz;
                     if (!(value < shifted.d - 1.E-11)) allInside = false;
                 }
                 if (allInside) continue;
 
                 const double centre[3] = { org[0] + 0.5 * len[0], org[1] + 0.5 * len[1], org[2] + 0.5 * len[2] };
-                const double dc = n[0] * (centre[0] - g[0]) + n[1] * (centre[1] - g[1]) + n[2] * (centre[2] - g[2]);
+                const double dc     = n[0] * (centre[0] - g[0]) + n[1] * (centre[1] - g[1]) + n[2] * (centre[2] - g[2]);
                 const double margin = dc < 1.E-8 ? innerWidth : outerWidth;
 
                 const float c[3] = { (float)centre[0], (float)centre[1], (float)centre[2] };

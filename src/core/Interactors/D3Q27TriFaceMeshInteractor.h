@@ -79,7 +79,7 @@ public:
 private:
     struct LevelTable {
         double linkLength[27];
-        float margin; //!< enlargement of boxes around a triangle, per side
+        float margin;  //!< enlargement of boxes around a triangle, per side
         double radius; //!< largest plane distance of a node that is tested
     };
 
@@ -87,8 +87,7 @@ private:
     //! init of the adapters and the time dependence, or the warning when there are none
     void initAdapters(const double &timeStep);
     //! tables of the initialised levels (empty when there is none); refuses unequal spacings
-    std::vector<LevelTable> buildLevelTables(SPtr<Grid3D> grid, int &minLevel, double enlargement,
-                                             bool axisSpacings);
+    std::vector<LevelTable> buildLevelTables(SPtr<Grid3D> grid, int &minLevel, double enlargement, bool axisSpacings);
     void storeQ(int blockID, int x1, int x2, int x3, int dir, float q, double px1, double px2, double px3);
 
     //! a triangle: plane n.x = planeD (nv1 the same product as the hit test takes it), corner

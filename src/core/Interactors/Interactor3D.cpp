@@ -13,13 +13,11 @@ Interactor3D::Interactor3D(SPtr<Grid3D> grid3D, int typeFlags) : type(typeFlags)
 
 Interactor3D::Interactor3D(SPtr<GbObject3D> object, SPtr<Grid3D> grid3D, int typeFlags)
     : type(typeFlags), grid(grid3D), geoObject(object), accuracy(CELL_TEST)
-{
-}
+{}
 
 Interactor3D::Interactor3D(SPtr<GbObject3D> object, SPtr<Grid3D> grid3D, int typeFlags, Interactor3D::Accuracy a)
     : type(typeFlags), grid(grid3D), geoObject(object), accuracy(a)
-{
-}
+{}
 
 Interactor3D::~Interactor3D() = default;
 
@@ -63,9 +61,8 @@ bool Interactor3D::arePointsOutsideGeoObject(double minX1, double minX2, double 
     return testPoints(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta, false);
 }
 
-bool Interactor3D::arePointsCuttingGeoObject(double /*minX1*/, double /*minX2*/, double /*minX3*/,
-                                             double /*maxX1*/, double /*maxX2*/, double /*maxX3*/,
-                                             double /*delta*/)
+bool Interactor3D::arePointsCuttingGeoObject(double /*minX1*/, double /*minX2*/, double /*minX3*/, double /*maxX1*/,
+                                             double /*maxX2*/, double /*maxX3*/, double /*delta*/)
 {
     return true;
 }
@@ -109,10 +106,12 @@ bool Interactor3D::isBlockInsideGeoObject(double minX1, double minX2, double min
                                           double maxX3, double delta)
 {
     switch (accuracy) {
-        case CELL_TEST: return geoObject->isCellInsideGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
+        case CELL_TEST:
+            return geoObject->isCellInsideGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
         case EDGE_POINTS:
         case FACE_POINTS:
-        case ALL_POINTS: return testBlock(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta, true);
+        case ALL_POINTS:
+            return testBlock(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta, true);
     }
     throw UbException(UB_EXARGS, "Accuracy isn't correct");
 }
@@ -121,10 +120,12 @@ bool Interactor3D::isBlockOutsideGeoObject(double minX1, double minX2, double mi
                                            double maxX3, double delta)
 {
     switch (accuracy) {
-        case CELL_TEST: return !geoObject->isCellInsideOrCuttingGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
+        case CELL_TEST:
+            return !geoObject->isCellInsideOrCuttingGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
         case EDGE_POINTS:
         case FACE_POINTS:
-        case ALL_POINTS: return testBlock(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta, false);
+        case ALL_POINTS:
+            return testBlock(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta, false);
     }
     throw UbException(UB_EXARGS, "Accuracy isn't correct");
 }
@@ -133,10 +134,12 @@ bool Interactor3D::isBlockCuttingGeoObject(double minX1, double minX2, double mi
                                            double maxX3, double delta)
 {
     switch (accuracy) {
-        case CELL_TEST: return geoObject->isCellCuttingGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
+        case CELL_TEST:
+            return geoObject->isCellCuttingGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
         case EDGE_POINTS:
         case FACE_POINTS:
-        case ALL_POINTS: return arePointsCuttingGeoObject(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta);
+        case ALL_POINTS:
+            return arePointsCuttingGeoObject(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta);
     }
     throw UbException(UB_EXARGS, "Accuracy isn't correct");
 }

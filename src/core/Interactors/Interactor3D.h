@@ -17,8 +17,7 @@ class Interactor3D : public std::enable_shared_from_this<Interactor3D>
 {
 public:
     // int-based: a value outside the list is well defined and refused by setAccuracy
-    enum Accuracy : int
-    {
+    enum Accuracy : int {
         CELL_TEST   = 0, //!< the object's own box tests
         EDGE_POINTS = 1, //!< lattice points on the 12 edges of the box
         FACE_POINTS = 2, //!< lattice points on the 6 faces of the box
@@ -60,10 +59,10 @@ public:
 
     bool arePointsInsideGeoObject(double minX1, double minX2, double minX3, double maxX1, double maxX2, double maxX3,
                                   double delta);
-    bool arePointsOutsideGeoObject(double minX1, double minX2, double minX3, double maxX1, double maxX2,
-                                   double maxX3, double delta);
-    bool arePointsCuttingGeoObject(double minX1, double minX2, double minX3, double maxX1, double maxX2,
-                                   double maxX3, double delta);
+    bool arePointsOutsideGeoObject(double minX1, double minX2, double minX3, double maxX1, double maxX2, double maxX3,
+                                   double delta);
+    bool arePointsCuttingGeoObject(double minX1, double minX2, double minX3, double maxX1, double maxX2, double maxX3,
+                                   double delta);
 
     int getType() const { return type; }
     bool isSolid() const { return (type & SOLID) != 0; }
@@ -95,9 +94,9 @@ private:
     //! number of lattice points of [min, max] with spacing delta; 0 for an empty range
     static long pointCount(double min, double max, double delta);
     //! all = true: every point inside; all = false: no point inside (early stop)
-    bool testPoints(double minX1, double minX2, double minX3, double maxX1, double maxX2, double maxX3,
-                    double delta, bool inside);
+    bool testPoints(double minX1, double minX2, double minX3, double maxX1, double maxX2, double maxX3, double delta,
+                    bool inside);
     //! the test on the 12 edges, the 6 faces or the whole box
-    bool testBlock(double minX1, double minX2, double minX3, double maxX1, double maxX2, double maxX3,
-                   double delta, bool inside);
+    bool testBlock(double minX1, double minX2, double minX3, double maxX1, double maxX2, double maxX3, double delta,
+                   bool inside);
 };

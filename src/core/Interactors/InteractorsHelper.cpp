@@ -17,8 +17,7 @@
 
 InteractorsHelper::InteractorsHelper(SPtr<Grid3D> grid3D, SPtr<Grid3DVisitor> decomposition, bool deleteSolid)
     : grid(grid3D), visitor(decomposition), deleteBlocks(deleteSolid)
-{
-}
+{}
 
 InteractorsHelper::~InteractorsHelper() = default;
 
@@ -55,7 +54,7 @@ int InteractorsHelper::blockWork(const SPtr<Block3D> &block) const
     const double dx       = grid->getDeltaX(block);
     const Vector3D origin = grid->getNodeCoordinates(block, 0, 0, 0);
     for (const SPtr<Interactor3D> &interactor : interactors) {
-        const bool inverse = interactor->isInverseSolid();
+        const bool inverse   = interactor->isInverseSolid();
         SPtr<GbObject3D> geo = interactor->getGbObject3D();
         if (!geo || !(inverse || interactor->isSolid())) continue;
         // a solid object beside the block makes none of its nodes solid
@@ -71,7 +70,7 @@ int InteractorsHelper::blockWork(const SPtr<Block3D> &block) const
                     bool onBoundary   = false;
                     const bool inside = geo->isPointInGbObject3D(origin[0] + i1 * dx, origin[1] + i2 * dx,
                                                                  origin[2] + i3 * dx, onBoundary);
-                    s = inverse ? (!inside || onBoundary) : inside;
+                    s                 = inverse ? (!inside || onBoundary) : inside;
                 }
     }
 

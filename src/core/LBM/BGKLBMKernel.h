@@ -10,14 +10,14 @@
 class BGKLBMKernel final : public LBMKernel
 {
 public:
-   BGKLBMKernel();
-   ~BGKLBMKernel() override;
+    BGKLBMKernel();
+    ~BGKLBMKernel() override;
 
-   void calculate(int step) override;
-   double getCalculationTime() override { return 0.0; }
-   SPtr<LBMKernel> clone() override;
-   void initDataSet() override;
+    void calculate(int step) override;
+    double getCalculationTime() override { return 0.0; }
+    SPtr<LBMKernel> clone() override;
+    void initDataSet() override;
 
 private:
-   ForcingExpressions forcing;
+    ForcingExpressions forcing;
 };

@@ -11,72 +11,71 @@
 class CompressibleCumulant4thOrderViscosityLBMKernel final : public LBMKernel
 {
 public:
-   //! rates of one call, derived from the shear rate omega and the bulk rate bulkOmega
-   struct Rates
-   {
-      LBMReal omega{ 0 }, bulkOmega{ 0 };
-      LBMReal A{ 0 }, B{ 0 }, omega3{ 0 }, omega4{ 0 }, omega5{ 0 };
-   };
+    //! rates of one call, derived from the shear rate omega and the bulk rate bulkOmega
+    struct Rates {
+        LBMReal omega{ 0 }, bulkOmega{ 0 };
+        LBMReal A{ 0 }, B{ 0 }, omega3{ 0 }, omega4{ 0 }, omega5{ 0 };
+    };
 
-   CompressibleCumulant4thOrderViscosityLBMKernel();
-   ~CompressibleCumulant4thOrderViscosityLBMKernel() override;
+    CompressibleCumulant4thOrderViscosityLBMKernel();
+    ~CompressibleCumulant4thOrderViscosityLBMKernel() override;
 
-   void calculate(int step) override;
-   double getCalculationTime() override;
-   SPtr<LBMKernel> clone() override;
-   void initDataSet() override;
+    void calculate(int step) override;
+    double getCalculationTime() override;
+    SPtr<LBMKernel> clone() override;
+    void initDataSet() override;
 
-   //! clones derive their bulk rate from it and keep it
-   void setBulkViscosity(LBMReal value) { bulkViscosity = value; }
-   LBMReal getBulkViscosity() const { return bulkViscosity; }
+    //! clones derive their bulk rate from it and keep it
+    void setBulkViscosity(LBMReal value) { bulkViscosity = value; }
+    LBMReal getBulkViscosity() const { return bulkViscosity; }
 
-   //! derived rates; throws when one of them is not finite
-   static Rates calcRates(LBMReal omega, LBMReal bulkOmega);
-   //! whether the collision with these rates stays bounded
-   static bool isStable(const Rates& rates);
-   //! throws, naming the bulk viscosity to set on the given level, when the rates are not stable
-   static void checkStable(const Rates& rates, int level);
-   //! cumulant collision of one node: f and fPost hold 27 values by direction (f - w form)
-   static void collide(const LBMReal* f, LBMReal* fPost, const Rates& rates);
-   static void collide(const LBMReal* f, LBMReal* fPost, const Rates& rates, LBMReal forceX1, LBMReal forceX2,
-                       LBMReal forceX3, LBMReal deltaT);
-   //! whether calculate runs the loops compiled for AVX and FMA (the machine has both, no test forced the baseline)
-   static bool usesFMA();
-   //! test hook: true makes calculate run the baseline loops on every machine
-   static void forceBaseline(bool baseline);
+    //! derived rates; throws when one of them is not finite
+    static Rates calcRates(LBMReal omega, LBMReal bulkOmega);
+    //! whether the collision with these rates stays bounded
+    static bool isStable(const Rates &rates);
+    //! throws, naming the bulk viscosity to set on the given level, when the rates are not stable
+    static void checkStable(const Rates &rates, int level);
+    //! cumulant collision of one node: f and fPost hold 27 values by direction (f - w form)
+    static void collide(const LBMReal *f, LBMReal *fPost, const Rates &rates);
+    static void collide(const LBMReal *f, LBMReal *fPost, const Rates &rates, LBMReal forceX1, LBMReal forceX2,
+                        LBMReal forceX3, LBMReal deltaT);
+    //! whether calculate runs the loops compiled for AVX and FMA (the machine has both, no test forced the baseline)
+    static bool usesFMA();
+    //! test hook: true makes calculate run the baseline loops on every machine
+    static void forceBaseline(bool baseline);
 
 private:
-   void calculateWithForcing(int step);
-   void calculateWithoutForcing(int step);
-   //! the same loops compiled for AVX and FMA
-   void calculateWithForcingFMA(int step);
-   void calculateWithoutForcingFMA(int step);
-   static bool fmaAvailable();
-   template <bool withForce>
-   void calculateT(int step);
-   //! reads, collides, checks and writes Count nodes along x1 starting at x1
-   template <class V, int Count, bool withForce>
-   void collideNodes(int x1, int x2, int x3, LBMReal* l, LBMReal* nl, LBMReal* z, const int* code, size_t sy,
-                     size_t sz, const Rates& rates, LBMReal dt, int step);
+    void calculateWithForcing(int step);
+    void calculateWithoutForcing(int step);
+    //! the same loops compiled for AVX and FMA
+    void calculateWithForcingFMA(int step);
+    void calculateWithoutForcingFMA(int step);
+    static bool fmaAvailable();
+    template <bool withForce>
+    void calculateT(int step);
+    //! reads, collides, checks and writes Count nodes along x1 starting at x1
+    template <class V, int Count, bool withForce>
+    void collideNodes(int x1, int x2, int x3, LBMReal *l, LBMReal *nl, LBMReal *z, const int *code, size_t sy,
+                      size_t sz, const Rates &rates, LBMReal dt, int step);
 
-   UbTimer timer;
+    UbTimer timer;
 
-   SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> localDistributions;
-   SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> nonLocalDistributions;
-   SPtr<CbArray3D<LBMReal, IndexerX3X2X1>> zeroDistributions;
+    SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> localDistributions;
+    SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> nonLocalDistributions;
+    SPtr<CbArray3D<LBMReal, IndexerX3X2X1>> zeroDistributions;
 
-   LBMReal forcingVarX1{ 0 };
-   LBMReal forcingVarX2{ 0 };
-   LBMReal forcingVarX3{ 0 };
-   LBMReal forcingVarDt{ 0 };
-   LBMReal forcingVarNu{ 0 };
+    LBMReal forcingVarX1{ 0 };
+    LBMReal forcingVarX2{ 0 };
+    LBMReal forcingVarX3{ 0 };
+    LBMReal forcingVarDt{ 0 };
+    LBMReal forcingVarNu{ 0 };
 
-   LBMReal forcingValueX1{ 0 };
-   LBMReal forcingValueX2{ 0 };
-   LBMReal forcingValueX3{ 0 };
+    LBMReal forcingValueX1{ 0 };
+    LBMReal forcingValueX2{ 0 };
+    LBMReal forcingValueX3{ 0 };
 
-   std::array<int, 3> blockNX{ { 0, 0, 0 } };
+    std::array<int, 3> blockNX{ { 0, 0, 0 } };
 
-   LBMReal bulkOmega{ 1.0 };
-   LBMReal bulkViscosity{ 0.0 };
+    LBMReal bulkOmega{ 1.0 };
+    LBMReal bulkViscosity{ 0.0 };
 };

@@ -11,33 +11,32 @@
 class CompressibleCumulantLBMKernel final : public LBMKernel
 {
 public:
-   //! how clone sets the third-order rate of the copy
-   enum Parameter
-   {
-      RATE_ONE             = 0, //!< 1
-      RATE_TWO_MINUS_OMEGA = 1  //!< 2 - omega
-   };
+    //! how clone sets the third-order rate of the copy
+    enum Parameter {
+        RATE_ONE             = 0, //!< 1
+        RATE_TWO_MINUS_OMEGA = 1  //!< 2 - omega
+    };
 
-   CompressibleCumulantLBMKernel();
-   ~CompressibleCumulantLBMKernel() override;
+    CompressibleCumulantLBMKernel();
+    ~CompressibleCumulantLBMKernel() override;
 
-   void calculate(int step) override;
-   double getCalculationTime() override;
-   SPtr<LBMKernel> clone() override;
-   void initDataSet() override;
+    void calculate(int step) override;
+    double getCalculationTime() override;
+    SPtr<LBMKernel> clone() override;
+    void initDataSet() override;
 
-   void setRelaxationParameter(Parameter p) { relaxationParameter = p; }
-   //! clone gives the copy the bulk rate omega instead of 1
-   void setBulkOmegaToOmega(bool value) { bulkOmegaToOmega = value; }
+    void setRelaxationParameter(Parameter p) { relaxationParameter = p; }
+    //! clone gives the copy the bulk rate omega instead of 1
+    void setBulkOmegaToOmega(bool value) { bulkOmegaToOmega = value; }
 
-   LBMReal getThirdOrderRate() const { return thirdOrderRate; }
-   LBMReal getBulkRate() const { return bulkRate; }
+    LBMReal getThirdOrderRate() const { return thirdOrderRate; }
+    LBMReal getBulkRate() const { return bulkRate; }
 
 private:
-   UbTimer calculationTimer;
-   LBMReal thirdOrderRate{ 1.0 };
-   Parameter relaxationParameter{ RATE_ONE };
-   bool bulkOmegaToOmega{ false };
-   LBMReal bulkRate{ 1.0 };
-   ForcingExpressions forcing;
+    UbTimer calculationTimer;
+    LBMReal thirdOrderRate{ 1.0 };
+    Parameter relaxationParameter{ RATE_ONE };
+    bool bulkOmegaToOmega{ false };
+    LBMReal bulkRate{ 1.0 };
+    ForcingExpressions forcing;
 };

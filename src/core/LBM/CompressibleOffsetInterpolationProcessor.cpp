@@ -2,21 +2,20 @@
 
 CompressibleOffsetInterpolationProcessor::CompressibleOffsetInterpolationProcessor()
     : OffsetInterpolationProcessor(0.0, 0.0, true)
-{
-}
+{}
 
 CompressibleOffsetInterpolationProcessor::CompressibleOffsetInterpolationProcessor(double omegaCoarse, double omegaFine)
     : OffsetInterpolationProcessor(omegaCoarse, omegaFine, true)
-{
-}
+{}
 
 InterpolationProcessorPtr CompressibleOffsetInterpolationProcessor::clone()
 {
-   return std::make_shared<CompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
+    return std::make_shared<CompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
 }
 
-void CompressibleOffsetInterpolationProcessor::calcInterpolatedNodeCF(double* f, double /*omega*/, double /*x*/, double /*y*/,
-                double /*z*/, double pressure, double xs, double ys, double zs)
+void CompressibleOffsetInterpolationProcessor::calcInterpolatedNodeCF(double *f, double /*omega*/, double /*x*/,
+                                                                      double /*y*/, double /*z*/, double pressure,
+                                                                      double xs, double ys, double zs)
 {
-   rebuildFineNode(f, pressure, xs, ys, zs);
+    rebuildFineNode(f, pressure, xs, ys, zs);
 }

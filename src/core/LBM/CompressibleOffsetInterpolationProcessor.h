@@ -6,12 +6,12 @@
 class CompressibleOffsetInterpolationProcessor final : public OffsetInterpolationProcessor
 {
 public:
-   CompressibleOffsetInterpolationProcessor();
-   CompressibleOffsetInterpolationProcessor(double omegaCoarse, double omegaFine);
+    CompressibleOffsetInterpolationProcessor();
+    CompressibleOffsetInterpolationProcessor(double omegaCoarse, double omegaFine);
 
-   //! a processor with the same two rates, nothing else carried
-   InterpolationProcessorPtr clone() override;
-   //! fine node (xs, ys, zs)/4 of the last cell with density deviation pressure; omega, x, y, z are not used
-   void calcInterpolatedNodeCF(double* f, double omega, double x, double y, double z, double pressure, double xs, double ys,
-                double zs);
+    //! a processor with the same two rates, nothing else carried
+    InterpolationProcessorPtr clone() override;
+    //! fine node (xs, ys, zs)/4 of the last cell with density deviation pressure; omega, x, y, z are not used
+    void calcInterpolatedNodeCF(double *f, double omega, double x, double y, double z, double pressure, double xs,
+                                double ys, double zs);
 };

@@ -12,72 +12,72 @@
 class CompressibleOffsetMomentsInterpolationProcessor final : public InterpolationProcessor
 {
 public:
-   CompressibleOffsetMomentsInterpolationProcessor();
-   CompressibleOffsetMomentsInterpolationProcessor(double omegaCoarse, double omegaFine);
-   ~CompressibleOffsetMomentsInterpolationProcessor() override = default;
+    CompressibleOffsetMomentsInterpolationProcessor();
+    CompressibleOffsetMomentsInterpolationProcessor(double omegaCoarse, double omegaFine);
+    ~CompressibleOffsetMomentsInterpolationProcessor() override = default;
 
-   //! same shear and bulk rates; the clone's viscosities are 0
-   InterpolationProcessorPtr clone() override;
-   //! stores the rates and derives the bulk rates from the viscosities
-   void setOmegas(double omegaCoarse, double omegaFine) override;
-   //! takes effect at the next setOmegas
-   void setBulkViscosity(double shearVisc, double bulkVisc);
-   void setOffsets(double xOffset, double yOffset, double zOffset) override;
+    //! same shear and bulk rates; the clone's viscosities are 0
+    InterpolationProcessorPtr clone() override;
+    //! stores the rates and derives the bulk rates from the viscosities
+    void setOmegas(double omegaCoarse, double omegaFine) override;
+    //! takes effect at the next setOmegas
+    void setBulkViscosity(double shearVisc, double bulkVisc);
+    void setOffsets(double xOffset, double yOffset, double zOffset) override;
 
-   void interpolateCoarseToFine(D3Q27ICell& icellC, D3Q27ICell& icellF) override;
-   void interpolateCoarseToFine(D3Q27ICell& icellC, D3Q27ICell& icellF, double xOffset, double yOffset,
-                                double zOffset) override;
-   void interpolateFineToCoarse(D3Q27ICell& icellF, double* icellC) override;
-   void interpolateFineToCoarse(D3Q27ICell& icellF, double* icellC, double xOffset, double yOffset,
-                                double zOffset) override;
+    void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF) override;
+    void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF, double xOffset, double yOffset,
+                                 double zOffset) override;
+    void interpolateFineToCoarse(D3Q27ICell &icellF, double *icellC) override;
+    void interpolateFineToCoarse(D3Q27ICell &icellF, double *icellC, double xOffset, double yOffset,
+                                 double zOffset) override;
 
-   //! fits the polynomials on the cell and shifts them by the stored offsets
-   void calcInterpolatedCoefficiets(const D3Q27ICell& icell, double omega, double eps_new) override;
-   //! coarse node at the centre of the (shifted) cell
-   void calcInterpolatedNodeFC(double* f, double omega) override;
-   void calcInterpolatedVelocity(double x, double y, double z, double& vx1, double& vx2, double& vx3) override;
-   void calcInterpolatedShearStress(double x, double y, double z, double& tauxx, double& tauyy, double& tauzz,
-                                    double& tauxy, double& tauxz, double& tauyz) override;
+    //! fits the polynomials on the cell and shifts them by the stored offsets
+    void calcInterpolatedCoefficiets(const D3Q27ICell &icell, double omega, double eps_new) override;
+    //! coarse node at the centre of the (shifted) cell
+    void calcInterpolatedNodeFC(double *f, double omega) override;
+    void calcInterpolatedVelocity(double x, double y, double z, double &vx1, double &vx2, double &vx3) override;
+    void calcInterpolatedShearStress(double x, double y, double z, double &tauxx, double &tauyy, double &tauzz,
+                                     double &tauxy, double &tauxz, double &tauyz) override;
 
-   //! density deviation, velocity and the five non-equilibrium moments of one node
-   void calcMoments(const double* const f, double omega, double& drho, double& vx1, double& vx2, double& vx3,
-                    double& kxy, double& kyz, double& kxz, double& kxxMyy, double& kxxMzz);
-   //! fine node at (xs, ys, zs)/4 with derivatives at (x, y, z)
-   void calcInterpolatedNodeCF(double* f, double omega, double x, double y, double z, double drho, double xs,
-                               double ys, double zs);
+    //! density deviation, velocity and the five non-equilibrium moments of one node
+    void calcMoments(const double *const f, double omega, double &drho, double &vx1, double &vx2, double &vx3,
+                     double &kxy, double &kyz, double &kxz, double &kxxMyy, double &kxxMzz);
+    //! fine node at (xs, ys, zs)/4 with derivatives at (x, y, z)
+    void calcInterpolatedNodeCF(double *f, double omega, double x, double y, double z, double drho, double xs,
+                                double ys, double zs);
 
-   //! density deviation at the fine node of a corner
-   double calcPressBSW();
-   double calcPressBNE();
-   double calcPressTNW();
-   double calcPressTSE();
-   double calcPressBNW();
-   double calcPressBSE();
-   double calcPressTSW();
-   double calcPressTNE();
+    //! density deviation at the fine node of a corner
+    double calcPressBSW();
+    double calcPressBNE();
+    double calcPressTNW();
+    double calcPressTSE();
+    double calcPressBNW();
+    double calcPressBSE();
+    double calcPressTSW();
+    double calcPressTNE();
 
 private:
-   //! trilinear corner density at P, moved by the offsets to first order
-   inline double pressAt(double px, double py, double pz) const;
-   //! trace of the central second moments over rho less its equilibrium, of one node
-   static double traceNonEquilibrium(const double* f, double drho, double vx1, double vx2, double vx3);
-   //! trilinear corner value at P, moved by the offsets to first order
-   inline double cornerValueAt(const double* value, double px, double py, double pz) const;
-   //! 27 distributions from velocity, velocity gradients (dvidj = d vx_i / d x_j), density and
-   //! trace non-equilibrium over rho; s is the target spacing over the source spacing
-   static inline void rebuild(double* f, double omega, double s, double drho, double traceNeq, double vx1,
-                              double vx2, double vx3, double dv1d1, double dv1d2, double dv1d3, double dv2d1,
-                              double dv2d2, double dv2d3, double dv3d1, double dv3d2, double dv3d3);
+    //! trilinear corner density at P, moved by the offsets to first order
+    inline double pressAt(double px, double py, double pz) const;
+    //! trace of the central second moments over rho less its equilibrium, of one node
+    static double traceNonEquilibrium(const double *f, double drho, double vx1, double vx2, double vx3);
+    //! trilinear corner value at P, moved by the offsets to first order
+    inline double cornerValueAt(const double *value, double px, double py, double pz) const;
+    //! 27 distributions from velocity, velocity gradients (dvidj = d vx_i / d x_j), density and
+    //! trace non-equilibrium over rho; s is the target spacing over the source spacing
+    static inline void rebuild(double *f, double omega, double s, double drho, double traceNeq, double vx1, double vx2,
+                               double vx3, double dv1d1, double dv1d2, double dv1d3, double dv2d1, double dv2d2,
+                               double dv2d3, double dv3d1, double dv3d2, double dv3d3);
 
-   double omegaC, omegaF;
-   double a0, ax, ay, az, axx, ayy, azz, axy, axz, ayz;
-   double b0, bx, by, bz, bxx, byy, bzz, bxy, bxz, byz;
-   double c0, cx, cy, cz, cxx, cyy, czz, cxy, cxz, cyz;
-   double axyz, bxyz, cxyz;
-   double xoff, yoff, zoff;
-   double xoff_sq, yoff_sq, zoff_sq;
-   double cornerDrho[8];
-   double cornerTrace[8];
-   double shearViscosity, bulkViscosity;
-   double bulkOmegaC, bulkOmegaF;
+    double omegaC, omegaF;
+    double a0, ax, ay, az, axx, ayy, azz, axy, axz, ayz;
+    double b0, bx, by, bz, bxx, byy, bzz, bxy, bxz, byz;
+    double c0, cx, cy, cz, cxx, cyy, czz, cxy, cxz, cyz;
+    double axyz, bxyz, cxyz;
+    double xoff, yoff, zoff;
+    double xoff_sq, yoff_sq, zoff_sq;
+    double cornerDrho[8];
+    double cornerTrace[8];
+    double shearViscosity, bulkViscosity;
+    double bulkOmegaC, bulkOmegaF;
 };

@@ -4,86 +4,80 @@
 
 CompressibleOffsetSquarePressureInterpolationProcessor::CompressibleOffsetSquarePressureInterpolationProcessor()
     : OffsetInterpolationProcessor(0.0, 0.0, true)
-{
-}
+{}
 
 CompressibleOffsetSquarePressureInterpolationProcessor::CompressibleOffsetSquarePressureInterpolationProcessor(
     double omegaCoarse, double omegaFine)
     : OffsetInterpolationProcessor(omegaCoarse, omegaFine, true)
-{
-}
+{}
 
 InterpolationProcessorPtr CompressibleOffsetSquarePressureInterpolationProcessor::clone()
 {
-   auto p = std::make_shared<CompressibleOffsetSquarePressureInterpolationProcessor>(omegaC, omegaF);
-   if (bulkOmegaToOmega) {
-      p->bulkOmegaC = omegaC;
-      p->bulkOmegaF = omegaF;
-   }
-   return p;
+    auto p = std::make_shared<CompressibleOffsetSquarePressureInterpolationProcessor>(omegaC, omegaF);
+    if (bulkOmegaToOmega) {
+        p->bulkOmegaC = omegaC;
+        p->bulkOmegaF = omegaF;
+    }
+    return p;
 }
 
-void CompressibleOffsetSquarePressureInterpolationProcessor::interpolateCoarseToFine(D3Q27ICell& icellC,
-                                                                                     D3Q27ICell& icellF,
-                                                                                     double xOffset,
-                                                                                     double yOffset,
-                                                                                     double zOffset)
+void CompressibleOffsetSquarePressureInterpolationProcessor::interpolateCoarseToFine(D3Q27ICell &icellC,
+                                                                                     D3Q27ICell &icellF, double xOffset,
+                                                                                     double yOffset, double zOffset)
 {
-   setOffsets(xOffset, yOffset, zOffset);
-   calcInterpolatedCoefficiets(icellC, omegaC, 0.5);
+    setOffsets(xOffset, yOffset, zOffset);
+    calcInterpolatedCoefficiets(icellC, omegaC, 0.5);
 
-   calcInterpolatedNodeCF(icellF.BSW, omegaF, -0.25, -0.25, -0.25, calcPressBSW(), -1, -1, -1);
-   calcInterpolatedNodeCF(icellF.BNE, omegaF, 0.25, 0.25, -0.25, calcPressBNE(), 1, 1, -1);
-   calcInterpolatedNodeCF(icellF.TNW, omegaF, -0.25, 0.25, 0.25, calcPressTNW(), -1, 1, 1);
-   calcInterpolatedNodeCF(icellF.TSE, omegaF, 0.25, -0.25, 0.25, calcPressTSE(), 1, -1, 1);
-   calcInterpolatedNodeCF(icellF.BNW, omegaF, -0.25, 0.25, -0.25, calcPressBNW(), -1, 1, -1);
-   calcInterpolatedNodeCF(icellF.BSE, omegaF, 0.25, -0.25, -0.25, calcPressBSE(), 1, -1, -1);
-   calcInterpolatedNodeCF(icellF.TSW, omegaF, -0.25, -0.25, 0.25, calcPressTSW(), -1, -1, 1);
-   calcInterpolatedNodeCF(icellF.TNE, omegaF, 0.25, 0.25, 0.25, calcPressTNE(), 1, 1, 1);
+    calcInterpolatedNodeCF(icellF.BSW, omegaF, -0.25, -0.25, -0.25, calcPressBSW(), -1, -1, -1);
+    calcInterpolatedNodeCF(icellF.BNE, omegaF, 0.25, 0.25, -0.25, calcPressBNE(), 1, 1, -1);
+    calcInterpolatedNodeCF(icellF.TNW, omegaF, -0.25, 0.25, 0.25, calcPressTNW(), -1, 1, 1);
+    calcInterpolatedNodeCF(icellF.TSE, omegaF, 0.25, -0.25, 0.25, calcPressTSE(), 1, -1, 1);
+    calcInterpolatedNodeCF(icellF.BNW, omegaF, -0.25, 0.25, -0.25, calcPressBNW(), -1, 1, -1);
+    calcInterpolatedNodeCF(icellF.BSE, omegaF, 0.25, -0.25, -0.25, calcPressBSE(), 1, -1, -1);
+    calcInterpolatedNodeCF(icellF.TSW, omegaF, -0.25, -0.25, 0.25, calcPressTSW(), -1, -1, 1);
+    calcInterpolatedNodeCF(icellF.TNE, omegaF, 0.25, 0.25, 0.25, calcPressTNE(), 1, 1, 1);
 }
 
-void CompressibleOffsetSquarePressureInterpolationProcessor::calcInterpolatedNodeCF(double* f, double omega,
-                                                                                    double x, double y, double z,
-                                                                                    double pressure, double xs,
-                                                                                    double ys, double zs)
+void CompressibleOffsetSquarePressureInterpolationProcessor::calcInterpolatedNodeCF(double *f, double omega, double x,
+                                                                                    double y, double z, double pressure,
+                                                                                    double xs, double ys, double zs)
 {
-   double vx1, vx2, vx3, g[9];
-   velocityAtFineNode(xs, ys, zs, vx1, vx2, vx3);
-   gradients(x, y, z, g);
-   rebuild(f, omega, 0.5, pressure, vx1, vx2, vx3, g);
+    double vx1, vx2, vx3, g[9];
+    velocityAtFineNode(xs, ys, zs, vx1, vx2, vx3);
+    gradients(x, y, z, g);
+    rebuild(f, omega, 0.5, pressure, vx1, vx2, vx3, g);
 }
 
-void CompressibleOffsetSquarePressureInterpolationProcessor::calcInterpolatedNodeFC(double* f, double omega)
+void CompressibleOffsetSquarePressureInterpolationProcessor::calcInterpolatedNodeFC(double *f, double omega)
 {
-   const double g[9] = { ax, ay, az, bx, by, bz, cx, cy, cz };
-   rebuild(f, omega, 2.0, pressCentre(), a0, b0, c0, g);
+    const double g[9] = { ax, ay, az, bx, by, bz, cx, cy, cz };
+    rebuild(f, omega, 2.0, pressCentre(), a0, b0, c0, g);
 }
 
-void CompressibleOffsetSquarePressureInterpolationProcessor::rebuild(double* f, double omega, double s,
-                                                                     double pressure, double vx1, double vx2,
-                                                                     double vx3, const double* g) const
+void CompressibleOffsetSquarePressureInterpolationProcessor::rebuild(double *f, double omega, double s, double pressure,
+                                                                     double vx1, double vx2, double vx3,
+                                                                     const double *g) const
 {
-   const double rho = 1.0 + pressure;
+    const double rho = 1.0 + pressure;
 
-   // density correction, only for a cell read in place
-   double corr = 0.0;
-   if (xoff == 0.0 && yoff == 0.0 && zoff == 0.0)
-      corr = 0.1875 * rho *
-             (-3.0 * (ax * ax + by * by + cz * cz) - 6.0 * (ay * bx + az * cx + bz * cy));
-   const double drho = pressure + corr;
+    // density correction, only for a cell read in place
+    double corr = 0.0;
+    if (xoff == 0.0 && yoff == 0.0 && zoff == 0.0)
+        corr = 0.1875 * rho * (-3.0 * (ax * ax + by * by + cz * cz) - 6.0 * (ay * bx + az * cx + bz * cy));
+    const double drho = pressure + corr;
 
-   // non-equilibrium of the target level: gradients scaled to its spacing, relaxed with omega
-   const double shear     = -(2.0 / 3.0) * s * rho / omega;
-   const double mxxMyy    = shear * (g[0] - g[4]);
-   const double mxxMzz    = shear * (g[0] - g[8]);
-   // the trace keeps its equilibrium: a bulk non-equilibrium from the fitted divergence would
-   // carry the fit's round-off into the density
-   const double mxxPyyPzz = drho;
-   const double mxy       = 0.5 * shear * (g[1] + g[3]);
-   const double mxz       = 0.5 * shear * (g[2] + g[6]);
-   const double myz       = 0.5 * shear * (g[5] + g[7]);
+    // non-equilibrium of the target level: gradients scaled to its spacing, relaxed with omega
+    const double shear  = -(2.0 / 3.0) * s * rho / omega;
+    const double mxxMyy = shear * (g[0] - g[4]);
+    const double mxxMzz = shear * (g[0] - g[8]);
+    // the trace keeps its equilibrium: a bulk non-equilibrium from the fitted divergence would
+    // carry the fit's round-off into the density
+    const double mxxPyyPzz = drho;
+    const double mxy       = 0.5 * shear * (g[1] + g[3]);
+    const double mxz       = 0.5 * shear * (g[2] + g[6]);
+    const double myz       = 0.5 * shear * (g[5] + g[7]);
 
-   D3Q27CentralMoments::toDistributions(f, drho, vx1, vx2, vx3, (mxxMyy + mxxMzz + mxxPyyPzz) / 3.0,
-                                        (mxxMzz - 2.0 * mxxMyy + mxxPyyPzz) / 3.0,
-                                        (mxxMyy - 2.0 * mxxMzz + mxxPyyPzz) / 3.0, mxy, mxz, myz);
+    D3Q27CentralMoments::toDistributions(f, drho, vx1, vx2, vx3, (mxxMyy + mxxMzz + mxxPyyPzz) / 3.0,
+                                         (mxxMzz - 2.0 * mxxMyy + mxxPyyPzz) / 3.0,
+                                         (mxxMyy - 2.0 * mxxMzz + mxxPyyPzz) / 3.0, mxy, mxz, myz);
 }

@@ -6,6 +6,6 @@
 //! from the weights, as the distributions of the system are.
 namespace D3Q27CentralMoments
 {
-void toDistributions(double* f, double drho, double vx1, double vx2, double vx3, double mxx, double myy,
-                     double mzz, double mxy, double mxz, double myz);
+void toDistributions(double *f, double drho, double vx1, double vx2, double vx3, double mxx, double myy, double mzz,
+                     double mxy, double mxz, double myz);
 } // namespace D3Q27CentralMoments

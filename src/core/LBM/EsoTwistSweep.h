@@ -50,208 +50,199 @@ NAVREL_SWEEP_INLINE Vec4 absolute(Vec4 x) { return (Vec4)((Mask4)x & 0x7ffffffff
 template <class V, int Count>
 struct Lane;
 template <>
-struct Lane<LBMReal, 1>
-{
-   static NAVREL_SWEEP_INLINE LBMReal load(const LBMReal* p, size_t) { return *p; }
-   static NAVREL_SWEEP_INLINE LBMReal get(const LBMReal& v, int) { return v; }
+struct Lane<LBMReal, 1> {
+    static NAVREL_SWEEP_INLINE LBMReal load(const LBMReal *p, size_t) { return *p; }
+    static NAVREL_SWEEP_INLINE LBMReal get(const LBMReal &v, int) { return v; }
 };
 template <>
-struct Lane<Vec4, 4>
-{
-   static NAVREL_SWEEP_INLINE Vec4 load(const LBMReal* p, size_t s) { return Vec4{ p[0], p[s], p[2 * s], p[3 * s] }; }
-   static NAVREL_SWEEP_INLINE LBMReal get(const Vec4& v, int j) { return v[j]; }
+struct Lane<Vec4, 4> {
+    static NAVREL_SWEEP_INLINE Vec4 load(const LBMReal *p, size_t s) { return Vec4{ p[0], p[s], p[2 * s], p[3 * s] }; }
+    static NAVREL_SWEEP_INLINE LBMReal get(const Vec4 &v, int j) { return v[j]; }
 };
 
 //! raw view of one block's distributions and node codes, valid for one call
-struct Block
-{
-   LBMReal* L{ nullptr };
-   LBMReal* NL{ nullptr };
-   LBMReal* Z{ nullptr };
-   const int* codes{ nullptr };
-   size_t sy{ 0 }, sz{ 0 }, zy{ 0 }, zz{ 0 }, cy{ 0 }, cz{ 0 };
-   int g{ 1 }, maxX1{ 0 }, maxX2{ 0 }, maxX3{ 0 };
+struct Block {
+    LBMReal *L{ nullptr };
+    LBMReal *NL{ nullptr };
+    LBMReal *Z{ nullptr };
+    const int *codes{ nullptr };
+    size_t sy{ 0 }, sz{ 0 }, zy{ 0 }, zz{ 0 }, cy{ 0 }, cz{ 0 };
+    int g{ 1 }, maxX1{ 0 }, maxX2{ 0 }, maxX3{ 0 };
 
-   //! inner nodes along each axis (the block's node count)
-   int innerX1() const { return maxX1 - g; }
-   int innerX2() const { return maxX2 - g; }
-   int innerX3() const { return maxX3 - g; }
+    //! inner nodes along each axis (the block's node count)
+    int innerX1() const { return maxX1 - g; }
+    int innerX2() const { return maxX2 - g; }
+    int innerX3() const { return maxX3 - g; }
 };
 
 //! throws unless the distributions are the esoteric-twist storage matching the node codes
-inline Block view(const SPtr<DistributionArray3D>& distributions, const SPtr<BCArray3D>& bcArray, int ghostLayerWidth)
+inline Block view(const SPtr<DistributionArray3D> &distributions, const SPtr<BCArray3D> &bcArray, int ghostLayerWidth)
 {
-   SPtr<D3Q27EsoTwist3DSplittedVector> dist = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(distributions);
-   if (!dist)
-      throw UbException(UB_EXARGS, "the kernel needs a D3Q27EsoTwist3DSplittedVector as distribution array");
-   if (!bcArray || bcArray->getNX1() != dist->getNX1() || bcArray->getNX2() != dist->getNX2() ||
-       bcArray->getNX3() != dist->getNX3())
-      throw UbException(UB_EXARGS, "the node codes do not match the distributions of the kernel");
-   Block b;
-   b.L          = dist->getLocalDistributions()->getDataVector().data();
-   b.NL         = dist->getNonLocalDistributions()->getDataVector().data();
-   b.Z          = dist->getZeroDistributions()->getDataVector().data();
-   b.codes      = bcArray->getBcindexmatrixDataVector().data();
-   const size_t NX1 = dist->getNX1(), NX2 = dist->getNX2();
-   b.sy         = 13 * (NX1 + 1);
-   b.sz         = b.sy * (NX2 + 1);
-   b.zy         = NX1;
-   b.zz         = NX1 * NX2;
-   b.cy         = NX1;
-   b.cz         = NX1 * NX2;
-   b.g          = ghostLayerWidth;
-   b.maxX1      = (int)NX1 - ghostLayerWidth;
-   b.maxX2      = (int)NX2 - ghostLayerWidth;
-   b.maxX3      = (int)dist->getNX3() - ghostLayerWidth;
-   return b;
+    SPtr<D3Q27EsoTwist3DSplittedVector> dist = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(distributions);
+    if (!dist) throw UbException(UB_EXARGS, "the kernel needs a D3Q27EsoTwist3DSplittedVector as distribution array");
+    if (!bcArray || bcArray->getNX1() != dist->getNX1() || bcArray->getNX2() != dist->getNX2() ||
+        bcArray->getNX3() != dist->getNX3())
+        throw UbException(UB_EXARGS, "the node codes do not match the distributions of the kernel");
+    Block b;
+    b.L              = dist->getLocalDistributions()->getDataVector().data();
+    b.NL             = dist->getNonLocalDistributions()->getDataVector().data();
+    b.Z              = dist->getZeroDistributions()->getDataVector().data();
+    b.codes          = bcArray->getBcindexmatrixDataVector().data();
+    const size_t NX1 = dist->getNX1(), NX2 = dist->getNX2();
+    b.sy    = 13 * (NX1 + 1);
+    b.sz    = b.sy * (NX2 + 1);
+    b.zy    = NX1;
+    b.zz    = NX1 * NX2;
+    b.cy    = NX1;
+    b.cz    = NX1 * NX2;
+    b.g     = ghostLayerWidth;
+    b.maxX1 = (int)NX1 - ghostLayerWidth;
+    b.maxX2 = (int)NX2 - ghostLayerWidth;
+    b.maxX3 = (int)dist->getNX3() - ghostLayerWidth;
+    return b;
 }
 
 //! the view of a kernel's distributions and node codes
-inline Block view(const LBMKernel& kernel)
+inline Block view(const LBMKernel &kernel)
 {
-   SPtr<BCProcessor> processor = kernel.getBCProcessor();
-   if (!processor)
-      throw UbException(UB_EXARGS, "the kernel has no boundary-condition processor");
-   return view(kernel.getDataSet()->getDistributionArray(), processor->getBCArray(), kernel.getGhostLayerWidth());
+    SPtr<BCProcessor> processor = kernel.getBCProcessor();
+    if (!processor) throw UbException(UB_EXARGS, "the kernel has no boundary-condition processor");
+    return view(kernel.getDataSet()->getDistributionArray(), processor->getBCArray(), kernel.getGhostLayerWidth());
 }
 
 //! address of the value of direction D that the node at l / nl / z reads (the slot table)
 template <int D, class P>
 NAVREL_SWEEP_INLINE P slotOf(const P l, const P nl, const P z, const size_t sy, const size_t sz)
 {
-   using namespace EsoTwistD3Q27System;
-   constexpr EtSlot s = etSLOT[D];
-   if constexpr (s.array == etREST)
-      return z;
-   else
-      return (s.array == etLOCAL ? l : nl) + (s.slot + 13 * s.dx1 + sy * s.dx2 + sz * s.dx3);
+    using namespace EsoTwistD3Q27System;
+    constexpr EtSlot s = etSLOT[D];
+    if constexpr (s.array == etREST)
+        return z;
+    else
+        return (s.array == etLOCAL ? l : nl) + (s.slot + 13 * s.dx1 + sy * s.dx2 + sz * s.dx3);
 }
 
 template <class V, int Count, int... D>
-NAVREL_SWEEP_INLINE void loadAll(const LBMReal* const __restrict l, const LBMReal* const __restrict nl,
-                                 const LBMReal* const __restrict z, const size_t sy, const size_t sz, V* const f,
+NAVREL_SWEEP_INLINE void loadAll(const LBMReal *const __restrict l, const LBMReal *const __restrict nl,
+                                 const LBMReal *const __restrict z, const size_t sy, const size_t sz, V *const f,
                                  std::integer_sequence<int, D...>)
 {
-   ((f[D] = Lane<V, Count>::load(slotOf<D>(l, nl, z, sy, sz), D == D3Q27System::ZERO ? 1 : 13)), ...);
+    ((f[D] = Lane<V, Count>::load(slotOf<D>(l, nl, z, sy, sz), D == D3Q27System::ZERO ? 1 : 13)), ...);
 }
 
 template <class V, int Count, int... D>
-NAVREL_SWEEP_INLINE void storeAll(LBMReal* const __restrict l, LBMReal* const __restrict nl,
-                                  LBMReal* const __restrict z, const size_t sy, const size_t sz, const V* const fp,
+NAVREL_SWEEP_INLINE void storeAll(LBMReal *const __restrict l, LBMReal *const __restrict nl,
+                                  LBMReal *const __restrict z, const size_t sy, const size_t sz, const V *const fp,
                                   const int j, std::integer_sequence<int, D...>)
 {
-   ((*slotOf<D3Q27System::INVDIR[D]>(l + 13 * j, nl + 13 * j, z + j, sy, sz) = Lane<V, Count>::get(fp[D], j)), ...);
-   z[j] = Lane<V, Count>::get(fp[D3Q27System::ZERO], j);
+    ((*slotOf<D3Q27System::INVDIR[D]>(l + 13 * j, nl + 13 * j, z + j, sy, sz) = Lane<V, Count>::get(fp[D], j)), ...);
+    z[j] = Lane<V, Count>::get(fp[D3Q27System::ZERO], j);
 }
 
 //! the 27 values of Count nodes, each from its place in the slot table; node j lies 13 values
 //! further in the 4D arrays, 1 in the rest array
 template <class V, int Count>
-NAVREL_SWEEP_INLINE void load(const LBMReal* const __restrict l, const LBMReal* const __restrict nl,
-                              const LBMReal* const __restrict z, const size_t sy, const size_t sz, V* const f)
+NAVREL_SWEEP_INLINE void load(const LBMReal *const __restrict l, const LBMReal *const __restrict nl,
+                              const LBMReal *const __restrict z, const size_t sy, const size_t sz, V *const f)
 {
-   loadAll<V, Count>(l, nl, z, sy, sz, f, std::make_integer_sequence<int, 27>{});
+    loadAll<V, Count>(l, nl, z, sy, sz, f, std::make_integer_sequence<int, 27>{});
 }
 
 //! post-collision value of d into the place of INVDIR[d], for the active nodes only
 template <class V, int Count>
-NAVREL_SWEEP_INLINE void store(LBMReal* const __restrict l, LBMReal* const __restrict nl, LBMReal* const __restrict z,
-                               const size_t sy, const size_t sz, const V* const fp, const bool* active)
+NAVREL_SWEEP_INLINE void store(LBMReal *const __restrict l, LBMReal *const __restrict nl, LBMReal *const __restrict z,
+                               const size_t sy, const size_t sz, const V *const fp, const bool *active)
 {
-   for (int j = 0; j < Count; ++j) {
-      if (!active[j])
-         continue;
-      storeAll<V, Count>(l, nl, z, sy, sz, fp, j, std::make_integer_sequence<int, 26>{});
-   }
+    for (int j = 0; j < Count; ++j) {
+        if (!active[j]) continue;
+        storeAll<V, Count>(l, nl, z, sy, sz, fp, j, std::make_integer_sequence<int, 26>{});
+    }
 }
 
 //! sum of the 27 values (the density deviation)
 template <class V>
-NAVREL_SWEEP_INLINE V sum27(const V* const f)
+NAVREL_SWEEP_INLINE V sum27(const V *const f)
 {
-   using namespace D3Q27System;
-   return ((((f[TNE] + f[BSW]) + (f[BNW] + f[TSE])) + ((f[TNW] + f[BSE]) + (f[TSW] + f[BNE]))) +
-           (((f[TS] + f[BN]) + (f[BS] + f[TN])) + ((f[TW] + f[BE]) + (f[BW] + f[TE])) +
-            ((f[NW] + f[SE]) + (f[SW] + f[NE]))) +
-           ((f[W] + f[E]) + (f[S] + f[N]) + (f[B] + f[T]))) +
-          f[ZERO];
+    using namespace D3Q27System;
+    return ((((f[TNE] + f[BSW]) + (f[BNW] + f[TSE])) + ((f[TNW] + f[BSE]) + (f[TSW] + f[BNE]))) +
+            (((f[TS] + f[BN]) + (f[BS] + f[TN])) + ((f[TW] + f[BE]) + (f[BW] + f[TE])) +
+             ((f[NW] + f[SE]) + (f[SW] + f[NE]))) +
+            ((f[W] + f[E]) + (f[S] + f[N]) + (f[B] + f[T]))) +
+           f[ZERO];
 }
 
 //! throws for the first active node whose mass changed by more than 1e-14 (or by NaN)
 template <class V, int Count>
-NAVREL_SWEEP_INLINE void checkMass(const V& drho, const V& drhoPost, const bool* active, int x1, int x2, int x3,
-                                   int step, const SPtr<Block3D>& block)
+NAVREL_SWEEP_INLINE void checkMass(const V &drho, const V &drhoPost, const bool *active, int x1, int x2, int x3,
+                                   int step, const SPtr<Block3D> &block)
 {
-   for (int j = 0; j < Count; ++j) {
-      if (!active[j])
-         continue;
-      const LBMReal pre = Lane<V, Count>::get(drho, j), post = Lane<V, Count>::get(drhoPost, j);
-      const LBMReal dif = pre - post;
-      if (!(std::fabs(dif) <= 1.0e-14))
-         throw UbException(UB_EXARGS, "rho=" + UbSystem::toString(pre) + ", rho_post=" + UbSystem::toString(post) +
-                                          " dif=" + UbSystem::toString(dif) + " rho is not correct for node " +
-                                          UbSystem::toString(x1 + j) + "," + UbSystem::toString(x2) + "," +
-                                          UbSystem::toString(x3) + " in " +
-                                          (block ? block->toString() : std::string("no block")) +
-                                          " step = " + UbSystem::toString(step));
-   }
+    for (int j = 0; j < Count; ++j) {
+        if (!active[j]) continue;
+        const LBMReal pre = Lane<V, Count>::get(drho, j), post = Lane<V, Count>::get(drhoPost, j);
+        const LBMReal dif = pre - post;
+        if (!(std::fabs(dif) <= 1.0e-14))
+            throw UbException(UB_EXARGS, "rho=" + UbSystem::toString(pre) + ", rho_post=" + UbSystem::toString(post) +
+                                             " dif=" + UbSystem::toString(dif) + " rho is not correct for node " +
+                                             UbSystem::toString(x1 + j) + "," + UbSystem::toString(x2) + "," +
+                                             UbSystem::toString(x3) + " in " +
+                                             (block ? block->toString() : std::string("no block")) +
+                                             " step = " + UbSystem::toString(step));
+    }
 }
 
 //! Runs node.template collide<V, Count>(x1, x2, x3, f, fp, active) over every group of inner
 //! nodes that holds a node to compute (not SOLID, not UNDEFINED) and writes the active ones back.
 template <class Node>
-NAVREL_SWEEP_INLINE void run(const Block& b, Node& node)
+NAVREL_SWEEP_INLINE void run(const Block &b, Node &node)
 {
-   // the loops read one node beyond the inner ones: at least one ghost layer, extents of the arrays
-   UB_ASSERT(b.g >= 1 && b.maxX1 + b.g == (int)b.zy && b.sy == 13 * (b.zy + 1) && b.zy > 0 &&
-             b.maxX2 + b.g == (int)(b.zz / b.zy) && b.sz == b.sy * (b.zz / b.zy + 1) && b.maxX3 > b.g);
-   for (int x3 = b.g; x3 < b.maxX3; ++x3) {
-      for (int x2 = b.g; x2 < b.maxX2; ++x2) {
-         const int* const __restrict codeLine = b.codes + b.cy * (size_t)x2 + b.cz * (size_t)x3;
-         const size_t line                    = b.sy * (size_t)x2 + b.sz * (size_t)x3;
-         LBMReal* const __restrict zLine      = b.Z + b.zy * (size_t)x2 + b.zz * (size_t)x3;
-         int x1 = b.g;
-         for (; x1 + Lanes <= b.maxX1; x1 += Lanes) {
-            bool active[Lanes];
-            bool any = false;
-            for (int j = 0; j < Lanes; ++j) {
-               const int c = codeLine[x1 + j];
-               active[j]   = c != BCArray3D::SOLID && c != BCArray3D::UNDEFINED;
-               any         = any || active[j];
+    // the loops read one node beyond the inner ones: at least one ghost layer, extents of the arrays
+    UB_ASSERT(b.g >= 1 && b.maxX1 + b.g == (int)b.zy && b.sy == 13 * (b.zy + 1) && b.zy > 0 &&
+              b.maxX2 + b.g == (int)(b.zz / b.zy) && b.sz == b.sy * (b.zz / b.zy + 1) && b.maxX3 > b.g);
+    for (int x3 = b.g; x3 < b.maxX3; ++x3) {
+        for (int x2 = b.g; x2 < b.maxX2; ++x2) {
+            const int *const __restrict codeLine = b.codes + b.cy * (size_t)x2 + b.cz * (size_t)x3;
+            const size_t line                    = b.sy * (size_t)x2 + b.sz * (size_t)x3;
+            LBMReal *const __restrict zLine      = b.Z + b.zy * (size_t)x2 + b.zz * (size_t)x3;
+            int x1                               = b.g;
+            for (; x1 + Lanes <= b.maxX1; x1 += Lanes) {
+                bool active[Lanes];
+                bool any = false;
+                for (int j = 0; j < Lanes; ++j) {
+                    const int c = codeLine[x1 + j];
+                    active[j]   = c != BCArray3D::SOLID && c != BCArray3D::UNDEFINED;
+                    any         = any || active[j];
+                }
+                if (!any) continue;
+                LBMReal *const l  = b.L + line + 13 * (size_t)x1;
+                LBMReal *const nl = b.NL + line + 13 * (size_t)x1;
+                Vec4 f[27], fp[27];
+                load<Vec4, Lanes>(l, nl, zLine + x1, b.sy, b.sz, f);
+                node.template collide<Vec4, Lanes>(x1, x2, x3, f, fp, active);
+                store<Vec4, Lanes>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
             }
-            if (!any)
-               continue;
-            LBMReal* const l  = b.L + line + 13 * (size_t)x1;
-            LBMReal* const nl = b.NL + line + 13 * (size_t)x1;
-            Vec4 f[27], fp[27];
-            load<Vec4, Lanes>(l, nl, zLine + x1, b.sy, b.sz, f);
-            node.template collide<Vec4, Lanes>(x1, x2, x3, f, fp, active);
-            store<Vec4, Lanes>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
-         }
-         for (; x1 < b.maxX1; ++x1) {
-            const int c = codeLine[x1];
-            if (c == BCArray3D::SOLID || c == BCArray3D::UNDEFINED)
-               continue;
-            const bool active[1] = { true };
-            LBMReal* const l     = b.L + line + 13 * (size_t)x1;
-            LBMReal* const nl    = b.NL + line + 13 * (size_t)x1;
-            LBMReal f[27], fp[27];
-            load<LBMReal, 1>(l, nl, zLine + x1, b.sy, b.sz, f);
-            node.template collide<LBMReal, 1>(x1, x2, x3, f, fp, active);
-            store<LBMReal, 1>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
-         }
-      }
-   }
+            for (; x1 < b.maxX1; ++x1) {
+                const int c = codeLine[x1];
+                if (c == BCArray3D::SOLID || c == BCArray3D::UNDEFINED) continue;
+                const bool active[1] = { true };
+                LBMReal *const l     = b.L + line + 13 * (size_t)x1;
+                LBMReal *const nl    = b.NL + line + 13 * (size_t)x1;
+                LBMReal f[27], fp[27];
+                load<LBMReal, 1>(l, nl, zLine + x1, b.sy, b.sz, f);
+                node.template collide<LBMReal, 1>(x1, x2, x3, f, fp, active);
+                store<LBMReal, 1>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
+            }
+        }
+    }
 }
 
 //! true when the processor runs the AVX/FMA variant of the loops
 inline bool fmaAvailable()
 {
 #if NAVREL_SWEEP_FMA
-   static const bool available = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
-   return available;
+    static const bool available = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+    return available;
 #else
-   return false;
+    return false;
 #endif
 }
 } // namespace EsoTwistSweep
@@ -260,26 +251,26 @@ namespace EsoTwistSweep
 {
 //! run in the variant the processor supports; each is compiled once per node type
 template <class Node>
-__attribute__((noinline)) void runBaseline(const Block& b, Node& node)
+__attribute__((noinline)) void runBaseline(const Block &b, Node &node)
 {
-   run(b, node);
+    run(b, node);
 }
 #if NAVREL_SWEEP_FMA
 template <class Node>
-NAVREL_SWEEP_TARGET_FMA __attribute__((noinline)) void runFMA(const Block& b, Node& node)
+NAVREL_SWEEP_TARGET_FMA __attribute__((noinline)) void runFMA(const Block &b, Node &node)
 {
-   run(b, node);
+    run(b, node);
 }
 #endif
 template <class Node>
-inline void runBest(const Block& b, Node& node)
+inline void runBest(const Block &b, Node &node)
 {
 #if NAVREL_SWEEP_FMA
-   if (fmaAvailable()) {
-      runFMA(b, node);
-      return;
-   }
+    if (fmaAvailable()) {
+        runFMA(b, node);
+        return;
+    }
 #endif
-   runBaseline(b, node);
+    runBaseline(b, node);
 }
 } // namespace EsoTwistSweep

@@ -11,30 +11,29 @@
 class IncompressibleCumulantLBMKernel : public LBMKernel
 {
 public:
-   //! how clone sets the third-order rate of the copy
-   enum Parameter
-   {
-      RATE_ONE             = 0, //!< 1
-      RATE_TWO_MINUS_OMEGA = 1  //!< 2 - omega
-   };
+    //! how clone sets the third-order rate of the copy
+    enum Parameter {
+        RATE_ONE             = 0, //!< 1
+        RATE_TWO_MINUS_OMEGA = 1  //!< 2 - omega
+    };
 
-   IncompressibleCumulantLBMKernel();
-   ~IncompressibleCumulantLBMKernel() override;
+    IncompressibleCumulantLBMKernel();
+    ~IncompressibleCumulantLBMKernel() override;
 
-   void calculate(int step) override;
-   double getCalculationTime() override;
-   SPtr<LBMKernel> clone() override;
-   void initDataSet() override;
+    void calculate(int step) override;
+    double getCalculationTime() override;
+    SPtr<LBMKernel> clone() override;
+    void initDataSet() override;
 
-   void setRelaxationParameter(Parameter p) { relaxationParameter = p; }
-   LBMReal getThirdOrderRate() const { return thirdOrderRate; }
+    void setRelaxationParameter(Parameter p) { relaxationParameter = p; }
+    LBMReal getThirdOrderRate() const { return thirdOrderRate; }
 
 protected:
-   //! the configuration that every clone of this kernel kind receives
-   void configureIncompressibleClone(IncompressibleCumulantLBMKernel& kernel);
+    //! the configuration that every clone of this kernel kind receives
+    void configureIncompressibleClone(IncompressibleCumulantLBMKernel &kernel);
 
-   UbTimer calculationTimer;
-   LBMReal thirdOrderRate{ 1.0 };
-   Parameter relaxationParameter{ RATE_ONE };
-   ForcingExpressions forcing;
+    UbTimer calculationTimer;
+    LBMReal thirdOrderRate{ 1.0 };
+    Parameter relaxationParameter{ RATE_ONE };
+    ForcingExpressions forcing;
 };

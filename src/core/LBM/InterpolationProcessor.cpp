@@ -2,123 +2,115 @@
 
 namespace
 {
-inline bool isSolid(const BCArray3D& bc, int x1, int x2, int x3)
+inline bool isSolid(const BCArray3D &bc, int x1, int x2, int x3)
 {
-   return bc.getCode(static_cast<size_t>(x1), static_cast<size_t>(x2), static_cast<size_t>(x3)) ==
-          BCArray3D::SOLID;
+    return bc.getCode(static_cast<size_t>(x1), static_cast<size_t>(x2), static_cast<size_t>(x3)) == BCArray3D::SOLID;
 }
 
 // nodes along x1 at (x2, x3), (x2+1, x3), (x2, x3+1), (x2+1, x3+1); stops at the first solid one
-inline bool hasSolid(const BCArray3D& bc, int x1, int x2, int x3)
+inline bool hasSolid(const BCArray3D &bc, int x1, int x2, int x3)
 {
-   for (int k = x3; k <= x3 + 1; ++k)
-      for (int j = x2; j <= x2 + 1; ++j)
-         if (isSolid(bc, x1, j, k) || isSolid(bc, x1 + 1, j, k))
-            return true;
-   return false;
+    for (int k = x3; k <= x3 + 1; ++k)
+        for (int j = x2; j <= x2 + 1; ++j)
+            if (isSolid(bc, x1, j, k) || isSolid(bc, x1 + 1, j, k)) return true;
+    return false;
 }
 
 // candidate cells of the substitute search, displacement of the lowest corner
-const int neighborDisplacement[26][3] = {
-   { -1, 0, 0 },  { 1, 0, 0 },   { 0, -1, 0 },  { 0, 1, 0 },   { 0, 0, -1 },  { 0, 0, 1 },   { -1, 1, 0 },
-   { 1, 1, 0 },   { -1, -1, 0 }, { 1, -1, 0 },  { -1, 0, -1 }, { 1, 0, -1 },  { 0, -1, -1 }, { 0, 1, -1 },
-   { -1, 0, 1 },  { 1, 0, 1 },   { 0, -1, 1 },  { 0, 1, 1 },   { -1, 1, 1 },  { 1, 1, 1 },   { 1, -1, 1 },
-   { -1, -1, 1 }, { -1, 1, -1 }, { 1, 1, -1 },  { 1, -1, -1 }, { -1, -1, -1 }
-};
+const int neighborDisplacement[26][3] = { { -1, 0, 0 },  { 1, 0, 0 },   { 0, -1, 0 },  { 0, 1, 0 },   { 0, 0, -1 },
+                                          { 0, 0, 1 },   { -1, 1, 0 },  { 1, 1, 0 },   { -1, -1, 0 }, { 1, -1, 0 },
+                                          { -1, 0, -1 }, { 1, 0, -1 },  { 0, -1, -1 }, { 0, 1, -1 },  { -1, 0, 1 },
+                                          { 1, 0, 1 },   { 0, -1, 1 },  { 0, 1, 1 },   { -1, 1, 1 },  { 1, 1, 1 },
+                                          { 1, -1, 1 },  { -1, -1, 1 }, { -1, 1, -1 }, { 1, 1, -1 },  { 1, -1, -1 },
+                                          { -1, -1, -1 } };
 
 // the index a candidate needs valid on one axis
 inline bool insideAxis(int x, int d, int maxX)
 {
-   const int index = d < 0 ? x - 1 : (d > 0 ? x + 2 : x);
-   return index >= 0 && index < maxX;
+    const int index = d < 0 ? x - 1 : (d > 0 ? x + 2 : x);
+    return index >= 0 && index < maxX;
 }
 } // namespace
 
-void InterpolationProcessor::readICell(SPtr<DistributionArray3D> f, D3Q27ICell& icell, int x1, int x2, int x3)
+void InterpolationProcessor::readICell(SPtr<DistributionArray3D> f, D3Q27ICell &icell, int x1, int x2, int x3)
 {
-   DistributionArray3D& d = *f;
-   d.getDistribution(icell.BSW, x1, x2, x3);
-   d.getDistribution(icell.BSE, x1 + 1, x2, x3);
-   d.getDistribution(icell.BNW, x1, x2 + 1, x3);
-   d.getDistribution(icell.BNE, x1 + 1, x2 + 1, x3);
-   d.getDistribution(icell.TSW, x1, x2, x3 + 1);
-   d.getDistribution(icell.TSE, x1 + 1, x2, x3 + 1);
-   d.getDistribution(icell.TNW, x1, x2 + 1, x3 + 1);
-   d.getDistribution(icell.TNE, x1 + 1, x2 + 1, x3 + 1);
+    DistributionArray3D &d = *f;
+    d.getDistribution(icell.BSW, x1, x2, x3);
+    d.getDistribution(icell.BSE, x1 + 1, x2, x3);
+    d.getDistribution(icell.BNW, x1, x2 + 1, x3);
+    d.getDistribution(icell.BNE, x1 + 1, x2 + 1, x3);
+    d.getDistribution(icell.TSW, x1, x2, x3 + 1);
+    d.getDistribution(icell.TSE, x1 + 1, x2, x3 + 1);
+    d.getDistribution(icell.TNW, x1, x2 + 1, x3 + 1);
+    d.getDistribution(icell.TNE, x1 + 1, x2 + 1, x3 + 1);
 }
 
-void InterpolationProcessor::writeICell(SPtr<DistributionArray3D> f, const D3Q27ICell& icell, int x1, int x2,
-                                        int x3)
+void InterpolationProcessor::writeICell(SPtr<DistributionArray3D> f, const D3Q27ICell &icell, int x1, int x2, int x3)
 {
-   DistributionArray3D& d = *f;
-   d.setDistribution(icell.BSW, x1, x2, x3);
-   d.setDistribution(icell.BSE, x1 + 1, x2, x3);
-   d.setDistribution(icell.BNW, x1, x2 + 1, x3);
-   d.setDistribution(icell.BNE, x1 + 1, x2 + 1, x3);
-   d.setDistribution(icell.TSW, x1, x2, x3 + 1);
-   d.setDistribution(icell.TSE, x1 + 1, x2, x3 + 1);
-   d.setDistribution(icell.TNW, x1, x2 + 1, x3 + 1);
-   d.setDistribution(icell.TNE, x1 + 1, x2 + 1, x3 + 1);
+    DistributionArray3D &d = *f;
+    d.setDistribution(icell.BSW, x1, x2, x3);
+    d.setDistribution(icell.BSE, x1 + 1, x2, x3);
+    d.setDistribution(icell.BNW, x1, x2 + 1, x3);
+    d.setDistribution(icell.BNE, x1 + 1, x2 + 1, x3);
+    d.setDistribution(icell.TSW, x1, x2, x3 + 1);
+    d.setDistribution(icell.TSE, x1 + 1, x2, x3 + 1);
+    d.setDistribution(icell.TNW, x1, x2 + 1, x3 + 1);
+    d.setDistribution(icell.TNE, x1 + 1, x2 + 1, x3 + 1);
 }
 
-void InterpolationProcessor::writeICellInv(SPtr<DistributionArray3D> f, const D3Q27ICell& icell, int x1, int x2,
-                                           int x3)
+void InterpolationProcessor::writeICellInv(SPtr<DistributionArray3D> f, const D3Q27ICell &icell, int x1, int x2, int x3)
 {
-   DistributionArray3D& d = *f;
-   d.setDistributionInv(icell.BSW, x1, x2, x3);
-   d.setDistributionInv(icell.BSE, x1 + 1, x2, x3);
-   d.setDistributionInv(icell.BNW, x1, x2 + 1, x3);
-   d.setDistributionInv(icell.BNE, x1 + 1, x2 + 1, x3);
-   d.setDistributionInv(icell.TSW, x1, x2, x3 + 1);
-   d.setDistributionInv(icell.TSE, x1 + 1, x2, x3 + 1);
-   d.setDistributionInv(icell.TNW, x1, x2 + 1, x3 + 1);
-   d.setDistributionInv(icell.TNE, x1 + 1, x2 + 1, x3 + 1);
+    DistributionArray3D &d = *f;
+    d.setDistributionInv(icell.BSW, x1, x2, x3);
+    d.setDistributionInv(icell.BSE, x1 + 1, x2, x3);
+    d.setDistributionInv(icell.BNW, x1, x2 + 1, x3);
+    d.setDistributionInv(icell.BNE, x1 + 1, x2 + 1, x3);
+    d.setDistributionInv(icell.TSW, x1, x2, x3 + 1);
+    d.setDistributionInv(icell.TSE, x1 + 1, x2, x3 + 1);
+    d.setDistributionInv(icell.TNW, x1, x2 + 1, x3 + 1);
+    d.setDistributionInv(icell.TNE, x1 + 1, x2 + 1, x3 + 1);
 }
 
-void InterpolationProcessor::writeINode(SPtr<DistributionArray3D> f, const double* inode, int x1, int x2, int x3)
+void InterpolationProcessor::writeINode(SPtr<DistributionArray3D> f, const double *inode, int x1, int x2, int x3)
 {
-   f->setDistribution(inode, x1, x2, x3);
+    f->setDistribution(inode, x1, x2, x3);
 }
 
-void InterpolationProcessor::writeINodeInv(SPtr<DistributionArray3D> f, const double* inode, int x1, int x2,
-                                           int x3)
+void InterpolationProcessor::writeINodeInv(SPtr<DistributionArray3D> f, const double *inode, int x1, int x2, int x3)
 {
-   f->setDistributionInv(inode, x1, x2, x3);
+    f->setDistributionInv(inode, x1, x2, x3);
 }
 
 bool InterpolationProcessor::iCellHasSolid(SPtr<BCArray3D> bcArray, int x1, int x2, int x3)
 {
-   return hasSolid(*bcArray, x1, x2, x3);
+    return hasSolid(*bcArray, x1, x2, x3);
 }
 
 int InterpolationProcessor::iCellHowManySolids(SPtr<BCArray3D> bcArray, int x1, int x2, int x3)
 {
-   const BCArray3D& bc = *bcArray;
-   int count = 0;
-   for (int k = x3; k <= x3 + 1; ++k)
-      for (int j = x2; j <= x2 + 1; ++j)
-         for (int i = x1; i <= x1 + 1; ++i)
-            if (isSolid(bc, i, j, k))
-               ++count;
-   return count;
+    const BCArray3D &bc = *bcArray;
+    int count           = 0;
+    for (int k = x3; k <= x3 + 1; ++k)
+        for (int j = x2; j <= x2 + 1; ++j)
+            for (int i = x1; i <= x1 + 1; ++i)
+                if (isSolid(bc, i, j, k)) ++count;
+    return count;
 }
 
-bool InterpolationProcessor::findNeighborICell(SPtr<BCArray3D> bcArray, SPtr<DistributionArray3D> f,
-                                               D3Q27ICell& icell, int maxX1, int maxX2, int maxX3, int x1, int x2,
-                                               int x3, double& xoff, double& yoff, double& zoff)
+bool InterpolationProcessor::findNeighborICell(SPtr<BCArray3D> bcArray, SPtr<DistributionArray3D> f, D3Q27ICell &icell,
+                                               int maxX1, int maxX2, int maxX3, int x1, int x2, int x3, double &xoff,
+                                               double &yoff, double &zoff)
 {
-   const BCArray3D& bc = *bcArray;
-   for (const int* d : neighborDisplacement) {
-      if (!insideAxis(x1, d[0], maxX1) || !insideAxis(x2, d[1], maxX2) || !insideAxis(x3, d[2], maxX3))
-         continue;
-      const int c1 = x1 + d[0], c2 = x2 + d[1], c3 = x3 + d[2];
-      if (hasSolid(bc, c1, c2, c3))
-         continue;
-      readICell(f, icell, c1, c2, c3);
-      xoff = -d[0];
-      yoff = -d[1];
-      zoff = -d[2];
-      return true;
-   }
-   return false;
+    const BCArray3D &bc = *bcArray;
+    for (const int *d : neighborDisplacement) {
+        if (!insideAxis(x1, d[0], maxX1) || !insideAxis(x2, d[1], maxX2) || !insideAxis(x3, d[2], maxX3)) continue;
+        const int c1 = x1 + d[0], c2 = x2 + d[1], c3 = x3 + d[2];
+        if (hasSolid(bc, c1, c2, c3)) continue;
+        readICell(f, icell, c1, c2, c3);
+        xoff = -d[0];
+        yoff = -d[1];
+        zoff = -d[2];
+        return true;
+    }
+    return false;
 }

@@ -13,48 +13,44 @@ using InterpolationProcessorPtr = SPtr<InterpolationProcessor>;
 class InterpolationProcessor
 {
 public:
-   InterpolationProcessor()          = default;
-   virtual ~InterpolationProcessor() = default;
+    InterpolationProcessor()          = default;
+    virtual ~InterpolationProcessor() = default;
 
-   virtual InterpolationProcessorPtr clone()                  = 0;
-   virtual void setOmegas(double omegaCoarse, double omegaFine) = 0;
-   virtual void interpolateCoarseToFine(D3Q27ICell& icellC, D3Q27ICell& icellF) = 0;
-   virtual void interpolateCoarseToFine(D3Q27ICell& icellC, D3Q27ICell& icellF, double xoff, double yoff,
-                                        double zoff)                             = 0;
-   virtual void interpolateFineToCoarse(D3Q27ICell& icellF, double* icellC)      = 0;
-   virtual void interpolateFineToCoarse(D3Q27ICell& icellF, double* icellC, double xoff, double yoff,
-                                        double zoff)                             = 0;
+    virtual InterpolationProcessorPtr clone()                                                                       = 0;
+    virtual void setOmegas(double omegaCoarse, double omegaFine)                                                    = 0;
+    virtual void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF)                                    = 0;
+    virtual void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF, double xoff, double yoff,
+                                         double zoff)                                                               = 0;
+    virtual void interpolateFineToCoarse(D3Q27ICell &icellF, double *icellC)                                        = 0;
+    virtual void interpolateFineToCoarse(D3Q27ICell &icellF, double *icellC, double xoff, double yoff, double zoff) = 0;
 
-   virtual void calcInterpolatedCoefficiets(const D3Q27ICell& /*icell*/, double /*omega*/, double /*eps_new*/) {}
-   virtual void calcInterpolatedNodeFC(double* /*f*/, double /*omega*/) {}
-   virtual void calcInterpolatedVelocity(double /*x*/, double /*y*/, double /*z*/, double& /*vx1*/,
-                                         double& /*vx2*/, double& /*vx3*/)
-   {
-   }
-   virtual void calcInterpolatedShearStress(double /*x*/, double /*y*/, double /*z*/, double& /*tauxx*/,
-                                            double& /*tauyy*/, double& /*tauzz*/, double& /*tauxy*/,
-                                            double& /*tauxz*/, double& /*tauyz*/)
-   {
-   }
-   virtual void setOffsets(double /*xoff*/, double /*yoff*/, double /*zoff*/) {}
+    virtual void calcInterpolatedCoefficiets(const D3Q27ICell & /*icell*/, double /*omega*/, double /*eps_new*/) {}
+    virtual void calcInterpolatedNodeFC(double * /*f*/, double /*omega*/) {}
+    virtual void calcInterpolatedVelocity(double /*x*/, double /*y*/, double /*z*/, double & /*vx1*/, double & /*vx2*/,
+                                          double & /*vx3*/)
+    {}
+    virtual void calcInterpolatedShearStress(double /*x*/, double /*y*/, double /*z*/, double & /*tauxx*/,
+                                             double & /*tauyy*/, double & /*tauzz*/, double & /*tauxy*/,
+                                             double & /*tauxz*/, double & /*tauyz*/)
+    {}
+    virtual void setOffsets(double /*xoff*/, double /*yoff*/, double /*zoff*/) {}
 
-   //! fills icell from the eight nodes of the cell (getDistribution)
-   static void readICell(SPtr<DistributionArray3D> f, D3Q27ICell& icell, int x1, int x2, int x3);
-   //! writes the cell back with setDistribution
-   static void writeICell(SPtr<DistributionArray3D> f, const D3Q27ICell& icell, int x1, int x2, int x3);
-   //! writes the cell with setDistributionInv: a later getDistribution returns it
-   static void writeICellInv(SPtr<DistributionArray3D> f, const D3Q27ICell& icell, int x1, int x2, int x3);
-   static void writeINode(SPtr<DistributionArray3D> f, const double* inode, int x1, int x2, int x3);
-   static void writeINodeInv(SPtr<DistributionArray3D> f, const double* inode, int x1, int x2, int x3);
-   //! true when a node of the cell is SOLID
-   static bool iCellHasSolid(SPtr<BCArray3D> bcArray, int x1, int x2, int x3);
-   //! number of SOLID nodes of the cell (0..8)
-   static int iCellHowManySolids(SPtr<BCArray3D> bcArray, int x1, int x2, int x3);
+    //! fills icell from the eight nodes of the cell (getDistribution)
+    static void readICell(SPtr<DistributionArray3D> f, D3Q27ICell &icell, int x1, int x2, int x3);
+    //! writes the cell back with setDistribution
+    static void writeICell(SPtr<DistributionArray3D> f, const D3Q27ICell &icell, int x1, int x2, int x3);
+    //! writes the cell with setDistributionInv: a later getDistribution returns it
+    static void writeICellInv(SPtr<DistributionArray3D> f, const D3Q27ICell &icell, int x1, int x2, int x3);
+    static void writeINode(SPtr<DistributionArray3D> f, const double *inode, int x1, int x2, int x3);
+    static void writeINodeInv(SPtr<DistributionArray3D> f, const double *inode, int x1, int x2, int x3);
+    //! true when a node of the cell is SOLID
+    static bool iCellHasSolid(SPtr<BCArray3D> bcArray, int x1, int x2, int x3);
+    //! number of SOLID nodes of the cell (0..8)
+    static int iCellHowManySolids(SPtr<BCArray3D> bcArray, int x1, int x2, int x3);
 
-   //! Reads the first solid-free neighbouring cell that lies inside the arrays (maxX = node
-   //! counts) into icell; the offsets give the wanted cell relative to it. On false the
-   //! outputs are unchanged.
-   bool findNeighborICell(SPtr<BCArray3D> bcArray, SPtr<DistributionArray3D> f, D3Q27ICell& icell, int maxX1,
-                          int maxX2, int maxX3, int x1, int x2, int x3, double& xoff, double& yoff,
-                          double& zoff);
+    //! Reads the first solid-free neighbouring cell that lies inside the arrays (maxX = node
+    //! counts) into icell; the offsets give the wanted cell relative to it. On false the
+    //! outputs are unchanged.
+    bool findNeighborICell(SPtr<BCArray3D> bcArray, SPtr<DistributionArray3D> f, D3Q27ICell &icell, int maxX1,
+                           int maxX2, int maxX3, int x1, int x2, int x3, double &xoff, double &yoff, double &zoff);
 };

@@ -8,103 +8,101 @@
 
 LBMKernel::LBMKernel() : dataSet(std::make_shared<DataSet3D>())
 {
-   setForcingX1(0.0);
-   setForcingX2(0.0);
-   setForcingX3(0.0);
+    setForcingX1(0.0);
+    setForcingX2(0.0);
+    setForcingX3(0.0);
 }
 
 LBMKernel::~LBMKernel() = default;
 
 void LBMKernel::swapDistributions() { dataSet->getDistributionArray()->swap(); }
 
-bool LBMKernel::isInsideOfDomain(const int& x1, const int& x2, const int& x3) const
+bool LBMKernel::isInsideOfDomain(const int &x1, const int &x2, const int &x3) const
 {
-   SPtr<BCArray3D> bcArray = bcProcessor->getBCArray();
-   const int g             = ghostLayerWidth;
-   const int maxX1         = static_cast<int>(bcArray->getNX1()) - 1 - g;
-   const int maxX2         = static_cast<int>(bcArray->getNX2()) - 1 - g;
-   const int maxX3         = static_cast<int>(bcArray->getNX3()) - 1 - g;
-   return x1 >= g && x1 <= maxX1 && x2 >= g && x2 <= maxX2 && x3 >= g && x3 <= maxX3;
+    SPtr<BCArray3D> bcArray = bcProcessor->getBCArray();
+    const int g             = ghostLayerWidth;
+    const int maxX1         = static_cast<int>(bcArray->getNX1()) - 1 - g;
+    const int maxX2         = static_cast<int>(bcArray->getNX2()) - 1 - g;
+    const int maxX3         = static_cast<int>(bcArray->getNX3()) - 1 - g;
+    return x1 >= g && x1 <= maxX1 && x2 >= g && x2 <= maxX2 && x3 >= g && x3 <= maxX3;
 }
 
 void LBMKernel::setIndex(int x1, int x2, int x3)
 {
-   ix1 = x1;
-   ix2 = x2;
-   ix3 = x3;
+    ix1 = x1;
+    ix2 = x2;
+    ix3 = x3;
 }
 
 void LBMKernel::requireDataSetAndBCProcessor() const
 {
-   if (!dataSet)
-      throw UbException(UB_EXARGS, "It is not possible to calculate in kernel! DataSet is not exist!");
-   if (!bcProcessor)
-      throw UbException(UB_EXARGS, "It is not possible to calculate in kernel! BCProcessor is not exist!");
+    if (!dataSet) throw UbException(UB_EXARGS, "It is not possible to calculate in kernel! DataSet is not exist!");
+    if (!bcProcessor)
+        throw UbException(UB_EXARGS, "It is not possible to calculate in kernel! BCProcessor is not exist!");
 }
 
-void LBMKernel::configureClone(LBMKernel& kernel) const
+void LBMKernel::configureClone(LBMKernel &kernel) const
 {
-   kernel.setNX(nx);
-   kernel.initDataSet();
-   kernel.setCollisionFactor(collFactor);
-   if (bcProcessor)
-      kernel.setBCProcessor(bcProcessor->clone(kernel.shared_from_this()));
-   kernel.setWithForcing(withForcing);
-   kernel.muForcingX1 = muForcingX1;
-   kernel.muForcingX2 = muForcingX2;
-   kernel.muForcingX3 = muForcingX3;
-   kernel.setIndex(ix1, ix2, ix3);
-   kernel.setDeltaT(deltaT);
-   kernel.setBlock(block.lock());
+    kernel.setNX(nx);
+    kernel.initDataSet();
+    kernel.setCollisionFactor(collFactor);
+    if (bcProcessor) kernel.setBCProcessor(bcProcessor->clone(kernel.shared_from_this()));
+    kernel.setWithForcing(withForcing);
+    kernel.muForcingX1 = muForcingX1;
+    kernel.muForcingX2 = muForcingX2;
+    kernel.muForcingX3 = muForcingX3;
+    kernel.setIndex(ix1, ix2, ix3);
+    kernel.setDeltaT(deltaT);
+    kernel.setBlock(block.lock());
 }
 
 void LBMKernel::checkFunction(mu::Parser fct)
 {
-   double x1 = 1.0, x2 = 1.0, x3 = 1.0, dt = 1.0, nu = 1.0;
-   try {
-      fct.DefineVar("x1", &x1);
-      fct.DefineVar("x2", &x2);
-      fct.DefineVar("x3", &x3);
-      fct.DefineVar("dt", &dt);
-      fct.DefineVar("nu", &nu);
-      fct.DefineVar("nue", &nu);
-      fct.Eval();
-      fct.ClearVar();
-   } catch (const mu::ParserError& e) {
-      throw UbException(UB_EXARGS, "function: " + e.GetExpr() + (std::string) "error: " + e.GetMsg() +
-                                       (std::string) ", only x1,x2,x3,dt,nu,nue are allowed as variables");
-   }
+    double x1 = 1.0, x2 = 1.0, x3 = 1.0, dt = 1.0, nu = 1.0;
+    try {
+        fct.DefineVar("x1", &x1);
+        fct.DefineVar("x2", &x2);
+        fct.DefineVar("x3", &x3);
+        fct.DefineVar("dt", &dt);
+        fct.DefineVar("nu", &nu);
+        fct.DefineVar("nue", &nu);
+        fct.Eval();
+        fct.ClearVar();
+    } catch (const mu::ParserError &e) {
+        throw UbException(UB_EXARGS, "function: " + e.GetExpr() + (std::string) "error: " + e.GetMsg() +
+                                         (std::string) ", only x1,x2,x3,dt,nu,nue are allowed as variables");
+    }
 }
 
-void LBMKernel::setFunction(mu::Parser& target, const std::string& expression)
+void LBMKernel::setFunction(mu::Parser &target, const std::string &expression)
 {
-   mu::Parser fct;
-   try {
-      fct.SetExpr(expression);
-   } catch (const mu::ParserError& e) {
-      throw UbException(UB_EXARGS, "function: " + expression + (std::string) "error: " + e.GetMsg() +
-                                       (std::string) ", only x1,x2,x3,dt,nu,nue are allowed as variables");
-   }
-   checkFunction(fct);
-   target = fct;
+    mu::Parser fct;
+    try {
+        fct.SetExpr(expression);
+    } catch (const mu::ParserError &e) {
+        throw UbException(UB_EXARGS, "function: " + expression + (std::string) "error: " + e.GetMsg() +
+                                         (std::string) ", only x1,x2,x3,dt,nu,nue are allowed as variables");
+    }
+    checkFunction(fct);
+    target = fct;
 }
 
-void LBMKernel::setFunction(mu::Parser& target, const mu::Parser& fct)
+void LBMKernel::setFunction(mu::Parser &target, const mu::Parser &fct)
 {
-   checkFunction(fct);
-   target = fct;
+    checkFunction(fct);
+    target = fct;
 }
 
 void LBMKernel::setForcingX1(LBMReal fct) { setFunction(muForcingX1, UbSystem::toString(fct)); }
 void LBMKernel::setForcingX2(LBMReal fct) { setFunction(muForcingX2, UbSystem::toString(fct)); }
 void LBMKernel::setForcingX3(LBMReal fct) { setFunction(muForcingX3, UbSystem::toString(fct)); }
-void LBMKernel::setForcingX1(const std::string& fct) { setFunction(muForcingX1, fct); }
-void LBMKernel::setForcingX2(const std::string& fct) { setFunction(muForcingX2, fct); }
-void LBMKernel::setForcingX3(const std::string& fct) { setFunction(muForcingX3, fct); }
-void LBMKernel::setForcingX1(const mu::Parser& fct) { setFunction(muForcingX1, fct); }
-void LBMKernel::setForcingX2(const mu::Parser& fct) { setFunction(muForcingX2, fct); }
-void LBMKernel::setForcingX3(const mu::Parser& fct) { setFunction(muForcingX3, fct); }
+void LBMKernel::setForcingX1(const std::string &fct) { setFunction(muForcingX1, fct); }
+void LBMKernel::setForcingX2(const std::string &fct) { setFunction(muForcingX2, fct); }
+void LBMKernel::setForcingX3(const std::string &fct) { setFunction(muForcingX3, fct); }
+void LBMKernel::setForcingX1(const mu::Parser &fct) { setFunction(muForcingX1, fct); }
+void LBMKernel::setForcingX2(const mu::Parser &fct) { setFunction(muForcingX2, fct); }
+void LBMKernel::setForcingX3(const mu::Parser &fct) { setFunction(muForcingX3, fct); }
 
 void LBMKernel::setSpongeLayer(LBMReal fct) { setFunction(muSpongeLayer, UbSystem::toString(fct)); }
-void LBMKernel::setSpongeLayer(const std::string& fct) { setFunction(muSpongeLayer, fct); }
-void LBMKernel::setSpongeLayer(const mu::Parser& fct) { setFunction(muSpongeLayer, fct); }
+void LBMKernel::setSpongeLayer(const std::string &fct) { setFunction(muSpongeLayer, fct); }
+void LBMKernel::setSpongeLayer(const mu::Parser &fct) { setFunction(muSpongeLayer, fct); }

@@ -18,99 +18,99 @@ class Block3D;
 class LBMKernel : public ILBMKernel, public std::enable_shared_from_this<LBMKernel>
 {
 public:
-   LBMKernel();
-   ~LBMKernel() override;
+    LBMKernel();
+    ~LBMKernel() override;
 
-   virtual SPtr<LBMKernel> clone() = 0;
-   //! creates the distribution storage for the node counts set with setNX
-   virtual void initDataSet() = 0;
+    virtual SPtr<LBMKernel> clone() = 0;
+    //! creates the distribution storage for the node counts set with setNX
+    virtual void initDataSet() = 0;
 
-   void swapDistributions() override;
+    void swapDistributions() override;
 
-   bool getCompressible() const override { return compressible; }
-   void setCompressible(bool value) { compressible = value; }
+    bool getCompressible() const override { return compressible; }
+    void setCompressible(bool value) { compressible = value; }
 
-   SPtr<BCProcessor> getBCProcessor() const override { return bcProcessor; }
-   void setBCProcessor(SPtr<BCProcessor> bcp) override { bcProcessor = bcp; }
+    SPtr<BCProcessor> getBCProcessor() const override { return bcProcessor; }
+    void setBCProcessor(SPtr<BCProcessor> bcp) override { bcProcessor = bcp; }
 
-   SPtr<DataSet3D> getDataSet() const override { return dataSet; }
-   void setDataSet(SPtr<DataSet3D> ds) { dataSet = ds; }
+    SPtr<DataSet3D> getDataSet() const override { return dataSet; }
+    void setDataSet(SPtr<DataSet3D> ds) { dataSet = ds; }
 
-   double getCollisionFactor() const override { return collFactor; }
-   void setCollisionFactor(double omega) override { collFactor = omega; }
+    double getCollisionFactor() const override { return collFactor; }
+    void setCollisionFactor(double omega) override { collFactor = omega; }
 
-   bool isInsideOfDomain(const int& x1, const int& x2, const int& x3) const override;
+    bool isInsideOfDomain(const int &x1, const int &x2, const int &x3) const override;
 
-   int getGhostLayerWidth() const override { return ghostLayerWidth; }
-   void setGhostLayerWidth(int witdh) { ghostLayerWidth = witdh; }
+    int getGhostLayerWidth() const override { return ghostLayerWidth; }
+    void setGhostLayerWidth(int witdh) { ghostLayerWidth = witdh; }
 
-   double getDeltaT() const override { return deltaT; }
-   void setDeltaT(double dt) { deltaT = dt; }
+    double getDeltaT() const override { return deltaT; }
+    void setDeltaT(double dt) { deltaT = dt; }
 
-   bool getWithForcing() const override { return withForcing; }
-   void setWithForcing(bool value) { withForcing = value; }
+    bool getWithForcing() const override { return withForcing; }
+    void setWithForcing(bool value) { withForcing = value; }
 
-   bool getWithSpongeLayer() const { return withSpongeLayer; }
-   void setWithSpongeLayer(bool value) { withSpongeLayer = value; }
+    bool getWithSpongeLayer() const { return withSpongeLayer; }
+    void setWithSpongeLayer(bool value) { withSpongeLayer = value; }
 
-   void setForcingX1(LBMReal fct);
-   void setForcingX2(LBMReal fct);
-   void setForcingX3(LBMReal fct);
-   void setForcingX1(const std::string& fct);
-   void setForcingX2(const std::string& fct);
-   void setForcingX3(const std::string& fct);
-   void setForcingX1(const mu::Parser& fct);
-   void setForcingX2(const mu::Parser& fct);
-   void setForcingX3(const mu::Parser& fct);
+    void setForcingX1(LBMReal fct);
+    void setForcingX2(LBMReal fct);
+    void setForcingX3(LBMReal fct);
+    void setForcingX1(const std::string &fct);
+    void setForcingX2(const std::string &fct);
+    void setForcingX3(const std::string &fct);
+    void setForcingX1(const mu::Parser &fct);
+    void setForcingX2(const mu::Parser &fct);
+    void setForcingX3(const mu::Parser &fct);
 
-   void setSpongeLayer(LBMReal fct);
-   void setSpongeLayer(const std::string& fct);
-   void setSpongeLayer(const mu::Parser& fct);
+    void setSpongeLayer(LBMReal fct);
+    void setSpongeLayer(const std::string &fct);
+    void setSpongeLayer(const mu::Parser &fct);
 
-   void setIndex(int x1, int x2, int x3);
-   void setNX(std::array<int, 3> n) { nx = n; }
-   std::array<int, 3> getNX() const { return nx; }
+    void setIndex(int x1, int x2, int x3);
+    void setNX(std::array<int, 3> n) { nx = n; }
+    std::array<int, 3> getNX() const { return nx; }
 
-   //! forcing coordinate of loop index x along axis (0, 1, 2) in a block of blockNodes inner nodes:
-   //! the node's index on its level, 0 at the first inner node of block index 0, continuous across blocks
-   LBMReal levelNodeIndex(int axis, int x, int blockNodes) const
-   {
-      return (LBMReal)(x - ghostLayerWidth + (axis == 0 ? ix1 : (axis == 1 ? ix2 : ix3)) * blockNodes);
-   }
+    //! forcing coordinate of loop index x along axis (0, 1, 2) in a block of blockNodes inner nodes:
+    //! the node's index on its level, 0 at the first inner node of block index 0, continuous across blocks
+    LBMReal levelNodeIndex(int axis, int x, int blockNodes) const
+    {
+        return (LBMReal)(x - ghostLayerWidth + (axis == 0 ? ix1 : (axis == 1 ? ix2 : ix3)) * blockNodes);
+    }
 
-   void setBlock(SPtr<Block3D> b) { block = b; }
-   SPtr<Block3D> getBlock() const { return block.lock(); }
+    void setBlock(SPtr<Block3D> b) { block = b; }
+    SPtr<Block3D> getBlock() const { return block.lock(); }
 
 protected:
-   //! the configuration every clone receives, in this order: node counts and a new data set,
-   //! collision factor, a boundary-condition processor of its own, forcing flag and expressions,
-   //! block index, time step and block
-   void configureClone(LBMKernel& kernel) const;
-   //! a calculation needs both; throws UbException naming the missing one
-   void requireDataSetAndBCProcessor() const;
-   //! evaluates the expression once with the forcing variables defined; parser errors become UbException
-   void checkFunction(mu::Parser fct);
-   //! checks a copy of the expression, stores it only when it passed
-   void setFunction(mu::Parser& target, const std::string& expression);
-   void setFunction(mu::Parser& target, const mu::Parser& fct);
+    //! the configuration every clone receives, in this order: node counts and a new data set,
+    //! collision factor, a boundary-condition processor of its own, forcing flag and expressions,
+    //! block index, time step and block
+    void configureClone(LBMKernel &kernel) const;
+    //! a calculation needs both; throws UbException naming the missing one
+    void requireDataSetAndBCProcessor() const;
+    //! evaluates the expression once with the forcing variables defined; parser errors become UbException
+    void checkFunction(mu::Parser fct);
+    //! checks a copy of the expression, stores it only when it passed
+    void setFunction(mu::Parser &target, const std::string &expression);
+    void setFunction(mu::Parser &target, const mu::Parser &fct);
 
-   SPtr<DataSet3D> dataSet;
-   SPtr<BCProcessor> bcProcessor;
-   LBMReal collFactor{ 0.0 };
-   int ghostLayerWidth{ 1 };
-   bool compressible{ false };
+    SPtr<DataSet3D> dataSet;
+    SPtr<BCProcessor> bcProcessor;
+    LBMReal collFactor{ 0.0 };
+    int ghostLayerWidth{ 1 };
+    bool compressible{ false };
 
-   bool withForcing{ false };
-   mu::Parser muForcingX1;
-   mu::Parser muForcingX2;
-   mu::Parser muForcingX3;
-   int ix1{ 0 }, ix2{ 0 }, ix3{ 0 };
-   LBMReal deltaT{ 1.0 };
+    bool withForcing{ false };
+    mu::Parser muForcingX1;
+    mu::Parser muForcingX2;
+    mu::Parser muForcingX3;
+    int ix1{ 0 }, ix2{ 0 }, ix3{ 0 };
+    LBMReal deltaT{ 1.0 };
 
-   bool withSpongeLayer{ false };
-   mu::Parser muSpongeLayer;
+    bool withSpongeLayer{ false };
+    mu::Parser muSpongeLayer;
 
-   std::weak_ptr<Block3D> block;
+    std::weak_ptr<Block3D> block;
 
-   std::array<int, 3> nx{ { 0, 0, 0 } };
+    std::array<int, 3> nx{ { 0, 0, 0 } };
 };

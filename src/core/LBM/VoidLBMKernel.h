@@ -6,11 +6,11 @@
 class VoidLBMKernel final : public LBMKernel
 {
 public:
-   VoidLBMKernel() = default;
+    VoidLBMKernel() = default;
 
-   void calculate(int /*step*/) override {}
-   double getCalculationTime() override { return 0.0; }
-   SPtr<LBMKernel> clone() override;
-   //! an empty storage that reports NX + 2 nodes per axis
-   void initDataSet() override;
+    void calculate(int /*step*/) override {}
+    double getCalculationTime() override { return 0.0; }
+    SPtr<LBMKernel> clone() override;
+    //! an empty storage that reports NX + 2 nodes per axis
+    void initDataSet() override;
 };

@@ -16,24 +16,24 @@ public:
     //! Throws UbException when no communicator has been created.
     static SPtr<Communicator> getInstance();
 
-    virtual int getBundleID()                             = 0;
-    virtual int getNumberOfBundles()                      = 0;
-    virtual int getProcessID()                            = 0;
-    virtual int getProcessID(int bundle, int rank)        = 0;
-    virtual int getNumberOfProcesses()                    = 0;
-    virtual bool isRoot()                                 = 0;
-    virtual void *getNativeCommunicator()                 = 0;
+    virtual int getBundleID()                      = 0;
+    virtual int getNumberOfBundles()               = 0;
+    virtual int getProcessID()                     = 0;
+    virtual int getProcessID(int bundle, int rank) = 0;
+    virtual int getNumberOfProcesses()             = 0;
+    virtual bool isRoot()                          = 0;
+    virtual void *getNativeCommunicator()          = 0;
     //! The communicator of the connectors' MPI pools, whose tags then never meet those of the
     //! other messages; the native communicator itself unless a concrete communicator has its own.
     virtual void *getNativePoolCommunicator() { return getNativeCommunicator(); }
     virtual void sendSerializedObject(std::stringstream &ss, int target)    = 0;
     virtual void receiveSerializedObject(std::stringstream &ss, int source) = 0;
-    virtual int getRoot()                                 = 0;
-    virtual int getBundleRoot()                           = 0;
-    virtual int getProcessRoot()                          = 0;
-    virtual int getNumberOfProcessesInBundle(int bundle)  = 0;
-    virtual void barrier()                                = 0;
-    virtual void abort(int errorcode)                     = 0;
+    virtual int getRoot()                                                   = 0;
+    virtual int getBundleRoot()                                             = 0;
+    virtual int getProcessRoot()                                            = 0;
+    virtual int getNumberOfProcessesInBundle(int bundle)                    = 0;
+    virtual void barrier()                                                  = 0;
+    virtual void abort(int errorcode)                                       = 0;
 
     //! Root: own string first, then the non-empty strings of ranks 1..n-1; others: empty.
     virtual std::vector<std::string> gather(const std::string &str) = 0;

@@ -33,21 +33,19 @@ void CreateTransmittersHelper::createTransmitters(SPtr<Block3D> sblock, SPtr<Blo
     if (it != Pool::poolMap.end())
         sendPool = it->second;
     else
-        sendPool = Pool::createTbCbVectorMpiPool(sendPoolKey, tgtRank, generateMPITag(srcLevel, tgtLevel), mpiComm,
-                                                    20000);
+        sendPool =
+            Pool::createTbCbVectorMpiPool(sendPoolKey, tgtRank, generateMPITag(srcLevel, tgtLevel), mpiComm, 20000);
 
     Pool::MpiPoolPtr recvPool;
     it = Pool::poolMap.find(recvPoolKey);
     if (it != Pool::poolMap.end())
         recvPool = it->second;
     else
-        recvPool = Pool::createTbCbVectorMpiPool(recvPoolKey, tgtRank, generateMPITag(tgtLevel, srcLevel), mpiComm,
-                                                    20000);
+        recvPool =
+            Pool::createTbCbVectorMpiPool(recvPoolKey, tgtRank, generateMPITag(tgtLevel, srcLevel), mpiComm, 20000);
 
-    const std::string sendVectorKey =
-        generateVectorKey(sblock->getX1(), sblock->getX2(), sblock->getX3(), dir, ib);
-    const std::string recvVectorKey =
-        generateVectorKey(tblock->getX1(), tblock->getX2(), tblock->getX3(), recvDir, ib);
+    const std::string sendVectorKey = generateVectorKey(sblock->getX1(), sblock->getX2(), sblock->getX3(), dir, ib);
+    const std::string recvVectorKey = generateVectorKey(tblock->getX1(), tblock->getX2(), tblock->getX3(), recvDir, ib);
 
     sender   = VectorTransmitterPtr(new TbCbVectorSenderMpiPool<double>(sendVectorKey, sendPool.get()));
     receiver = VectorTransmitterPtr(new TbCbVectorReceiverMpiPool<double>(recvVectorKey, recvPool.get()));
@@ -55,8 +53,8 @@ void CreateTransmittersHelper::createTransmitters(SPtr<Block3D> sblock, SPtr<Blo
 
 std::string CreateTransmittersHelper::generatePoolKey(int srcRank, int srcLevel, int tgtRank, int tgtLevel)
 {
-    return UbSystem::toString(srcLevel) + "#" + UbSystem::toString(tgtLevel) + "#" + UbSystem::toString(srcRank) +
-           "#" + UbSystem::toString(tgtRank);
+    return UbSystem::toString(srcLevel) + "#" + UbSystem::toString(tgtLevel) + "#" + UbSystem::toString(srcRank) + "#" +
+           UbSystem::toString(tgtRank);
 }
 
 std::string CreateTransmittersHelper::generateVectorKey(int x1, int x2, int x3, int dir, IBlock ib)

@@ -21,8 +21,8 @@ public:
     CreateTransmittersHelper() = default;
 
     void createTransmitters(SPtr<Block3D> sblock, SPtr<Block3D> tblock, int dir, IBlock ib,
-                            VectorTransmitterPtr &sender, VectorTransmitterPtr &receiver,
-                            SPtr<Communicator> comm, TransmitterType tType);
+                            VectorTransmitterPtr &sender, VectorTransmitterPtr &receiver, SPtr<Communicator> comm,
+                            TransmitterType tType);
 
     //! Source level#target level#source rank#target rank.
     static std::string generatePoolKey(int srcRank, int srcLevel, int tgtRank, int tgtLevel);

@@ -54,8 +54,7 @@ void abortOnFailure(std::exception_ptr error, const FailureReport &report, Commu
     if (!comm) {
         try {
             instance = Communicator::getInstance();
-        } catch (...) {
-        }
+        } catch (...) {}
         comm = instance.get();
     }
     // without a communicator object the world's processes may still wait for this one; making

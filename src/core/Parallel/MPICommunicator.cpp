@@ -45,8 +45,7 @@ std::vector<std::string> MPICommunicator::gather(const std::string &str)
 
     parts.push_back(str);
     std::vector<int> lengths(numberOfProcesses, 0);
-    for (int i = 1; i < numberOfProcesses; ++i)
-        MPI_Recv(&lengths[i], 1, MPI_INT, i, 0, comm, MPI_STATUS_IGNORE);
+    for (int i = 1; i < numberOfProcesses; ++i) MPI_Recv(&lengths[i], 1, MPI_INT, i, 0, comm, MPI_STATUS_IGNORE);
     for (int i = 1; i < numberOfProcesses; ++i) {
         std::string part(static_cast<size_t>(lengths[i]), '\0');
         MPI_Recv(part.data(), lengths[i], MPI_CHAR, i, 0, comm, MPI_STATUS_IGNORE);

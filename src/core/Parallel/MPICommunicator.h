@@ -46,10 +46,7 @@ public:
         return gather<unsigned long long>(values);
     }
 
-    void allGather(std::vector<int> &svalues, std::vector<int> &rvalues) override
-    {
-        allGather<int>(svalues, rvalues);
-    }
+    void allGather(std::vector<int> &svalues, std::vector<int> &rvalues) override { allGather<int>(svalues, rvalues); }
     void allGather(std::vector<float> &svalues, std::vector<float> &rvalues) override
     {
         allGather<float>(svalues, rvalues);

@@ -26,13 +26,13 @@ int MetisPartitioner::partition(int nofParts, PartType ptype)
     }
     if (ncon < 1) ncon = 1;
 
-    auto ptr = [](std::vector<idx_t> &v) { return v.empty() ? nullptr : v.data(); };
+    auto ptr     = [](std::vector<idx_t> &v) { return v.empty() ? nullptr : v.data(); };
     idx_t nparts = nofParts;
 
     int ret = 0;
     if (ptype == KWAY)
-        ret = METIS_PartGraphKway(&nvtxs, &ncon, ptr(xadj), ptr(adjncy), ptr(vwgt), vsize, ptr(adjwgt), &nparts,
-                                  tpwgts, ubvec, options, &edgecut, part.data());
+        ret = METIS_PartGraphKway(&nvtxs, &ncon, ptr(xadj), ptr(adjncy), ptr(vwgt), vsize, ptr(adjwgt), &nparts, tpwgts,
+                                  ubvec, options, &edgecut, part.data());
     else
         ret = METIS_PartGraphRecursive(&nvtxs, &ncon, ptr(xadj), ptr(adjncy), ptr(vwgt), vsize, ptr(adjwgt), &nparts,
                                        tpwgts, ubvec, options, &edgecut, part.data());

@@ -16,13 +16,13 @@ namespace Utilities
 void ChangeRandomQs(SPtr<IntegrateValuesHelper> integrateValues)
 {
     const std::vector<IntegrateValuesHelper::CalcNodes> cnodes = integrateValues->getCNodes();
-    for (const IntegrateValuesHelper::CalcNodes& cn : cnodes) {
+    for (const IntegrateValuesHelper::CalcNodes &cn : cnodes) {
         if (!cn.block) continue;
         SPtr<LBMKernel> kernel = cn.block->getKernel();
         if (!kernel || !kernel->getBCProcessor()) continue;
         SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
         if (!bcArray) continue;
-        for (const UbTupleInt3& node : cn.nodes) {
+        for (const UbTupleInt3 &node : cn.nodes) {
             const std::size_t x1 = val<1>(node), x2 = val<2>(node), x3 = val<3>(node);
             if (bcArray->getCode(x1, x2, x3) < 0) continue;
             SPtr<BoundaryConditions> bc = bcArray->getBC(x1, x2, x3);

@@ -26,8 +26,7 @@ class BlockFile final : public MPIIOCoProcessor
 public:
     BlockFile(SPtr<Grid3D> g, const std::string &p, SPtr<Communicator> c)
         : MPIIOCoProcessor(g, std::make_shared<UbScheduler>(1e9, 1e9), p, c, "CheckpointConverter")
-    {
-    }
+    {}
     void process(double) override {}
     void writeCheckpoint(double) override {}
     void read(const std::string &dir) { readBlocksIn(dir); }
@@ -74,12 +73,12 @@ CheckpointConverter::CheckpointConverter(SPtr<Grid3D> g, const std::string &p, S
 
     MPI_Type_contiguous(7, MPI_INT, &arrayShapeType);
     MPI_Type_commit(&arrayShapeType);
-    const int lengthsXYZ[3]        = { 2, 5, 2 };
-    const int lengths[3]           = { 2, 2, 2 };
-    const MPI_Datatype types[3]    = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    kernelRecordXYZType            = makeRecordType(3, lengthsXYZ, types, sizeof(BlockKernelRecordXYZ));
-    kernelRecordType               = makeRecordType(3, lengths, types, sizeof(BlockKernelRecord));
-    bcRecordType                   = makeBoundaryConditionType();
+    const int lengthsXYZ[3]     = { 2, 5, 2 };
+    const int lengths[3]        = { 2, 2, 2 };
+    const MPI_Datatype types[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
+    kernelRecordXYZType         = makeRecordType(3, lengthsXYZ, types, sizeof(BlockKernelRecordXYZ));
+    kernelRecordType            = makeRecordType(3, lengths, types, sizeof(BlockKernelRecord));
+    bcRecordType                = makeBoundaryConditionType();
     MPI_Type_contiguous(bcChunkRecords, bcRecordType, &bcChunkType);
     MPI_Type_commit(&bcChunkType);
 }
@@ -145,7 +144,7 @@ int CheckpointConverter::globalID(MPIIOFile &file, int x1, int x2, int x3, int l
                                   std::vector<char> &seen) const
 {
     if (file.failed()) return -1;
-    SPtr<Block3D> block = grid->getBlock(x1, x2, x3, level);
+    SPtr<Block3D> block    = grid->getBlock(x1, x2, x3, level);
     const std::string name = "block (" + std::to_string(x1) + ", " + std::to_string(x2) + ", " + std::to_string(x3) +
                              ") of level " + std::to_string(level);
     if (!block || block->getRank() != process) {
@@ -173,9 +172,9 @@ void CheckpointConverter::convertBlocksIn(const std::string &in, const std::stri
 
 void CheckpointConverter::convertDataSetIn(const std::string &in, const std::string &out, int procCount)
 {
-    const double start = MPI_Wtime();
-    const bool root    = comm->isRoot();
-    const int blocks   = grid->getNumberOfBlocks();
+    const double start    = MPI_Wtime();
+    const bool root       = comm->isRoot();
+    const int blocks      = grid->getNumberOfBlocks();
     std::uint8_t flags[6] = {};
     {
         MPIIOFile input(in + "/cpArrays.bin", MPI_MODE_RDONLY);
@@ -183,7 +182,8 @@ void CheckpointConverter::convertDataSetIn(const std::string &in, const std::str
         output.setSize(0);
         if (root) {
             std::int32_t processes = 0;
-            if (input.getSize() != 10) input.fail("file " + input.getFileName() + " holds no array flags and process count");
+            if (input.getSize() != 10)
+                input.fail("file " + input.getFileName() + " holds no array flags and process count");
             input.readAt(0, flags, 6, MPI_CHAR);
             input.readAt(6, &processes, 1, MPI_INT);
             for (std::uint8_t f : flags)
@@ -217,7 +217,8 @@ void CheckpointConverter::convertDataSetIn(const std::string &in, const std::str
             input.readAt(S, shapes, 3, arrayShapeType);
             if (input.failed()) break;
             long long size = 0;
-            for (const ArrayShapeRecord &s : shapes) size = size < 0 || extentProduct(s) < 0 ? -1 : size + extentProduct(s);
+            for (const ArrayShapeRecord &s : shapes)
+                size = size < 0 || extentProduct(s) < 0 ? -1 : size + extentProduct(s);
             if (c < 0 || c > blocks || size < 0 || size > INT_MAX / 8) {
                 input.fail(where(input, g) + " holds no valid block count or shapes");
                 break;
@@ -228,7 +229,8 @@ void CheckpointConverter::convertDataSetIn(const std::string &in, const std::str
             }
             const long long nb = c > 0 ? size : 0;
             if (S + 84 + c * (40 + 8 * nb) > fileSize) {
-                input.fail(where(input, g) + " ends behind the file's " + std::to_string(fileSize) + " bytes (truncated?)");
+                input.fail(where(input, g) + " ends behind the file's " + std::to_string(fileSize) +
+                           " bytes (truncated?)");
                 break;
             }
             records.assign((size_t)c, BlockKernelRecordXYZ{});
@@ -240,16 +242,19 @@ void CheckpointConverter::convertDataSetIn(const std::string &in, const std::str
             const MPI_Offset slot = 32 + 8 * (MPI_Offset)nb;
             for (int i = 0; i < c && !input.failed(); i++) {
                 const BlockKernelRecordXYZ &r = records[(size_t)i];
-                const int G = globalID(input, r.x1, r.x2, r.x3, r.level, g, seen);
+                const int G                   = globalID(input, r.x1, r.x2, r.x3, r.level, g, seen);
                 if (G < 0) break;
-                const BlockKernelRecord k{ r.collFactor, r.deltaT, G, r.ghostLayerWidth, r.compressible, r.withForcing };
+                const BlockKernelRecord k{
+                    r.collFactor, r.deltaT, G, r.ghostLayerWidth, r.compressible, r.withForcing
+                };
                 output.writeAt(84 + G * slot, &k, 1, kernelRecordType);
                 output.writeAt(84 + G * slot + 32, values.data() + (size_t)i * (size_t)nb, (int)nb, MPI_DOUBLE);
             }
             S += 84 + c * (40 + 8 * nb);
         }
         for (int id = 0; id < blocks && !input.failed(); id++)
-            if (!seen[(size_t)id]) input.fail("file " + input.getFileName() + " holds no data of block " + std::to_string(id));
+            if (!seen[(size_t)id])
+                input.fail("file " + input.getFileName() + " holds no data of block " + std::to_string(id));
         if (!input.failed()) output.writeAt(0, first, 3, arrayShapeType);
     }
     input.close();
@@ -294,7 +299,8 @@ void CheckpointConverter::convertArray(const std::string &in, const std::string 
             }
             const long long n = c > 0 ? size : 0;
             if (T + 28 + c * (16 + 8 * n) > fileSize) {
-                input.fail(where(input, g) + " ends behind the file's " + std::to_string(fileSize) + " bytes (truncated?)");
+                input.fail(where(input, g) + " ends behind the file's " + std::to_string(fileSize) +
+                           " bytes (truncated?)");
                 break;
             }
             keys.assign((size_t)c, BlockKeyXYZ{});
@@ -314,7 +320,8 @@ void CheckpointConverter::convertArray(const std::string &in, const std::string 
             T += 28 + c * (16 + 8 * n);
         }
         for (int id = 0; id < blocks && !input.failed(); id++)
-            if (!seen[(size_t)id]) input.fail("file " + input.getFileName() + " holds no data of block " + std::to_string(id));
+            if (!seen[(size_t)id])
+                input.fail("file " + input.getFileName() + " holds no data of block " + std::to_string(id));
         if (!input.failed()) output.writeAt(0, &first, 1, arrayShapeType);
     }
     input.close();
@@ -348,7 +355,8 @@ void CheckpointConverter::convertBCIn(const std::string &in, const std::string &
             const long long m      = s.bcindexmatrixCount;
             if (e.blockCount < 0 || e.blockCount > blocks || e.chunkCount < 0 || e.indexContainerCount < 0 ||
                 s.bcindexmatrixSize[0] < 0 || s.bcindexmatrixSize[1] < 0 || s.bcindexmatrixSize[2] < 0 ||
-                m != (long long)s.bcindexmatrixSize[0] * s.bcindexmatrixSize[1] * s.bcindexmatrixSize[2] || m > INT_MAX / 4) {
+                m != (long long)s.bcindexmatrixSize[0] * s.bcindexmatrixSize[1] * s.bcindexmatrixSize[2] ||
+                m > INT_MAX / 4) {
                 input.fail(where(input, g) + " has no valid table entry");
                 break;
             }
@@ -359,7 +367,8 @@ void CheckpointConverter::convertBCIn(const std::string &in, const std::string &
             }
             const MPI_Offset size = 24 * b + 204800 * k + 4 * (b * m + n);
             if (U + size > fileSize) {
-                input.fail(where(input, g) + " ends behind the file's " + std::to_string(fileSize) + " bytes (truncated?)");
+                input.fail(where(input, g) + " ends behind the file's " + std::to_string(fileSize) +
+                           " bytes (truncated?)");
                 break;
             }
             headers.assign((size_t)b, BlockBCHeaderXYZ{});
@@ -398,7 +407,8 @@ void CheckpointConverter::convertBCIn(const std::string &in, const std::string &
             U += size;
         }
         for (int id = 0; id < blocks && !input.failed(); id++)
-            if (!seen[(size_t)id]) input.fail("file " + input.getFileName() + " holds no data of block " + std::to_string(id));
+            if (!seen[(size_t)id])
+                input.fail("file " + input.getFileName() + " holds no data of block " + std::to_string(id));
         boundCondParamStr = first;
         if (!input.failed()) output.writeAt(0, &first, 4, MPI_INT);
     }

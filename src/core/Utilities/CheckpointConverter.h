@@ -22,7 +22,7 @@ class CheckpointConverter final
 public:
     CheckpointConverter(SPtr<Grid3D> grid, const std::string &path, SPtr<Communicator> comm);
     ~CheckpointConverter();
-    CheckpointConverter(const CheckpointConverter &) = delete;
+    CheckpointConverter(const CheckpointConverter &)            = delete;
     CheckpointConverter &operator=(const CheckpointConverter &) = delete;
 
     //! procCount: the number of processes that wrote the checkpoint; a checkpoint of another

@@ -58,7 +58,7 @@ private:
 
 inline std::string ConfigurationFile::trim(const std::string &s)
 {
-    const char *ws = " \t\r\n";
+    const char *ws      = " \t\r\n";
     const std::size_t b = s.find_first_not_of(ws);
     if (b == std::string::npos) return std::string();
     const std::size_t e = s.find_last_not_of(ws);
@@ -88,7 +88,7 @@ inline void ConfigurationFile::read(std::istream &in)
         if (trim(line).empty()) continue;
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        const std::string key = trim(line.substr(0, eq));
+        const std::string key   = trim(line.substr(0, eq));
         const std::string value = trim(line.substr(eq + 1));
         if (key.empty() || value.empty()) continue;
         data[key] = value;
@@ -107,8 +107,8 @@ namespace configuration_detail
 inline bool parse(const std::string &str, int &x)
 {
     if (str.empty() || std::isspace(static_cast<unsigned char>(str[0]))) return false;
-    errno         = 0;
-    char *end     = nullptr;
+    errno             = 0;
+    char *end         = nullptr;
     const long long v = std::strtoll(str.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
     x = static_cast<int>(v);

@@ -12,7 +12,7 @@ public:
     /// another living process holds it.
     explicit DirectoryLock(const std::string &directory);
     ~DirectoryLock();
-    DirectoryLock(const DirectoryLock &) = delete;
+    DirectoryLock(const DirectoryLock &)            = delete;
     DirectoryLock &operator=(const DirectoryLock &) = delete;
 
     const std::string &getFileName() const { return fileName; }

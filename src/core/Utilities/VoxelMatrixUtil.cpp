@@ -14,8 +14,8 @@
 
 namespace Utilities
 {
-void voxelMatrixDiscretisation(SPtr<GbVoxelMatrix3D> matrix, const std::string& pathname, int myid,
-                               int fileCounter, SPtr<Grid3D> grid, int bcOption, bool vmFile)
+void voxelMatrixDiscretisation(SPtr<GbVoxelMatrix3D> matrix, const std::string &pathname, int myid, int fileCounter,
+                               SPtr<Grid3D> grid, int bcOption, bool vmFile)
 {
     SPtr<BCAdapter> noSlip(new NoSlipBCAdapter(static_cast<short>(bcOption)));
     SPtr<D3Q27Interactor> interactor(new D3Q27Interactor(matrix, grid, noSlip, Interactor3D::SOLID));

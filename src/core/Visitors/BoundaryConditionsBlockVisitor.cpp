@@ -68,7 +68,6 @@ void BoundaryConditionsBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> bloc
             }
 
     if (withoutAlgorithm > 0)
-        UBLOG(logWARNING, "BoundaryConditionsBlockVisitor: " << withoutAlgorithm
-                                                             << " boundary nodes without algorithm in "
-                                                             << block->toString());
+        UBLOG(logWARNING, "BoundaryConditionsBlockVisitor: "
+                              << withoutAlgorithm << " boundary nodes without algorithm in " << block->toString());
 }

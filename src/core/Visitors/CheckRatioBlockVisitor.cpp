@@ -7,8 +7,7 @@
 
 CheckRatioBlockVisitor::CheckRatioBlockVisitor(int depth, bool includeNotActive)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), levelDepth(depth), includeNotActiveBlocks(includeNotActive)
-{
-}
+{}
 
 void CheckRatioBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {

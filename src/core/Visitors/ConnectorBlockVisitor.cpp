@@ -17,7 +17,10 @@ int componentOf(int dir, int axis)
     return axis == 0 ? D3Q27System::DX1[dir] : (axis == 1 ? D3Q27System::DX2[dir] : D3Q27System::DX3[dir]);
 }
 
-int axesOf(int dir) { return (D3Q27System::DX1[dir] != 0) + (D3Q27System::DX2[dir] != 0) + (D3Q27System::DX3[dir] != 0); }
+int axesOf(int dir)
+{
+    return (D3Q27System::DX1[dir] != 0) + (D3Q27System::DX2[dir] != 0) + (D3Q27System::DX3[dir] != 0);
+}
 
 //! An edge is left to its flagged faces, a corner to its flagged faces and edges: true when
 //! a direction made of some of the axes of dir, with the same signs, is flagged.
@@ -46,8 +49,7 @@ const int interfaceOrder[26] = { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
 ConnectorBlockVisitor::ConnectorBlockVisitor(SPtr<Communicator> communicator, double viscosity,
                                              SPtr<InterpolationProcessor> processor, SPtr<ConnectorFactory> cFactory)
     : Block3DVisitor(0, 25), comm(communicator), nu(viscosity), iProcessor(processor), factory(cFactory)
-{
-}
+{}
 
 ConnectorBlockVisitor::~ConnectorBlockVisitor() = default;
 
@@ -139,11 +141,10 @@ void ConnectorBlockVisitor::setInterpolationConnectors(SPtr<Block3D> f1, SPtr<Bl
 
     // in the order f1, f3, f2, f4: sub-links 00, 01, 10, 11
     const SPtr<Block3D> fBlocks[4]               = { f1, f3, f2, f4 };
-    const CreateTransmittersHelper::IBlock ib[4] = { CreateTransmittersHelper::FineSW,
-                                                     CreateTransmittersHelper::FineNW,
+    const CreateTransmittersHelper::IBlock ib[4] = { CreateTransmittersHelper::FineSW, CreateTransmittersHelper::FineNW,
                                                      CreateTransmittersHelper::FineSE,
                                                      CreateTransmittersHelper::FineNE };
-    const FC::CFconnectorType types[4] = { FC::EvenEvenSW, FC::EvenOddNW, FC::OddEvenSE, FC::OddOddNE };
+    const FC::CFconnectorType types[4]           = { FC::EvenEvenSW, FC::EvenOddNW, FC::OddEvenSE, FC::OddOddNE };
 
     if (!iProcessor)
         throw UbException(UB_EXARGS, "no interpolation processor for the coarse/fine link of " + cBlock->toString());
@@ -162,13 +163,12 @@ void ConnectorBlockVisitor::setInterpolationConnectors(SPtr<Block3D> f1, SPtr<Bl
     VectorTransmitterPtr senderCF[4], receiverCF[4], senderFC[4], receiverFC[4];
     for (int s = 0; s < 4; ++s)
         if (fBlocks[s])
-            createTransmitters(cBlock, fBlocks[s], dir, ib[s], senderCF[s], receiverCF[s], senderFC[s],
-                               receiverFC[s]);
+            createTransmitters(cBlock, fBlocks[s], dir, ib[s], senderCF[s], receiverCF[s], senderFC[s], receiverFC[s]);
 
     if (cBlock->getRank() == gridRank)
-        cBlock->setConnector(factory->createCoarseToFineConnector(
-            cBlock, senderCF[0], receiverCF[0], senderCF[1], receiverCF[1], senderCF[2], receiverCF[2], senderCF[3],
-            receiverCF[3], dir, cProcessor));
+        cBlock->setConnector(factory->createCoarseToFineConnector(cBlock, senderCF[0], receiverCF[0], senderCF[1],
+                                                                  receiverCF[1], senderCF[2], receiverCF[2],
+                                                                  senderCF[3], receiverCF[3], dir, cProcessor));
 
     for (int s = 0; s < 4; ++s) {
         if (!fBlocks[s] || fBlocks[s]->getRank() != gridRank) continue;

@@ -19,13 +19,13 @@ void GenBlocksGridVisitor::visit(SPtr<Grid3D> grid)
 
     const double dx = grid->getDeltaX(0);
 
-    UbTupleInt3 blockNX = grid->getBlockNX();
+    UbTupleInt3 blockNX        = grid->getBlockNX();
     const double blockLentghX1 = (double)val<1>(blockNX) * dx;
     const double blockLentghX2 = (double)val<2>(blockNX) * dx;
     const double blockLentghX3 = (double)val<3>(blockNX) * dx;
 
-    SPtr<CoordinateTransformation3D> trafo = std::make_shared<CoordinateTransformation3D>(
-        orgX1, orgX2, orgX3, blockLentghX1, blockLentghX2, blockLentghX3);
+    SPtr<CoordinateTransformation3D> trafo =
+        std::make_shared<CoordinateTransformation3D>(orgX1, orgX2, orgX3, blockLentghX1, blockLentghX2, blockLentghX3);
     grid->setCoordinateTransformator(trafo);
 
     genBlocks(grid);
@@ -47,15 +47,15 @@ void GenBlocksGridVisitor::genBlocks(SPtr<Grid3D> grid)
     UbTupleInt3 minInd =
         grid->getBlockIndexes(boxObject->getX1Minimum(), boxObject->getX2Minimum(), boxObject->getX3Minimum());
     UbTupleInt3 maxInd = grid->getBlockIndexes(geoMaxX1, geoMaxX2, geoMaxX3);
-    minInd1 = val<1>(minInd);
-    minInd2 = val<2>(minInd);
-    minInd3 = val<3>(minInd);
-    maxInd1 = val<1>(maxInd);
-    maxInd2 = val<2>(maxInd);
-    maxInd3 = val<3>(maxInd);
+    minInd1            = val<1>(minInd);
+    minInd2            = val<2>(minInd);
+    minInd3            = val<3>(minInd);
+    maxInd1            = val<1>(maxInd);
+    maxInd2            = val<2>(maxInd);
+    maxInd3            = val<3>(maxInd);
 
     UbTupleDouble3 blockCoord = grid->getBlockWorldCoordinates(maxInd1, maxInd2, maxInd3, 0);
-    const double dx = grid->getDeltaX(0);
+    const double dx           = grid->getDeltaX(0);
 
     if (std::fabs(geoMaxX1 - val<1>(blockCoord)) > dx) maxInd1 += 1;
     if (std::fabs(geoMaxX2 - val<2>(blockCoord)) > dx) maxInd2 += 1;
@@ -72,6 +72,5 @@ void GenBlocksGridVisitor::fillExtentWithBlocks(SPtr<Grid3D> grid)
 {
     for (int x3 = minInd3; x3 < maxInd3; x3++)
         for (int x2 = minInd2; x2 < maxInd2; x2++)
-            for (int x1 = minInd1; x1 < maxInd1; x1++)
-                grid->addBlock(std::make_shared<Block3D>(x1, x2, x3, 0));
+            for (int x1 = minInd1; x1 < maxInd1; x1++) grid->addBlock(std::make_shared<Block3D>(x1, x2, x3, 0));
 }

@@ -34,10 +34,22 @@ void InitDistributionsBlockVisitor::setVx2(const mu::Parser &parser) { setFuncti
 void InitDistributionsBlockVisitor::setVx3(const mu::Parser &parser) { setFunction(parserVx3, parser); }
 void InitDistributionsBlockVisitor::setRho(const mu::Parser &parser) { setFunction(parserRho, parser); }
 
-void InitDistributionsBlockVisitor::setVx1(const std::string &muParserString) { setFunction(parserVx1, muParserString); }
-void InitDistributionsBlockVisitor::setVx2(const std::string &muParserString) { setFunction(parserVx2, muParserString); }
-void InitDistributionsBlockVisitor::setVx3(const std::string &muParserString) { setFunction(parserVx3, muParserString); }
-void InitDistributionsBlockVisitor::setRho(const std::string &muParserString) { setFunction(parserRho, muParserString); }
+void InitDistributionsBlockVisitor::setVx1(const std::string &muParserString)
+{
+    setFunction(parserVx1, muParserString);
+}
+void InitDistributionsBlockVisitor::setVx2(const std::string &muParserString)
+{
+    setFunction(parserVx2, muParserString);
+}
+void InitDistributionsBlockVisitor::setVx3(const std::string &muParserString)
+{
+    setFunction(parserVx3, muParserString);
+}
+void InitDistributionsBlockVisitor::setRho(const std::string &muParserString)
+{
+    setFunction(parserRho, muParserString);
+}
 
 void InitDistributionsBlockVisitor::setVx1(LBMReal vx1) { setFunction(parserVx1, UbSystem::toString(vx1, 15)); }
 void InitDistributionsBlockVisitor::setVx2(LBMReal vx2) { setFunction(parserVx2, UbSystem::toString(vx2, 15)); }
@@ -105,16 +117,15 @@ void InitDistributionsBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block
 
         if (block->getRank() == grid->getRank() && block->isActive()) {
             SPtr<LBMKernel> kernel = block->getKernel();
-            if (!kernel)
-                throw UbException(UB_EXARGS, "The LBM kernel isn't exist in block: " + block->toString());
+            if (!kernel) throw UbException(UB_EXARGS, "The LBM kernel isn't exist in block: " + block->toString());
             if (!kernel->getBCProcessor() || !kernel->getDataSet() || !kernel->getDataSet()->getFdistributions())
                 throw UbException(UB_EXARGS, "The LBM kernel has no BC processor or no distributions in block: " +
                                                  block->toString());
 
-            const bool compressible = kernel->getCompressible();
-            SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
+            const bool compressible                 = kernel->getCompressible();
+            SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
-            const LBMReal o = kernel->getCollisionFactor();
+            const LBMReal o                         = kernel->getCollisionFactor();
 
             LBMReal f[27];
 
@@ -173,15 +184,15 @@ void InitDistributionsBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block
                         const LBMReal o72 = 72.0 * o;
                         const LBMReal otr = 5.0 * o * tr;
 
-                        const LBMReal fE = (otr - 8.0 * Q + 4.0 * V + 4.0 * Z) / o54;
-                        const LBMReal fN = (otr + 4.0 * Q - 8.0 * V + 4.0 * Z) / o54;
-                        const LBMReal fT = (otr + 4.0 * Q + 4.0 * V - 8.0 * Z) / o54;
-                        const LBMReal fNE = -(otr + Q + V - 2.0 * Z + 3.0 * s12) / o54;
-                        const LBMReal fSE = -(otr + Q + V - 2.0 * Z - 3.0 * s12) / o54;
-                        const LBMReal fTE = -(otr + Q - 2.0 * V + Z + 3.0 * s13) / o54;
-                        const LBMReal fBE = -(otr + Q - 2.0 * V + Z - 3.0 * s13) / o54;
-                        const LBMReal fTN = -(otr - 2.0 * Q + V + Z + 3.0 * s23) / o54;
-                        const LBMReal fBN = -(otr - 2.0 * Q + V + Z - 3.0 * s23) / o54;
+                        const LBMReal fE   = (otr - 8.0 * Q + 4.0 * V + 4.0 * Z) / o54;
+                        const LBMReal fN   = (otr + 4.0 * Q - 8.0 * V + 4.0 * Z) / o54;
+                        const LBMReal fT   = (otr + 4.0 * Q + 4.0 * V - 8.0 * Z) / o54;
+                        const LBMReal fNE  = -(otr + Q + V - 2.0 * Z + 3.0 * s12) / o54;
+                        const LBMReal fSE  = -(otr + Q + V - 2.0 * Z - 3.0 * s12) / o54;
+                        const LBMReal fTE  = -(otr + Q - 2.0 * V + Z + 3.0 * s13) / o54;
+                        const LBMReal fBE  = -(otr + Q - 2.0 * V + Z - 3.0 * s13) / o54;
+                        const LBMReal fTN  = -(otr - 2.0 * Q + V + Z + 3.0 * s23) / o54;
+                        const LBMReal fBN  = -(otr - 2.0 * Q + V + Z - 3.0 * s23) / o54;
                         const LBMReal fTNE = -(s12 + s13 + s23) / o72;
                         const LBMReal fTNW = (s12 + s13 - s23) / o72;
                         const LBMReal fTSE = (s12 - s13 + s23) / o72;
@@ -221,8 +232,8 @@ void InitDistributionsBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block
         clearVars();
     } catch (const mu::ParserError &e) {
         clearVars();
-        throw UbException(UB_EXARGS, "Error: " + e.GetMsg() + " Formula: " + e.GetExpr() + " Token: " +
-                                         e.GetToken() + " Position: " + UbSystem::toString(e.GetPos()) +
+        throw UbException(UB_EXARGS, "Error: " + e.GetMsg() + " Formula: " + e.GetExpr() + " Token: " + e.GetToken() +
+                                         " Position: " + UbSystem::toString(e.GetPos()) +
                                          " Errc: " + UbSystem::toString((int)e.GetCode()));
     } catch (...) {
         clearVars();

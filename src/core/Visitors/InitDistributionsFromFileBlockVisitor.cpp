@@ -29,8 +29,7 @@ InitDistributionsFromFileBlockVisitor::InitDistributionsFromFileBlockVisitor(LBM
     : Block3DVisitor(0, Grid3D::MAXLEVEL), nu(viscosity), rho(density)
 {
     UbFileInputASCII in(filename);
-    if (!in)
-        throw UbException(UB_EXARGS, "could not open file " + filename);
+    if (!in) throw UbException(UB_EXARGS, "could not open file " + filename);
 
     const int nx1 = in.readInteger();
     const int nx2 = in.readInteger();
@@ -58,22 +57,20 @@ InitDistributionsFromFileBlockVisitor::InitDistributionsFromFileBlockVisitor(LBM
                 matrix(2, i1, i2, i3) = in.readDouble();
             }
     if (!in)
-        throw UbException(UB_EXARGS, "file " + filename + " ends before its last point or holds a word that is not "
-                                     "a number");
+        throw UbException(UB_EXARGS, "file " + filename +
+                                         " ends before its last point or holds a word that is not "
+                                         "a number");
 }
 
 InitDistributionsFromFileBlockVisitor::~InitDistributionsFromFileBlockVisitor() = default;
 
 void InitDistributionsFromFileBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {
-    if (!block)
-        throw UbException(UB_EXARGS, "block is not exist");
-    if (block->getRank() != grid->getRank() || !block->isActive())
-        return;
+    if (!block) throw UbException(UB_EXARGS, "block is not exist");
+    if (block->getRank() != grid->getRank() || !block->isActive()) return;
 
     SPtr<LBMKernel> kernel = block->getKernel();
-    if (!kernel)
-        throw UbException(UB_EXARGS, "The LBM kernel isn't exist in block: " + block->toString());
+    if (!kernel) throw UbException(UB_EXARGS, "The LBM kernel isn't exist in block: " + block->toString());
 
     using CalcFeq = void (*)(LBMReal *const &, const LBMReal &, const LBMReal &, const LBMReal &, const LBMReal &);
     const CalcFeq calcFeqsFct = kernel->getCompressible() ? &D3Q27System::calcCompFeq : &D3Q27System::calcIncompFeq;
@@ -108,8 +105,7 @@ void InitDistributionsFromFileBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3
                 calcFeqsFct(f, rho, vx1, vx2, vx3);
                 distributions->setDistribution(f, (size_t)x1, (size_t)x2, (size_t)x3);
                 distributions->setDistributionInv(f, (size_t)x1, (size_t)x2, (size_t)x3);
-                if (initKernel)
-                    initKernel->setVelocity(x1, x2, x3, vx1, vx2, vx3);
+                if (initKernel) initKernel->setVelocity(x1, x2, x3, vx1, vx2, vx3);
             }
         }
     }

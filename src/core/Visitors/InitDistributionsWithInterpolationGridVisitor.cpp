@@ -25,8 +25,7 @@ int worldSize()
 {
     int initialized = 0;
     MPI_Initialized(&initialized);
-    if (!initialized)
-        return 1;
+    if (!initialized) return 1;
     int size = 1;
     MPI_Comm_size(MPI_COMM_WORLD, &size);
     return size;
@@ -46,8 +45,8 @@ SPtr<D3Q27EsoTwist3DSplittedVector> splittedVector(const SPtr<LBMKernel> &kernel
 {
     auto f = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(kernel->getDataSet()->getFdistributions());
     if (!f)
-        throw UbException(UB_EXARGS, "The distributions are no D3Q27EsoTwist3DSplittedVector in block: " +
-                                         block.toString());
+        throw UbException(UB_EXARGS,
+                          "The distributions are no D3Q27EsoTwist3DSplittedVector in block: " + block.toString());
     return f;
 }
 
@@ -71,8 +70,7 @@ void receiveVector(void *data, size_t size, MPI_Datatype type, int source)
 InitDistributionsWithInterpolationGridVisitor::InitDistributionsWithInterpolationGridVisitor(
     SPtr<Grid3D> grid, InterpolationProcessorPtr processor, LBMReal viscosity)
     : oldGrid(grid), nu(viscosity), iProcessor(processor)
-{
-}
+{}
 
 InitDistributionsWithInterpolationGridVisitor::~InitDistributionsWithInterpolationGridVisitor() = default;
 
@@ -90,10 +88,9 @@ bool InitDistributionsWithInterpolationGridVisitor::isLocal(const SPtr<Block3D> 
 
 void InitDistributionsWithInterpolationGridVisitor::visit(SPtr<Grid3D> grid)
 {
-    newGrid = grid;
+    newGrid            = grid;
     const int minLevel = grid->getCoarsestInitializedLevel();
-    if (minLevel < 0 || grid->getFinestInitializedLevel() < minLevel)
-        return;
+    if (minLevel < 0 || grid->getFinestInitializedLevel() < minLevel) return;
 
     // decided from data every process holds: a refusal here is thrown on every process alike
     const std::vector<Pair> pairs = findPairs();
@@ -138,8 +135,7 @@ InitDistributionsWithInterpolationGridVisitor::findPairs() const
         std::vector<SPtr<Block3D>> blocks;
         newGrid->getBlocks(level, blocks);
         for (const SPtr<Block3D> &block : blocks) {
-            if (!block)
-                throw UbException(UB_EXARGS, "block is not exist");
+            if (!block) throw UbException(UB_EXARGS, "block is not exist");
 
             Pair pair{ SameLevel, block, {} };
             // all eight octants, so that every coarse node has its fine cell
@@ -175,8 +171,7 @@ InitDistributionsWithInterpolationGridVisitor::findPairs() const
                     pair.oldBlocks.push_back(coarse);
                 } else if (level < Grid3D::MAXLEVEL) {
                     UbTupleInt3 ifn = oldGrid->getBlockIndexes(node[0], node[1], node[2], level + 1);
-                    if (!oldGrid->getBlock(val<1>(ifn), val<2>(ifn), val<3>(ifn), level + 1))
-                        continue;
+                    if (!oldGrid->getBlock(val<1>(ifn), val<2>(ifn), val<3>(ifn), level + 1)) continue;
                     pair.kind      = FineToCoarse;
                     pair.oldBlocks = fineOctants();
                 } else {
@@ -185,11 +180,10 @@ InitDistributionsWithInterpolationGridVisitor::findPairs() const
             }
 
             // a pair with no active block needs no data
-            auto active          = [](const SPtr<Block3D> &b) { return b->isActive(); };
-            const bool anyActive = block->isActive() ||
-                                   std::any_of(pair.oldBlocks.begin(), pair.oldBlocks.end(), active);
-            if (!anyActive)
-                continue;
+            auto active = [](const SPtr<Block3D> &b) { return b->isActive(); };
+            const bool anyActive =
+                block->isActive() || std::any_of(pair.oldBlocks.begin(), pair.oldBlocks.end(), active);
+            if (!anyActive) continue;
             checkPair(pair);
             pairs.push_back(pair);
         }
@@ -223,8 +217,7 @@ void InitDistributionsWithInterpolationGridVisitor::checkPair(const Pair &pair) 
 
     const int processes = worldSize();
     for (const SPtr<Block3D> &oldBlock : pair.oldBlocks)
-        if (!isLocal(oldBlock, pair.newBlock) &&
-            (oldBlock->getRank() >= processes || newBlock.getRank() >= processes))
+        if (!isLocal(oldBlock, pair.newBlock) && (oldBlock->getRank() >= processes || newBlock.getRank() >= processes))
             throw UbException(UB_EXARGS, "old block " + oldBlock->toString() + " or new block " + newBlock.toString() +
                                              " belongs to no process of this job");
 }
@@ -232,13 +225,11 @@ void InitDistributionsWithInterpolationGridVisitor::checkPair(const Pair &pair) 
 void InitDistributionsWithInterpolationGridVisitor::copyLocalBlock(SPtr<Block3D> oldBlock, SPtr<Block3D> newBlock)
 {
     SPtr<LBMKernel> oldKernel = oldBlock->getKernel();
-    if (!oldKernel)
-        throw UbException(UB_EXARGS, "The LBM kernel isn't exist in block: " + oldBlock->toString());
+    if (!oldKernel) throw UbException(UB_EXARGS, "The LBM kernel isn't exist in block: " + oldBlock->toString());
     SPtr<DistributionArray3D> oldF = oldKernel->getDataSet()->getFdistributions();
 
     SPtr<LBMKernel> newKernel = newBlock->getKernel();
-    if (!newKernel)
-        throw UbException(UB_EXARGS, "The LBM kernel isn't exist in new block: " + newBlock->toString());
+    if (!newKernel) throw UbException(UB_EXARGS, "The LBM kernel isn't exist in new block: " + newBlock->toString());
     // the array itself, shared from now on
     newKernel->getDataSet()->setFdistributions(oldF);
 }
@@ -294,14 +285,12 @@ void InitDistributionsWithInterpolationGridVisitor::interpolateLocal(SPtr<Block3
     setOmegas(*oldBlock, *newBlock);
 
     SPtr<LBMKernel> oldKernel = oldBlock->getKernel();
-    if (!oldKernel)
-        throw UbException(UB_EXARGS, "The LBM kernel isn't exist in old block: " + oldBlock->toString());
+    if (!oldKernel) throw UbException(UB_EXARGS, "The LBM kernel isn't exist in old block: " + oldBlock->toString());
     SPtr<DistributionArray3D> oldF = oldKernel->getDataSet()->getFdistributions();
     SPtr<BCArray3D> oldBC          = oldKernel->getBCProcessor()->getBCArray();
 
     SPtr<LBMKernel> newKernel = newBlock->getKernel();
-    if (!newKernel)
-        throw UbException(UB_EXARGS, "The LBM kernel isn't exist in new block: " + newBlock->toString());
+    if (!newKernel) throw UbException(UB_EXARGS, "The LBM kernel isn't exist in new block: " + newBlock->toString());
 
     (this->*sweep)(*oldBlock, oldF, oldBC, *newBlock, newKernel->getDataSet()->getFdistributions());
 }
@@ -320,8 +309,8 @@ void InitDistributionsWithInterpolationGridVisitor::interpolateRemote(SPtr<Block
         SPtr<DistributionArray3D> newF = newKernel->getDataSet()->getFdistributions();
         // a temporary old block of the received arrays
         const size_t NX1 = newF->getNX1(), NX2 = newF->getNX2(), NX3 = newF->getNX3();
-        auto oldF        = std::make_shared<D3Q27EsoTwist3DSplittedVector>(NX1, NX2, NX3, 0.0);
-        auto oldBC       = std::make_shared<BCArray3D>(NX1, NX2, NX3, BCArray3D::FLUID);
+        auto oldF  = std::make_shared<D3Q27EsoTwist3DSplittedVector>(NX1, NX2, NX3, 0.0);
+        auto oldBC = std::make_shared<BCArray3D>(NX1, NX2, NX3, BCArray3D::FLUID);
         receiveArrays(*oldF, oldBC.get(), oldBlock->getRank());
         (this->*sweep)(*oldBlock, oldF, oldBC, *newBlock, newF);
     }
@@ -332,7 +321,8 @@ void InitDistributionsWithInterpolationGridVisitor::interpolateRemote(SPtr<Block
 // has its centre midway between fine nodes x and x + 1.
 void InitDistributionsWithInterpolationGridVisitor::coarseToFine(const Block3D &oldBlock,
                                                                  SPtr<DistributionArray3D> oldF, SPtr<BCArray3D> oldBC,
-                                                                 const Block3D &newBlock, SPtr<DistributionArray3D> newF)
+                                                                 const Block3D &newBlock,
+                                                                 SPtr<DistributionArray3D> newF)
 {
     const int NX1 = (int)newF->getNX1(), NX2 = (int)newF->getNX2(), NX3 = (int)newF->getNX3();
     UbTupleInt3 nx = newGrid->getBlockNX();
@@ -367,7 +357,8 @@ void InitDistributionsWithInterpolationGridVisitor::coarseToFine(const Block3D &
 // cell inside them with an offset of one fine spacing.
 void InitDistributionsWithInterpolationGridVisitor::fineToCoarse(const Block3D &oldBlock,
                                                                  SPtr<DistributionArray3D> oldF, SPtr<BCArray3D> oldBC,
-                                                                 const Block3D &newBlock, SPtr<DistributionArray3D> newF)
+                                                                 const Block3D &newBlock,
+                                                                 SPtr<DistributionArray3D> newF)
 {
     const int NX[3] = { (int)newF->getNX1(), (int)newF->getNX2(), (int)newF->getNX3() };
     UbTupleInt3 nx  = newGrid->getBlockNX();
@@ -414,8 +405,7 @@ void InitDistributionsWithInterpolationGridVisitor::sendOldBlock(SPtr<Block3D> o
                                                                  bool withNodeCodes)
 {
     SPtr<LBMKernel> oldKernel = oldBlock->getKernel();
-    if (!oldKernel)
-        throw UbException(UB_EXARGS, "The LBM kernel isn't exist in block: " + oldBlock->toString());
+    if (!oldKernel) throw UbException(UB_EXARGS, "The LBM kernel isn't exist in block: " + oldBlock->toString());
     SPtr<D3Q27EsoTwist3DSplittedVector> f = splittedVector(oldKernel, *oldBlock);
 
     const int dest = newBlock->getRank();

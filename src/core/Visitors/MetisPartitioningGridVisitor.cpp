@@ -10,9 +10,9 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 
-MetisPartitioningGridVisitor::MetisPartitioningGridVisitor(SPtr<Communicator> communicator, GraphType graph,
-                                                           int dirs, MetisPartitioner::PartType type,
-                                                           bool withThreads, int nofThreads)
+MetisPartitioningGridVisitor::MetisPartitioningGridVisitor(SPtr<Communicator> communicator, GraphType graph, int dirs,
+                                                           MetisPartitioner::PartType type, bool withThreads,
+                                                           int nofThreads)
     : numOfDirs(dirs), comm(communicator), numberOfThreads(nofThreads), threads(withThreads), graphType(graph),
       partType(type)
 {
@@ -220,8 +220,7 @@ void MetisPartitioningGridVisitor::partition(MetisPartitioner &metis, int nofPar
     metis.partition(nofParts, partType);
 }
 
-void MetisPartitioningGridVisitor::addEdge(MetisPartitioner &metis, idx_t vertexStart, idx_t neighbour,
-                                           idx_t weight)
+void MetisPartitioningGridVisitor::addEdge(MetisPartitioner &metis, idx_t vertexStart, idx_t neighbour, idx_t weight)
 {
     for (size_t e = static_cast<size_t>(vertexStart); e < metis.adjncy.size(); ++e)
         if (metis.adjncy[e] == neighbour) {

@@ -8,8 +8,7 @@
 
 OverlapBlockVisitor::OverlapBlockVisitor(int depth, bool includeNotActive)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), levelDepth(depth), includeNotActiveBlocks(includeNotActive)
-{
-}
+{}
 
 void OverlapBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {

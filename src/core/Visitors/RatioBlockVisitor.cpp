@@ -9,13 +9,9 @@
 
 RatioBlockVisitor::RatioBlockVisitor(int depth, bool includeNotActive)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), levelDepth(depth), includeNotActiveBlocks(includeNotActive)
-{
-}
+{}
 
-bool RatioBlockVisitor::counts(const SPtr<Block3D> &block) const
-{
-    return block->isActive() || includeNotActiveBlocks;
-}
+bool RatioBlockVisitor::counts(const SPtr<Block3D> &block) const { return block->isActive() || includeNotActiveBlocks; }
 
 void RatioBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {

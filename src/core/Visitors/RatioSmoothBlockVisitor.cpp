@@ -9,8 +9,7 @@
 
 RatioSmoothBlockVisitor::RatioSmoothBlockVisitor(int depth, bool includeNotActive)
     : Block3DVisitor(Grid3D::MAXLEVEL, 0), levelDepth(depth), includeNotActiveBlocks(includeNotActive)
-{
-}
+{}
 
 bool RatioSmoothBlockVisitor::counts(const SPtr<Block3D> &block) const
 {
@@ -42,8 +41,7 @@ bool RatioSmoothBlockVisitor::lookForExpand(SPtr<Grid3D> grid, const int &ix1, c
         if (!counts(neighbor) || neighbor->getLevel() <= level) continue;
         std::vector<SPtr<Block3D>> neighbors2;
         const int level2 = neighbor->getLevel();
-        grid->getAllNeighbors(neighbor->getX1(), neighbor->getX2(), neighbor->getX3(), level2, level2 + 1,
-                              neighbors2);
+        grid->getAllNeighbors(neighbor->getX1(), neighbor->getX2(), neighbor->getX3(), level2, level2 + 1, neighbors2);
         for (const auto &neighbor2 : neighbors2)
             if (counts(neighbor2) && neighbor2->getLevel() > level + maxLevelRatio) return true;
     }

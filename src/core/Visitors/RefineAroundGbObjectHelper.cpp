@@ -11,11 +11,10 @@
 #include "basics/utilities/UbLogger.h"
 
 RefineAroundGbObjectHelper::RefineAroundGbObjectHelper(SPtr<Grid3D> g, int level,
-                                                       SPtr<D3Q27TriFaceMeshInteractor> interactor,
-                                                       double start, double stop, SPtr<Communicator> c)
+                                                       SPtr<D3Q27TriFaceMeshInteractor> interactor, double start,
+                                                       double stop, SPtr<Communicator> c)
     : grid(g), objectIter(interactor), refineLevel(level), startDistance(start), stopDistance(stop), comm(c)
-{
-}
+{}
 
 RefineAroundGbObjectHelper::~RefineAroundGbObjectHelper() = default;
 

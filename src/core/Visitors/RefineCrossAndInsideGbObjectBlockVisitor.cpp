@@ -9,8 +9,7 @@ RefineCrossAndInsideGbObjectBlockVisitor::RefineCrossAndInsideGbObjectBlockVisit
 RefineCrossAndInsideGbObjectBlockVisitor::RefineCrossAndInsideGbObjectBlockVisitor(SPtr<GbObject3D> object,
                                                                                    int refineLevel)
     : Block3DVisitor(0, refineLevel - 1), geoObject(object)
-{
-}
+{}
 
 RefineCrossAndInsideGbObjectBlockVisitor::~RefineCrossAndInsideGbObjectBlockVisitor() = default;
 

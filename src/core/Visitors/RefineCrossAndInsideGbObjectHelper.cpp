@@ -15,8 +15,7 @@
 RefineCrossAndInsideGbObjectHelper::RefineCrossAndInsideGbObjectHelper(SPtr<Grid3D> g, int maxLevel,
                                                                        SPtr<Communicator> c)
     : grid(g), maxRefineLevel(maxLevel), comm(c)
-{
-}
+{}
 
 RefineCrossAndInsideGbObjectHelper::~RefineCrossAndInsideGbObjectHelper() = default;
 
@@ -58,8 +57,7 @@ void RefineCrossAndInsideGbObjectHelper::refine()
                 // a pass that splits nothing is repeated unchanged for ever (a jump at an
                 // inactive block, which the check counts and the ratio visitor does not)
                 if (!checkRatio.getState() && grid->getNumberOfBlocks() == blocksBefore)
-                    throw UbException(UB_EXARGS,
-                                      "level ratio cannot be enforced at " + checkRatio.getStateString());
+                    throw UbException(UB_EXARGS, "level ratio cannot be enforced at " + checkRatio.getStateString());
             } while (!checkRatio.getState());
 
             OverlapBlockVisitor overlapVisitor(maxRefineLevel, false);

@@ -19,8 +19,7 @@ RefineInterGbObjectsBlockVisitor::RefineInterGbObjectsBlockVisitor(std::vector<S
                                                                    std::vector<SPtr<GbObject3D>> excludeObjects,
                                                                    int startlevel, int stoplevel)
     : Block3DVisitor(startlevel, stoplevel), includeGbObjects3D(includeObjects), excludeGbObjects3D(excludeObjects)
-{
-}
+{}
 
 RefineInterGbObjectsBlockVisitor::~RefineInterGbObjectsBlockVisitor() = default;
 

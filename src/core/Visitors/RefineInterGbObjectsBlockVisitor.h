@@ -16,8 +16,7 @@ public:
     RefineInterGbObjectsBlockVisitor(SPtr<GbObject3D> includeGbObject3D, SPtr<GbObject3D> excludeGbObject3D,
                                      int startlevel, int stoplevel);
     RefineInterGbObjectsBlockVisitor(std::vector<SPtr<GbObject3D>> includeGbObjects3D,
-                                     std::vector<SPtr<GbObject3D>> excludeGbObjects3D, int startlevel,
-                                     int stoplevel);
+                                     std::vector<SPtr<GbObject3D>> excludeGbObjects3D, int startlevel, int stoplevel);
     ~RefineInterGbObjectsBlockVisitor() override;
 
     void visit(SPtr<Grid3D> grid, SPtr<Block3D> block) override;

@@ -6,8 +6,7 @@
 
 SetBcBlocksBlockVisitor::SetBcBlocksBlockVisitor(SPtr<Interactor3D> i3d)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), interactor(i3d)
-{
-}
+{}
 
 SetBcBlocksBlockVisitor::~SetBcBlocksBlockVisitor() = default;
 

@@ -16,8 +16,7 @@ SetConnectorsBlockVisitor::SetConnectorsBlockVisitor(SPtr<Communicator> communic
                                                      LBMReal viscosity, SPtr<InterpolationProcessor> processor)
     : Block3DVisitor(0, 25), comm(communicator), fullConnector(full), dirs(nofDirs), nue(viscosity),
       iProcessor(processor)
-{
-}
+{}
 
 SetConnectorsBlockVisitor::~SetConnectorsBlockVisitor() = default;
 
@@ -125,9 +124,9 @@ void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Grid3D> grid, SP
     using namespace D3Q27System;
     UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::setInterpolationConnectors() - start");
     if (block->hasInterpolationFlagCF() && block->isActive()) {
-        const int i[3]  = { block->getX1(), block->getX2(), block->getX3() };
-        const int level = block->getLevel() + 1;
-        static const int order[26] = { E,  W,  N,  S,  T,  B,  NE,  SW,  SE,  NW,  TE,  BW,  BE,
+        const int i[3]             = { block->getX1(), block->getX2(), block->getX3() };
+        const int level            = block->getLevel() + 1;
+        static const int order[26] = { E,  W,  N,  S,  T,  B,   NE,  SW,  SE,  NW,  TE,  BW,  BE,
                                        TW, TN, BS, BN, TS, TNE, TSW, TSE, TNW, BNE, BSW, BSE, BNW };
         for (int dir : order) {
             if (!block->hasInterpolationFlagCF(dir)) continue;
@@ -169,12 +168,12 @@ void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Block3D> fBlock1
     using FCConnector = D3Q27ETFCOffVectorConnector<VectorTransmitter>;
 
     // positions 1, 3, 2, 4: slot of the link, sub-link 00, 01, 10, 11, quarter of the fine block
-    SPtr<Block3D> fBlocks[4] = { fBlock1, fBlock3, fBlock2, fBlock4 };
+    SPtr<Block3D> fBlocks[4]                      = { fBlock1, fBlock3, fBlock2, fBlock4 };
     const CreateTransmittersHelper::IBlock ibs[4] = { CreateTransmittersHelper::FineSW,
                                                       CreateTransmittersHelper::FineNW,
                                                       CreateTransmittersHelper::FineSE,
                                                       CreateTransmittersHelper::FineNE };
-    const CFconnectorType types[4] = { EvenEvenSW, EvenOddNW, OddEvenSE, OddOddNE };
+    const CFconnectorType types[4]                = { EvenEvenSW, EvenOddNW, OddEvenSE, OddOddNE };
 
     if (!iProcessor)
         throw UbException(UB_EXARGS, "no interpolation processor for the coarse/fine link of " + cBlock->toString());
@@ -189,8 +188,7 @@ void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Block3D> fBlock1
     VectorTransmitterPtr senderCF[4], receiverCF[4], senderFC[4], receiverFC[4];
     for (int s = 0; s < 4; ++s)
         if (fBlocks[s])
-            createTransmitters(cBlock, fBlocks[s], dir, ibs[s], senderCF[s], receiverCF[s], senderFC[s],
-                               receiverFC[s]);
+            createTransmitters(cBlock, fBlocks[s], dir, ibs[s], senderCF[s], receiverCF[s], senderFC[s], receiverFC[s]);
 
     if (cBlock->getRank() == gridRank) {
         SPtr<CFConnector> connector(new CFConnector(cBlock, senderCF[0], receiverCF[0], senderCF[1], receiverCF[1],
@@ -211,9 +209,9 @@ void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Block3D> fBlock1
 }
 
 void SetConnectorsBlockVisitor::createTransmitters(SPtr<Block3D> cBlock, SPtr<Block3D> fBlock, int dir,
-                                                   CreateTransmittersHelper::IBlock ib,
-                                                   VectorTransmitterPtr &senderCF, VectorTransmitterPtr &receiverCF,
-                                                   VectorTransmitterPtr &senderFC, VectorTransmitterPtr &receiverFC)
+                                                   CreateTransmittersHelper::IBlock ib, VectorTransmitterPtr &senderCF,
+                                                   VectorTransmitterPtr &receiverCF, VectorTransmitterPtr &senderFC,
+                                                   VectorTransmitterPtr &receiverFC)
 {
     UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::createTransmitters(...) - start");
     CreateTransmittersHelper helper;

@@ -11,16 +11,14 @@ SetKernelBlockVisitor::SetKernelBlockVisitor(SPtr<LBMKernel> prototype, LBMReal 
                                              double needMem, SetKernelBlockVisitor::Action kernelAction)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), kernel(prototype), nue(viscosity), action(kernelAction), dataSetFlag(true)
 {
-    if (needMem > availMem)
-        throw UbException(UB_EXARGS, "SetKernelBlockVisitor: Not enough memory!!!");
+    if (needMem > availMem) throw UbException(UB_EXARGS, "SetKernelBlockVisitor: Not enough memory!!!");
 }
 
 SetKernelBlockVisitor::~SetKernelBlockVisitor() = default;
 
 void SetKernelBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {
-    if (!kernel || block->getRank() != grid->getRank())
-        return;
+    if (!kernel || block->getRank() != grid->getRank()) return;
 
     const double levelFactor = (double)(1 << block->getLevel());
     const LBMReal deltaT     = 1.0 / levelFactor;
@@ -40,17 +38,20 @@ void SetKernelBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
             SPtr<LBMKernel> oldKernel = block->getKernel();
             if (!oldKernel)
                 throw UbException(UB_EXARGS, "It is not possible to change a DataSet in kernel! Old kernel is not "
-                                             "exist in " + block->toString());
+                                             "exist in " +
+                                                 block->toString());
             SPtr<DataSet3D> dataSet = oldKernel->getDataSet();
             if (!dataSet)
                 throw UbException(UB_EXARGS, "It is not possible to change a DataSet in kernel! Old DataSet is not "
-                                             "exist! " + block->toString());
+                                             "exist! " +
+                                                 block->toString());
             newKernel->setDataSet(dataSet);
 
             SPtr<BCProcessor> bcProc = oldKernel->getBCProcessor();
             if (!bcProc)
                 throw UbException(UB_EXARGS, "It is not possible to change a BCProcessor in kernel! Old BCProcessor "
-                                             "is not exist! " + block->toString());
+                                             "is not exist! " +
+                                                 block->toString());
             newKernel->setBCProcessor(bcProc);
             block->setKernel(newKernel);
         } break;
@@ -59,11 +60,13 @@ void SetKernelBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
             SPtr<LBMKernel> oldKernel = block->getKernel();
             if (!oldKernel)
                 throw UbException(UB_EXARGS, "It is not possible to change a BCProcessor in kernel! Old kernel is "
-                                             "not exist in " + block->toString());
+                                             "not exist in " +
+                                                 block->toString());
             SPtr<BCProcessor> bcProc = oldKernel->getBCProcessor();
             if (!bcProc)
                 throw UbException(UB_EXARGS, "It is not possible to change a BCProcessor in kernel! Old BCProcessor "
-                                             "is not exist! " + block->toString());
+                                             "is not exist! " +
+                                                 block->toString());
             newKernel->setBCProcessor(bcProc);
             block->setKernel(newKernel);
         } break;

@@ -6,8 +6,7 @@
 
 SetSolidBlocksBlockVisitor::SetSolidBlocksBlockVisitor(SPtr<Interactor3D> i3d)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), interactor(i3d)
-{
-}
+{}
 
 SetSolidBlocksBlockVisitor::~SetSolidBlocksBlockVisitor() = default;
 

@@ -8,20 +8,17 @@
 
 SetSpongeLayerBlockVisitor::SetSpongeLayerBlockVisitor(mu::Parser parser)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), spongeLayer(parser)
-{
-}
+{}
 
 SetSpongeLayerBlockVisitor::~SetSpongeLayerBlockVisitor() = default;
 
 void SetSpongeLayerBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {
     // an inactive block carries no kernel
-    if (block->getRank() != grid->getRank() || block->isNotActive())
-        return;
+    if (block->getRank() != grid->getRank() || block->isNotActive()) return;
 
     SPtr<LBMKernel> kernel = block->getKernel();
-    if (!kernel)
-        throw std::runtime_error("SetSpongeLayerBlockVisitor: Kernel is not a LBMKernel");
+    if (!kernel) throw std::runtime_error("SetSpongeLayerBlockVisitor: Kernel is not a LBMKernel");
     kernel->setWithSpongeLayer(true);
     kernel->setSpongeLayer(spongeLayer);
 }

@@ -14,15 +14,14 @@
 
 SetUndefinedNodesBlockVisitor::SetUndefinedNodesBlockVisitor(bool check)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), twoTypeOfConnectorsCheck(check)
-{
-}
+{}
 
 SetUndefinedNodesBlockVisitor::~SetUndefinedNodesBlockVisitor() = default;
 
 void SetUndefinedNodesBlockVisitor::markSide(int dir, int depth, BCArray3D &bcArray)
 {
-    const int n[3]    = { (int)bcArray.getNX1(), (int)bcArray.getNX2(), (int)bcArray.getNX3() };
-    const int c[3]    = { D3Q27System::DX1[dir], D3Q27System::DX2[dir], D3Q27System::DX3[dir] };
+    const int n[3] = { (int)bcArray.getNX1(), (int)bcArray.getNX2(), (int)bcArray.getNX3() };
+    const int c[3] = { D3Q27System::DX1[dir], D3Q27System::DX2[dir], D3Q27System::DX3[dir] };
     int start[3], end[3];
     for (int a = 0; a < 3; a++) {
         const int max = n[a] - 1;
@@ -102,8 +101,8 @@ void SetUndefinedNodesBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block
     }
 }
 
-void SetUndefinedNodesBlockVisitor::setNodesUndefined(int startix1, int endix1, int startix2, int endix2,
-                                                      int startix3, int endix3, SPtr<BCArray3D> bcMatrix)
+void SetUndefinedNodesBlockVisitor::setNodesUndefined(int startix1, int endix1, int startix2, int endix2, int startix3,
+                                                      int endix3, SPtr<BCArray3D> bcMatrix)
 {
     for (int ix3 = startix3; ix3 <= endix3; ix3++)
         for (int ix2 = startix2; ix2 <= endix2; ix2++)

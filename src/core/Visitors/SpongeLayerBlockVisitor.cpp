@@ -12,8 +12,7 @@
 SpongeLayerBlockVisitor::SpongeLayerBlockVisitor(SPtr<GbCuboid3D> box, SPtr<LBMKernel> prototype, double viscosity,
                                                  int direction)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), boundingBox(box), kernel(prototype), nue(viscosity), dir(direction)
-{
-}
+{}
 
 SpongeLayerBlockVisitor::~SpongeLayerBlockVisitor() = default;
 
@@ -23,10 +22,13 @@ double SpongeLayerBlockVisitor::rampedRate(double omega0, int direction, int k, 
     switch (direction) {
         // the rate reaches 1 at the last block in E and T, at the first block in W and B
         case D3Q27System::E:
-        case D3Q27System::T: return omega0 - step * (double)k;
+        case D3Q27System::T:
+            return omega0 - step * (double)k;
         case D3Q27System::W:
-        case D3Q27System::B: return omega0 - step * (double)(n - k + 1);
-        default: return omega0;
+        case D3Q27System::B:
+            return omega0 - step * (double)(n - k + 1);
+        default:
+            return omega0;
     }
 }
 
@@ -34,15 +36,16 @@ double SpongeLayerBlockVisitor::rampedRate(double omega0, int direction, int k, 
 // inside the cuboid (the blocks that visit changes), with the inside test's tolerance.
 UbTupleInt2 SpongeLayerBlockVisitor::insideBlocks(const Grid3D &grid, int level, int axis) const
 {
-    const double tol = 1.E-11;
+    const double tol   = 1.E-11;
     const double lo[3] = { boundingBox->getX1Minimum(), boundingBox->getX2Minimum(), boundingBox->getX3Minimum() };
     const double hi[3] = { boundingBox->getX1Maximum(), boundingBox->getX2Maximum(), boundingBox->getX3Maximum() };
-    auto index = [&](const double *p) {
+    auto index         = [&](const double *p) {
         UbTupleInt3 i = grid.getBlockIndexes(p[0], p[1], p[2], level);
         return axis == 0 ? val<1>(i) : (axis == 1 ? val<2>(i) : val<3>(i));
     };
     auto lower = [&](int i) {
-        UbTupleDouble3 org = grid.getBlockWorldCoordinates(axis == 0 ? i : 0, axis == 1 ? i : 0, axis == 2 ? i : 0, level);
+        UbTupleDouble3 org =
+            grid.getBlockWorldCoordinates(axis == 0 ? i : 0, axis == 1 ? i : 0, axis == 2 ? i : 0, level);
         return axis == 0 ? val<1>(org) : (axis == 1 ? val<2>(org) : val<3>(org));
     };
     int first = index(lo);
@@ -54,13 +57,10 @@ UbTupleInt2 SpongeLayerBlockVisitor::insideBlocks(const Grid3D &grid, int level,
 
 void SpongeLayerBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {
-    if (!boundingBox)
-        throw UbException(UB_EXARGS, "The bounding box isn't set!");
-    if (!kernel)
-        throw UbException(UB_EXARGS, "The kernel isn't set!");
+    if (!boundingBox) throw UbException(UB_EXARGS, "The bounding box isn't set!");
+    if (!kernel) throw UbException(UB_EXARGS, "The kernel isn't set!");
     // an inactive block carries no kernel
-    if (block->getRank() != grid->getRank() || block->isNotActive())
-        return;
+    if (block->getRank() != grid->getRank() || block->isNotActive()) return;
 
     UbTupleDouble3 org = grid->getBlockWorldCoordinates(block);
     UbTupleDouble3 len = grid->getBlockLengths(block);

@@ -12,12 +12,10 @@ ViscosityBlockVisitor::~ViscosityBlockVisitor() = default;
 void ViscosityBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {
     // an inactive block carries no kernel
-    if (block->getRank() != grid->getRank() || block->isNotActive())
-        return;
+    if (block->getRank() != grid->getRank() || block->isNotActive()) return;
 
     SPtr<LBMKernel> kernel = block->getKernel();
-    if (!kernel)
-        throw UbException(UB_EXARGS, "LBMKernel is not exist in block: " + block->toString());
+    if (!kernel) throw UbException(UB_EXARGS, "LBMKernel is not exist in block: " + block->toString());
 
     const double deltaT = 1.0 / (double)(1 << block->getLevel());
     kernel->setCollisionFactor(1.0 / (3.0 * nu / deltaT + 0.5));

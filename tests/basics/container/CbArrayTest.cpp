@@ -18,8 +18,12 @@ u64 positionOf(Array &a, I... idx)
     return u64(&a(u64(idx)...) - a.getDataVector().data());
 }
 
-struct Case3D { u64 nx1, nx2, nx3, x1, x2, x3, pos; };
-struct Case4D { u64 nx1, nx2, nx3, nx4, x1, x2, x3, x4, pos; };
+struct Case3D {
+    u64 nx1, nx2, nx3, x1, x2, x3, pos;
+};
+struct Case4D {
+    u64 nx1, nx2, nx3, nx4, x1, x2, x3, x4, pos;
+};
 } // namespace
 
 TEST(CbArray, LinearLayoutOfEachIndexer)
@@ -64,12 +68,10 @@ TEST(CbArray, IndexArithmeticIsSixtyFourBit)
 TEST(CbArray, ConstructionFillsAndSizes)
 {
     CbArray3D<double> zero(2, 2, 2);
-    for (double v : zero.getDataVector())
-        EXPECT_EQ(v, 0.0);
+    for (double v : zero.getDataVector()) EXPECT_EQ(v, 0.0);
     CbArray4D<double> filled(13, 2, 2, 2, 0.5);
     EXPECT_EQ(filled.getDataVector().size(), 13u * 8u);
-    for (double v : filled.getDataVector())
-        EXPECT_EQ(v, 0.5);
+    for (double v : filled.getDataVector()) EXPECT_EQ(v, 0.5);
     EXPECT_EQ(filled.getNX1(), 13u);
     EXPECT_EQ(filled.getNX4(), 2u);
 

@@ -14,7 +14,7 @@
 
 namespace
 {
-using Vec  = CbVector<double>;
+using Vec        = CbVector<double>;
 using DoublePool = CbVectorPool<double>;
 
 /// Opens the pool's bookkeeping for inspection.
@@ -34,7 +34,10 @@ public:
     /// next start index equals the buffer length.
     ::testing::AssertionResult invariantsHold()
     {
-        struct Run { size_type start, size; std::string key; };
+        struct Run {
+            size_type start, size;
+            std::string key;
+        };
         std::vector<Run> runs;
         size_type total = 0;
         for (auto &entry : vectorMap) {
@@ -56,7 +59,8 @@ public:
         size_type expectedStart = 0;
         for (const Run &r : runs) {
             if (r.start != expectedStart)
-                return ::testing::AssertionFailure() << r.key << " starts at " << r.start << ", expected " << expectedStart;
+                return ::testing::AssertionFailure()
+                       << r.key << " starts at " << r.start << ", expected " << expectedStart;
             expectedStart += r.size;
         }
         if (total != poolData.size() || expectedStart != poolData.size())
@@ -78,8 +82,7 @@ std::vector<double> valuesOf(const Vec &v) { return std::vector<double>(v.data()
 
 void fill(Vec &v, double first)
 {
-    for (Vec::size_type i = 0; i < v.size(); ++i)
-        v[i] = first + double(i);
+    for (Vec::size_type i = 0; i < v.size(); ++i) v[i] = first + double(i);
 }
 
 /// The three vectors a (3 values), b (2) and c (4), appended in this order.
@@ -243,20 +246,18 @@ TEST(CbVectorPool, ManyResizesKeepTheInvariants)
 {
     InspectablePool pool(8);
     std::vector<std::unique_ptr<Vec>> vecs;
-    for (int i = 0; i < 6; ++i)
-        vecs.push_back(pooledVector("v" + std::to_string(i), pool));
-    const Vec::size_type sizes[][6] = { { 3, 0, 5, 1, 2, 4 }, { 0, 7, 5, 0, 9, 1 }, { 2, 2, 0, 3, 0, 12 }, { 0, 0, 0, 0, 0, 0 },
-                                        { 1, 2, 3, 4, 5, 6 } };
+    for (int i = 0; i < 6; ++i) vecs.push_back(pooledVector("v" + std::to_string(i), pool));
+    const Vec::size_type sizes[][6] = {
+        { 3, 0, 5, 1, 2, 4 }, { 0, 7, 5, 0, 9, 1 }, { 2, 2, 0, 3, 0, 12 }, { 0, 0, 0, 0, 0, 0 }, { 1, 2, 3, 4, 5, 6 }
+    };
     for (const auto &step : sizes) {
         for (int i = 0; i < 6; ++i) {
             vecs[i]->resize(step[i], double(i));
             ASSERT_TRUE(pool.invariantsHold());
         }
+        for (int i = 0; i < 6; ++i) fill(*vecs[i], 100.0 * i);
         for (int i = 0; i < 6; ++i)
-            fill(*vecs[i], 100.0 * i);
-        for (int i = 0; i < 6; ++i)
-            for (Vec::size_type k = 0; k < vecs[i]->size(); ++k)
-                ASSERT_EQ((*vecs[i])[k], 100.0 * i + double(k));
+            for (Vec::size_type k = 0; k < vecs[i]->size(); ++k) ASSERT_EQ((*vecs[i])[k], 100.0 * i + double(k));
     }
 }
 
@@ -267,7 +268,7 @@ TEST(CbVectorPool, DuplicateKeyIsRefused)
     a->resize(2, 1.0);
     Vec other;
     EXPECT_TRUE(throwsWith([&] { other.setAllocator(new CbVectorAllocatorPool<double>("a", &pool)); },
-                                ubMessage("vector-key=a bereits vergeben!")));
+                           ubMessage("vector-key=a bereits vergeben!")));
     // the refused vector falls back to its own storage, the pool is unchanged
     EXPECT_EQ(pool.map().at("a"), a.get());
     EXPECT_TRUE(pool.invariantsHold());

@@ -21,8 +21,7 @@ void expectVector(const Vector3D &v, double x1, double x2, double x3, double tol
 void expectRebuilds(const Vector3D &p, const Vector3D v[4], const double bary[4])
 {
     Vector3D rebuilt;
-    for (int k = 0; k < 4; ++k)
-        rebuilt += bary[k] * v[k];
+    for (int k = 0; k < 4; ++k) rebuilt += bary[k] * v[k];
     expectVector(rebuilt, p.X1(), p.X2(), p.X3(), 1e-12);
     EXPECT_NEAR(bary[0] + bary[1] + bary[2] + bary[3], 1.0, 1e-14);
 }
@@ -30,7 +29,11 @@ void expectRebuilds(const Vector3D &p, const Vector3D v[4], const double bary[4]
 
 TEST(Vector3D, NormalizeAndTinyLengths)
 {
-    struct Case { Vector3D in; double length; Vector3D out; };
+    struct Case {
+        Vector3D in;
+        double length;
+        Vector3D out;
+    };
     const Case cases[] = {
         { Vector3D(0, 0, 0), 0.0, Vector3D(0, 0, 0) },
         { Vector3D(1e-12, 0, 0), 0.0, Vector3D(0, 0, 0) },
@@ -111,12 +114,10 @@ TEST(Vector3D, Barycentrics)
     double bary[4];
     for (int k = 0; k < 4; ++k) {
         regular[k].GetBarycentrics(regular[0], regular[1], regular[2], regular[3], bary);
-        for (int m = 0; m < 4; ++m)
-            EXPECT_NEAR(bary[m], m == k ? 1.0 : 0.0, 1e-14) << k << " " << m;
+        for (int m = 0; m < 4; ++m) EXPECT_NEAR(bary[m], m == k ? 1.0 : 0.0, 1e-14) << k << " " << m;
     }
     Vector3D(0, 0, 0).GetBarycentrics(regular[0], regular[1], regular[2], regular[3], bary);
-    for (double b : bary)
-        EXPECT_NEAR(b, 0.25, 1e-15);
+    for (double b : bary) EXPECT_NEAR(b, 0.25, 1e-15);
 
     // a large tetrahedron (scaled internally) and a point outside it
     const Vector3D large[4] = { Vector3D(100, 0, 0), Vector3D(0, 300, 0), Vector3D(0, 0, 200), Vector3D(0, 0, 0) };
@@ -127,13 +128,16 @@ TEST(Vector3D, Barycentrics)
 
     const Vector3D same(2, 3, 4);
     same.GetBarycentrics(same, same, same, same, bary);
-    for (double b : bary)
-        EXPECT_EQ(b, 0.25);
+    for (double b : bary) EXPECT_EQ(b, 0.25);
 }
 
 TEST(Vector3D, BarycentricsOfFlatAndSliverTetrahedra)
 {
-    struct Case { Vector3D v[4]; Vector3D p; int zero; };
+    struct Case {
+        Vector3D v[4];
+        Vector3D p;
+        int zero;
+    };
     // flat: all in the plane x3 = 0; the largest face decides which coordinate is 0
     // (differences below 1, so that nothing is scaled)
     const Vector3D p(0.25, 0.5, 0);

@@ -7,8 +7,7 @@
 namespace
 {
 /// Counts how often objects of this type are deleted.
-struct Tracked
-{
+struct Tracked {
     explicit Tracked(int &counter) : deletions(counter) {}
     ~Tracked() { ++deletions; }
     int &deletions;

@@ -27,8 +27,8 @@ private:
 class Shape
 {
 public:
-    virtual ~Shape()                             = default;
-    virtual std::string getClassObjectTypeID()   = 0;
+    virtual ~Shape()                           = default;
+    virtual std::string getClassObjectTypeID() = 0;
 };
 class Square final : public Shape
 {
@@ -66,7 +66,8 @@ TEST(ObObjectFactory, UnknownIdentifierAndRemovalThrow)
     NamedCreator creator("GbThing", "creator");
     ObObjectFactory factory;
     factory.addObObjectCreator(&creator);
-    EXPECT_TRUE(throwsWith([&] { factory.getCreator("GbNothing"); }, ubMessage("factory has no creator for GbNothing")));
+    EXPECT_TRUE(
+        throwsWith([&] { factory.getCreator("GbNothing"); }, ubMessage("factory has no creator for GbNothing")));
     EXPECT_TRUE(throwsWith([&] { factory.removeObObjectCreator(&creator); }, ubMessage("not implemented")));
     EXPECT_EQ(factory.getCreator("GbThing"), &creator);
 }
@@ -83,7 +84,7 @@ TEST(ObObjectFactory, ListingIsOrderedByIdentifier)
 
 TEST(ObFactory, RegistryKeepsFirstCreatorAndListsPaddedEntries)
 {
-    using Registry = ObFactory<Shape, ObCreator<Shape>>;
+    using Registry     = ObFactory<Shape, ObCreator<Shape>>;
     Registry *registry = Registry::getInstance();
     EXPECT_EQ(registry, Registry::getInstance());
 
@@ -94,14 +95,16 @@ TEST(ObFactory, RegistryKeepsFirstCreatorAndListsPaddedEntries)
 
     EXPECT_TRUE(registry->addObCreator(square));
     EXPECT_FALSE(registry->addObCreator(square));
-    const std::string shortList = registry->toString();
+    const std::string shortList     = registry->toString();
     const std::string squareCreator = typeid(*square).name();
-    EXPECT_NE(shortList.find(" - info:\n   object <-> creator \n - Sq     <-> " + squareCreator + "\n"), std::string::npos)
+    EXPECT_NE(shortList.find(" - info:\n   object <-> creator \n - Sq     <-> " + squareCreator + "\n"),
+              std::string::npos)
         << shortList;
     EXPECT_EQ(shortList.rfind(typeid(*registry).name(), 0), 0u);
 
     EXPECT_TRUE(registry->addObCreator(ObSingletonCreatorImpl<RoundedRectangle, Shape>::getInstance()));
     const std::string longList = registry->toString();
-    EXPECT_NE(longList.find("\n   object           <-> creator \n - RoundedRectangle <-> "), std::string::npos) << longList;
+    EXPECT_NE(longList.find("\n   object           <-> creator \n - RoundedRectangle <-> "), std::string::npos)
+        << longList;
     EXPECT_NE(longList.find("\n - Sq               <-> " + squareCreator + "\n"), std::string::npos) << longList;
 }

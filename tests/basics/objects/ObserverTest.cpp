@@ -18,14 +18,12 @@ public:
     void objectChanged(UbObservable *o) override
     {
         journal.push_back(name + ":changed");
-        if (leaveOnNotice)
-            o->removeObserver(this);
+        if (leaveOnNotice) o->removeObserver(this);
     }
     void objectWillBeDeleted(UbObservable *o) override
     {
         journal.push_back(name + ":deleted");
-        if (leaveOnNotice)
-            o->removeObserver(this);
+        if (leaveOnNotice) o->removeObserver(this);
     }
 
     bool leaveOnNotice = false;

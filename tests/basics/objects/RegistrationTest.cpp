@@ -29,8 +29,8 @@ TEST(LibraryRegistration, CreatorsAndWritersComeFromTheRegistrationFunctions)
         EXPECT_EQ(object->getCreator()->getGbObject3DTypeID(), name);
     }
     const std::string listing = WbWriterFactory::getInstance()->toString();
-    for (const char *name : { "WbWriterAvsASCII", "WbWriterAvsBinary", "WbWriterSunflow", "WbWriterTecPlotASCII",
-                              "WbWriterVtkASCII", "WbWriterVtkBinary", "WbWriterVtkXmlASCII", "WbWriterVtkXmlBinary",
-                              "WbWriterX3D" })
+    for (const char *name :
+         { "WbWriterAvsASCII", "WbWriterAvsBinary", "WbWriterSunflow", "WbWriterTecPlotASCII", "WbWriterVtkASCII",
+           "WbWriterVtkBinary", "WbWriterVtkXmlASCII", "WbWriterVtkXmlBinary", "WbWriterX3D" })
         EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
 }

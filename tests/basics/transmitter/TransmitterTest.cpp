@@ -57,7 +57,7 @@ TEST(TbLocalTransmitter, SharesOneVectorBetweenSenderAndReceiverSide)
     t->receiveDataSize();
     t->prepareForReceive();
     t->prepareForSend();
-    t->getData()[2] = 4.5;
+    t->getData()[2]            = 4.5;
     CbVector<double> &received = t->receiveData();
     EXPECT_EQ(&received, &t->getData());
     ASSERT_EQ(received.size(), 3u);
@@ -71,7 +71,7 @@ TEST(TbCbVectorMpiPool, KeysAreUniqueUntilTheLastTransmitterIsGone)
     const std::string key = "9#9#" + std::to_string(rank()) + "#" + std::to_string(rank());
     Pool::MpiPoolPtr pool = Pool::createTbCbVectorMpiPool(key, rank(), 50, MPI_COMM_WORLD, 20000);
     EXPECT_TRUE(throwsWith([&] { Pool::createTbCbVectorMpiPool(key, rank(), 50, MPI_COMM_WORLD, 10); },
-                    "es ist bereits ein Pool mit dem key vorhanden!!!"));
+                           "es ist bereits ein Pool mit dem key vorhanden!!!"));
     {
         Sender a("a", pool.get());
         Receiver b("b", pool.get());
@@ -84,7 +84,7 @@ TEST(TbCbVectorMpiPool, KeysAreUniqueUntilTheLastTransmitterIsGone)
     Pool::deleteTbCbVectorMpiPool(key);
     EXPECT_TRUE(throwsWith([&] { Pool::deleteTbCbVectorMpiPool(key); }, "kein Pool mit dem key vorhanden"));
     EXPECT_TRUE(throwsWith([] { TbCbVectorMpiPool<char>::createTbCbVectorMpiPool("c", 0, 0, MPI_COMM_WORLD, 1); },
-                    "no MpiDataType for T"));
+                           "no MpiDataType for T"));
 }
 
 TEST(TbCbVectorMpiPool, TransmittersRefuseTheOtherDirection)
@@ -259,7 +259,7 @@ TEST(TbCbVectorMpiPool, EmptyVectorsGiveAnOrderOfZeroAndEmptyDataMessages)
         EXPECT_EQ(order, (std::vector<unsigned>{ 0, 1, 0, 0 }));
         unsigned keyLength = 0;
         MPI_Recv(&keyLength, 1, MPI_UNSIGNED, p, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        char key          = 0;
+        char key = 0;
         MPI_Recv(&key, 1, MPI_CHAR, p, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
         EXPECT_EQ(key, 'x');
         for (int exchange = 0; exchange < 2; ++exchange) {
@@ -279,8 +279,10 @@ TEST(TbCbVectorMpiPool, RingOfManyExchangesFinishes)
     const int n = size(), me = rank();
     if (n < 2) GTEST_SKIP();
     const int next = (me + 1) % n, prev = (me + n - 1) % n, tag = 14;
-    Pool::MpiPoolPtr sendPool = Pool::createTbCbVectorMpiPool("r#" + pairKey(me, next), next, tag, MPI_COMM_WORLD, 20000);
-    Pool::MpiPoolPtr recvPool = Pool::createTbCbVectorMpiPool("r#" + pairKey(prev, me), prev, tag, MPI_COMM_WORLD, 20000);
+    Pool::MpiPoolPtr sendPool =
+        Pool::createTbCbVectorMpiPool("r#" + pairKey(me, next), next, tag, MPI_COMM_WORLD, 20000);
+    Pool::MpiPoolPtr recvPool =
+        Pool::createTbCbVectorMpiPool("r#" + pairKey(prev, me), prev, tag, MPI_COMM_WORLD, 20000);
 
     const std::vector<size_t> sizes{ 30000, 1, 27 * 81, 0 };
     std::vector<SPtr<Sender>> senders;
@@ -404,6 +406,7 @@ TEST(TbCbVectorMpiPool, DataOfAnotherLengthIsRefused)
         Receiver r("a", pool.get());
         r.receiveDataSize();
         r.prepareForReceive();
-        EXPECT_TRUE(throwsWith([&] { r.receiveData(); }, "received 3 values from rank " + std::to_string(p) + " but expects 6"));
+        EXPECT_TRUE(throwsWith([&] { r.receiveData(); },
+                               "received 3 values from rank " + std::to_string(p) + " but expects 6"));
     }
 }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::path(info->test_suite_name()) / info->name();
+        dir                             = std::filesystem::path(info->test_suite_name()) / info->name();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

@@ -21,9 +21,16 @@ std::string encode(const std::string &text)
 TEST(UbConverter, rfc4648VectorsBothWays)
 {
     const std::vector<std::pair<std::string, std::string>> vectors = {
-        { "", "" },         { "f", "Zg==" },         { "fo", "Zm8=" },         { "foo", "Zm9v" },
-        { "foob", "Zm9vYg==" }, { "fooba", "Zm9vYmE=" }, { "foobar", "Zm9vYmFy" },
-        { "abc", "YWJj" },  { "ab", "YWI=" },        { "a", "YQ==" },
+        { "", "" },
+        { "f", "Zg==" },
+        { "fo", "Zm8=" },
+        { "foo", "Zm9v" },
+        { "foob", "Zm9vYg==" },
+        { "fooba", "Zm9vYmE=" },
+        { "foobar", "Zm9vYmFy" },
+        { "abc", "YWJj" },
+        { "ab", "YWI=" },
+        { "a", "YQ==" },
     };
     for (const auto &v : vectors) {
         EXPECT_EQ(encode(v.first), v.second) << v.first;
@@ -46,8 +53,8 @@ TEST(UbConverter, everyByteValueRoundTrips)
 
 TEST(UbConverter, decodingStopsAtTheFirstForeignCharacter)
 {
-    EXPECT_EQ(UbConverter::base64_decode("YWI"), "ab");   // padding may be missing
-    EXPECT_EQ(UbConverter::base64_decode("YW Jj"), "a");  // a blank ends the text
+    EXPECT_EQ(UbConverter::base64_decode("YWI"), "ab");  // padding may be missing
+    EXPECT_EQ(UbConverter::base64_decode("YW Jj"), "a"); // a blank ends the text
     EXPECT_EQ(UbConverter::base64_decode("YWJj\nYWJj"), "abc");
     EXPECT_EQ(UbConverter::base64_decode("YWJjY"), "abc"); // a single left-over character gives nothing
     EXPECT_EQ(UbConverter::base64_decode("YQ==YWJj"), "a");

@@ -8,8 +8,9 @@ namespace
 {
 std::string record(int i, const std::string &file, int line, const std::string &function, const std::string &what)
 {
-    return "caller[" + std::to_string(i) + "]\n" + "  - file:     " + file + "\n" + "  - line:     " +
-           std::to_string(line) + "\n" + "  - function: " + function + "\n" + "  - what:     " + what + "\n";
+    return "caller[" + std::to_string(i) + "]\n" + "  - file:     " + file + "\n" +
+           "  - line:     " + std::to_string(line) + "\n" + "  - function: " + function + "\n" +
+           "  - what:     " + what + "\n";
 }
 
 void throwFromHere(int &line)
@@ -52,8 +53,7 @@ TEST(UbExceptionTest, addInfoAppendsRecordAndReportIsRebuilt)
     const std::string before = e.what();
     e.addInfo("context");
     e.addInfo("b.cpp", 9, "int g(double)", "multi\nline");
-    const std::string expected = record(0, "a.cpp", 3, "void f()", "first") +
-                                 record(1, "-", 0, "unknown", "context") +
+    const std::string expected = record(0, "a.cpp", 3, "void f()", "first") + record(1, "-", 0, "unknown", "context") +
                                  record(2, "b.cpp", 9, "int g(double)", "multi\nline");
     EXPECT_EQ(before, record(0, "a.cpp", 3, "void f()", "first"));
     EXPECT_EQ(std::string(e.what()), expected);

@@ -25,8 +25,7 @@ std::string bytes(std::initializer_list<int> list)
 }
 
 class UbFileBinaryTest : public FileTestDirectory
-{
-};
+{};
 
 struct ByteCase {
     const char *label;
@@ -37,8 +36,8 @@ struct ByteCase {
 
 TEST_F(UbFileBinaryTest, writesTheExactBytesOfEveryOperation)
 {
-    const double half = 0.5; // 0x3FE0000000000000
-    const float quarter = 0.25f; // 0x3E800000
+    const double half                 = 0.5;   // 0x3FE0000000000000
+    const float quarter               = 0.25f; // 0x3E800000
     const std::vector<ByteCase> cases = {
         { "integer 1", [](UbFileOutputBinary &o) { o.writeInteger(1, 12); }, bytes({ 1, 0, 0, 0 }) },
         { "integer -2", [](UbFileOutputBinary &o) { o.writeInteger(-2); }, bytes({ 0xFE, 0xFF, 0xFF, 0xFF }) },
@@ -59,7 +58,8 @@ TEST_F(UbFileBinaryTest, writesTheExactBytesOfEveryOperation)
           bytes({ 0, 'a', 'b', 0 }) },
         { "line", [](UbFileOutputBinary &o) { o.writeLine("ab cd"); }, bytes({ 'a', 'b', 0, 'c', 'd', 0, 10 }) },
         { "empty line", [](UbFileOutputBinary &o) { o.writeLine(); }, bytes({ 10 }) },
-        { "comment line", [](UbFileOutputBinary &o) { o.writeCommentLine("x y"); }, bytes({ 'C', 'x', 0, 'y', 0, 10 }) },
+        { "comment line", [](UbFileOutputBinary &o) { o.writeCommentLine("x y"); },
+          bytes({ 'C', 'x', 0, 'y', 0, 10 }) },
         { "comment line, own indicator", [](UbFileOutputBinary &o) { o.writeCommentLine('#', "z"); },
           bytes({ '#', 'z', 0, 10 }) },
     };
@@ -185,23 +185,27 @@ TEST_F(UbFileBinaryTest, openingOptions)
     UbFileOutputBinary out(name);
     out.writeChar('z');
     EXPECT_TRUE(throwsWith([&] { out.open(name, UbFileOutput::INANDOUTFILE); },
-                                ubMessage("undefined CREATEOPTION - INANDOUTFILE not possible for BINARY files")));
+                           ubMessage("undefined CREATEOPTION - INANDOUTFILE not possible for BINARY files")));
     out.writeChar('y');
     EXPECT_EQ(readFile(name), "z"); // the previous file is closed
     EXPECT_TRUE(throwsWith([&] { out.open(name, static_cast<UbFileOutput::CREATEOPTION>(7)); },
-                                ubMessage("undefined CREATEOPTION")));
+                           ubMessage("undefined CREATEOPTION")));
 
     const std::string deep = path("a/b/c.bin");
     EXPECT_TRUE(throwsWith([&] { UbFileOutputBinary o(deep, UbFileOutput::OVERWRITEFILE, false); },
-                                ubMessage("couldn't open file:\n " + deep)));
+                           ubMessage("couldn't open file:\n " + deep)));
     EXPECT_FALSE(fs::exists(dir / "a"));
-    { UbFileOutputBinary o(deep, UbFileOutput::OVERWRITEFILE, true); }
+    {
+        UbFileOutputBinary o(deep, UbFileOutput::OVERWRITEFILE, true);
+    }
     EXPECT_TRUE(fs::exists(deep));
     const std::string deep2 = path("d/e.bin");
-    { UbFileOutputBinary o(deep2); }
+    {
+        UbFileOutputBinary o(deep2);
+    }
     EXPECT_TRUE(fs::exists(deep2));
     EXPECT_TRUE(throwsWith([&] { UbFileOutputBinary o(path("f/g.bin"), false); },
-                                ubMessage("couldn't open file:\n " + path("f/g.bin"))));
+                           ubMessage("couldn't open file:\n " + path("f/g.bin"))));
 }
 
 TEST_F(UbFileBinaryTest, textOperationsAreRefused)
@@ -236,7 +240,7 @@ TEST_F(UbFileBinaryTest, copyOfFile)
         out.writeChar('>');
         out.writeCopyOfFile(source);
         EXPECT_TRUE(throwsWith([&] { out.writeCopyOfFile(path("missing")); },
-                                    ubMessage("couldn't open file:\n " + path("missing"))));
+                               ubMessage("couldn't open file:\n " + path("missing"))));
     }
     EXPECT_EQ(readFile(name), std::string(">a\0b\n\xff", 6));
 }

@@ -17,14 +17,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
-void writeFile(const std::string &name, const std::string &text)
-{
-    std::ofstream(name, std::ios::binary) << text;
-}
+void writeFile(const std::string &name, const std::string &text) { std::ofstream(name, std::ios::binary) << text; }
 
 class UbFileTest : public FileTestDirectory
-{
-};
+{};
 } // namespace
 
 TEST_F(UbFileTest, tokenRoundTrip)
@@ -105,8 +101,9 @@ TEST_F(UbFileTest, readLongLongAndBadBool)
     writeFile(name, "9000000000 yes\n");
     UbFileInputASCII in(name);
     EXPECT_EQ(in.readLongLong(), 9000000000LL);
-    EXPECT_TRUE(throwsWith([&] { in.readBool(); }, ubMessage("error at reading in file \"" + name + "\" -> expression=\"yes\" is not equal to 'true' or 'false' in " +
-                  name)));
+    EXPECT_TRUE(throwsWith([&] { in.readBool(); },
+                           ubMessage("error at reading in file \"" + name +
+                                     "\" -> expression=\"yes\" is not equal to 'true' or 'false' in " + name)));
 }
 
 TEST_F(UbFileTest, fileExtension)
@@ -115,8 +112,8 @@ TEST_F(UbFileTest, fileExtension)
         const char *name;
         const char *extension;
     };
-    const Case cases[] = { { "a/b.c/d", "" },      { "a/b/c.vtk", "vtk" }, { ".txt", "" },
-                           { "dir/.hidden", "hidden" }, { "name.", "" },   { "x.tar.gz", "gz" } };
+    const Case cases[] = { { "a/b.c/d", "" },           { "a/b/c.vtk", "vtk" }, { ".txt", "" },
+                           { "dir/.hidden", "hidden" }, { "name.", "" },        { "x.tar.gz", "gz" } };
     for (const Case &c : cases) {
         UbFileInputASCII in(c.name);
         EXPECT_EQ(in.getFileExtension(), c.extension) << c.name;
@@ -170,12 +167,13 @@ TEST_F(UbFileTest, createOptions)
     out.close();
     EXPECT_EQ(readFile(name), "");
 
-    EXPECT_TRUE(throwsWith([&] { out.open(name, static_cast<UbFileOutput::CREATEOPTION>(3)); }, ubMessage("undefined CREATEOPTION")));
+    EXPECT_TRUE(throwsWith([&] { out.open(name, static_cast<UbFileOutput::CREATEOPTION>(3)); },
+                           ubMessage("undefined CREATEOPTION")));
 }
 
 TEST_F(UbFileTest, copyOfFile)
 {
-    const std::string source = path("source.bin");
+    const std::string source  = path("source.bin");
     const std::string content = std::string("line 1\n\tline 2\r\n") + std::string(1, '\0') + "tail";
     writeFile(source, content);
     const std::string target = path("target.txt");
@@ -260,9 +258,12 @@ TEST_F(UbFileLookupTest, missingKeysAndBadBool)
     // a last line without newline does not count
     EXPECT_FALSE(in->containsString("last"));
     EXPECT_TRUE(throwsWith([&] { in->readIntegerAfterString("last"); }, ubMessage(notFound("last"))));
-    EXPECT_TRUE(throwsWith([&] { in->readBoolAfterString("bad"); }, ubMessage("error at reading in file \"" + name + "\" -> expression after bad is not equal to 'true' or 'false' in " +
-                  name)));
-    EXPECT_TRUE(throwsWith([&] { in->setPosAfterLineWithString("missing"); }, ubMessage("error at reading in file \"" + name + "\" -> string missing wasn't found in " + name)));
+    EXPECT_TRUE(throwsWith([&] { in->readBoolAfterString("bad"); },
+                           ubMessage("error at reading in file \"" + name +
+                                     "\" -> expression after bad is not equal to 'true' or 'false' in " + name)));
+    EXPECT_TRUE(
+        throwsWith([&] { in->setPosAfterLineWithString("missing"); },
+                   ubMessage("error at reading in file \"" + name + "\" -> string missing wasn't found in " + name)));
 }
 
 TEST_F(UbFileLookupTest, positionAfterKeyLineAndStateCleared)

@@ -106,9 +106,10 @@ TEST_F(UbLoggerTest, redirectionIntoMissingDirectoryStaysOnStderr)
 
     EXPECT_EQ(out, "");
     EXPECT_EQ(Output2Stream::getStream(), &std::cerr);
-    const std::regex expected(R"(\d\d:\d\d:\d\d\.\d{3} ERROR   :  Output2Stream::setStream\(const std::string& filename\) could not open file )" +
-                              std::string("UbLoggerTest_missing/sub/log\\.txt") +
-                              R"( -> std::cerr is used instead \n\n\d\d:\d\d:\d\d\.\d{3} INFO    : still here\n)");
+    const std::regex expected(
+        R"(\d\d:\d\d:\d\d\.\d{3} ERROR   :  Output2Stream::setStream\(const std::string& filename\) could not open file )" +
+        std::string("UbLoggerTest_missing/sub/log\\.txt") +
+        R"( -> std::cerr is used instead \n\n\d\d:\d\d:\d\d\.\d{3} INFO    : still here\n)");
     EXPECT_TRUE(std::regex_match(err, expected)) << "[" << err << "]";
     EXPECT_FALSE(std::filesystem::exists("UbLoggerTest_missing"));
 }
@@ -116,7 +117,7 @@ TEST_F(UbLoggerTest, redirectionIntoMissingDirectoryStaysOnStderr)
 TEST_F(UbLoggerTest, redirectionToFilesReplacesTheOwnedStream)
 {
     std::filesystem::create_directories("UbLoggerTest_files");
-    const std::string first = "UbLoggerTest_files/first.log";
+    const std::string first  = "UbLoggerTest_files/first.log";
     const std::string second = "UbLoggerTest_files/second.log";
 
     testing::internal::CaptureStdout();

@@ -72,22 +72,36 @@ const SchedulerCase cases[] = {
       { { 10, 0, never } },
       "",
       sweep(0, 40, [](int t) { return t % 10 == 0; }) +
-          Queries{ { 20, true }, { 25, false }, { 30, true }, { 30, true }, { 35, false }, { 40, true }, { 50, true } } },
+          Queries{
+              { 20, true }, { 25, false }, { 30, true }, { 30, true }, { 35, false }, { 40, true }, { 50, true } } },
     { "AddedWhileInUse",
       { { 100, 0, never } },
       "",
-      { { 0, true }, { 35, false }, { 36, false }, { 39, false }, { 40, true }, { 45, false }, { 50, true }, { 100, true } },
+      { { 0, true },
+        { 35, false },
+        { 36, false },
+        { 39, false },
+        { 40, true },
+        { 45, false },
+        { 50, true },
+        { 100, true } },
       2,
       { 10, 0, never } },
     { "NonIntegralStep",
       { { 0.1, 0.5, never } },
       "",
-      { { 0.4, false }, { 0.5, true }, { 0.6, true }, { 0.65, false }, { 0.7, true }, { 0.8, true }, { 1.3, true }, { 1.35, false } } },
+      { { 0.4, false },
+        { 0.5, true },
+        { 0.6, true },
+        { 0.65, false },
+        { 0.7, true },
+        { 0.8, true },
+        { 1.3, true },
+        { 1.35, false } } },
 };
 
 class UbSchedulerTableTest : public ::testing::TestWithParam<SchedulerCase>
-{
-};
+{};
 } // namespace
 
 TEST_P(UbSchedulerTableTest, dueTimes)
@@ -103,8 +117,7 @@ TEST_P(UbSchedulerTableTest, dueTimes)
         if (c.addBeforeQuery != 0 && i == c.addBeforeQuery) {
             ASSERT_TRUE(s.addSchedule(c.later.step, c.later.begin, c.later.end));
         }
-        EXPECT_EQ(s.isDue(c.queries[i].first), c.queries[i].second)
-            << "query " << i << " at t=" << c.queries[i].first;
+        EXPECT_EQ(s.isDue(c.queries[i].first), c.queries[i].second) << "query " << i << " at t=" << c.queries[i].first;
     }
 }
 

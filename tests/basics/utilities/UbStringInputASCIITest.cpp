@@ -6,8 +6,7 @@
 #include "basics/utilities/UbStringInputASCII.h"
 
 namespace
-{
-} // namespace
+{} // namespace
 
 TEST(UbStringInputASCII, readsTokensOfTheText)
 {

@@ -51,10 +51,9 @@ TEST(UbSystemTest, stringToReadsLeadingValueOrThrows)
 TEST(UbSystemTest, timeStampIsLocalTime)
 {
     const std::time_t before = std::time(nullptr);
-    const std::string stamp = UbSystem::getTimeStamp();
+    const std::string stamp  = UbSystem::getTimeStamp();
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(stamp, m, std::regex(R"((\d{4})\.(\d\d)\.(\d\d)@(\d\d)\.(\d\d)\.(\d\d))")))
-        << stamp;
+    ASSERT_TRUE(std::regex_match(stamp, m, std::regex(R"((\d{4})\.(\d\d)\.(\d\d)@(\d\d)\.(\d\d)\.(\d\d))"))) << stamp;
     const std::tm lt = *std::localtime(&before);
     EXPECT_EQ(std::stoi(m[1]), lt.tm_year + 1900);
     EXPECT_EQ(std::stoi(m[2]), lt.tm_mon + 1);
@@ -68,8 +67,9 @@ TEST(UbSystemTest, pathFromStringAndReplace)
         const char *path;
         const char *dir;
     };
-    const Case cases[] = { { "a/b/c.txt", "a/b" }, { "c.txt", "" }, { "/c.txt", "" }, { "a\\b\\c.txt", "a/b" },
-                           { "/x/y/", "/x/y" } };
+    const Case cases[] = {
+        { "a/b/c.txt", "a/b" }, { "c.txt", "" }, { "/c.txt", "" }, { "a\\b\\c.txt", "a/b" }, { "/x/y/", "/x/y" }
+    };
     for (const Case &c : cases) EXPECT_EQ(UbSystem::getPathFromString(c.path), c.dir) << c.path;
 
     EXPECT_EQ(UbSystem::replaceInString("a\\b\\\\c", "\\", "/"), "a/b//c");
@@ -87,7 +87,7 @@ protected:
         base = fs::path("MakeDirectoryTest") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(base);
         fs::create_directories(base);
-        savedLevel = UbLog::reportingLevel();
+        savedLevel              = UbLog::reportingLevel();
         UbLog::reportingLevel() = logDEBUG5;
         Output2Stream::setStream(&trace, false);
     }
@@ -99,7 +99,7 @@ protected:
     int countLines(const std::string &pattern) const
     {
         const std::string t = trace.str();
-        int n = 0;
+        int n               = 0;
         for (std::size_t p = t.find(pattern); p != std::string::npos; p = t.find(pattern, p + 1)) ++n;
         return n;
     }

@@ -56,8 +56,8 @@ TEST(UbTupleTest, namedTuplesHoldEveryPosition)
 
 TEST(UbKeysTest, key3OrdersFirstThenSecondThenThird)
 {
-    using Key = UbKeys::Key3<int, int, int>;
-    const std::vector<Key> sorted = { Key(0, 0, 0), Key(0, 0, 1), Key(0, 1, -5), Key(0, 2, 0),
+    using Key                     = UbKeys::Key3<int, int, int>;
+    const std::vector<Key> sorted = { Key(0, 0, 0),  Key(0, 0, 1), Key(0, 1, -5), Key(0, 2, 0),
                                       Key(1, -3, 9), Key(1, 0, 0), Key(2, 0, 0) };
     std::set<Key> keys(sorted.rbegin(), sorted.rend());
     keys.insert(Key(0, 1, -5));

@@ -33,7 +33,7 @@ inline VtkRead vtkRead(const std::string &reader, const std::string &file)
 {
     VtkRead r;
     const std::string cmd = "/usr/bin/python3 " NAVREL_VTK_DUMP " " + reader + " '" + file + "' 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
+    FILE *p               = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::string text;
     char buf[4096];

@@ -71,16 +71,74 @@ struct Shape {
 const std::vector<Shape> &legacyShapes()
 {
     using Nm = WbWriter::Names;
-    using D = WbWriter::Data;
+    using D  = WbWriter::Data;
     static const std::vector<Shape> s{
-        { "lines", [](WbWriter *w, const std::string &f, const Nm &, const D &) { return w->writeLines(f, cubeNodes(), lines); }, 3, { { 0, 1 }, { 2, 7 } }, 0, 0, 2 },
-        { "triangles", [](WbWriter *w, const std::string &f, const Nm &, const D &) { return w->writeTriangles(f, cubeNodes(), tris); }, 5, { { 0, 1, 2 }, { 5, 6, 7 } }, 0, 0, 2 },
-        { "trianglesnode", [](WbWriter *w, const std::string &f, const Nm &n, const D &d) { return w->writeTrianglesWithNodeData(f, cubeNodes(), tris, n, d); }, 5, { { 0, 1, 2 }, { 5, 6, 7 } }, 2, 0, 2 },
-        { "quads", [](WbWriter *w, const std::string &f, const Nm &, const D &) { return w->writeQuads(f, cubeNodes(), quads); }, 8, { { 0, 1, 2, 3 }, { 4, 5, 6, 7 } }, 0, 0, 2 },
-        { "quadsnode", [](WbWriter *w, const std::string &f, const Nm &n, const D &d) { return w->writeQuadsWithNodeData(f, cubeNodes(), quads, n, d); }, 8, { { 0, 1, 2, 3 }, { 4, 5, 6, 7 } }, 2, 0, 2 },
-        { "quadscell", [](WbWriter *w, const std::string &f, const Nm &n, const D &d) { return w->writeQuadsWithCellData(f, cubeNodes(), quads, n, d); }, 8, { { 0, 1, 2, 3 }, { 4, 5, 6, 7 } }, 0, 2, 2 },
-        { "octs", [](WbWriter *w, const std::string &f, const Nm &, const D &) { return w->writeOcts(f, cubeNodes(), octs); }, 11, { { 0, 1, 2, 3, 4, 5, 6, 7 } }, 0, 0, 1 },
-        { "octscell", [](WbWriter *w, const std::string &f, const Nm &n, const D &d) { return w->writeOctsWithCellData(f, cubeNodes(), octs, n, d); }, 11, { { 0, 1, 2, 3, 4, 5, 6, 7 } }, 0, 2, 1 },
+        { "lines",
+          [](WbWriter *w, const std::string &f, const Nm &, const D &) { return w->writeLines(f, cubeNodes(), lines); },
+          3,
+          { { 0, 1 }, { 2, 7 } },
+          0,
+          0,
+          2 },
+        { "triangles",
+          [](WbWriter *w, const std::string &f, const Nm &, const D &) {
+              return w->writeTriangles(f, cubeNodes(), tris);
+          },
+          5,
+          { { 0, 1, 2 }, { 5, 6, 7 } },
+          0,
+          0,
+          2 },
+        { "trianglesnode",
+          [](WbWriter *w, const std::string &f, const Nm &n, const D &d) {
+              return w->writeTrianglesWithNodeData(f, cubeNodes(), tris, n, d);
+          },
+          5,
+          { { 0, 1, 2 }, { 5, 6, 7 } },
+          2,
+          0,
+          2 },
+        { "quads",
+          [](WbWriter *w, const std::string &f, const Nm &, const D &) { return w->writeQuads(f, cubeNodes(), quads); },
+          8,
+          { { 0, 1, 2, 3 }, { 4, 5, 6, 7 } },
+          0,
+          0,
+          2 },
+        { "quadsnode",
+          [](WbWriter *w, const std::string &f, const Nm &n, const D &d) {
+              return w->writeQuadsWithNodeData(f, cubeNodes(), quads, n, d);
+          },
+          8,
+          { { 0, 1, 2, 3 }, { 4, 5, 6, 7 } },
+          2,
+          0,
+          2 },
+        { "quadscell",
+          [](WbWriter *w, const std::string &f, const Nm &n, const D &d) {
+              return w->writeQuadsWithCellData(f, cubeNodes(), quads, n, d);
+          },
+          8,
+          { { 0, 1, 2, 3 }, { 4, 5, 6, 7 } },
+          0,
+          2,
+          2 },
+        { "octs",
+          [](WbWriter *w, const std::string &f, const Nm &, const D &) { return w->writeOcts(f, cubeNodes(), octs); },
+          11,
+          { { 0, 1, 2, 3, 4, 5, 6, 7 } },
+          0,
+          0,
+          1 },
+        { "octscell",
+          [](WbWriter *w, const std::string &f, const Nm &n, const D &d) {
+              return w->writeOctsWithCellData(f, cubeNodes(), octs, n, d);
+          },
+          11,
+          { { 0, 1, 2, 3, 4, 5, 6, 7 } },
+          0,
+          2,
+          1 },
     };
     return s;
 }
@@ -114,19 +172,18 @@ void expectMesh(const VtkRead &r, const Shape &s, const WbWriter::Data &data, do
 }
 
 class LegacyVtk : public ::testing::TestWithParam<std::tuple<std::size_t, bool>>
-{
-};
+{};
 
 TEST_P(LegacyVtk, VtkReadsPointsCellsAndArrays)
 {
-    const Shape &s = legacyShapes()[std::get<0>(GetParam())];
-    const bool binary = std::get<1>(GetParam());
-    WbWriter *w = binary ? static_cast<WbWriter *>(WbWriterVtkBinary::getInstance())
-                         : static_cast<WbWriter *>(WbWriterVtkASCII::getInstance());
+    const Shape &s          = legacyShapes()[std::get<0>(GetParam())];
+    const bool binary       = std::get<1>(GetParam());
+    WbWriter *w             = binary ? static_cast<WbWriter *>(WbWriterVtkBinary::getInstance())
+                                     : static_cast<WbWriter *>(WbWriterVtkASCII::getInstance());
     const std::size_t count = s.cellArrays ? s.cells : 8;
     const WbWriter::Data data{ ramp(count, 1.5), ramp(count, -2e-3) };
-    const std::string f = s.write(w, outDir() + "/" + s.name + (binary ? "_b" : "_a"), { "rho", "v x" }, data);
-    const bool handedOn = binary && (s.vtkType == 3 || s.vtkType == 5);
+    const std::string f   = s.write(w, outDir() + "/" + s.name + (binary ? "_b" : "_a"), { "rho", "v x" }, data);
+    const bool handedOn   = binary && (s.vtkType == 3 || s.vtkType == 5);
     const std::string ext = (binary && !handedOn) ? ".bin.vtk" : ".ascii.vtk";
     EXPECT_EQ(f.substr(f.size() - ext.size()), ext);
     const VtkRead r = vtkRead("legacy", f);
@@ -135,8 +192,7 @@ TEST_P(LegacyVtk, VtkReadsPointsCellsAndArrays)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllShapes, LegacyVtk,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 8), ::testing::Bool()),
-                         [](const auto &p) {
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 8), ::testing::Bool()), [](const auto &p) {
                              return std::string(legacyShapes()[std::get<0>(p.param)].name) +
                                     (std::get<1>(p.param) ? "_binary" : "_ascii");
                          });
@@ -145,10 +201,10 @@ TEST(WbWriterVtkLegacy, OctsWithNodeDataBothWriters)
 {
     const WbWriter::Data data{ ramp(8, 3), ramp(8, 1) };
     const Shape s{ "octsnode", nullptr, 11, { { 0, 1, 2, 3, 4, 5, 6, 7 } }, 2, 0, 1 };
-    const std::string a =
-        WbWriterVtkASCII::getInstance()->writeOctsWithNodeData(outDir() + "/on", cubeNodes(), octs, { "rho", "v x" }, data);
-    const std::string b =
-        WbWriterVtkBinary::getInstance()->writeOctsWithNodeData(outDir() + "/on", cubeNodes(), octs, { "rho", "v x" }, data);
+    const std::string a = WbWriterVtkASCII::getInstance()->writeOctsWithNodeData(outDir() + "/on", cubeNodes(), octs,
+                                                                                 { "rho", "v x" }, data);
+    const std::string b = WbWriterVtkBinary::getInstance()->writeOctsWithNodeData(outDir() + "/on", cubeNodes(), octs,
+                                                                                  { "rho", "v x" }, data);
     for (const std::string &f : { a, b }) {
         SCOPED_TRACE(f);
         const VtkRead r = vtkRead("legacy", f);
@@ -162,7 +218,7 @@ TEST(WbWriterVtkLegacy, OctsWithNodeDataBothWriters)
 
 TEST(WbWriterVtkBinary, SizesAndBigEndianBytes)
 {
-    WbWriterVtkBinary *w = WbWriterVtkBinary::getInstance();
+    WbWriterVtkBinary *w       = WbWriterVtkBinary::getInstance();
     const std::string octsFile = readFile(w->writeOcts(outDir() + "/b_octs", cubeNodes(), octs));
     EXPECT_EQ(octsFile.size(), 257u);
     const std::vector<UbTupleInt8> ten{ { 10, 11, 12, 13, 14, 15, 16, 17 } };
@@ -177,12 +233,12 @@ TEST(WbWriterVtkBinary, SizesAndBigEndianBytes)
                (static_cast<uint32_t>(static_cast<unsigned char>(s[pos + 2])) << 8) |
                static_cast<uint32_t>(static_cast<unsigned char>(s[pos + 3]));
     };
-    const std::size_t cells = nodeFile.find("CELLS 1 9\n") + 10;
+    const std::size_t cells  = nodeFile.find("CELLS 1 9\n") + 10;
     const uint32_t expect[9] = { 8, 10, 11, 13, 12, 14, 15, 17, 16 };
     for (int i = 0; i < 9; ++i) EXPECT_EQ(be32(nodeFile, cells + 4 * i), expect[i]);
     EXPECT_EQ(be32(nodeFile, nodeFile.find("CELL_TYPES 1\n") + 13), 11u);
     const std::size_t points = octsFile.find("POINTS 8 float\n") + 15;
-    float x0 = 1000.125f;
+    float x0                 = 1000.125f;
     uint32_t bits;
     std::memcpy(&bits, &x0, 4);
     EXPECT_EQ(be32(octsFile, points), bits);
@@ -216,10 +272,17 @@ TEST(WbWriterAvs, VtkReadsBothWritersAndLayouts)
     };
     const WbWriter::Data data{ ramp(8, 2), ramp(8, -1) };
     const std::vector<Row> rows{
-        { "lines", [](WbWriter *w, const std::string &f) { return w->writeLines(f, cubeNodes(), lines); }, 3, 2, false },
-        { "triangles", [](WbWriter *w, const std::string &f) { return w->writeTriangles(f, cubeNodes(), tris); }, 5, 2, false },
-        { "quads", [](WbWriter *w, const std::string &f) { return w->writeQuads(f, cubeNodes(), quads); }, 9, 2, false },
-        { "quadsnode", [&](WbWriter *w, const std::string &f) { return w->writeQuadsWithNodeData(f, cubeNodes(), quads, { "p", "q" }, data); }, 9, 2, true },
+        { "lines", [](WbWriter *w, const std::string &f) { return w->writeLines(f, cubeNodes(), lines); }, 3, 2,
+          false },
+        { "triangles", [](WbWriter *w, const std::string &f) { return w->writeTriangles(f, cubeNodes(), tris); }, 5, 2,
+          false },
+        { "quads", [](WbWriter *w, const std::string &f) { return w->writeQuads(f, cubeNodes(), quads); }, 9, 2,
+          false },
+        { "quadsnode",
+          [&](WbWriter *w, const std::string &f) {
+              return w->writeQuadsWithNodeData(f, cubeNodes(), quads, { "p", "q" }, data);
+          },
+          9, 2, true },
         { "octs", [](WbWriter *w, const std::string &f) { return w->writeOcts(f, cubeNodes(), octs); }, 12, 1, false },
     };
     for (WbWriter *w : { static_cast<WbWriter *>(WbWriterAvsASCII::getInstance()),
@@ -227,7 +290,7 @@ TEST(WbWriterAvs, VtkReadsBothWritersAndLayouts)
         for (const Row &row : rows) {
             SCOPED_TRACE(w->getClassObjectTypeID() + " " + row.name);
             const std::string f = row.write(w, outDir() + "/ucd_" + row.name);
-            const VtkRead r = vtkRead("ucd", f);
+            const VtkRead r     = vtkRead("ucd", f);
             ASSERT_TRUE(r.ok) << r.errors;
             ASSERT_EQ(r.points.size(), 8u);
             EXPECT_EQ(r.points[7][0], static_cast<double>(1001.125f));
@@ -249,7 +312,8 @@ TEST(WbWriterAvs, VtkReadsBothWritersAndLayouts)
     EXPECT_EQ(readFile(WbWriterAvsASCII::getInstance()->writeQuads(outDir() + "/ucd_e", {}, {})).size(), 25u);
     // the same bytes from both writers
     WbWriterAvsASCII::getInstance()->writeQuadsWithNodeData(outDir() + "/same", cubeNodes(), quads, { "p", "q" }, data);
-    WbWriterAvsBinary::getInstance()->writeQuadsWithNodeData(outDir() + "/same", cubeNodes(), quads, { "p", "q" }, data);
+    WbWriterAvsBinary::getInstance()->writeQuadsWithNodeData(outDir() + "/same", cubeNodes(), quads, { "p", "q" },
+                                                             data);
     EXPECT_EQ(readFile(outDir() + "/same.ascii.inp"), readFile(outDir() + "/same.bin.inp"));
     // labels and units fields of the node-data block: "p.q" and "no_unit.no_unit", zero-padded
     const std::string bytes = readFile(outDir() + "/same.bin.inp");
@@ -272,9 +336,20 @@ TEST(WbWriterAvs, Refusals)
     const WbWriter::Names many(200, "x");
     const WbWriter::Data manyData(200, ramp(8, 1));
     const std::vector<Row> rows{
-        { "no node data", [&] { WbWriterAvsASCII::getInstance()->writeOctsWithNodeData(dir + "/a", cubeNodes(), octs, {}, {}); }, "no nodedata!!!", true },
-        { "short node data", [&] { WbWriterAvsBinary::getInstance()->writeOctsWithNodeData(dir + "/b", cubeNodes(), octs, { "a" }, { ramp(7, 1) }); }, "nodedata != nofNodes!!!", true },
-        { "label field overrun", [&] { WbWriterAvsBinary::getInstance()->writeQuadsWithNodeData(dir + "/c", cubeNodes(), quads, many, manyData); }, "1024-byte", false },
+        { "no node data",
+          [&] { WbWriterAvsASCII::getInstance()->writeOctsWithNodeData(dir + "/a", cubeNodes(), octs, {}, {}); },
+          "no nodedata!!!", true },
+        { "short node data",
+          [&] {
+              WbWriterAvsBinary::getInstance()->writeOctsWithNodeData(dir + "/b", cubeNodes(), octs, { "a" },
+                                                                      { ramp(7, 1) });
+          },
+          "nodedata != nofNodes!!!", true },
+        { "label field overrun",
+          [&] {
+              WbWriterAvsBinary::getInstance()->writeQuadsWithNodeData(dir + "/c", cubeNodes(), quads, many, manyData);
+          },
+          "1024-byte", false },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -322,7 +397,8 @@ TEST(WbWriterX3D, FaceIndexesAndPointsParseBack)
         "d = m.parse(sys.argv[1])\n"
         "ifs = d.getElementsByTagName('IndexedFaceSet')[0]\n"
         "idx = [int(v) for v in ifs.getAttribute('coordIndex').split()]\n"
-        "pts = [float(v) for v in d.getElementsByTagName('Coordinate')[0].getAttribute('point').replace(',', ' ').split()]\n"
+        "pts = [float(v) for v in d.getElementsByTagName('Coordinate')[0].getAttribute('point').replace(',', ' "
+        "').split()]\n"
         "ok = idx == [0, 1, 2, -1, 1, 2, 3, -1] and pts[:3] == [0.5, -2.0, 1e6] and len(pts) == 12\n"
         "sys.exit(0 if ok else 1)\" " +
         f;
@@ -351,9 +427,9 @@ TEST(WbWriter, UnsupportedOperationsThrowAndWriteNothing)
         const char *slot;
         std::function<void(WbWriter *)> call;
     };
-    auto nodes = [&](WbWriter *w) { w->writeNodes(dir + "/n", cubeNodes()); };
-    auto octsNode = [&](WbWriter *w) { w->writeOctsWithNodeData(dir + "/o", cubeNodes(), uocts, {}, {}); };
-    auto quadsW = [&](WbWriter *w) { w->writeQuads(dir + "/q", cubeNodes(), quads); };
+    auto nodes     = [&](WbWriter *w) { w->writeNodes(dir + "/n", cubeNodes()); };
+    auto octsNode  = [&](WbWriter *w) { w->writeOctsWithNodeData(dir + "/o", cubeNodes(), uocts, {}, {}); };
+    auto quadsW    = [&](WbWriter *w) { w->writeQuads(dir + "/q", cubeNodes(), quads); };
     auto linesData = [&](WbWriter *w) { w->writeLinesWithNodeData(dir + "/l", cubeNodes(), lines); };
     const std::vector<Row> rows{
         { WbWriterVtkASCII::getInstance(), "writeNodes", nodes },
@@ -373,7 +449,8 @@ TEST(WbWriter, UnsupportedOperationsThrowAndWriteNothing)
             row.call(row.writer);
             ADD_FAILURE() << "no exception";
         } catch (const UbException &e) {
-            const std::string expect = "not implemented for " + std::to_string(row.writer->getClassObjectTypeID().size()) +
+            const std::string expect = "not implemented for " +
+                                       std::to_string(row.writer->getClassObjectTypeID().size()) +
                                        row.writer->getClassObjectTypeID();
             EXPECT_NE(std::string(e.what()).find(expect), std::string::npos) << e.what();
         }
@@ -384,10 +461,10 @@ TEST(WbWriter, UnsupportedOperationsThrowAndWriteNothing)
 TEST(WbWriterFactory, NineWritersListedInByteOrder)
 {
     const std::string listing = WbWriterFactory::getInstance()->toString();
-    const char *names[9] = { "WbWriterAvsASCII", "WbWriterAvsBinary", "WbWriterSunflow",
-                             "WbWriterTecPlotASCII", "WbWriterVtkASCII", "WbWriterVtkBinary",
-                             "WbWriterVtkXmlASCII", "WbWriterVtkXmlBinary", "WbWriterX3D" };
-    std::size_t last = 0;
+    const char *names[9]      = { "WbWriterAvsASCII",     "WbWriterAvsBinary",    "WbWriterSunflow",
+                                  "WbWriterTecPlotASCII", "WbWriterVtkASCII",     "WbWriterVtkBinary",
+                                  "WbWriterVtkXmlASCII",  "WbWriterVtkXmlBinary", "WbWriterX3D" };
+    std::size_t last          = 0;
     for (const char *n : names) {
         const std::size_t pos = listing.find(std::string(" - ") + n + " ");
         ASSERT_NE(pos, std::string::npos) << n << "\n" << listing;

@@ -72,37 +72,88 @@ struct Case {
 
 const std::vector<Case> &cases()
 {
-    using N = WbWriter::Nodes;
+    using N  = WbWriter::Nodes;
     using Nm = WbWriter::Names;
-    using D = WbWriter::Data;
+    using D  = WbWriter::Data;
     static const std::vector<UbTupleInt2> lines{ { 0, 1 }, { 2, 7 } };
     static const std::vector<UbTupleInt3> tris{ { 0, 1, 2 }, { 5, 6, 7 } };
     static const std::vector<UbTupleInt4> quads{ { 0, 1, 2, 3 }, { 4, 5, 6, 7 } };
     static const std::vector<UbTupleInt8> octs{ { 0, 1, 2, 3, 4, 5, 6, 7 } };
     static const std::vector<UbTupleUInt8> uocts{ { 0, 1, 2, 3, 4, 5, 6, 7 } };
     static const std::vector<Case> c{
-        { "nodes", [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) { return w->writeNodes(f, n); },
-          { 1, { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 5 }, { 6 }, { 7 } } }, false, false },
-        { "nodesdata", [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) { return w->writeNodesWithNodeData(f, n, nm, d); },
-          { 1, { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 5 }, { 6 }, { 7 } } }, true, false },
-        { "lines", [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) { return w->writeLines(f, n, lines); },
-          { 3, { { 0, 1 }, { 2, 7 } } }, false, false },
-        { "triangles", [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) { return w->writeTriangles(f, n, tris); },
-          { 5, { { 0, 1, 2 }, { 5, 6, 7 } } }, false, false },
-        { "trianglesdata", [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) { return w->writeTrianglesWithNodeData(f, n, tris, nm, d); },
-          { 5, { { 0, 1, 2 }, { 5, 6, 7 } } }, true, false },
-        { "quads", [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) { return w->writeQuads(f, n, quads); },
-          { 8, { { 0, 1, 3, 2 }, { 4, 5, 7, 6 } } }, false, false },
-        { "quadsnode", [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) { return w->writeQuadsWithNodeData(f, n, quads, nm, d); },
-          { 8, { { 0, 1, 3, 2 }, { 4, 5, 7, 6 } } }, true, false },
-        { "quadscell", [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) { return w->writeQuadsWithCellData(f, n, quads, nm, d); },
-          { 8, { { 0, 1, 3, 2 }, { 4, 5, 7, 6 } } }, false, true },
-        { "octs", [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) { return w->writeOcts(f, n, octs); },
-          { 11, { { 0, 1, 3, 2, 4, 5, 7, 6 } } }, false, false },
-        { "octscell", [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) { return w->writeOctsWithCellData(f, n, octs, nm, d); },
-          { 11, { { 0, 1, 3, 2, 4, 5, 7, 6 } } }, false, true },
-        { "octsnode", [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) { return w->writeOctsWithNodeData(f, n, uocts, nm, d); },
-          { 11, { { 0, 1, 3, 2, 4, 5, 7, 6 } } }, true, false },
+        { "nodes",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) { return w->writeNodes(f, n); },
+          { 1, { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 5 }, { 6 }, { 7 } } },
+          false,
+          false },
+        { "nodesdata",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) {
+              return w->writeNodesWithNodeData(f, n, nm, d);
+          },
+          { 1, { { 0 }, { 1 }, { 2 }, { 3 }, { 4 }, { 5 }, { 6 }, { 7 } } },
+          true,
+          false },
+        { "lines",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) {
+              return w->writeLines(f, n, lines);
+          },
+          { 3, { { 0, 1 }, { 2, 7 } } },
+          false,
+          false },
+        { "triangles",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) {
+              return w->writeTriangles(f, n, tris);
+          },
+          { 5, { { 0, 1, 2 }, { 5, 6, 7 } } },
+          false,
+          false },
+        { "trianglesdata",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) {
+              return w->writeTrianglesWithNodeData(f, n, tris, nm, d);
+          },
+          { 5, { { 0, 1, 2 }, { 5, 6, 7 } } },
+          true,
+          false },
+        { "quads",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) {
+              return w->writeQuads(f, n, quads);
+          },
+          { 8, { { 0, 1, 3, 2 }, { 4, 5, 7, 6 } } },
+          false,
+          false },
+        { "quadsnode",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) {
+              return w->writeQuadsWithNodeData(f, n, quads, nm, d);
+          },
+          { 8, { { 0, 1, 3, 2 }, { 4, 5, 7, 6 } } },
+          true,
+          false },
+        { "quadscell",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) {
+              return w->writeQuadsWithCellData(f, n, quads, nm, d);
+          },
+          { 8, { { 0, 1, 3, 2 }, { 4, 5, 7, 6 } } },
+          false,
+          true },
+        { "octs",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &, const D &) { return w->writeOcts(f, n, octs); },
+          { 11, { { 0, 1, 3, 2, 4, 5, 7, 6 } } },
+          false,
+          false },
+        { "octscell",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) {
+              return w->writeOctsWithCellData(f, n, octs, nm, d);
+          },
+          { 11, { { 0, 1, 3, 2, 4, 5, 7, 6 } } },
+          false,
+          true },
+        { "octsnode",
+          [](WbWriter *w, const std::string &f, const N &n, const Nm &nm, const D &d) {
+              return w->writeOctsWithNodeData(f, n, uocts, nm, d);
+          },
+          { 11, { { 0, 1, 3, 2, 4, 5, 7, 6 } } },
+          true,
+          false },
     };
     return c;
 }
@@ -112,24 +163,26 @@ struct Param {
     bool binary;
 };
 
-void PrintTo(const Param &p, std::ostream *os) { *os << cases()[p.caseIndex].name << (p.binary ? " binary" : " ascii"); }
+void PrintTo(const Param &p, std::ostream *os)
+{
+    *os << cases()[p.caseIndex].name << (p.binary ? " binary" : " ascii");
+}
 
 class VtkXmlCellKinds : public ::testing::TestWithParam<Param>
-{
-};
+{};
 
 TEST_P(VtkXmlCellKinds, VtkReadsPointsCellsAndValues)
 {
-    const Case &c = cases()[GetParam().caseIndex];
-    WbWriter *w = GetParam().binary ? static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance())
-                                    : static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance());
+    const Case &c               = cases()[GetParam().caseIndex];
+    WbWriter *w                 = GetParam().binary ? static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance())
+                                                    : static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance());
     const WbWriter::Nodes nodes = cubeNodes();
-    const std::size_t nCells = c.expected.conn.size();
-    const std::size_t count = c.cellData ? nCells : nodes.size();
+    const std::size_t nCells    = c.expected.conn.size();
+    const std::size_t count     = c.cellData ? nCells : nodes.size();
     const WbWriter::Names names{ "rho", "v x" };
     const WbWriter::Data data{ ramp(count, 1.5), ramp(count, -1e-7) };
 
-    const std::string base = outDir() + "/" + c.name + (GetParam().binary ? "_bin" : "_ascii");
+    const std::string base    = outDir() + "/" + c.name + (GetParam().binary ? "_bin" : "_ascii");
     const std::string written = c.write(w, base, nodes, names, data);
     ASSERT_EQ(written, base + w->getFileExtension());
 
@@ -180,18 +233,16 @@ std::vector<Param> allParams()
     return p;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, VtkXmlCellKinds, ::testing::ValuesIn(allParams()),
-                         [](const auto &p) {
-                             return std::string(cases()[p.param.caseIndex].name) +
-                                    (p.param.binary ? "_binary" : "_ascii");
-                         });
+INSTANTIATE_TEST_SUITE_P(AllKinds, VtkXmlCellKinds, ::testing::ValuesIn(allParams()), [](const auto &p) {
+    return std::string(cases()[p.param.caseIndex].name) + (p.param.binary ? "_binary" : "_ascii");
+});
 
 TEST(WbWriterVtkXmlASCII, NodesInDoublePrecisionKeepSixteenDigits)
 {
     const WbWriter::NodesDouble nodes{ { 100000000.0, 0.1, 1.0 / 3.0 }, { 1e-7, 2.0, 3.0 } };
     const WbWriter::Data data{ { 1.0 / 3.0, 2.5 } };
-    const std::string f = WbWriterVtkXmlASCII::getInstance()->writeNodesWithNodeDataDouble(outDir() + "/dbl", nodes,
-                                                                                          { "third" }, data);
+    const std::string f =
+        WbWriterVtkXmlASCII::getInstance()->writeNodesWithNodeDataDouble(outDir() + "/dbl", nodes, { "third" }, data);
     const VtkRead r = vtkRead("xml", f);
     ASSERT_TRUE(r.ok) << r.errors;
     EXPECT_EQ(r.points[0][0], 100000000.0);
@@ -205,7 +256,7 @@ TEST(WbWriterVtkXmlASCII, OctsWithNodeDataExactText)
     const WbWriter::Nodes nodes{ { 0.f, 0.5f, 1.f }, { 2.25f, 3.f, 4.f } };
     const std::vector<UbTupleUInt8> octs{ { 0, 1, 2, 3, 4, 5, 6, 7 } };
     const std::string f = WbWriterVtkXmlASCII::getInstance()->writeOctsWithNodeData(outDir() + "/exact", nodes, octs,
-                                                                                   { "rho" }, { { 1.5, 2 } });
+                                                                                    { "rho" }, { { 1.5, 2 } });
     const std::string t = readFile(f);
     EXPECT_NE(t.find("\n" + std::string(15, ' ') + "0 0.5 1 2.25 3 4 \n"), std::string::npos) << t;
     EXPECT_NE(t.find("\n" + std::string(14, ' ') + "0 1 3 2 4 5 7 6  \n"), std::string::npos);
@@ -226,7 +277,7 @@ TEST(WbWriterVtkXmlBinary, AppendedBlockLayout)
         std::vector<long> offsets;
         std::size_t blockSize;
     };
-    WbWriterVtkXmlBinary *w = WbWriterVtkXmlBinary::getInstance();
+    WbWriterVtkXmlBinary *w     = WbWriterVtkXmlBinary::getInstance();
     const WbWriter::Nodes eight = cubeNodes();
     const WbWriter::Nodes three(eight.begin(), eight.begin() + 3);
     const WbWriter::Nodes four(eight.begin(), eight.begin() + 4);
@@ -236,16 +287,20 @@ TEST(WbWriterVtkXmlBinary, AppendedBlockLayout)
               return w->writeOctsWithNodeData(f, eight, std::vector<UbTupleUInt8>{ { 0, 1, 2, 3, 4, 5, 6, 7 } },
                                               { "rho" }, { ramp(8, 1) });
           },
-          { 0, 100, 136, 144, 149 }, 217 },
+          { 0, 100, 136, 144, 149 },
+          217 },
         { "nodes3", [&](const std::string &f) { return w->writeNodes(f, three); }, { 0, 40, 56, 72 }, 79 },
-        { "empty", [&](const std::string &f) { return w->writeNodesWithNodeData(f, {}, { "e" }, { {} }); },
-          { 0, 4, 8, 12, 16 }, 20 },
+        { "empty",
+          [&](const std::string &f) { return w->writeNodesWithNodeData(f, {}, { "e" }, { {} }); },
+          { 0, 4, 8, 12, 16 },
+          20 },
         { "quadsnodecell",
           [&](const std::string &f) {
               return w->writeQuadsWithNodeAndCellData(f, four, std::vector<UbTupleInt4>{ { 10, 11, 12, 13 } }, { "n" },
                                                       { ramp(4, 1) }, { "c" }, { { 0.1 } });
           },
-          { 0, 52, 72, 80, 85, 105 }, 113 },
+          { 0, 52, 72, 80, 85, 105 },
+          113 },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -257,7 +312,7 @@ TEST(WbWriterVtkXmlBinary, AppendedBlockLayout)
         }
         EXPECT_EQ(offsets, row.offsets);
         const std::size_t start = bytes.find("<AppendedData encoding=\"raw\">\n_") + 31;
-        const std::size_t end = bytes.rfind("\n</AppendedData>\n</VTKFile>\n");
+        const std::size_t end   = bytes.rfind("\n</AppendedData>\n</VTKFile>\n");
         ASSERT_NE(end, std::string::npos);
         EXPECT_EQ(end - start, row.blockSize);
         if (std::string(row.name) == "octsnode") {
@@ -333,8 +388,8 @@ TEST(WbWriterVtkXml, ParallelFileOverTwoPiecesReads)
 {
     for (bool binary : { false, true }) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
-        WbWriter *w = binary ? static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance())
-                             : static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance());
+        WbWriter *w           = binary ? static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance())
+                                       : static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance());
         const std::string dir = outDir() + (binary ? "/par_bin" : "/par_ascii");
         const std::vector<UbTupleUInt8> octs{ { 0, 1, 2, 3, 4, 5, 6, 7 } };
         std::vector<std::string> pieces;
@@ -364,14 +419,14 @@ TEST(WbWriterVtkXml, ParallelFileOverTwoPiecesReads)
 // parallel file that declares the type the pieces carry.
 TEST(WbWriterVtkXml, ParallelFileDeclaresThePieceTypes)
 {
-    WbWriterVtkXmlASCII *ascii = WbWriterVtkXmlASCII::getInstance();
+    WbWriterVtkXmlASCII *ascii   = WbWriterVtkXmlASCII::getInstance();
     WbWriterVtkXmlBinary *binary = WbWriterVtkXmlBinary::getInstance();
     const std::vector<UbTupleInt2> lines{ { 0, 1 }, { 2, 3 } };
     const std::vector<UbTupleInt3> tris{ { 0, 1, 2 } };
     const std::vector<UbTupleInt4> quads{ { 0, 1, 2, 3 } };
     const std::vector<UbTupleUInt8> octs{ { 0, 1, 2, 3, 4, 5, 6, 7 } };
-    using PieceWriter = std::function<std::string(const std::string &, const WbWriter::Nodes &,
-                                                  const WbWriter::Names &, const WbWriter::Data &)>;
+    using PieceWriter = std::function<std::string(const std::string &, const WbWriter::Nodes &, const WbWriter::Names &,
+                                                  const WbWriter::Data &)>;
     struct Row {
         const char *kind;
         bool isBinary;
@@ -381,9 +436,8 @@ TEST(WbWriterVtkXml, ParallelFileDeclaresThePieceTypes)
     std::vector<Row> rows;
     for (bool b : { false, true }) {
         WbWriter *w = b ? static_cast<WbWriter *>(binary) : static_cast<WbWriter *>(ascii);
-        rows.push_back({ "nodes", b, b ? "Float64" : "Float32", [w](auto f, auto &n, auto &dn, auto &d) {
-                            return w->writeNodesWithNodeData(f, n, dn, d);
-                        } });
+        rows.push_back({ "nodes", b, b ? "Float64" : "Float32",
+                         [w](auto f, auto &n, auto &dn, auto &d) { return w->writeNodesWithNodeData(f, n, dn, d); } });
         rows.push_back({ "lines", b, "Float32", [=](auto f, auto &n, auto &dn, auto &d) {
                             return b ? binary->writeLinesWithNodeData(f, n, lines, dn, d)
                                      : ascii->writeLinesWithNodeData(f, n, lines, dn, d);
@@ -416,7 +470,7 @@ TEST(WbWriterVtkXml, ParallelFileDeclaresThePieceTypes)
         const std::vector<std::string> types(names.size(), row.type);
         const std::string pf = row.isBinary ? binary->writeParallelFile(dir + "/all", pieces, names, types, {})
                                             : ascii->writeParallelFile(dir + "/all", pieces, names, types, {});
-        const VtkRead r = vtkRead("pxml", pf);
+        const VtkRead r      = vtkRead("pxml", pf);
         ASSERT_TRUE(r.ok) << r.errors;
         ASSERT_EQ(r.pointData.count("rho"), 1u);
         ASSERT_EQ(r.pointData.count("vx"), 1u);
@@ -445,14 +499,16 @@ TEST(WbWriterVtkXml, ParallelFileRefusesUnknownTypes)
 
 TEST(WbWriterVtkXml, OutputDirectoriesAndOpenFailures)
 {
-    WbWriterVtkXmlASCII *w = WbWriterVtkXmlASCII::getInstance();
+    WbWriterVtkXmlASCII *w   = WbWriterVtkXmlASCII::getInstance();
     const std::string nested = outDir() + "/deep/er/still";
     fs::remove_all(outDir() + "/deep");
     EXPECT_EQ(w->writeNodes(nested + "/n", cubeNodes()), nested + "/n.ascii.vtu");
     EXPECT_TRUE(fs::exists(nested + "/n.ascii.vtu"));
 
     const std::string blocker = outDir() + "/regular_file";
-    { std::ofstream(blocker) << "x"; }
+    {
+        std::ofstream(blocker) << "x";
+    }
     for (WbWriter *wr : { static_cast<WbWriter *>(w), static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance()) }) {
         try {
             wr->writeNodes(blocker + "/sub/n", cubeNodes());
@@ -469,7 +525,7 @@ TEST(WbWriterVtkXml, RefusalsWriteNoFile)
 {
     const std::string dir = outDir() + "/refused";
     fs::remove_all(dir);
-    WbWriter *ascii = WbWriterVtkXmlASCII::getInstance();
+    WbWriter *ascii  = WbWriterVtkXmlASCII::getInstance();
     WbWriter *binary = WbWriterVtkXmlBinary::getInstance();
     const std::vector<UbTupleInt2> lines{ { 0, 1 } };
     struct Row {
@@ -478,9 +534,11 @@ TEST(WbWriterVtkXml, RefusalsWriteNoFile)
         const char *message;
     };
     const std::vector<Row> rows{
-        { "lines with data via interface (ascii)", [&] { ascii->writeLinesWithNodeData(dir + "/a", cubeNodes(), lines); },
+        { "lines with data via interface (ascii)",
+          [&] { ascii->writeLinesWithNodeData(dir + "/a", cubeNodes(), lines); },
           "not implemented for 19WbWriterVtkXmlASCII" },
-        { "lines with data via interface (binary)", [&] { binary->writeLinesWithNodeData(dir + "/b", cubeNodes(), lines); },
+        { "lines with data via interface (binary)",
+          [&] { binary->writeLinesWithNodeData(dir + "/b", cubeNodes(), lines); },
           "not implemented for 20WbWriterVtkXmlBinary" },
         { "double nodes (binary)", [&] { binary->writeNodesWithNodeDataDouble(dir + "/c", {}, {}, {}); },
           "not implemented for 20WbWriterVtkXmlBinary" },

@@ -88,8 +88,7 @@ TEST(BCAdapterTest, ActiveFunctionOverIntervalsAndTimes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BCFunction> functions;
-        for (const auto &i : c.functions)
-            functions.push_back(constant(i.value, i.start, i.end));
+        for (const auto &i : c.functions) functions.push_back(constant(i.value, i.start, i.end));
 
         DensityBCAdapter density(functions);
         VelocityBCAdapter velocity(functions, {}, functions);
@@ -173,8 +172,7 @@ TEST(BCAdapterTest, ForDirectionSetsInverseFlagAndDistance)
     DensityBCAdapter density(1.0, 0.0, BCFunction::INFCONST);
     VelocityBCAdapter velocity(true, true, true, std::string("0"), 0, BCFunction::INFCONST);
     BCAdapter *adapters[] = { &noSlip, &density, &velocity };
-    for (BCAdapter *a : adapters)
-        a->setSecondaryBcOption(2);
+    for (BCAdapter *a : adapters) a->setSecondaryBcOption(2);
     for (int k = 0; k < 3; ++k) {
         auto bc = std::make_shared<BoundaryConditions>();
         adapters[k]->adaptBCForDirection(noInteractor(), bc, 0, 0, 0, 0.3, D3Q27System::E, 0);
@@ -210,7 +208,7 @@ TEST(BCAdapterTest, AdaptBCStampsAlgorithmType)
 TEST(BCAdapterTest, InitIsLogged)
 {
     std::stringstream log;
-    std::ostream *old = Output2Stream::getStream();
+    std::ostream *old       = Output2Stream::getStream();
     const LogLevel oldLevel = UbLog::reportingLevel();
     Output2Stream::setStream(&log, false);
     UbLog::reportingLevel() = logDEBUG4;
@@ -225,8 +223,9 @@ TEST(BCAdapterTest, InitIsLogged)
     const std::string text = log.str();
     EXPECT_NE(text.find("D3Q27DensityBCAdapter::init(time=5) , rho= \"1\", timedependant=false\n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("D3Q27VelocityBCAdapter::init(time=5) , vx1= \"0.5\", vx2= \"-\", vx3= \"-\", timedependent=true\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("D3Q27VelocityBCAdapter::init(time=5) , vx1= \"0.5\", vx2= \"-\", vx3= \"-\", timedependent=true\n"),
+        std::string::npos)
         << text;
 }
 
@@ -250,12 +249,10 @@ TEST(BCAdapterTest, ParserErrorBecomesUbExceptionWithAllFields)
     const std::string expected = "mu::parser exception occurs, message(" + msg + "), formula(t+y), token(y), pos(" +
                                  std::to_string(pos) + "), error code(" + std::to_string(code) + ")";
 
-    EXPECT_TRUE(throwsWith([&] { DensityBCAdapter adapter(parser("t+y"), 0, BCFunction::INFCONST); },
-                           ubMessage(expected)));
+    EXPECT_TRUE(
+        throwsWith([&] { DensityBCAdapter adapter(parser("t+y"), 0, BCFunction::INFCONST); }, ubMessage(expected)));
     EXPECT_TRUE(throwsWith(
-        [&] {
-            VelocityBCAdapter adapter(std::string("1"), 0, 10, std::string(""), 0, 10, std::string("t+y"), 0, 10);
-        },
+        [&] { VelocityBCAdapter adapter(std::string("1"), 0, 10, std::string(""), 0, 10, std::string("t+y"), 0, 10); },
         ubMessage(expected)));
     // syntax error
     EXPECT_THROW(VelocityBCAdapter(true, false, false, std::string("1+"), 0, 10), UbException);

@@ -16,8 +16,7 @@ namespace
 {
 void flagAll(long long &word)
 {
-    for (int d = FSTARTDIR; d <= FENDDIR; ++d)
-        BoundaryConditions::setFlagBits(word, d, 0);
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d) BoundaryConditions::setFlagBits(word, d, 0);
 }
 } // namespace
 
@@ -27,8 +26,7 @@ struct EquilibriumCase {
 };
 
 class VelocityAtEquilibrium : public ::testing::TestWithParam<EquilibriumCase>
-{
-};
+{};
 
 // post-collision equilibrium with the wall velocity: every rebuilt population is its equilibrium
 TEST_P(VelocityAtEquilibrium, WritesEquilibriumValues)
@@ -41,8 +39,7 @@ TEST_P(VelocityAtEquilibrium, WritesEquilibriumValues)
     node.bc->setBoundaryVelocityX2((float)u2);
     node.bc->setBoundaryVelocityX3((float)u3);
     flagAll(node.bc->velocityFlags);
-    for (int d = FSTARTDIR; d <= FENDDIR; ++d)
-        node.bc->setQ((float)c.q, d);
+    for (int d = FSTARTDIR; d <= FENDDIR; ++d) node.bc->setQ((float)c.q, d);
     const std::array<LBMReal, 27> feq = node.f();
     node.uniform();
 
@@ -76,8 +73,7 @@ TEST(NoSlipBCAlgorithmTest, RestEquilibriumStaysAtRest)
             setEquilibrium(node.f(), compressible, 0.02, 0, 0, 0);
             node.uniform();
             flagAll(node.bc->noSlipFlags);
-            for (int d = FSTARTDIR; d <= FENDDIR; ++d)
-                node.bc->setQ((float)q, d);
+            for (int d = FSTARTDIR; d <= FENDDIR; ++d) node.bc->setQ((float)q, d);
             NoSlipBCAlgorithm alg;
             node.setUp(alg, 1.2, compressible);
             alg.applyBC();
@@ -130,8 +126,7 @@ TEST(VelocityBCAlgorithmTest, ZeroWallVelocityEqualsNoSlip)
         velocity.applyBC();
         ASSERT_EQ(a.dist->changes().size(), 26u);
         ASSERT_EQ(b.dist->changes().size(), 26u);
-        for (size_t k = 0; k < 26; ++k)
-            EXPECT_DOUBLE_EQ(a.dist->changes()[k].value, b.dist->changes()[k].value);
+        for (size_t k = 0; k < 26; ++k) EXPECT_DOUBLE_EQ(a.dist->changes()[k].value, b.dist->changes()[k].value);
     }
 }
 
@@ -139,7 +134,7 @@ TEST(BCAlgorithmTest, OtherKindsOfFlagsWriteNothing)
 {
     ProbeNode node;
     setPerturbed(node.f(), 5);
-    node.bc->slipFlags    = 0;
+    node.bc->slipFlags = 0;
     BoundaryConditions::setFlagBits(node.bc->slipFlags, E, 0);
     BoundaryConditions::setFlagBits(node.bc->extraFlags, W, 0);
     NoSlipBCAlgorithm noSlip;
@@ -193,13 +188,10 @@ TEST(BCAlgorithmTest, BounceBackDoesNotDependOnTheCollisionFactor)
         noSlip.applyBC();
         velocity.applyBC();
         std::vector<double> values;
-        for (const auto &w : a.dist->changes())
-            values.push_back(w.value);
-        for (const auto &w : b.dist->changes())
-            values.push_back(w.value);
+        for (const auto &w : a.dist->changes()) values.push_back(w.value);
+        for (const auto &w : b.dist->changes()) values.push_back(w.value);
         ASSERT_EQ(values.size(), 52u);
-        for (double v : values)
-            EXPECT_TRUE(std::isfinite(v));
+        for (double v : values) EXPECT_TRUE(std::isfinite(v));
         if (first.empty())
             first = values;
         else
@@ -242,7 +234,7 @@ TEST(NoSlipBCAlgorithmTest, InterpolatesWithTheNodeBehindTheBoundaryNode)
 
         const bool fluid = code == BCArray3D::FLUID || code >= 0;
         ASSERT_EQ(node.dist->changes().size(), 2u);
-        const int dirs[2] = { W, TSW }; // flagged E (0) before BNE (18)
+        const int dirs[2]         = { W, TSW }; // flagged E (0) before BNE (18)
         const size_t behind[2][3] = { { 2, 1, 1 }, { 2, 2, 0 } };
         for (int k = 0; k < 2; ++k) {
             const int i        = dirs[k];
@@ -261,10 +253,9 @@ TEST(NoSlipBCAlgorithmTest, InterpolatesWithTheNodeBehindTheBoundaryNode)
 TEST(NoSlipBCAlgorithmTest, BouncesBackSimplyWhereABoundaryCutsTheLinkBehind)
 {
     const float q = 0.3f;
-    for (long long BoundaryConditions::*word : { &BoundaryConditions::noSlipFlags, &BoundaryConditions::slipFlags,
-                                                 &BoundaryConditions::velocityFlags,
-                                                 &BoundaryConditions::densityFlags,
-                                                 &BoundaryConditions::extraFlags }) {
+    for (long long BoundaryConditions::*word :
+         { &BoundaryConditions::noSlipFlags, &BoundaryConditions::slipFlags, &BoundaryConditions::velocityFlags,
+           &BoundaryConditions::densityFlags, &BoundaryConditions::extraFlags }) {
         ProbeNode node;
         setPerturbed(node.f(), 5);
         setPerturbed(node.dist->post(2, 1, 1), 6);
@@ -321,8 +312,7 @@ TEST(NonEqDensityBCAlgorithmTest, OwnDensityKeepsThePopulations)
             calcIncompMacroscopicValues(node.f().data(), drho, vx1, vx2, vx3);
         node.bc->setBoundaryDensity((float)drho);
         const double rhoBC = (double)(float)drho;
-        for (int d : { W, NW, SW, TW, BW, TNW, BSW })
-            node.bc->setDensityBoundaryFlag(d);
+        for (int d : { W, NW, SW, TW, BW, TNW, BSW }) node.bc->setDensityBoundaryFlag(d);
         NonEqDensityBCAlgorithm alg;
         node.setUp(alg, 1.5, compressible);
         const std::array<LBMReal, 27> f = node.f();
@@ -330,10 +320,11 @@ TEST(NonEqDensityBCAlgorithmTest, OwnDensityKeepsThePopulations)
         ASSERT_EQ(node.dist->changes().size(), 7u);
         for (const auto &w : node.dist->changes()) {
             // only the float rounding of the prescribed density remains
-            const double expected = f[w.direction] + (compressible ? getCompFeqForDirection(w.direction, rhoBC, vx1, vx2, vx3) -
-                                                                         getCompFeqForDirection(w.direction, drho, vx1, vx2, vx3)
-                                                                   : getIncompFeqForDirection(w.direction, rhoBC, vx1, vx2, vx3) -
-                                                                         getIncompFeqForDirection(w.direction, drho, vx1, vx2, vx3));
+            const double expected =
+                f[w.direction] + (compressible ? getCompFeqForDirection(w.direction, rhoBC, vx1, vx2, vx3) -
+                                                     getCompFeqForDirection(w.direction, drho, vx1, vx2, vx3)
+                                               : getIncompFeqForDirection(w.direction, rhoBC, vx1, vx2, vx3) -
+                                                     getIncompFeqForDirection(w.direction, drho, vx1, vx2, vx3));
             EXPECT_NEAR(w.value, f[w.direction], 1e-8);
             EXPECT_DOUBLE_EQ(w.value, expected);
         }
@@ -364,16 +355,22 @@ struct NeighbourCase {
 TEST(NonEqDensityBCAlgorithmTest, NeighbourFromFirstFlaggedFace)
 {
     const NeighbourCase cases[] = {
-        { { E }, -1, 0, 0, true },          { { W }, 1, 0, 0, true },       { { N }, 0, -1, 0, true },
-        { { S }, 0, 1, 0, true },           { { T }, 0, 0, -1, true },      { { B }, 0, 0, 1, true },
-        { { W, NW }, 1, 0, 0, true },       { { N, W }, 1, 0, 0, true },    { { B, S, TS }, 0, 1, 0, true },
-        { { NE }, 0, 0, 0, false },         { { TNE, BSW, SE }, 0, 0, 0, false },
+        { { E }, -1, 0, 0, true },
+        { { W }, 1, 0, 0, true },
+        { { N }, 0, -1, 0, true },
+        { { S }, 0, 1, 0, true },
+        { { T }, 0, 0, -1, true },
+        { { B }, 0, 0, 1, true },
+        { { W, NW }, 1, 0, 0, true },
+        { { N, W }, 1, 0, 0, true },
+        { { B, S, TS }, 0, 1, 0, true },
+        { { NE }, 0, 0, 0, false },
+        { { TNE, BSW, SE }, 0, 0, 0, false },
     };
     for (const auto &c : cases) {
         ProbeNode node;
         setPerturbed(node.f(), 17);
-        for (int d : c.flagged)
-            node.bc->setDensityBoundaryFlag(d);
+        for (int d : c.flagged) node.bc->setDensityBoundaryFlag(d);
         NonEqDensityBCAlgorithm alg;
         node.setUp(alg, 1.5, true);
         alg.applyBC();

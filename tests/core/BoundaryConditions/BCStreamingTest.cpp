@@ -86,8 +86,9 @@ TEST(BCStreamingTest, DensityPopulationsLeaveTheNeighbour)
     dist->swap();
 
     // written at (2, 1, 1): W arrives at the node, NW at (1, 2, 1)
-    EXPECT_NEAR(dist->getDistributionForDirection(1, 1, 1, W), getCompFeqForDirection(W, (double)0.05f, 0.02, 0.01, 0.0), 1e-15);
-    EXPECT_NEAR(dist->getDistributionForDirection(1, 2, 1, NW), getCompFeqForDirection(NW, (double)0.05f, 0.02, 0.01, 0.0),
-                1e-15);
+    EXPECT_NEAR(dist->getDistributionForDirection(1, 1, 1, W),
+                getCompFeqForDirection(W, (double)0.05f, 0.02, 0.01, 0.0), 1e-15);
+    EXPECT_NEAR(dist->getDistributionForDirection(1, 2, 1, NW),
+                getCompFeqForDirection(NW, (double)0.05f, 0.02, 0.01, 0.0), 1e-15);
     EXPECT_EQ(dist->getDistributionForDirection(1, 1, 1, E), untouched);
 }

@@ -93,8 +93,9 @@ TEST(BoundaryConditionsTest, BoundaryVelocityOverAllDirections)
     bc.setBoundaryVelocityX3(u[2]);
     for (int d = 0; d < 26; ++d) {
         const double cu = D3Q27System::DX1[d] * u[0] + D3Q27System::DX2[d] * u[1] + D3Q27System::DX3[d] * u[2];
-        const int nonZero = std::abs(D3Q27System::DX1[d]) + std::abs(D3Q27System::DX2[d]) + std::abs(D3Q27System::DX3[d]);
-        const double k    = nonZero == 1 ? 4.0 / 9.0 : nonZero == 2 ? 1.0 / 9.0 : 1.0 / 36.0;
+        const int nonZero =
+            std::abs(D3Q27System::DX1[d]) + std::abs(D3Q27System::DX2[d]) + std::abs(D3Q27System::DX3[d]);
+        const double k = nonZero == 1 ? 4.0 / 9.0 : nonZero == 2 ? 1.0 / 9.0 : 1.0 / 36.0;
         EXPECT_NEAR(bc.getBoundaryVelocity(d), k * cu, 1e-8) << "direction " << d;
         EXPECT_NEAR(k, 6.0 * D3Q27System::WEIGTH[d], 1e-15);
     }
@@ -105,8 +106,8 @@ TEST(BoundaryConditionsTest, BoundaryVelocityOverAllDirections)
     EXPECT_FLOAT_EQ(bx.getBoundaryVelocity(D3Q27System::E), 0.1f * 4.f / 9.f);
     EXPECT_FLOAT_EQ(bx.getBoundaryVelocity(D3Q27System::SW), -0.1f / 9.f);
     EXPECT_FLOAT_EQ(bx.getBoundaryVelocity(D3Q27System::BSE), 0.1f / 36.f);
-    for (int d : { D3Q27System::N, D3Q27System::S, D3Q27System::T, D3Q27System::B, D3Q27System::TN,
-                   D3Q27System::BS, D3Q27System::BN, D3Q27System::TS })
+    for (int d : { D3Q27System::N, D3Q27System::S, D3Q27System::T, D3Q27System::B, D3Q27System::TN, D3Q27System::BS,
+                   D3Q27System::BN, D3Q27System::TS })
         EXPECT_EQ(bx.getBoundaryVelocity(d), 0.0f);
 
     for (int d : { 26, -1 }) {

@@ -127,8 +127,7 @@ std::string caseName(const ::testing::TestParamInfo<WallCase> &p)
 }
 
 class WallRuleTable : public ::testing::TestWithParam<WallCase>
-{
-};
+{};
 } // namespace
 
 // the wall between nodes at the fraction q of the link: second order over three resolutions
@@ -137,8 +136,7 @@ TEST_P(WallRuleTable, PoiseuilleConvergesAtSecondOrder)
     const WallCase c = GetParam();
     double e[3];
     const int rows[3] = { 5, 10, 20 };
-    for (int k = 0; k < 3; ++k)
-        e[k] = profileError(rows[k], c.q, c.omega, false);
+    for (int k = 0; k < 3; ++k) e[k] = profileError(rows[k], c.q, c.omega, false);
     EXPECT_GT(std::log2(e[0] / e[1]), 1.8) << e[0] << " " << e[1];
     EXPECT_GT(std::log2(e[1] / e[2]), 1.8) << e[1] << " " << e[2];
     EXPECT_LT(e[2], 0.015);
@@ -149,8 +147,7 @@ TEST_P(WallRuleTable, PoiseuilleConvergesAtSecondOrder)
 TEST_P(WallRuleTable, MovingWallGivesCouetteFlow)
 {
     const WallCase c = GetParam();
-    for (const int rows : { 5, 10, 20 })
-        EXPECT_LT(profileError(rows, c.q, c.omega, true), 2e-4) << rows << " rows";
+    for (const int rows : { 5, 10, 20 }) EXPECT_LT(profileError(rows, c.q, c.omega, true), 2e-4) << rows << " rows";
 }
 
 // 20 000 steps: a force-driven flow started at rest stays bounded and its mass settles (no

@@ -25,8 +25,7 @@ struct OutflowCase {
 };
 
 class NonReflectingOutflow : public ::testing::TestWithParam<OutflowCase>
-{
-};
+{};
 
 // blends the nine directions of the face between node and inward neighbour and writes them
 // through the inverse slots of the nodes on the boundary side
@@ -39,16 +38,14 @@ TEST_P(NonReflectingOutflow, BlendsTheNineDirectionsOfTheFace)
     calcCompFeq(f.data(), 0.01, v[0] + 0.01 * (DX1[c.face] == 0), v[1], v[2]);
     auto &g = node.dist->pre(1 + DX1[c.face], 1 + DX2[c.face], 1 + DX3[c.face]);
     setPerturbed(g, 11);
-    for (int d : c.flagged)
-        node.bc->setDensityBoundaryFlag(d);
+    for (int d : c.flagged) node.bc->setDensityBoundaryFlag(d);
     NonReflectingOutflowBCAlgorithm alg;
     node.setUp(alg, 1.6, true);
     alg.applyBC();
 
     std::vector<ExpectedWrite> expected;
     for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
-        if (DX1[d] * DX1[c.face] + DX2[d] * DX2[c.face] + DX3[d] * DX3[c.face] <= 0)
-            continue;
+        if (DX1[d] * DX1[c.face] + DX2[d] * DX2[c.face] + DX3[d] * DX3[c.face] <= 0) continue;
         const int inv = INVDIR[d];
         expected.push_back({ 1 + DX1[inv], 1 + DX2[inv], 1 + DX3[inv], inv, c.fShare * f[d] + c.gShare * g[d] });
     }
@@ -93,8 +90,7 @@ TEST(EqDensityBCAlgorithmTest, EquilibriumOfTheBoundaryDensityFromEachDirections
         ProbeNode node;
         auto &f = node.dist->post(1, 1, 1);
         setPerturbed(f, 5);
-        for (int d : c.flagged)
-            node.bc->setDensityBoundaryFlag(d);
+        for (int d : c.flagged) node.bc->setDensityBoundaryFlag(d);
         node.bc->setBoundaryDensity(c.rhoBC);
         EqDensityBCAlgorithm alg;
         node.setUp(alg, 1.6, c.compressible);

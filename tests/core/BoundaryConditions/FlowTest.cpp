@@ -39,8 +39,7 @@ void addWallRecords(FlowBlock &fb, SPtr<BCAdapter> adapter, int first, int last)
                 SPtr<BoundaryConditions> bc = fb.addRecord(x1, row, x3, BoundaryConditions::NO_ALGORITHM);
                 const int side              = row == 1 ? -1 : 1;
                 for (int link = FSTARTDIR; link <= FENDDIR; link++)
-                    if (DX2[link] == side)
-                        adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, 0.5, link, 0.0);
+                    if (DX2[link] == side) adapter->adaptBCForDirection(interactor, bc, 0.0, 0.0, 0.0, 0.5, link, 0.0);
                 adapter->adaptBC(interactor, bc, 0.0, 0.0, 0.0, 0.0);
             }
 }
@@ -79,8 +78,8 @@ TEST(SlipWallFlowTest, UniformFlowStaysUniformAlongSlipWalls)
             for (int x2 = 1; x2 <= 8; x2++)
                 for (int x1 = 1; x1 <= 4; x1++) {
                     const FlowBlock::Macro m = fb.macro(x1, x2, x3);
-                    maxDeviation = std::max({ maxDeviation, std::fabs(m.vx1 - u1), std::fabs(m.vx2),
-                                              std::fabs(m.vx3 - u3), std::fabs(m.drho) });
+                    maxDeviation             = std::max({ maxDeviation, std::fabs(m.vx1 - u1), std::fabs(m.vx2),
+                                                          std::fabs(m.vx3 - u3), std::fabs(m.drho) });
                 }
         if (slip) {
             // the kernel's equilibrium differs from the polynomial one in third order of the velocity
@@ -135,8 +134,7 @@ double pulseLeftAfter(SPtr<BCAlgorithm> algorithm, int steps)
                 SPtr<BoundaryConditions> bc = fb.addRecord(end, x2, x3, adapter->getAlgorithmType());
                 const int side              = end == 1 ? -1 : 1;
                 for (int link = FSTARTDIR; link <= FENDDIR; link++)
-                    if (DX1[link] == side)
-                        bc->setDensityBoundaryFlag(INVDIR[link]);
+                    if (DX1[link] == side) bc->setDensityBoundaryFlag(INVDIR[link]);
             }
     BoundaryConditionsBlockVisitor visitor;
     visitor.addBC(adapter);
@@ -195,8 +193,7 @@ OutletChannel runOutletChannel(SPtr<BCAlgorithm> rule, int steps)
                 bc->setBoundaryDensity(end == 1 ? 0.006f : 0.0f);
                 const int side = end == 1 ? -1 : 1;
                 for (int link = FSTARTDIR; link <= FENDDIR; link++)
-                    if (DX1[link] == side)
-                        bc->setDensityBoundaryFlag(INVDIR[link]);
+                    if (DX1[link] == side) bc->setDensityBoundaryFlag(INVDIR[link]);
             }
     BoundaryConditionsBlockVisitor visitor;
     visitor.addBC(wall);
@@ -301,7 +298,7 @@ TEST(EqDensityFlowTest, EachBoundaryNodeTakesItsOwnDensity)
 // a spacing below the first row to the lid's node row.
 TEST(VelocityWithDensityFlowTest, LidOfSolidNodesDrivesALinearProfile)
 {
-    const int H               = 16;
+    const int H              = 16;
     const double lidVelocity = 0.01;
     FlowBlock fb(4, H, 4, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX1X3);
     auto noSlip = std::make_shared<NoSlipBCAdapter>();
@@ -314,8 +311,7 @@ TEST(VelocityWithDensityFlowTest, LidOfSolidNodesDrivesALinearProfile)
         for (int x1 = 1; x1 <= 4; x1++) {
             SPtr<BoundaryConditions> bottom = fb.addRecord(x1, 1, x3, BoundaryConditions::NO_ALGORITHM);
             for (int link = FSTARTDIR; link <= FENDDIR; link++)
-                if (DX2[link] == -1)
-                    noSlip->adaptBCForDirection(interactor, bottom, 0.0, 0.0, 0.0, 0.5, link, 0.0);
+                if (DX2[link] == -1) noSlip->adaptBCForDirection(interactor, bottom, 0.0, 0.0, 0.0, 0.5, link, 0.0);
             noSlip->adaptBC(interactor, bottom, 0.0, 0.0, 0.0, 0.0);
             SPtr<BoundaryConditions> top = fb.addRecord(x1, H, x3, lid->getAlgorithmType());
             top->setBoundaryVelocityX1((float)lidVelocity);
@@ -357,8 +353,7 @@ std::vector<std::pair<double, double>> regionMassesAcrossThinPlates(const std::v
     };
     for (int x2 = 1; x2 <= 8; x2++) {
         const bool below = x2 == 1 || plateAfter(x2 - 1), above = x2 == 8 || plateAfter(x2);
-        if (!below && !above)
-            continue;
+        if (!below && !above) continue;
         const bool thin               = (below && x2 != 1) || (above && x2 != 8);
         const SPtr<BCAdapter> adapter = thin ? SPtr<BCAdapter>(thinWall) : SPtr<BCAdapter>(noSlip);
         for (int x3 = 1; x3 <= 4; x3++)
@@ -385,8 +380,7 @@ std::vector<std::pair<double, double>> regionMassesAcrossThinPlates(const std::v
     // the density changes from region to region, all moving along the plates
     auto region = [&](int x2) {
         int r = 0;
-        for (int row : platesAfterRows)
-            r += x2 > row ? 1 : 0;
+        for (int row : platesAfterRows) r += x2 > row ? 1 : 0;
         return r;
     };
     fb.setEquilibrium([&](int, int x2, int) {
@@ -397,16 +391,14 @@ std::vector<std::pair<double, double>> regionMassesAcrossThinPlates(const std::v
         std::vector<double> m(platesAfterRows.size() + 1, 0.0);
         for (int x3 = 1; x3 <= 4; x3++)
             for (int x2 = 1; x2 <= 8; x2++)
-                for (int x1 = 1; x1 <= 4; x1++)
-                    m[region(x2)] += 1.0 + fb.macro(x1, x2, x3).drho;
+                for (int x1 = 1; x1 <= 4; x1++) m[region(x2)] += 1.0 + fb.macro(x1, x2, x3).drho;
         return m;
     };
     const std::vector<double> initial = masses();
     fb.run(steps);
     const std::vector<double> after = masses();
     std::vector<std::pair<double, double>> result;
-    for (size_t r = 0; r < initial.size(); ++r)
-        result.emplace_back(initial[r], after[r]);
+    for (size_t r = 0; r < initial.size(); ++r) result.emplace_back(initial[r], after[r]);
     return result;
 }
 } // namespace

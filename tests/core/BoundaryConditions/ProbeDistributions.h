@@ -17,10 +17,9 @@ public:
     enum Kind { FOR_DIRECTION, INV_FOR_DIRECTION };
 
     ProbeDistributions(size_t nx1, size_t nx2, size_t nx3)
-        : D3Q27EsoTwist3DSplittedVector(nx1, nx2, nx3, 0.0), preValues(nx1 * nx2 * nx3),
-          postValues(nx1 * nx2 * nx3), preSet(nx1 * nx2 * nx3, false), postSet(nx1 * nx2 * nx3, false)
-    {
-    }
+        : D3Q27EsoTwist3DSplittedVector(nx1, nx2, nx3, 0.0), preValues(nx1 * nx2 * nx3), postValues(nx1 * nx2 * nx3),
+          preSet(nx1 * nx2 * nx3, false), postSet(nx1 * nx2 * nx3, false)
+    {}
 
     std::array<LBMReal, 27> &pre(size_t x1, size_t x2, size_t x3)
     {
@@ -41,10 +40,8 @@ public:
                 for (size_t x1 = 0; x1 < getNX1(); ++x1) {
                     const size_t k = index(x1, x2, x3);
                     ASSERT_FALSE(preSet[k] && postSet[k]) << "pre and post values share the slots";
-                    if (postSet[k])
-                        setDistribution(postValues[k].data(), x1, x2, x3);
-                    if (preSet[k])
-                        setDistributionInv(preValues[k].data(), x1, x2, x3);
+                    if (postSet[k]) setDistribution(postValues[k].data(), x1, x2, x3);
+                    if (preSet[k]) setDistributionInv(preValues[k].data(), x1, x2, x3);
                 }
         loaded = raw(*this);
     }
@@ -77,16 +74,14 @@ public:
     std::vector<Write> changes()
     {
         const std::vector<LBMReal> now = current();
-        LBMReal *const l  = getLocalDistributions()->getDataVector().data();
-        LBMReal *const nl = getNonLocalDistributions()->getDataVector().data();
-        LBMReal *const z  = getZeroDistributions()->getDataVector().data();
-        const size_t nL = getLocalDistributions()->getDataVector().size();
-        const size_t nNL = getNonLocalDistributions()->getDataVector().size();
-        auto rawIndex = [&](const LBMReal *p) {
-            if (p >= l && p < l + nL)
-                return (size_t)(p - l);
-            if (p >= nl && p < nl + nNL)
-                return nL + (size_t)(p - nl);
+        LBMReal *const l               = getLocalDistributions()->getDataVector().data();
+        LBMReal *const nl              = getNonLocalDistributions()->getDataVector().data();
+        LBMReal *const z               = getZeroDistributions()->getDataVector().data();
+        const size_t nL                = getLocalDistributions()->getDataVector().size();
+        const size_t nNL               = getNonLocalDistributions()->getDataVector().size();
+        auto rawIndex                  = [&](const LBMReal *p) {
+            if (p >= l && p < l + nL) return (size_t)(p - l);
+            if (p >= nl && p < nl + nNL) return nL + (size_t)(p - nl);
             return nL + nNL + (size_t)(p - z);
         };
         std::vector<Write> found;
@@ -99,12 +94,10 @@ public:
                         nodeSlots(x1, x2, x3, post, link);
                         const size_t k = rawIndex(post[d]);
                         named[k]       = true;
-                        if (now[k] != loaded[k])
-                            found.push_back({ x1, x2, x3, d, now[k] });
+                        if (now[k] != loaded[k]) found.push_back({ x1, x2, x3, d, now[k] });
                     }
         for (size_t k = 0; k < now.size(); ++k)
-            if (!named[k] && now[k] != loaded[k])
-                ADD_FAILURE() << "a slot outside the nodes changed";
+            if (!named[k] && now[k] != loaded[k]) ADD_FAILURE() << "a slot outside the nodes changed";
         return found;
     }
 
@@ -124,10 +117,10 @@ private:
 
     static void setRaw(D3Q27EsoTwist3DSplittedVector &d, const std::vector<LBMReal> &all)
     {
-        auto &l      = d.getLocalDistributions()->getDataVector();
-        auto &nl     = d.getNonLocalDistributions()->getDataVector();
-        auto &z      = d.getZeroDistributions()->getDataVector();
-        auto it      = all.begin();
+        auto &l  = d.getLocalDistributions()->getDataVector();
+        auto &nl = d.getNonLocalDistributions()->getDataVector();
+        auto &z  = d.getZeroDistributions()->getDataVector();
+        auto it  = all.begin();
         std::copy(it, it + (std::ptrdiff_t)l.size(), l.begin());
         it += (std::ptrdiff_t)l.size();
         std::copy(it, it + (std::ptrdiff_t)nl.size(), nl.begin());

@@ -13,7 +13,7 @@
 
 //! One boundary node in the middle of a 3x3x3 probe storage.
 struct ProbeNode {
-    static constexpr int X = 1;
+    static constexpr int X        = 1;
     SPtr<ProbeDistributions> dist = std::make_shared<ProbeDistributions>(3, 3, 3);
     SPtr<BoundaryConditions> bc   = std::make_shared<BoundaryConditions>();
     SPtr<BCArray3D> codes         = std::make_shared<BCArray3D>(3, 3, 3, BCArray3D::FLUID);
@@ -35,8 +35,7 @@ struct ProbeNode {
     {
         for (size_t x3 = 0; x3 < 3; ++x3)
             for (size_t x2 = 0; x2 < 3; ++x2)
-                for (size_t x1 = 0; x1 < 3; ++x1)
-                    dist->post(x1, x2, x3) = f();
+                for (size_t x1 = 0; x1 < 3; ++x1) dist->post(x1, x2, x3) = f();
     }
 };
 
@@ -55,8 +54,7 @@ inline void setPerturbed(std::array<LBMReal, 27> &f, unsigned seed)
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> r(-0.01, 0.01);
     D3Q27System::calcCompFeq(f.data(), 0.02, 0.05, -0.03, 0.02);
-    for (auto &v : f)
-        v += r(gen);
+    for (auto &v : f) v += r(gen);
 }
 
 struct ExpectedWrite {
@@ -81,8 +79,7 @@ inline void expectWrites(ProbeDistributions &dist, const std::vector<ExpectedWri
     }
     const std::vector<LBMReal> have = dist.current(), wanted = ProbeDistributions::raw(*want);
     ASSERT_EQ(have.size(), wanted.size());
-    for (size_t k = 0; k < have.size(); ++k)
-        EXPECT_NEAR(have[k], wanted[k], tolerance) << "slot " << k;
+    for (size_t k = 0; k < have.size(); ++k) EXPECT_NEAR(have[k], wanted[k], tolerance) << "slot " << k;
 }
 
 //! the rule left the storage as loaded

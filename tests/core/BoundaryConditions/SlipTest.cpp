@@ -84,8 +84,7 @@ struct SlipCase {
 };
 
 class SlipAtTangentialEquilibrium : public ::testing::TestWithParam<SlipCase>
-{
-};
+{};
 
 // the equilibrium of a flow along the wall is kept whatever the wall distance
 TEST_P(SlipAtTangentialEquilibrium, WritesTheEquilibriumOfTheFlaggedDirections)
@@ -94,8 +93,7 @@ TEST_P(SlipAtTangentialEquilibrium, WritesTheEquilibriumOfTheFlaggedDirections)
     ProbeNode node;
     double u[3] = { 0.04, -0.03, 0.02 };
     for (int a = 0; a < 3; ++a)
-        if (c.normal[a] != 0)
-            u[a] = 0.0;
+        if (c.normal[a] != 0) u[a] = 0.0;
     auto &f = node.dist->post(1, 1, 1);
     setEquilibrium(f, c.compressible, 0.015, u[0], u[1], u[2]);
     node.uniform();
@@ -136,8 +134,7 @@ TEST(SlipBCAlgorithmTest, WallTermUsesTheTangentialVelocityOnly)
         alg.applyBC();
 
         LBMReal values[27], drho, vx1, vx2, vx3;
-        for (int d = 0; d < 27; ++d)
-            values[d] = f[d];
+        for (int d = 0; d < 27; ++d) values[d] = f[d];
         if (compressible)
             calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
         else
@@ -169,7 +166,7 @@ TEST(SlipBCAlgorithmTest, NoFlagsNoWrites)
 namespace
 {
 struct SlipAdapterFixture {
-    SPtr<Grid3D> grid = std::make_shared<Grid3D>();
+    SPtr<Grid3D> grid           = std::make_shared<Grid3D>();
     SPtr<SlipBCAdapter> adapter = std::make_shared<SlipBCAdapter>(1);
     SPtr<D3Q27Interactor> cuboid;
     SPtr<D3Q27Interactor> sphere;
@@ -202,15 +199,14 @@ TEST(SlipBCAdapterTest, NormalFromTheFirstFlaggedFace)
         float normal[3];
     };
     // a diagonal alone keeps the normal the record had
-    const Case cases[] = { { { N, E }, { 1.f, 0.f, 0.f } },   { { N, TN }, { 0.f, 1.f, 0.f } },
-                           { { S, B }, { 0.f, -1.f, 0.f } },  { { B }, { 0.f, 0.f, -1.f } },
-                           { { W, T }, { -1.f, 0.f, 0.f } },  { { NE, TSW }, { 0.5f, 0.25f, 0.f } } };
+    const Case cases[] = { { { N, E }, { 1.f, 0.f, 0.f } },  { { N, TN }, { 0.f, 1.f, 0.f } },
+                           { { S, B }, { 0.f, -1.f, 0.f } }, { { B }, { 0.f, 0.f, -1.f } },
+                           { { W, T }, { -1.f, 0.f, 0.f } }, { { NE, TSW }, { 0.5f, 0.25f, 0.f } } };
     SlipAdapterFixture fx;
     for (const Case &c : cases) {
         auto bc = std::make_shared<BoundaryConditions>();
         bc->setNormal(0.5f, 0.25f, 0.f);
-        for (int d : c.flagged)
-            bc->setSlipBoundaryFlag(d);
+        for (int d : c.flagged) bc->setSlipBoundaryFlag(d);
         fx.adapter->adaptBC(*fx.cuboid, bc, 0., 0., 0., 0.);
         EXPECT_EQ(bc->getNormalX1(), c.normal[0]) << "first flag " << c.flagged[0];
         EXPECT_EQ(bc->getNormalX2(), c.normal[1]) << "first flag " << c.flagged[0];

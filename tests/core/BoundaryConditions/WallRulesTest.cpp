@@ -18,8 +18,7 @@ struct WallVelocityCase {
 };
 
 class VelocityWithDensityAtEquilibrium : public ::testing::TestWithParam<WallVelocityCase>
-{
-};
+{};
 
 // at the equilibrium of the wall velocity, the value sent from each solid neighbour is its
 // equilibrium less drho times the weight; no other neighbour is written
@@ -35,8 +34,7 @@ TEST_P(VelocityWithDensityAtEquilibrium, WritesIntoTheSolidNeighbours)
     // the record holds the velocity as floats
     setEquilibrium(f, c.compressible, c.drho, (double)(float)u[0], (double)(float)u[1], (double)(float)u[2]);
     const int solid[] = { S, SE, TNW, B };
-    for (int d : solid)
-        node.codes->setSolid(1 + DX1[d], 1 + DX2[d], 1 + DX3[d]);
+    for (int d : solid) node.codes->setSolid(1 + DX1[d], 1 + DX2[d], 1 + DX3[d]);
     node.codes->setUndefined(1, 1, 2); // T: neither fluid nor solid, left alone
     VelocityWithDensityBCAlgorithm alg;
     node.setUp(alg, 1.6, c.compressible);
@@ -89,8 +87,7 @@ struct HighViscosityCase {
 };
 
 class HighViscosityAtEquilibrium : public ::testing::TestWithParam<HighViscosityCase>
-{
-};
+{};
 
 // pre-collision equilibrium: (f_d q + f_i) / (q + 1), whatever the collision factor
 TEST_P(HighViscosityAtEquilibrium, WeighsTheTwoOppositeValues)
@@ -266,7 +263,7 @@ TEST(ThinWallBCProcessorTest, KernelClonesKeepTheProcessor)
     prototype->setNX({ { 2, 2, 2 } });
     prototype->setCollisionFactor(1.5);
     prototype->setBCProcessor(std::make_shared<ThinWallBCProcessor>());
-    SPtr<LBMKernel> kernel = prototype->clone();
+    SPtr<LBMKernel> kernel      = prototype->clone();
     SPtr<BCProcessor> processor = kernel->getBCProcessor();
     ASSERT_TRUE(std::dynamic_pointer_cast<ThinWallBCProcessor>(processor));
     EXPECT_EQ(processor->getBCArray()->getNX1(), 4u);

@@ -114,8 +114,7 @@ TEST(CheckpointCoProcessor, RepeatedStepReplacesTheWholeCheckpoint)
     EXPECT_LT(second.at("cpBC.bin").size(), first.at("cpBC.bin").size());
 }
 
-struct FailureCase
-{
+struct FailureCase {
     const char *name;
     int failingStep;
     //! what is planted in the temporary directory of the failing checkpoint
@@ -124,8 +123,7 @@ struct FailureCase
 };
 
 class CheckpointFailure : public ::testing::TestWithParam<FailureCase>
-{
-};
+{};
 
 TEST_P(CheckpointFailure, LeavesThePreviousCheckpointInForce)
 {
@@ -163,12 +161,11 @@ TEST_P(CheckpointFailure, LeavesThePreviousCheckpointInForce)
     EXPECT_FALSE(fs::exists(stepDir(dir, c.failingStep) + tmpSuffix()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, CheckpointFailure,
-    ::testing::Values(FailureCase{ "unwritable_bc_file", 20, "cpBC.bin", true },
-                      FailureCase{ "full_disk_distributions", 20, "cpDataSet.bin", false },
-                      FailureCase{ "same_step_again", 10, "cpAverageDensityArray.bin", false }),
-    [](const ::testing::TestParamInfo<FailureCase> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, CheckpointFailure,
+                         ::testing::Values(FailureCase{ "unwritable_bc_file", 20, "cpBC.bin", true },
+                                           FailureCase{ "full_disk_distributions", 20, "cpDataSet.bin", false },
+                                           FailureCase{ "same_step_again", 10, "cpAverageDensityArray.bin", false }),
+                         [](const ::testing::TestParamInfo<FailureCase> &p) { return std::string(p.param.name); });
 
 TEST(CheckpointCoProcessor, UnwritableStepFileKeepsThePreviousStep)
 {
@@ -215,8 +212,7 @@ TEST(CheckpointCoProcessor, LeftoverTemporaryDirectoriesOfDeadJobsAreRemoved)
     EXPECT_TRUE(fs::exists(stepDir(dir, 10) + "/cpBlocks.bin"));
 }
 
-struct ChecksumCase
-{
+struct ChecksumCase {
     const char *name;
     const char *file;
     //! byte flipped (bit 3), -1: the file is cut by one byte, -2: the file is removed
@@ -225,8 +221,7 @@ struct ChecksumCase
 };
 
 class CheckpointChecksum : public ::testing::TestWithParam<ChecksumCase>
-{
-};
+{};
 
 // A restart refuses a checkpoint whose files differ from the checksums written with them.
 TEST_P(CheckpointChecksum, RestartRefusesTheCheckpoint)
@@ -261,10 +256,10 @@ TEST_P(CheckpointChecksum, RestartRefusesTheCheckpoint)
     EXPECT_NE(message.find(c.file), std::string::npos) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damage, CheckpointChecksum,
-    ::testing::Values(ChecksumCase{ "distribution_bit", "cpDataSet.bin", 1000, "file" },
-                      ChecksumCase{ "periodicity_bit", "cpBlocks.bin", 4 + 34 * 8 + 4 * 6, "file" },
-                      ChecksumCase{ "cut_bc_file", "cpBC.bin", -1, "file" },
-                      ChecksumCase{ "no_checksums", "cpChecksums.txt", -2, "couldn't open file" }),
-    [](const ::testing::TestParamInfo<ChecksumCase> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Damage, CheckpointChecksum,
+                         ::testing::Values(ChecksumCase{ "distribution_bit", "cpDataSet.bin", 1000, "file" },
+                                           ChecksumCase{ "periodicity_bit", "cpBlocks.bin", 4 + 34 * 8 + 4 * 6,
+                                                         "file" },
+                                           ChecksumCase{ "cut_bc_file", "cpBC.bin", -1, "file" },
+                                           ChecksumCase{ "no_checksums", "cpChecksums.txt", -2, "couldn't open file" }),
+                         [](const ::testing::TestParamInfo<ChecksumCase> &p) { return std::string(p.param.name); });

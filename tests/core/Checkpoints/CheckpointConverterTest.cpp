@@ -22,8 +22,8 @@ namespace
 const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
 
 const int s = 10, N = 20;
-const int writers             = 2;
-const std::string reference   = "converter_reference"; // of the 2-process run, read by the 3-process run
+const int writers           = 2;
+const std::string reference = "converter_reference"; // of the 2-process run, read by the 3-process run
 
 } // namespace
 
@@ -62,8 +62,9 @@ TEST(CheckpointConverter, IdleLastWriterConvertsAndRestartsOnThreeProcesses)
     }
     if (worldRank() == 0) {
         const auto files = filesOf(dir + "/mig/mpi_io_cp");
-        for (const char *name : { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin", "cpAverageDensityArray.bin",
-                                  "cpAverageVelocityArray.bin", "cpAverageFluktuationsArray.bin", "cpAverageTripleArray.bin" })
+        for (const char *name :
+             { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin", "cpAverageDensityArray.bin",
+               "cpAverageVelocityArray.bin", "cpAverageFluktuationsArray.bin", "cpAverageTripleArray.bin" })
             EXPECT_TRUE(files.count(std::string("mpi_io_cp_10/") + name)) << name;
         // absent arrays are empty files, as the migration writer leaves them; the restart checks
         // every file against its checksum
@@ -73,8 +74,8 @@ TEST(CheckpointConverter, IdleLastWriterConvertsAndRestartsOnThreeProcesses)
     }
 
     Channel ch;
-    auto cp = std::make_shared<MPIIOMigrationCoProcessor>(ch.grid, std::make_shared<UbScheduler>(1e9, 1e9), dir + "/mig",
-                                                          ch.comm);
+    auto cp = std::make_shared<MPIIOMigrationCoProcessor>(ch.grid, std::make_shared<UbScheduler>(1e9, 1e9),
+                                                          dir + "/mig", ch.comm);
     cp->setLBMKernel(ch.kernel);
     cp->setBCProcessor(ch.bcProcessor);
     cp->setBCVisitor(ch.bcVisitor);

@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 namespace
 {
 const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
-const int step = 7;
-
+const int step   = 7;
 
 //! Number of doubles of a block of 2x2x2 nodes: two arrays of 13x5x5x5 and the rest array 4x4x4.
 const size_t distributionCount = 2 * 13 * 5 * 5 * 5 + 4 * 4 * 4;
@@ -37,7 +36,7 @@ TEST(CheckpointFiles, LayoutOfThreeBlocksFollowsTheRecords)
 {
     const std::string dir = freshDir("layout");
     const std::vector<int> ids{ 2, 0, 1 }; // walk order x1 = 0, 1, 2
-    SPtr<Grid3D> grid     = makeGrid(ids);
+    SPtr<Grid3D> grid = makeGrid(ids);
     assignRanks(grid, worldSize());
     fillState(grid, AvDensity | Relaxation);
     SPtr<MPIIOMigrationCoProcessor> cp = makeCoProcessor(grid, dir);
@@ -121,8 +120,8 @@ TEST(CheckpointFiles, LayoutOfThreeBlocksFollowsTheRecords)
         EXPECT_EQ(fs::file_size(sd + name), 0u) << name;
     {
         // three entries with an empty middle slot, 4x4x4 codes, one container index
-        const auto f             = readFile(sd + "/cpBC.bin");
-        const size_t blockBytes  = 12 + 3 * 200 + 4 * 64 + 4;
+        const auto f            = readFile(sd + "/cpBC.bin");
+        const size_t blockBytes = 12 + 3 * 200 + 4 * 64 + 4;
         EXPECT_EQ(at<int>(f, 0), 4);
         EXPECT_EQ(at<int>(f, 12), 64);
         ASSERT_EQ(f.size(), 16 + 8 * 3 + 3 * blockBytes);
@@ -137,17 +136,17 @@ TEST(CheckpointFiles, LayoutOfThreeBlocksFollowsTheRecords)
             EXPECT_EQ(at<int>(f, o), g);
             EXPECT_EQ(at<int>(f, o + 4), 3);
             EXPECT_EQ(at<int>(f, o + 8), 1);
-            EXPECT_EQ(at<long long>(f, o + 12), 1LL);              // no-slip flag of direction 0
-            EXPECT_EQ(at<float>(f, o + 12 + 40), 0.01f * g);       // boundary velocity x1
-            EXPECT_EQ(at<float>(f, o + 12 + 88), 0.25f + g);       // q of direction 0
-            EXPECT_EQ(f[o + 12 + 192], (std::uint8_t)g);           // algorithm type
-            EXPECT_TRUE(allZero(f, o + 12 + 193, 193));            // the empty slot
+            EXPECT_EQ(at<long long>(f, o + 12), 1LL);        // no-slip flag of direction 0
+            EXPECT_EQ(at<float>(f, o + 12 + 40), 0.01f * g); // boundary velocity x1
+            EXPECT_EQ(at<float>(f, o + 12 + 88), 0.25f + g); // q of direction 0
+            EXPECT_EQ(f[o + 12 + 192], (std::uint8_t)g);     // algorithm type
+            EXPECT_TRUE(allZero(f, o + 12 + 193, 193));      // the empty slot
             EXPECT_EQ(f[o + 12 + 386 + 192], (std::uint8_t)(g + 2));
-            EXPECT_TRUE(allZero(f, o + 12 + 579, 21));             // never written
-            EXPECT_EQ(at<int>(f, o + 612), BCArray3D::SOLID);      // node (0,0,0)
-            EXPECT_EQ(at<int>(f, o + 612 + 4 * 21), 0);            // node (1,1,1): entry 0
+            EXPECT_TRUE(allZero(f, o + 12 + 579, 21));        // never written
+            EXPECT_EQ(at<int>(f, o + 612), BCArray3D::SOLID); // node (0,0,0)
+            EXPECT_EQ(at<int>(f, o + 612 + 4 * 21), 0);       // node (1,1,1): entry 0
             EXPECT_EQ(at<int>(f, o + 612 + 4 * 22), BCArray3D::FLUID);
-            EXPECT_EQ(at<int>(f, o + 868), 1);                     // the released slot
+            EXPECT_EQ(at<int>(f, o + 868), 1); // the released slot
         }
     }
 }
@@ -253,9 +252,9 @@ TEST(CheckpointFiles, BlockStructureRoundTrip)
     SPtr<MPIIOMigrationCoProcessor> cp = makeCoProcessor(grid, dir);
     cp->writeBlocks(step); // renumbers: level 0 first
 
-    SPtr<Grid3D> restored                   = std::make_shared<Grid3D>(MPICommunicator::getInstance());
+    SPtr<Grid3D> restored                  = std::make_shared<Grid3D>(MPICommunicator::getInstance());
     SPtr<MPIIOMigrationCoProcessor> reader = makeCoProcessor(restored, dir);
-    const int counter                       = Block3D::counter;
+    const int counter                      = Block3D::counter;
     reader->readBlocks(step);
     EXPECT_EQ(Block3D::counter, counter + 4);
 
@@ -314,8 +313,7 @@ TEST(CheckpointFiles, GridWithoutBlocksKeepsItsParameters)
 
 //////////////////////////////////////////////////////////////////////////
 
-struct RoundTripCase
-{
+struct RoundTripCase {
     const char *name;
     int flags;
     //! owner of block id when reading on p processes
@@ -323,15 +321,14 @@ struct RoundTripCase
 };
 
 class CheckpointRoundTrip : public ::testing::TestWithParam<RoundTripCase>
-{
-};
+{};
 
 TEST_P(CheckpointRoundTrip, RestoresEveryOwnBlock)
 {
     const RoundTripCase &c = GetParam();
     const std::vector<int> ids{ 2, 0, 1 };
-    const std::string dir  = freshDir(std::string("roundtrip_") + c.name);
-    SPtr<Grid3D> grid      = makeGrid(ids);
+    const std::string dir = freshDir(std::string("roundtrip_") + c.name);
+    SPtr<Grid3D> grid     = makeGrid(ids);
     assignRanks(grid, worldSize());
     fillState(grid, c.flags);
     writeAll(makeCoProcessor(grid, dir));
@@ -385,8 +382,8 @@ TEST_P(CheckpointRoundTrip, RestoresEveryOwnBlock)
 
         const DataSet3D &ds = *k->getDataSet(), &dr = *ref->getDataSet();
         const SPtr<AverageValuesArray3D> got[5]  = { ds.getAverageDensityArray(), ds.getAverageVelocityArray(),
-                                                    ds.getAverageFluktuationsArray(), ds.getAverageTripleArray(),
-                                                    ds.getShearStressValArray() };
+                                                     ds.getAverageFluktuationsArray(), ds.getAverageTripleArray(),
+                                                     ds.getShearStressValArray() };
         const SPtr<AverageValuesArray3D> want[5] = { dr.getAverageDensityArray(), dr.getAverageVelocityArray(),
                                                      dr.getAverageFluktuationsArray(), dr.getAverageTripleArray(),
                                                      dr.getShearStressValArray() };
@@ -427,12 +424,12 @@ TEST_P(CheckpointRoundTrip, RestoresEveryOwnBlock)
 
 INSTANTIATE_TEST_SUITE_P(
     Distributions, CheckpointRoundTrip,
-    ::testing::Values(
-        RoundTripCase{ "all_on_root_density_relaxation", AvDensity | Relaxation, [](int, int) { return 0; } },
-        RoundTripCase{ "all_on_last_every_array", 63, [](int, int p) { return p - 1; } },
-        RoundTripCase{ "shifted_no_array", 0, [](int id, int p) { return (id + 1) % p; } },
-        RoundTripCase{ "fewer_processes_velocity_triple", AvVelocity | AvTriple,
-                       [](int id, int p) { return p > 1 ? id % (p - 1) : 0; } }),
+    ::testing::Values(RoundTripCase{ "all_on_root_density_relaxation", AvDensity | Relaxation,
+                                     [](int, int) { return 0; } },
+                      RoundTripCase{ "all_on_last_every_array", 63, [](int, int p) { return p - 1; } },
+                      RoundTripCase{ "shifted_no_array", 0, [](int id, int p) { return (id + 1) % p; } },
+                      RoundTripCase{ "fewer_processes_velocity_triple", AvVelocity | AvTriple,
+                                     [](int id, int p) { return p > 1 ? id % (p - 1) : 0; } }),
     [](const ::testing::TestParamInfo<RoundTripCase> &p) { return std::string(p.param.name); });
 
 TEST(CheckpointFiles, NoArrayLeavesEmptyArrayFiles)
@@ -445,16 +442,15 @@ TEST(CheckpointFiles, NoArrayLeavesEmptyArrayFiles)
     if (worldRank() != 0) return;
     const std::string sd = stepDir(dir, step);
     EXPECT_EQ(readFile(sd + "/cpArrays.bin"), std::vector<std::uint8_t>(6, 0));
-    for (const char *name : { "/cpAverageDensityArray.bin", "/cpAverageVelocityArray.bin",
-                              "/cpAverageFluktuationsArray.bin", "/cpAverageTripleArray.bin",
-                              "/cpShearStressValArray.bin", "/cpRelaxationFactor.bin" })
+    for (const char *name :
+         { "/cpAverageDensityArray.bin", "/cpAverageVelocityArray.bin", "/cpAverageFluktuationsArray.bin",
+           "/cpAverageTripleArray.bin", "/cpShearStressValArray.bin", "/cpRelaxationFactor.bin" })
         EXPECT_EQ(fs::file_size(sd + name), 0u) << name;
 }
 
 //////////////////////////////////////////////////////////////////////////
 
-struct DamageCase
-{
+struct DamageCase {
     const char *name;
     const char *file;
     //! changes the file (root only); empty for none
@@ -484,8 +480,7 @@ std::streamoff offsetOfBlock(const std::string &file, int id)
 const std::streamoff dataSlot = 32 + 8 * (std::streamoff)distributionCount;
 
 class CheckpointDamage : public ::testing::TestWithParam<DamageCase>
-{
-};
+{};
 
 TEST_P(CheckpointDamage, IsRefusedOnEveryProcess)
 {
@@ -509,7 +504,7 @@ TEST_P(CheckpointDamage, IsRefusedOnEveryProcess)
         cp->setLBMKernel(prototypeKernel());
         cp->setBCProcessor(std::make_shared<BCProcessor>());
     }
-    const std::string message = thrownMessage([&] {
+    const std::string message  = thrownMessage([&] {
         if (c.reader == 0) cp->readBlocks(step);
         if (c.reader == 1) cp->readDataSet(step);
         if (c.reader == 2) cp->readBoundaryConds(step);
@@ -546,8 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string &f) { patch<int>(f, 28, 1); }, 1, true, "the slot of block 0" },
         DamageCase{ "bc_truncated", "/cpBC.bin", [](const std::string &f) { truncateBy(f, 4); }, 2, true, "truncated" },
         DamageCase{ "bc_foreign_block", "/cpBC.bin",
-                    [](const std::string &f) { patch<int>(f, offsetOfBlock(f, 1), 0); },
-                    2, true, "belong to block 0" },
+                    [](const std::string &f) { patch<int>(f, offsetOfBlock(f, 1), 0); }, 2, true, "belong to block 0" },
         DamageCase{ "bc_code_out_of_range", "/cpBC.bin",
                     [](const std::string &f) { patch<int>(f, offsetOfBlock(f, 0) + 612, 3); }, 2, true,
                     "holds the node code 3 with 3 entries" },

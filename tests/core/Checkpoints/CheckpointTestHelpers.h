@@ -136,7 +136,7 @@ inline void fillState(SPtr<Grid3D> grid, int flags)
             for (size_t j = 0; j < parts[a]->size(); j++) (*parts[a])[j] = distValue(id, a, j);
 
         DataSet3D &ds = *k->getDataSet();
-        auto array4 = [&](int a) {
+        auto array4   = [&](int a) {
             auto arr = std::make_shared<AverageValuesArray3D>(2 + a, 3, 1, 2);
             for (size_t j = 0; j < arr->getDataVector().size(); j++) arr->getDataVector()[j] = arrayValue(id, a, j);
             return arr;
@@ -186,7 +186,7 @@ inline std::string stepDir(const std::string &dir, int step)
 inline std::string bcSignature(const BCArray3D &a)
 {
     std::string s;
-    auto add = [&s](const void *p, size_t n) { s.append(static_cast<const char *>(p), n); };
+    auto add             = [&s](const void *p, size_t n) { s.append(static_cast<const char *>(p), n); };
     const size_t dims[3] = { a.getNX1(), a.getNX2(), a.getNX3() };
     add(dims, sizeof(dims));
     const std::vector<int> &codes = const_cast<BCArray3D &>(a).getBcindexmatrixDataVector();

@@ -65,7 +65,8 @@ SPtr<Block3D> expectedBlock(int x1, int flags)
 
 std::vector<double> distributionsOf(const Block3D &b)
 {
-    auto fd = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b.getKernel()->getDataSet()->getFdistributions());
+    auto fd =
+        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b.getKernel()->getDataSet()->getFdistributions());
     std::vector<double> v = fd->getLocalDistributions()->getDataVector();
     const auto &nl        = fd->getNonLocalDistributions()->getDataVector();
     const auto &z         = fd->getZeroDistributions()->getDataVector();
@@ -82,7 +83,6 @@ int ownedInTotal(const Grid3D &grid)
     MPI_Allreduce(&own, &all, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
     return all;
 }
-
 
 void writeTen(const std::string &dir, int flags)
 {
@@ -134,7 +134,7 @@ TEST(MigrationBECheckpoint, GoldenLayoutOfTenBlocks)
     ASSERT_EQ(codes.size(), 4 + 4 * (size_t)M * blockCount);
 
     for (int x1 = 0; x1 < blockCount; x1++) {
-        const size_t g                = (size_t)grid->getBlock(x1, 0, 0, 0)->getGlobalID();
+        const size_t g                 = (size_t)grid->getBlock(x1, 0, 0, 0)->getGlobalID();
         const std::vector<double> want = distributionsOf(*expectedBlock(x1, AvDensity | Relaxation));
         ASSERT_EQ(want.size(), (size_t)n);
         for (size_t j = 0; j < want.size(); j++)
@@ -188,7 +188,8 @@ TEST(MigrationBECheckpoint, RestartRestoresEveryBlockOnItsNewOwner)
         EXPECT_EQ(ds.getShearStressValArray()->getNX1(), 6u);
         EXPECT_EQ(ds.getShearStressValArray()->getDataVector(),
                   expected->getDataSet()->getShearStressValArray()->getDataVector());
-        EXPECT_EQ(ds.getRelaxationFactor()->getDataVector(), expected->getDataSet()->getRelaxationFactor()->getDataVector());
+        EXPECT_EQ(ds.getRelaxationFactor()->getDataVector(),
+                  expected->getDataSet()->getRelaxationFactor()->getDataVector());
         // empty slot and free index survive, so the array hands the slot out again
         const BCArray3D &bc = *k->getBCProcessor()->getBCArray();
         EXPECT_EQ(bcSignature(bc), bcSignature(*expected->getBCProcessor()->getBCArray()));
@@ -202,8 +203,7 @@ TEST(MigrationBECheckpoint, MissingPrototypeOrViscosityIsRefusedBeforeTheGridCha
     const std::string dir = freshDir("be_prototypes");
     writeTen(dir, 0);
 
-    struct Case
-    {
+    struct Case {
         bool kernel, processor;
         double nu;
         const char *message;
@@ -253,8 +253,7 @@ TEST(MigrationBECheckpoint, CheckpointOfAnotherVariantIsRefused)
 //! A damaged file that only some processes notice ends the restart on every process.
 TEST(MigrationBECheckpoint, DamagedFilesAreRefusedOnEveryProcess)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::function<void(const std::string &)> damage;
         const char *message;
@@ -266,10 +265,12 @@ TEST(MigrationBECheckpoint, DamagedFilesAreRefusedOnEveryProcess)
     };
     const Case cases[] = {
         { "truncated distributions",
-          [](const std::string &sd) { fs::resize_file(sd + "/cpDataSet.bin", fs::file_size(sd + "/cpDataSet.bin") - 8); },
+          [](const std::string &sd) {
+              fs::resize_file(sd + "/cpDataSet.bin", fs::file_size(sd + "/cpDataSet.bin") - 8);
+          },
           "doesn't hold 10 blocks" },
-        { "node code beyond the records",
-          [&](const std::string &sd) { patch(sd + "/cpBC1.bin", 4 + 4 * 5, 77); }, "holds the node code 77" },
+        { "node code beyond the records", [&](const std::string &sd) { patch(sd + "/cpBC1.bin", 4 + 4 * 5, 77); },
+          "holds the node code 77" },
         { "entry of another block",
           [&](const std::string &sd) {
               std::ifstream in(sd + "/cpBC2.bin", std::ios::binary);
@@ -350,7 +351,7 @@ TEST(MigrationBECheckpoint, ExchangeSendsOneMessageOfWholeUnitsToEveryPeer)
         if (s != r) {
             EXPECT_EQ(m.size(), 100000u) << "from " << s;
         }
-        const int c = (int)m[0];
+        const int c  = (int)m[0];
         int expected = 0;
         for (int id = 0; id < blockCount; id++) {
             if (grid->getBlock(id)->getRank() != r) continue;
@@ -401,7 +402,8 @@ TEST(MigrationBECheckpoint, ProcessesWithoutBlocksTakePart)
         ASSERT_TRUE(b->getKernel());
         const std::vector<double> v = distributionsOf(*b);
         EXPECT_EQ(v.front(), distValue(first, 0, 0));
-        auto fd = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b->getKernel()->getDataSet()->getFdistributions());
+        auto fd =
+            std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b->getKernel()->getDataSet()->getFdistributions());
         EXPECT_EQ(v.back(), distValue(first, 2, fd->getZeroDistributions()->getDataVector().size() - 1));
         ASSERT_TRUE(b->getKernel()->getDataSet()->getAverageTripleArray());
         EXPECT_EQ(b->getKernel()->getDataSet()->getAverageTripleArray()->getDataVector()[1], arrayValue(first, 3, 1));

@@ -38,7 +38,8 @@ SPtr<Grid3D> filledGrid(bool allHere)
 
 std::vector<double> valuesOf(const Block3D &b)
 {
-    auto fd = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b.getKernel()->getDataSet()->getFdistributions());
+    auto fd =
+        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b.getKernel()->getDataSet()->getFdistributions());
     std::vector<double> v;
     MPIIOCheckpoint::appendDistributions(*fd, v);
     const auto &density = b.getKernel()->getDataSet()->getAverageDensityArray()->getDataVector();
@@ -83,7 +84,7 @@ int resume(const std::string &dir, SPtr<Communicator> comm)
         cp.restart(step);
         if (worldRank() == 0) std::cout << "restarted from step " << step << std::endl;
         SPtr<Grid3D> expected = filledGrid(true);
-        int own = 0;
+        int own               = 0;
         for (const auto &b : MPIIOCheckpoint::collectOwnBlocks(*grid)) {
             own++;
             SPtr<Block3D> want = expected->getBlock(b->getX1(), 0, 0, 0);

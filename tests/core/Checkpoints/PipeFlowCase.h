@@ -31,15 +31,14 @@
 
 namespace PipeFlowCase
 {
-constexpr int N                  = 10;
-constexpr int writerProcesses    = 4;
-constexpr double uLB             = 0.02;
-constexpr double nuLB            = 0.01;
-constexpr double length[3]       = { 16.0, 8.0, 8.0 };
+constexpr int N               = 10;
+constexpr int writerProcesses = 4;
+constexpr double uLB          = 0.02;
+constexpr double nuLB         = 0.01;
+constexpr double length[3]    = { 16.0, 8.0, 8.0 };
 
 //! Everything of the case that a fresh start and a restart share.
-struct PipeFlow
-{
+struct PipeFlow {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     SPtr<BCAdapter> noSlip  = std::make_shared<NoSlipBCAdapter>();
     SPtr<BCAdapter> density = std::make_shared<DensityBCAdapter>(0.0, 0.0, BCFunction::INFCONST);
@@ -106,7 +105,10 @@ struct PipeFlow
     }
 };
 
-inline double arrayValue(const Block3D &b, size_t j) { return 100.0 * b.getX1() + 10.0 * b.getX2() + b.getX3() + 0.001 * j; }
+inline double arrayValue(const Block3D &b, size_t j)
+{
+    return 100.0 * b.getX1() + 10.0 * b.getX2() + b.getX3() + 0.001 * j;
+}
 
 //! two of the optional arrays, untouched by the kernel, with values of the block's position
 inline void addArrays(SPtr<Grid3D> grid)

@@ -76,10 +76,9 @@ public:
     }
 };
 
-struct Channel
-{
-    SPtr<Communicator> comm = MPICommunicator::getInstance();
-    SPtr<BCAdapter> noSlip  = std::make_shared<NoSlipBCAdapter>();
+struct Channel {
+    SPtr<Communicator> comm                        = MPICommunicator::getInstance();
+    SPtr<BCAdapter> noSlip                         = std::make_shared<NoSlipBCAdapter>();
     SPtr<BoundaryConditionsBlockVisitor> bcVisitor = std::make_shared<BoundaryConditionsBlockVisitor>();
     SPtr<Grid3D> grid                              = std::make_shared<Grid3D>(comm);
     SPtr<BCProcessor> bcProcessor                  = std::make_shared<BCProcessor>();
@@ -118,8 +117,8 @@ struct Channel
         auto lower = std::make_shared<GbCuboid3D>(-4.0, -4.0, -4.0, 20.0, 12.0, 0.0);
         auto upper = std::make_shared<GbCuboid3D>(-4.0, -4.0, H, 20.0, 12.0, H + 4.0);
         if (!partition)
-            partition = std::make_shared<MetisPartitioningGridVisitor>(comm, MetisPartitioningGridVisitor::LevelBased,
-                                                                       D3Q27System::B, MetisPartitioner::KWAY, false, 0);
+            partition = std::make_shared<MetisPartitioningGridVisitor>(
+                comm, MetisPartitioningGridVisitor::LevelBased, D3Q27System::B, MetisPartitioner::KWAY, false, 0);
         InteractorsHelper helper(grid, partition, true);
         helper.addInteractor(std::make_shared<D3Q27Interactor>(lower, grid, noSlip, Interactor3D::SOLID));
         helper.addInteractor(std::make_shared<D3Q27Interactor>(upper, grid, noSlip, Interactor3D::SOLID));
@@ -138,8 +137,8 @@ struct Channel
 
     SPtr<MPIIORestartCoProcessor> checkpoints(const std::string &path, double first, double interval = 1e9)
     {
-        auto cp = std::make_shared<MPIIORestartCoProcessor>(grid, std::make_shared<UbScheduler>(interval, first), path,
-                                                            comm);
+        auto cp =
+            std::make_shared<MPIIORestartCoProcessor>(grid, std::make_shared<UbScheduler>(interval, first), path, comm);
         cp->setLBMKernel(kernel);
         cp->setBCProcessor(bcProcessor);
         cp->setBCVisitor(bcVisitor);

@@ -23,7 +23,6 @@ const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
 
 const int s = 10, N = 20;
 
-
 } // namespace
 
 TEST(MPIIORestartCoProcessor, RestartOfARefinedChannelContinuesBitForBit)
@@ -53,16 +52,16 @@ TEST(MPIIORestartCoProcessor, RestartOfARefinedChannelContinuesBitForBit)
     // the whole checkpoint of step 20, boundary conditions and the four sums included
     const auto reference = filesOf(stepDir(whole, N));
     const auto own       = filesOf(stepDir(restarted, N));
-    for (const char *name : { "cpDataSet.bin", "cpArrays.bin", "cpBC.bin", "cpAverageDensityArray.bin",
-                              "cpAverageVelocityArray.bin", "cpAverageFluktuationsArray.bin",
-                              "cpAverageTripleArray.bin" }) {
+    for (const char *name :
+         { "cpDataSet.bin", "cpArrays.bin", "cpBC.bin", "cpAverageDensityArray.bin", "cpAverageVelocityArray.bin",
+           "cpAverageFluktuationsArray.bin", "cpAverageTripleArray.bin" }) {
         ASSERT_TRUE(reference.count(name)) << name;
         EXPECT_TRUE(own.count(name) && own.at(name) == reference.at(name)) << name;
     }
     EXPECT_FALSE(own.count("cpRelaxationFactor.bin") || own.count("cpShearStressValArray.bin"));
 
     // the final averages: every piece the restarted run wrote equals the uninterrupted run's
-    int pieces = 0;
+    int pieces               = 0;
     const auto wholeAverages = filesOf(whole + "/tav");
     for (const auto &file : filesOf(restarted + "/tav")) {
         if (fs::path(file.first).extension() != ".vtu") continue;
@@ -121,14 +120,14 @@ TEST(MPIIORestartCoProcessor, RegionsLieAtTheOffsetsOfTheLayout)
     EXPECT_EQ(readFile(dir + "/mpi_io_cp/cp.txt"), (std::vector<std::uint8_t>{ '1', '0', ' ' }));
 
     // distributions: with 2 and 3 blocks the regions start at 8 and 8 + 84 + 2 (40 + 8 n)
-    const auto data = readFile(stepDir(dir, 10) + "/cpDataSet.bin");
+    const auto data    = readFile(stepDir(dir, 10) + "/cpDataSet.bin");
     const long long N1 = at<std::int32_t>(data, 4 * P);
     ASSERT_GT(N1, 0);
-    const long long n = 2 * 13 * (N1 + 1) * (N1 + 1) * (N1 + 1) + N1 * N1 * N1;
+    const long long n               = 2 * 13 * (N1 + 1) * (N1 + 1) * (N1 + 1) + N1 * N1 * N1;
     const std::int32_t shapes[3][7] = { { (int)N1, (int)N1, (int)N1, 13, (int)N1 + 1, (int)N1 + 1, (int)N1 + 1 },
                                         { (int)N1, (int)N1, (int)N1, 13, (int)N1 + 1, (int)N1 + 1, (int)N1 + 1 },
                                         { (int)N1, (int)N1, (int)N1, (int)N1, (int)N1, (int)N1, 1 } };
-    long long S = 4 * P;
+    long long S                     = 4 * P;
     if (P == 2) {
         EXPECT_EQ(S, 8);
     }
@@ -159,7 +158,7 @@ TEST(MPIIORestartCoProcessor, RegionsLieAtTheOffsetsOfTheLayout)
     const auto density = readFile(stepDir(dir, 10) + "/cpAverageDensityArray.bin");
     const auto relax   = readFile(stepDir(dir, 10) + "/cpRelaxationFactor.bin");
     EXPECT_EQ(at<std::int32_t>(relax, 4 * P + 24), 1);
-    long long T = 4 * P;
+    long long T        = 4 * P;
     const long long na = 2 * 3 * 1 * 2;
     for (int r = 0; r < P && r < 2; r++) {
         EXPECT_EQ(at<std::int32_t>(density, T + 12), 2);
@@ -236,8 +235,7 @@ TEST(MPIIORestartCoProcessor, ClearingEmptiesTheFilesAndDeletesTheArrays)
 
 TEST(MPIIORestartCoProcessor, DisagreeingBlocksAreRefusedOnEveryProcess)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         bool acrossProcesses;
         const char *message;
@@ -263,8 +261,7 @@ namespace
 {
 //! Overwrites the int at offset of a file of the checkpoint (offset from the file's bytes), or
 //! cuts bytes off its end.
-struct Damage
-{
+struct Damage {
     const char *file;
     std::function<long long(const std::vector<std::uint8_t> &)> offset;
     std::int32_t value;
@@ -283,12 +280,14 @@ TEST(MPIIORestartCoProcessor, DamagedFilesAreRefusedOnEveryProcess)
         ch.freshStart();
         ch.run(6, { averages(ch, base + "/tav"), ch.checkpoints(base, 6) });
     }
-    auto entry = [](long long at) { return [at](const std::vector<std::uint8_t> &) { return at; }; };
+    auto entry           = [](long long at) { return [at](const std::vector<std::uint8_t> &) { return at; }; };
     const Damage cases[] = {
         { "cpDataSet.bin", entry(0), 1000, 0, "but its entry in" },
         { "cpDataSet.bin", [](const auto &) { return 4 * P() + 12; }, -1, 0, "holds no valid distribution dimensions" },
         { "cpBC.bin",
-          [](const auto &b) { return 28 * P() + 24 * (long long)at<std::int32_t>(b, 0) + 204800 * (long long)at<std::int32_t>(b, 4); },
+          [](const auto &b) {
+              return 28 * P() + 24 * (long long)at<std::int32_t>(b, 0) + 204800 * (long long)at<std::int32_t>(b, 4);
+          },
           1 << 20, 0, "holds the node code 1048576" },
         { "cpBC.bin", [](const auto &) { return 28 * P() + 16; }, 1 << 30, 0, "don't match its table entry" },
         { "cpBC.bin", entry(4), 1000000, 0, "ends inside the region of process 0" },

@@ -65,7 +65,7 @@ TEST(AdjustForcingCoProcessor, FirstUpdateAndStateFile)
 {
     ControlledChannel c;
     const std::string path = freshDir("forcing_gains");
-    auto pid = c.controller(path, 0.01);
+    auto pid               = c.controller(path, 0.01);
     pid->process(50.0); // not due
     pid->process(100.0);
     EXPECT_NEAR(pid->getForcing(), 0.01 * (0.018 + 0.012 + 0.00648), 1e-15);
@@ -112,9 +112,8 @@ TEST(AdjustForcingCoProcessor, EmptyRegionAndBadStateFile)
 // from a checkpoint goes on with the same forcing as the uninterrupted one.
 TEST(AdjustForcingCoProcessor, ReachesTheTargetWithoutAJumpAcrossARestart)
 {
-    const double target = 0.004;
-    const std::string whole = freshDir("forcing_whole"), split = freshDir("forcing_split"),
-                      cp = freshDir("forcing_cp");
+    const double target     = 0.004;
+    const std::string whole = freshDir("forcing_whole"), split = freshDir("forcing_split"), cp = freshDir("forcing_cp");
     {
         ControlledChannel c;
         auto pid = c.controller(whole, target);
@@ -130,7 +129,7 @@ TEST(AdjustForcingCoProcessor, ReachesTheTargetWithoutAJumpAcrossARestart)
         ch.kernel->setForcingX1(0.0);
         ch.restart(cp, 3000);
         const double L = stats_test::wallNodes;
-        auto region = std::make_shared<IntegrateValuesHelper>(ch.grid, comm(), 0.0, 0.0, 0.0, L, L, ch.H);
+        auto region    = std::make_shared<IntegrateValuesHelper>(ch.grid, comm(), 0.0, 0.0, 0.0, L, L, ch.H);
         auto pid = std::make_shared<AdjustForcingCoProcessor>(ch.grid, std::make_shared<UbScheduler>(100.0, 100.0),
                                                               split, region, target, comm());
         ch.run(6000, { pid });
@@ -220,7 +219,8 @@ TEST(DecreaseViscosityCoProcessor, RatesOfEveryLevelAtTheDueSteps)
     for (int level = 0; level <= 1; ++level)
         for (const auto &b : g.blocks(level)) {
             if (!b->getKernel()) continue;
-            EXPECT_DOUBLE_EQ(b->getKernel()->getCollisionFactor(), level == 0 ? 1.0 / (0.03 + 0.5) : 1.0 / (0.06 + 0.5));
+            EXPECT_DOUBLE_EQ(b->getKernel()->getCollisionFactor(),
+                             level == 0 ? 1.0 / (0.03 + 0.5) : 1.0 / (0.06 + 0.5));
             std::vector<SPtr<Block3DConnector>> cs;
             b->pushBackLocalInterpolationConnectorsCF(cs);
             b->pushBackRemoteInterpolationConnectorsCF(cs);

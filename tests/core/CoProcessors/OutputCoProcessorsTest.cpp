@@ -44,7 +44,8 @@ SPtr<Communicator> comm() { return MPICommunicator::getInstance(); }
 
 std::string outDir(const std::string &name)
 {
-    const std::string d = (fs::current_path() / ("coproc_out_np" + std::to_string(comm()->getNumberOfProcesses())) / name).string();
+    const std::string d =
+        (fs::current_path() / ("coproc_out_np" + std::to_string(comm()->getNumberOfProcesses())) / name).string();
     if (comm()->isRoot()) fs::remove_all(d);
     comm()->barrier();
     return d;
@@ -59,7 +60,7 @@ std::string readFile(const std::string &name)
 // Two blocks side by side in x1; ranks given per block (clipped to the number of processes).
 SPtr<Grid3D> makeGrid(int rank0, int rank1, bool compressible = true)
 {
-    const int last = comm()->getNumberOfProcesses() - 1;
+    const int last    = comm()->getNumberOfProcesses() - 1;
     SPtr<Grid3D> grid = std::make_shared<Grid3D>(comm());
     grid->setDeltaX(1.0);
     grid->setBlockNX(4, 4, 4);
@@ -114,9 +115,8 @@ TEST(WriteMacroscopicQuantitiesCoProcessor, PiecesParallelFileAndCollection)
         bc->setSolid(0, 3, 3);
     }
     const std::string path = outDir("mq");
-    auto schedule = std::make_shared<UbScheduler>(10.0, 10.0);
-    WriteMacroscopicQuantitiesCoProcessor mq(grid, schedule, path, WbWriterVtkXmlASCII::getInstance(), nullptr,
-                                             comm());
+    auto schedule          = std::make_shared<UbScheduler>(10.0, 10.0);
+    WriteMacroscopicQuantitiesCoProcessor mq(grid, schedule, path, WbWriterVtkXmlASCII::getInstance(), nullptr, comm());
     mq.process(5.0); // not due
     mq.process(10.0);
     mq.process(20.0);
@@ -139,7 +139,7 @@ TEST(WriteMacroscopicQuantitiesCoProcessor, PiecesParallelFileAndCollection)
         EXPECT_FALSE(fs::exists(path + "/mq/mq5.pvtu"));
         // pieces in rank order, relative to the parallel file
         const std::string pvtu = readFile(path + "/mq/mq20.pvtu");
-        std::size_t last = 0;
+        std::size_t last       = 0;
         for (int r2 = 0; r2 < comm()->getNumberOfProcesses(); ++r2) {
             const std::size_t pos = pvtu.find("Source=\"mq20/mq" + std::to_string(r2) + "_20.ascii.vtu\"");
             ASSERT_NE(pos, std::string::npos) << pvtu;
@@ -176,9 +176,9 @@ TEST(WriteMacroscopicQuantitiesCoProcessor, CompressibleAndIncompressibleValues)
         std::vector<SPtr<Block3D>> blocks;
         grid->getBlocks(0, comm()->getProcessID(), blocks);
         for (const auto &block : blocks) {
-            auto d = block->getKernel()->getDataSet()->getFdistributions();
-            LBMReal f[27] = {};
-            f[D3Q27System::E] = 0.3;
+            auto d               = block->getKernel()->getDataSet()->getFdistributions();
+            LBMReal f[27]        = {};
+            f[D3Q27System::E]    = 0.3;
             f[D3Q27System::ZERO] = 0.2;
             for (std::size_t z = 0; z < d->getNX3(); ++z)
                 for (std::size_t y = 0; y < d->getNX2(); ++y)
@@ -238,8 +238,18 @@ TEST(WriteBoundaryConditionsCoProcessor, BoundaryClassesPerNode)
         double expected;
     };
     const std::vector<Row> rows{
-        { 1, [](BoundaryConditions &bc) { bc.setNoSlipBoundaryFlag(D3Q27System::E); bc.setVelocityBoundaryFlag(D3Q27System::W); }, 1.0 },
-        { 2, [](BoundaryConditions &bc) { bc.setVelocityBoundaryFlag(D3Q27System::E); bc.setDensityBoundaryFlag(D3Q27System::W); }, 2.0 },
+        { 1,
+          [](BoundaryConditions &bc) {
+              bc.setNoSlipBoundaryFlag(D3Q27System::E);
+              bc.setVelocityBoundaryFlag(D3Q27System::W);
+          },
+          1.0 },
+        { 2,
+          [](BoundaryConditions &bc) {
+              bc.setVelocityBoundaryFlag(D3Q27System::E);
+              bc.setDensityBoundaryFlag(D3Q27System::W);
+          },
+          2.0 },
         { 3, [](BoundaryConditions &bc) { bc.setDensityBoundaryFlag(D3Q27System::N); }, 3.0 },
         { 4, [](BoundaryConditions &bc) { bc.setSlipBoundaryFlag(D3Q27System::N); }, 4.0 },
         { 5, [](BoundaryConditions &) {}, 0.0 },
@@ -265,7 +275,7 @@ TEST(WriteBoundaryConditionsCoProcessor, BoundaryClassesPerNode)
         EXPECT_EQ(r.points.size(), 2u * 216u - 1u);
         EXPECT_EQ(r.cells.size(), 2u * 125u - 1u);
         const auto &kinds = r.pointData.at("Boundary%20Conditions").values;
-        const auto &geo = r.pointData.at("Geometry").values;
+        const auto &geo   = r.pointData.at("Geometry").values;
         ASSERT_EQ(kinds.size(), r.points.size());
         // block 0 lies at x1 in [0, 4]; node (ix1, 1, 1) sits at x = ix1 - 0.5
         auto at = [&](double x, double y, double z) {
@@ -290,10 +300,10 @@ TEST(WriteBoundaryConditionsCoProcessor, BoundaryClassesPerNode)
 
 TEST(WriteBlocksCoProcessor, RootWritesAllBlocksWithTheirRanks)
 {
-    SPtr<Grid3D> grid = makeGrid(0, 2);
+    SPtr<Grid3D> grid      = makeGrid(0, 2);
     const std::string path = outDir("blocks");
-    WriteBlocksCoProcessor blocks(grid, std::make_shared<UbScheduler>(1.0, 0.0), path, WbWriterVtkXmlBinary::getInstance(),
-                                  comm());
+    WriteBlocksCoProcessor blocks(grid, std::make_shared<UbScheduler>(1.0, 0.0), path,
+                                  WbWriterVtkXmlBinary::getInstance(), comm());
     blocks.process(0.0);
     blocks.process(1.0);
     comm()->barrier();
@@ -318,7 +328,7 @@ TEST(WriteBlocksCoProcessor, RootWritesAllBlocksWithTheirRanks)
 // The root cannot write: every process gets the error, none runs on into the next collective.
 TEST(WriteBlocksCoProcessor, RootFailureReachesEveryProcess)
 {
-    SPtr<Grid3D> grid = makeGrid(0, 2);
+    SPtr<Grid3D> grid      = makeGrid(0, 2);
     const std::string path = outDir("blocks_fail");
     if (comm()->isRoot()) {
         fs::create_directories(path);
@@ -384,7 +394,7 @@ TEST(IntegrateValuesHelper, RegionSumsOnAnyProcessCount)
     h.calculateMQ();
     if (comm()->isRoot()) {
         double rho = 0.0;
-        int nodes = 0;
+        int nodes  = 0;
         for (int i = 1; i <= 6; ++i)
             for (int j = 0; j < 2; ++j)
                 for (int k = 0; k < 4; ++k) {

@@ -22,8 +22,7 @@ struct SampleCase {
 };
 
 class PressureCoefficientSamples : public ::testing::TestWithParam<SampleCase>
-{
-};
+{};
 
 // The mean divides the sum by the samples taken, whatever the interval and the begin.
 TEST_P(PressureCoefficientSamples, MeanOfAConstantDensityIsTheDensity)

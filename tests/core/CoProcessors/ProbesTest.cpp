@@ -147,11 +147,25 @@ TEST(QCriterionCoProcessor, AnalyticFields)
         Velocity u;
         double q;
     } cases[] = {
-        { "rotation", [&](double x, double y, double) { return std::array<double, 3>{ -s * (y - c), s * (x - c), 0 }; },
+        { "rotation",
+          [&](double x, double y, double) {
+              return std::array<double, 3>{ -s * (y - c), s * (x - c), 0 };
+          },
           s * s },
-        { "strain", [&](double x, double y, double) { return std::array<double, 3>{ s * x, -s * y, 0 }; }, -s * s },
-        { "shear", [&](double, double y, double) { return std::array<double, 3>{ s * y, 0, 0 }; }, 0.0 },
-        { "strain x3", [&](double, double, double z) { return std::array<double, 3>{ 0, 0.5 * s * z, -0.5 * s * z}; },
+        { "strain",
+          [&](double x, double y, double) {
+              return std::array<double, 3>{ s * x, -s * y, 0 };
+          },
+          -s * s },
+        { "shear",
+          [&](double, double y, double) {
+              return std::array<double, 3>{ s * y, 0, 0 };
+          },
+          0.0 },
+        { "strain x3",
+          [&](double, double, double z) {
+              return std::array<double, 3>{ 0, 0.5 * s * z, -0.5 * s * z };
+          },
           0.0 },
     };
     for (bool refined : { false, true }) {
@@ -177,8 +191,8 @@ TEST(QCriterionCoProcessor, AnalyticFields)
             const double expected = std::string(k.name) == "strain x3" ? -0.125 * s * s : k.q;
             std::set<double> scales;
             for (std::size_t i = 0; i < qv.size(); ++i) {
-                ASSERT_NEAR(qv[i], expected, 1e-13) << "node " << r.points[i][0] << " " << r.points[i][1] << " "
-                                                    << r.points[i][2];
+                ASSERT_NEAR(qv[i], expected, 1e-13)
+                    << "node " << r.points[i][0] << " " << r.points[i][1] << " " << r.points[i][2];
                 scales.insert(scale[i]);
             }
             EXPECT_EQ(scales.size(), refined ? 2u : 1u);
@@ -194,7 +208,9 @@ TEST(QCriterionCoProcessor, PeriodicBordersWithoutSeams)
     if (nprocs() > 1) GTEST_SKIP() << "neighbours on other processes are extrapolated";
     const double L = 8.0, A = 1e-3, k = 2.0 * M_PI / L;
     SPtr<Grid3D> grid = makeGrid(2, 2, 1, true, true);
-    fill(grid, [&](double x, double y, double) { return std::array<double, 3>{ A * std::sin(k * y), A * std::sin(k * x), 0 }; });
+    fill(grid, [&](double x, double y, double) {
+        return std::array<double, 3>{ A * std::sin(k * y), A * std::sin(k * x), 0 };
+    });
     const std::string path = outDir("q_periodic") + "/q";
     QCriterionCoProcessor q(grid, path, WbWriterVtkXmlBinary::getInstance(), std::make_shared<UbScheduler>(1.0, 0.0),
                             comm());
@@ -225,7 +241,12 @@ TEST(QCriterionCoProcessor, RefusesBlocksTooSmallForTheStencil)
 TEST(WriteMQFromSelectionCoProcessor, NodesInsideTheObject)
 {
     SPtr<Grid3D> grid = makeGrid(3, 1, 1);
-    fill(grid, [](double x, double, double) { return std::array<double, 3>{ 1e-3 * x, 0, 0 }; }, 0.01);
+    fill(
+        grid,
+        [](double x, double, double) {
+            return std::array<double, 3>{ 1e-3 * x, 0, 0 };
+        },
+        0.01);
     auto sphere = std::make_shared<GbSphere3D>(5.0, 2.0, 2.0, 1.8);
     // one solid node inside the sphere
     for (const auto &block : localBlocks(grid))
@@ -240,8 +261,8 @@ TEST(WriteMQFromSelectionCoProcessor, NodesInsideTheObject)
         ASSERT_TRUE(fs::exists(path + "/mqSelect/mqSelect10.pvtu"));
         VtkRead r;
         for (int p = 0; p < nprocs(); ++p) {
-            const VtkRead piece = vtkRead("xml", path + "/mqSelect/mqSelect10/mqSelect" + std::to_string(p) +
-                                                     "_10.ascii.vtu");
+            const VtkRead piece =
+                vtkRead("xml", path + "/mqSelect/mqSelect10/mqSelect" + std::to_string(p) + "_10.ascii.vtu");
             ASSERT_TRUE(piece.ok) << piece.errors;
             r.points.insert(r.points.end(), piece.points.begin(), piece.points.end());
             for (const char *name : { "Rho", "Vx" }) {
@@ -280,7 +301,12 @@ TEST(WriteMQFromSelectionCoProcessor, NodesInsideTheObject)
 TEST(WriteMQFromSelectionCoProcessor, ParallelFileReadsBackForBothWriters)
 {
     SPtr<Grid3D> grid = makeGrid(3, 1, 1);
-    fill(grid, [](double x, double, double) { return std::array<double, 3>{ 1.5e-3 * x, 0, 0 }; }, 0.0125);
+    fill(
+        grid,
+        [](double x, double, double) {
+            return std::array<double, 3>{ 1.5e-3 * x, 0, 0 };
+        },
+        0.0125);
     auto sphere = std::make_shared<GbSphere3D>(5.0, 2.0, 2.0, 1.8);
     int inside  = 0;
     for (double x = 0.5; x < 12.0; x += 1.0)
@@ -290,8 +316,8 @@ TEST(WriteMQFromSelectionCoProcessor, ParallelFileReadsBackForBothWriters)
     for (const bool binary : { false, true }) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
         const std::string path = outDir(binary ? "select_pvtu_bin" : "select_pvtu_ascii");
-        WbWriter *writer = binary ? static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance())
-                                  : static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance());
+        WbWriter *writer       = binary ? static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance())
+                                        : static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance());
         WriteMQFromSelectionCoProcessor sel(grid, std::make_shared<UbScheduler>(10.0, 10.0), sphere, path, writer,
                                             nullptr, comm());
         sel.process(10.0);
@@ -310,10 +336,10 @@ TEST(WriteMQFromSelectionCoProcessor, ParallelFileReadsBackForBothWriters)
 // Two objects in one triangle file; the second object's corners follow the first's nodes.
 TEST(WriteGbObjectsCoProcessor, ObjectsInOneFile)
 {
-    SPtr<Grid3D> grid = makeGrid(1, 1, 1);
+    SPtr<Grid3D> grid      = makeGrid(1, 1, 1);
     const std::string path = outDir("gob");
-    WriteGbObjectsCoProcessor gob(grid, std::make_shared<UbScheduler>(10.0, 10.0), path, WbWriterVtkXmlASCII::getInstance(),
-                                  comm());
+    WriteGbObjectsCoProcessor gob(grid, std::make_shared<UbScheduler>(10.0, 10.0), path,
+                                  WbWriterVtkXmlASCII::getInstance(), comm());
     gob.addGbObject(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 1.0, 2.0, 3.0));
     gob.addGbObject(std::make_shared<GbCuboid3D>(5.0, 5.0, 5.0, 6.0, 6.0, 6.0));
     gob.process(3.0);
@@ -341,7 +367,12 @@ TEST(WriteGbObjectsCoProcessor, ObjectsInOneFile)
 TEST(TimeseriesCoProcessor, UniformFlowInABox)
 {
     SPtr<Grid3D> grid = makeGrid(3, 1, 1, false, false, std::make_shared<GbCuboid3D>(4.5, 0.5, 0.5, 7.5, 3.5, 3.5));
-    fill(grid, [](double, double, double) { return std::array<double, 3>{ 0.01, -0.02, 0.005 }; }, 0.03);
+    fill(
+        grid,
+        [](double, double, double) {
+            return std::array<double, 3>{ 0.01, -0.02, 0.005 };
+        },
+        0.03);
     const std::string path = outDir("series") + "/box";
     // the box covers the refined block (4 < x < 8) and one coarse block (8 < x < 12)
     auto helper = std::make_shared<IntegrateValuesHelper>(grid, comm(), 4.0, 0.0, 0.0, 12.0, 4.0, 4.0);
@@ -382,7 +413,7 @@ TEST(LineTimeSeriesCoProcessor, LinearProfileFromStartToEnd)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = outDir("line") + "/line.csv";
-        auto line = lineBetween(c.a, c.b);
+        auto line              = lineBetween(c.a, c.b);
         LineTimeSeriesCoProcessor series(grid, std::make_shared<UbScheduler>(10.0, 10.0), path, line, 0, comm());
         EXPECT_EQ(series.getLength(), c.last - c.first + 1);
         series.process(7.0);
@@ -397,7 +428,7 @@ TEST(LineTimeSeriesCoProcessor, LinearProfileFromStartToEnd)
             for (std::size_t p = 0; p < v.size(); ++p) {
                 double x[3] = { c.a[0], c.a[1], c.a[2] };
                 for (double &xi : x) xi = std::floor(xi) + 0.5;
-                x[c.axis] = c.first + (double)p + 0.5;
+                x[c.axis]                = c.first + (double)p + 0.5;
                 const double expected[4] = { 1e-3 * x[0], 2e-3 * x[1], 0.0, 0.0 };
                 EXPECT_NEAR(v[p], expected[row], 1e-8) << "row " << row << " position " << p;
             }
@@ -410,7 +441,7 @@ TEST(LineTimeSeriesCoProcessor, RefusesALineOutsideTheGrid)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1);
     const double a[3] = { -3.0, 1.0, 1.0 }, b[3] = { 3.0, 1.0, 1.0 };
-    auto line         = lineBetween(a, b);
+    auto line = lineBetween(a, b);
     EXPECT_THROW(LineTimeSeriesCoProcessor(grid, std::make_shared<UbScheduler>(1.0, 0.0), outDir("line_out") + "/l.csv",
                                            line, 0, comm()),
                  UbException);
@@ -421,7 +452,12 @@ TEST(LineTimeSeriesCoProcessor, RefusesALineOutsideTheGrid)
 TEST(MicrophoneArrayCoProcessor, IdsFilesAndBoundedBuffers)
 {
     SPtr<Grid3D> grid = makeGrid(3, 1, 1, false, false, std::make_shared<GbCuboid3D>(4.5, 0.5, 0.5, 7.5, 3.5, 3.5));
-    fill(grid, [](double, double, double) { return std::array<double, 3>{ 0, 0, 0 }; }, 0.02);
+    fill(
+        grid,
+        [](double, double, double) {
+            return std::array<double, 3>{ 0, 0, 0 };
+        },
+        0.02);
     const std::string path = outDir("mic");
     MicrophoneArrayCoProcessor mics(grid, std::make_shared<UbScheduler>(10.0, 10.0), path, comm(), 4);
     const Vector3D points[] = { Vector3D(1.5, 1.5, 1.5), Vector3D(50.0, 1.0, 1.0), Vector3D(6.2, 2.2, 2.2),

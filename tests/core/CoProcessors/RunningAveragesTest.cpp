@@ -28,8 +28,8 @@ template <class F>
 void forEachAveragedNode(Channel &ch, F &&f)
 {
     for (const SPtr<Block3D> &block : ch.ownBlocks()) {
-        SPtr<DataSet3D> ds = block->getKernel()->getDataSet();
-        SPtr<BCArray3D> bc = block->getKernel()->getBCProcessor()->getBCArray();
+        SPtr<DataSet3D> ds          = block->getKernel()->getDataSet();
+        SPtr<BCArray3D> bc          = block->getKernel()->getBCProcessor()->getBCArray();
         SPtr<DistributionArray3D> d = ds->getFdistributions();
         ASSERT_TRUE(ds->getAverageValues());
         for (int z = 0; z < (int)d->getNX3() - 1; ++z)
@@ -52,7 +52,8 @@ std::array<double, 4> nodeValues(DistributionArray3D &d, int x, int y, int z)
     for (int k = 0; k <= 5; ++k) F1 += f[k];
     for (int k = 6; k <= 17; ++k) F2 += f[k];
     for (int k = 18; k <= 25; ++k) F3 += f[k];
-    const double p = (rho * 0.5 + 0.5 * (F1 + 2.0 * F2 + 3.0 * F3 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]))) * (1.0 / 3.0);
+    const double p =
+        (rho * 0.5 + 0.5 * (F1 + 2.0 * F2 + 3.0 * F3 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]))) * (1.0 / 3.0);
     return { v[0], v[1], v[2], p };
 }
 
@@ -69,7 +70,7 @@ TEST(AverageValuesCoProcessor, ConstantFieldGivesItsValuesAndNoMoments)
     Channel ch(setup);
     ch.freshStart();
     const std::string path = freshDir("av_constant");
-    auto av = averages(ch, path, 0, 0);
+    auto av                = averages(ch, path, 0, 0);
     for (int step = 0; step <= 10; ++step) av->process(step);
     int nodes = 0;
     forEachAveragedNode(ch, [&](DistributionArray3D &d, AverageValuesArray3D &a, int x, int y, int z) {
@@ -96,8 +97,7 @@ struct ResetCase {
 };
 
 class RunningAveragesReset : public ::testing::TestWithParam<ResetCase>
-{
-};
+{};
 
 // The disturbed channel runs to step 10 with averaging every step. At a reset of the moments they
 // restart from the samples after it; a reset of the means on the same step leaves the first
@@ -162,7 +162,7 @@ TEST(TurbulenceIntensityCoProcessor, KnownOscillationGivesItsIntensity)
     ch.freshStart();
     const std::string path = freshDir("ti_oscillation") + "/ti";
     const double U = 0.02, A = 0.25;
-    auto ti = std::make_shared<TurbulenceIntensityCoProcessor>(ch.grid, path, WbWriterVtkXmlBinary::getInstance(),
+    auto ti     = std::make_shared<TurbulenceIntensityCoProcessor>(ch.grid, path, WbWriterVtkXmlBinary::getInstance(),
                                                                std::make_shared<UbScheduler>(4, 6, 6), comm());
     double mean = 0.0, dev = 0.0, n = 0.0;
     for (int step = 3; step <= 6; ++step) {
@@ -172,7 +172,7 @@ TEST(TurbulenceIntensityCoProcessor, KnownOscillationGivesItsIntensity)
         ch.grid->accept(init);
         ti->process(step);
         mean = (mean * n + v) / (n + 1.0);
-        dev = (dev * n + (v - mean) * (v - mean)) / (n + 1.0);
+        dev  = (dev * n + (v - mean) * (v - mean)) / (n + 1.0);
         n += 1.0;
     }
     EXPECT_NEAR(mean, U, 1e-15);

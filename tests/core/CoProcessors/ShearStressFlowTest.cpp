@@ -27,7 +27,7 @@ namespace
 using namespace stats_test;
 
 const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
-const double r2 = std::sqrt(0.5);
+const double r2  = std::sqrt(0.5);
 
 struct ShearCase {
     const char *name;
@@ -35,8 +35,7 @@ struct ShearCase {
 };
 
 class ShearStressChannel : public ::testing::TestWithParam<ShearCase>
-{
-};
+{};
 
 TEST_P(ShearStressChannel, FrictionVelocityAndYPlusOfTheWallGradient)
 {
@@ -217,7 +216,7 @@ TEST(ShearStressCoProcessor, ResetKeepsThePlanesAndRestartsTheMeans)
     shs->process(10);
     for (const SPtr<Block3D> &block : ch.ownBlocks()) {
         const ShearStressValuesArray3D &s = *block->getKernel()->getDataSet()->getShearStressValues();
-        SPtr<DistributionArray3D> d = block->getKernel()->getDataSet()->getFdistributions();
+        SPtr<DistributionArray3D> d       = block->getKernel()->getDataSet()->getFdistributions();
         for (int z = 0; z <= 8; ++z)
             for (int y = 0; y <= 8; ++y)
                 for (int x = 0; x <= 8; ++x)

@@ -53,25 +53,25 @@ inline std::string freshDir(const std::string &name)
 }
 
 struct ChannelSetup {
-    int normal;      //!< 1: walls normal to x2, 2: normal to x3
-    double t[3];     //!< flow direction in the wall plane
-    bool couette;    //!< moving upper wall instead of a body force
-    double dx;       //!< node spacing in world units
+    int normal;   //!< 1: walls normal to x2, 2: normal to x3
+    double t[3];  //!< flow direction in the wall plane
+    bool couette; //!< moving upper wall instead of a body force
+    double dx;    //!< node spacing in world units
     double nu;
 };
 
-const int wallNodes = 8;   // along the walls
-const int height = 32;     // nodes between the walls
+const int wallNodes = 8;  // along the walls
+const int height    = 32; // nodes between the walls
 
 struct Channel {
     ChannelSetup setup;
-    double H;  //!< wall distance in world units
+    double H; //!< wall distance in world units
     double U{ 0.01 };
     SPtr<BCAdapter> noSlip = std::make_shared<NoSlipBCAdapter>();
     SPtr<BCAdapter> moving;
     SPtr<BoundaryConditionsBlockVisitor> bcVisitor = std::make_shared<BoundaryConditionsBlockVisitor>();
-    SPtr<Grid3D> grid = std::make_shared<Grid3D>(comm());
-    SPtr<BCProcessor> bcProcessor = std::make_shared<BCProcessor>();
+    SPtr<Grid3D> grid                              = std::make_shared<Grid3D>(comm());
+    SPtr<BCProcessor> bcProcessor                  = std::make_shared<BCProcessor>();
     SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel =
         std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
     SPtr<D3Q27Interactor> lower, upper;
@@ -112,10 +112,10 @@ struct Channel {
     //! speed along t as an expression of the world coordinate y across the channel
     std::string profile(const std::string &y, const std::string &disturbance) const
     {
-        const std::string eta = "(" + y + "/" + std::to_string(setup.dx) + ")";
+        const std::string eta   = "(" + y + "/" + std::to_string(setup.dx) + ")";
         const std::string speed = setup.couette ? std::to_string(U / height) + "*" + eta
-                                               : std::to_string(force() / (2.0 * setup.nu)) + "*" + eta + "*(" +
-                                                     std::to_string(height) + "-" + eta + ")";
+                                                : std::to_string(force() / (2.0 * setup.nu)) + "*" + eta + "*(" +
+                                                      std::to_string(height) + "-" + eta + ")";
         return speed + disturbance;
     }
 
@@ -123,7 +123,7 @@ struct Channel {
     {
         const double L = wallNodes * setup.dx, m = 4.0 * setup.dx;
         std::vector<double> b{ -m, -m, -m, L + m, L + m, L + m };
-        b[setup.normal] = lo;
+        b[setup.normal]     = lo;
         b[setup.normal + 3] = hi;
         return b;
     }
@@ -139,23 +139,27 @@ struct Channel {
         if (setup.t[0] != 0.0) init.setVx1(std::to_string(setup.t[0]) + "*(" + u + ")");
         if (setup.t[1] != 0.0) init.setVx2(std::to_string(setup.t[1]) + "*(" + u + ")");
         if (setup.t[2] != 0.0) init.setVx3(std::to_string(setup.t[2]) + "*(" + u + ")");
-        flow_case::build(grid,
-                         { setup.dx, 8, { true, setup.normal != 1, setup.normal != 2 },
-                           std::make_shared<GbCuboid3D>(d[0], d[1], d[2], d[3], d[4], d[5]) },
-                         [&] {
-                             makeWalls();
-                             return std::vector<SPtr<D3Q27Interactor>>{ lower, upper };
-                         },
-                         kernel, setup.nu, *bcVisitor, init);
+        flow_case::build(
+            grid,
+            { setup.dx,
+              8,
+              { true, setup.normal != 1, setup.normal != 2 },
+              std::make_shared<GbCuboid3D>(d[0], d[1], d[2], d[3], d[4], d[5]) },
+            [&] {
+                makeWalls();
+                return std::vector<SPtr<D3Q27Interactor>>{ lower, upper };
+            },
+            kernel, setup.nu, *bcVisitor, init);
     }
 
     void makeWalls()
     {
         const std::vector<double> lo = box(-4.0 * setup.dx, 0.0), hi = box(H, H + 4.0 * setup.dx);
-        lower = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5]),
-                                                  grid, noSlip, Interactor3D::SOLID);
-        upper = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(hi[0], hi[1], hi[2], hi[3], hi[4], hi[5]),
-                                                  grid, setup.couette ? moving : noSlip, Interactor3D::SOLID);
+        lower = std::make_shared<D3Q27Interactor>(
+            std::make_shared<GbCuboid3D>(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5]), grid, noSlip, Interactor3D::SOLID);
+        upper =
+            std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(hi[0], hi[1], hi[2], hi[3], hi[4], hi[5]),
+                                              grid, setup.couette ? moving : noSlip, Interactor3D::SOLID);
     }
 
     //! After a restart: walls with their node maps on the restored grid; the records are reused.

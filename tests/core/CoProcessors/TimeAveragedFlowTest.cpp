@@ -53,19 +53,19 @@ int processes() { return comm()->getNumberOfProcesses(); }
 
 const bool quietFlow = (UbLog::reportingLevel() = logWARNING, true);
 
-using TAV = TimeAveragedValuesCoProcessor;
+using TAV             = TimeAveragedValuesCoProcessor;
 const int everyOption = TAV::Density | TAV::Velocity | TAV::Fluctuations | TAV::Triplecorrelations;
 
-const double nuLB = 0.125;
-const double H = 8.0;                             // wall distance in x3
+const double nuLB  = 0.125;
+const double H     = 8.0;                         // wall distance in x3
 const double force = 8.0 * nuLB * 0.01 / (H * H); // u_max = 0.01
 
 //! 3 x 1 x 2 blocks of 4^3 nodes, walls at x3 = 0 and 8, partitioned over the job's processes.
 struct Channel {
-    SPtr<BCAdapter> noSlip = std::make_shared<NoSlipBCAdapter>();
+    SPtr<BCAdapter> noSlip                         = std::make_shared<NoSlipBCAdapter>();
     SPtr<BoundaryConditionsBlockVisitor> bcVisitor = std::make_shared<BoundaryConditionsBlockVisitor>();
-    SPtr<Grid3D> grid = std::make_shared<Grid3D>(comm());
-    SPtr<BCProcessor> bcProcessor = std::make_shared<BCProcessor>();
+    SPtr<Grid3D> grid                              = std::make_shared<Grid3D>(comm());
+    SPtr<BCProcessor> bcProcessor                  = std::make_shared<BCProcessor>();
     SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel =
         std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
     bool connected = false;
@@ -143,16 +143,16 @@ protected:
 TEST_P(TimeAveragedSteadyChannel, MeansAreTheFieldAndMomentsVanish)
 {
     const SteadyCase c = GetParam();
-    Channel &ch = channel();
-    const int t0 = static_cast<int>(ch.grid->getTimeStep());
-    auto schedule = std::make_shared<UbScheduler>(c.interval, t0 + 1, t0 + 20);
-    auto tav = std::make_shared<TAV>(ch.grid, freshDir(std::string("steady_") + c.name),
+    Channel &ch        = channel();
+    const int t0       = static_cast<int>(ch.grid->getTimeStep());
+    auto schedule      = std::make_shared<UbScheduler>(c.interval, t0 + 1, t0 + 20);
+    auto tav           = std::make_shared<TAV>(ch.grid, freshDir(std::string("steady_") + c.name),
                                      WbWriterVtkXmlBinary::getInstance(), schedule, comm(), c.options);
     for (int step = t0 + 1; step <= t0 + 20; ++step) tav->process(step);
     ch.grid->setTimeStep(t0 + 20);
 
     const double samples = std::floor(19.0 / c.interval) + 1.0;
-    double vmax = 0.0;
+    double vmax          = 0.0;
     for (const auto &block : ch.ownBlocks()) {
         const DataSet3D &ds = *block->getKernel()->getDataSet();
         // arrays of other cases stay in the data sets: only those of the options count
@@ -245,7 +245,7 @@ void averageDisturbedChannel(const std::string &path, double interval, const std
 
 void expectSameFiles(const std::string &path, const std::string &reference, int step)
 {
-    const std::string table = "/tav/tav" + std::to_string(step) + ".csv";
+    const std::string table    = "/tav/tav" + std::to_string(step) + ".csv";
     const std::string expected = readFile(reference + table);
     ASSERT_FALSE(expected.empty()) << "no table " << reference + table;
     EXPECT_EQ(readFile(path + table), expected);
@@ -263,7 +263,7 @@ const std::string processCountReference = "tav_flow_reference_np1";
 // that VTK reads every array of the output.
 TEST(TimeAveragedValuesCoProcessor, SameAveragesOnAnyProcessCount)
 {
-    const bool reference = processes() == 1;
+    const bool reference   = processes() == 1;
     const std::string path = reference ? processCountReference : freshDir("process_count");
     if (reference && comm()->isRoot()) fs::remove_all(path);
     averageDisturbedChannel(path, 1.0);
@@ -283,7 +283,7 @@ TEST(TimeAveragedValuesCoProcessor, SameAveragesOnAnyProcessCount)
     double vxx = 0.0, vx = 0.0;
     for (std::size_t i = 0; i < r.points.size(); ++i) {
         vxx = std::max(vxx, r.pointData.at("taVxx").values[i]);
-        vx = std::max(vx, r.pointData.at("taVx").values[i]);
+        vx  = std::max(vx, r.pointData.at("taVx").values[i]);
     }
     EXPECT_GT(vxx, 1e-9);
     EXPECT_GT(vx, 0.005);

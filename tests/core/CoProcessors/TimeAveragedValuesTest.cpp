@@ -57,7 +57,7 @@ int lastRank() { return comm()->getNumberOfProcesses() - 1; }
 
 const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
 
-using TAV = TimeAveragedValuesCoProcessor;
+using TAV            = TimeAveragedValuesCoProcessor;
 const int allOptions = TAV::Density | TAV::Velocity | TAV::Fluctuations | TAV::Triplecorrelations;
 
 std::vector<std::vector<double>> readTable(const std::string &name, std::string &header)
@@ -142,8 +142,7 @@ struct SequenceCase {
 };
 
 class TimeAveragedSequence : public ::testing::TestWithParam<SequenceCase>
-{
-};
+{};
 
 // state of node (x, y, z) at step s: a different irregular sequence at every node
 std::array<double, 4> sequenceState(int s, int x, int y, int z)
@@ -156,15 +155,15 @@ std::array<double, 4> sequenceState(int s, int x, int y, int z)
 TEST_P(TimeAveragedSequence, MeanVarianceAndThirdMomentsOfEveryNode)
 {
     const SequenceCase c = GetParam();
-    SPtr<Grid3D> grid = makeColumn({ 0 });
-    SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
-    const bool owner = block->getRank() == comm()->getProcessID();
+    SPtr<Grid3D> grid    = makeColumn({ 0 });
+    SPtr<Block3D> block  = grid->getBlock(0, 0, 0, 0);
+    const bool owner     = block->getRank() == comm()->getProcessID();
     if (owner) block->getKernel()->getBCProcessor()->getBCArray()->setSolid(2, 3, 1);
 
-    auto schedule = std::make_shared<UbScheduler>(c.interval, 0.0, c.end);
+    auto schedule          = std::make_shared<UbScheduler>(c.interval, 0.0, c.end);
     const std::string path = freshDir(std::string("sequence_") + c.name);
-    WbWriter *writer = c.ascii ? static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance())
-                               : static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance());
+    WbWriter *writer       = c.ascii ? static_cast<WbWriter *>(WbWriterVtkXmlASCII::getInstance())
+                                     : static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance());
     TAV tav(grid, path, writer, schedule, comm(), allOptions);
     tav.setWithGhostLayer(c.ghostLayer);
     EXPECT_EQ(tav.getWithGhostLayer(), c.ghostLayer);
@@ -185,15 +184,15 @@ TEST_P(TimeAveragedSequence, MeanVarianceAndThirdMomentsOfEveryNode)
     if (!owner) return;
 
     const DataSet3D &ds = *block->getKernel()->getDataSet();
-    const auto &den = *ds.getAverageDensity();
-    const auto &vel = *ds.getAverageVelocity();
-    const auto &flu = *ds.getAverageFluktuations();
-    const auto &tri = *ds.getAverageTripleCorrelations();
+    const auto &den     = *ds.getAverageDensity();
+    const auto &vel     = *ds.getAverageVelocity();
+    const auto &flu     = *ds.getAverageFluktuations();
+    const auto &tri     = *ds.getAverageTripleCorrelations();
     for (const auto *a : { &den, &vel, &flu, &tri }) {
         EXPECT_EQ((*a)(TAV::countSlot, 0, 0, a->getNX4() - 1), static_cast<double>(sampled.size()));
         EXPECT_EQ((*a)(TAV::finishedSlot, 0, 0, a->getNX4() - 1), 1.0);
     }
-    const int lower = c.ghostLayer ? 0 : 1;
+    const int lower  = c.ghostLayer ? 0 : 1;
     const double tol = 1e-14;
     for (int z = 0; z <= 4; ++z)
         for (int y = 0; y <= 4; ++y)
@@ -208,7 +207,7 @@ TEST_P(TimeAveragedSequence, MeanVarianceAndThirdMomentsOfEveryNode)
                 std::vector<std::array<double, 4>> v;
                 for (int s : sampled) v.push_back(sequenceState(s, x, y, z));
                 const double n = static_cast<double>(v.size());
-                double m[4] = { 0, 0, 0, 0 };
+                double m[4]    = { 0, 0, 0, 0 };
                 for (const auto &q : v)
                     for (int i = 0; i < 4; ++i) m[i] += q[i] / n;
                 auto central = [&](std::initializer_list<int> idx) {
@@ -267,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(TimeAveragedValuesCoProcessor, TimeAveragedSequence,
 TEST(TimeAveragedValuesCoProcessor, OptionsThatLackTheirMeansAreRefused)
 {
     SPtr<Grid3D> grid = makeColumn({ 0 });
-    auto s = std::make_shared<UbScheduler>(1.0, 0.0, 2.0);
+    auto s            = std::make_shared<UbScheduler>(1.0, 0.0, 2.0);
     for (int options :
          { int(TAV::Fluctuations), TAV::Velocity | TAV::Triplecorrelations, int(TAV::Triplecorrelations), 16 })
         EXPECT_THROW(TAV(grid, freshDir("refused"), WbWriterVtkXmlBinary::getInstance(), s, comm(), options),
@@ -299,9 +298,9 @@ TEST(TimeAveragedValuesCoProcessor, NoOptionsWritesOnlyLevelAndDensity)
 // A NaN on one process ends the close of the window with an error on every process.
 TEST(TimeAveragedValuesCoProcessor, NanOnOneProcessFailsEverywhere)
 {
-    SPtr<Grid3D> grid = makeColumn({ 0, 2 });
+    SPtr<Grid3D> grid       = makeColumn({ 0, 2 });
     const SPtr<Block3D> bad = grid->getBlock(0, 0, 1, 0);
-    const bool owner = bad->getRank() == comm()->getProcessID();
+    const bool owner        = bad->getRank() == comm()->getProcessID();
     TAV tav(grid, freshDir("nan"), WbWriterVtkXmlBinary::getInstance(), std::make_shared<UbScheduler>(1.0, 0.0, 1.0),
             comm(), TAV::Velocity);
     prescribe(grid, [](int, int, int) { return std::array<double, 4>{ 0.0, 0.01, 0.0, 0.0 }; });
@@ -318,7 +317,7 @@ TEST(TimeAveragedValuesCoProcessor, NanOnOneProcessFailsEverywhere)
         FAIL() << "no exception";
     } catch (const UbException &e) {
         const std::string what = e.what();
-        const bool alone = bad->getRank() == 0 && comm()->getNumberOfProcesses() == 1;
+        const bool alone       = bad->getRank() == 0 && comm()->getNumberOfProcesses() == 1;
         if (owner || alone)
             EXPECT_NE(what.find("not a number (nan) or infinite in block="), std::string::npos) << what;
         else

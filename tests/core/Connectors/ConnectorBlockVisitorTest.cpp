@@ -89,8 +89,7 @@ SPtr<Block3D> fineBlock(const Grid3D &grid, const Block3D &c, int dir, int k)
 
 //! What the factory was asked for: block, direction, kind ('C' or 'F'), fine type, and per
 //! sub-link (C) or for the one link (F) whether a transmitter pair came and whether it is remote.
-struct Request
-{
+struct Request {
     SPtr<Block3D> block;
     int dir;
     char kind;
@@ -241,7 +240,10 @@ void connectWithFactory(const SPtr<Grid3D> &grid, SPtr<ConnectorFactory> factory
     grid->accept(visitor);
 }
 
-SPtr<InterpolationProcessor> processor() { return SPtr<InterpolationProcessor>(new CompressibleOffsetMomentsInterpolationProcessor()); }
+SPtr<InterpolationProcessor> processor()
+{
+    return SPtr<InterpolationProcessor>(new CompressibleOffsetMomentsInterpolationProcessor());
+}
 
 char kindOf(const SPtr<Block3DConnector> &c)
 {
@@ -295,8 +297,9 @@ TEST(Block3DConnectorFactory, MakesTheSystemsConnectorClasses)
     EXPECT_EQ(kindOf(f), 'F');
     EXPECT_EQ(f->getSendDir(), (int)N);
     EXPECT_TRUE(f->isInterpolationConnectorFC());
-    EXPECT_THROW(factory.createCoarseToFineConnector(a, s, r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 26, p),
-                 UbException);
+    EXPECT_THROW(
+        factory.createCoarseToFineConnector(a, s, r, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 26, p),
+        UbException);
 }
 
 // A refined octant and a refined L, on one process and dealt round robin over all: every
@@ -364,8 +367,7 @@ TEST(ConnectorBlockVisitor, RefinedRegionsGetTheirConnectors)
 namespace
 {
 //! The rates given to a prototype and its clones, and the number of clones made.
-struct RatesLog
-{
+struct RatesLog {
     std::vector<std::pair<double, double>> rates;
     int clones{ 0 };
 };
@@ -383,8 +385,10 @@ public:
     //! only the prototype is given rates; its clones carry them
     void setOmegas(double c, double f) override
     {
-        if (prototype) log->rates.emplace_back(c, f);
-        else ADD_FAILURE() << "rates set on a clone";
+        if (prototype)
+            log->rates.emplace_back(c, f);
+        else
+            ADD_FAILURE() << "rates set on a clone";
     }
     void interpolateCoarseToFine(D3Q27ICell &, D3Q27ICell &) override {}
     void interpolateCoarseToFine(D3Q27ICell &, D3Q27ICell &, double, double, double) override {}
@@ -586,7 +590,7 @@ enum class Visitor { Factory, SetConnectors };
 //! A refined box set up with either connector visitor, started in the given state and run.
 Field run(Layout layout, int bnx, bool dealt, Start start, int steps, Visitor visitor)
 {
-    SPtr<Grid3D> grid       = refinedBox(layout, bnx, dealt);
+    SPtr<Grid3D> grid      = refinedBox(layout, bnx, dealt);
     const double w         = val<1>(grid->getBlockLengths(grid->getBlock(1, 1, 1, 0)));
     const double length[3] = { w * grid->getNX1(), w * grid->getNX2(), w * grid->getNX3() };
     setKernels(grid);
@@ -625,8 +629,7 @@ size_t bitDifferences(const Field &a, const Field &b)
     return n;
 }
 
-struct Moments
-{
+struct Moments {
     double rho, u[3];
 };
 Moments momentsOf(const std::vector<double> &f)

@@ -70,8 +70,7 @@ SPtr<D3Q27EsoTwist3DSplittedVector> copyOf(D3Q27EsoTwist3DSplittedVector &f)
     c->setNX2(f.getNX2());
     c->setNX3(f.getNX3());
     c->setLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(*f.getLocalDistributions()));
-    c->setNonLocalDistributions(
-        std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(*f.getNonLocalDistributions()));
+    c->setNonLocalDistributions(std::make_shared<CbArray4D<LBMReal, IndexerX4X3X2X1>>(*f.getNonLocalDistributions()));
     c->setZeroDistributions(std::make_shared<CbArray3D<LBMReal, IndexerX3X2X1>>(*f.getZeroDistributions()));
     return c;
 }
@@ -95,7 +94,7 @@ bool keeps(int dir, const int n[3], const int t[3], int d, Values values)
 int keptPlaces(int dir, const int n[3], Values values)
 {
     const int t[3] = { DX1[dir] < 0 ? n[0] - 1 : 1, DX2[dir] < 0 ? n[1] - 1 : 1, DX3[dir] < 0 ? n[2] - 1 : 1 };
-    int k = 0;
+    int k          = 0;
     for (int d = 0; d < 27; ++d) k += keeps(dir, n, t, d, values);
     return k;
 }
@@ -105,9 +104,9 @@ int keptPlaces(int dir, const int n[3], Values values)
 //! in the places it keeps.
 Snapshot expectedAfterExchange(const SPtr<Block3D> &from, const SPtr<Block3D> &to, int dir, Values values)
 {
-    D3Q27EsoTwist3DSplittedVector &f              = distributionsOf(from);
+    D3Q27EsoTwist3DSplittedVector &f             = distributionsOf(from);
     SPtr<D3Q27EsoTwist3DSplittedVector> expected = copyOf(distributionsOf(to));
-    const int n[3] = { (int)f.getNX1(), (int)f.getNX2(), (int)f.getNX3() };
+    const int n[3]                               = { (int)f.getNX1(), (int)f.getNX2(), (int)f.getNX3() };
     int s[3], t[3];
     for (t[2] = 0; t[2] < n[2]; ++t[2])
         for (t[1] = 0; t[1] < n[1]; ++t[1])
@@ -151,8 +150,7 @@ size_t recordsOf(int dir, const int n[3])
 } // namespace
 
 class SameLevelExchange : public ::testing::TestWithParam<std::tuple<std::array<int, 3>, Values>>
-{
-};
+{};
 
 // Every direction on non-cubic blocks: the direct copy and the vector path through local
 // transmitters change exactly the ghost places of the receiving block, to the source values.
@@ -165,8 +163,8 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
         SPtr<Block3D> from, to;
         filledNeighbours(dir, n, from, to);
         const Snapshot fromBefore = snapshot(from), toBefore = snapshot(to);
-        const Snapshot expected   = expectedAfterExchange(from, to, dir, values);
-        const int kept            = keptPlaces(dir, n.data(), values);
+        const Snapshot expected = expectedAfterExchange(from, to, dir, values);
+        const int kept          = keptPlaces(dir, n.data(), values);
         EXPECT_EQ(changedPlaces(toBefore, expected), kept * recordsOf(dir, n.data()));
 
         D3Q27ETFullDirectConnector direct(from, to, dir, values);
@@ -212,7 +210,6 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
     }
 }
 
-
 // Streaming across the block boundary: after the exchange and the swap of both blocks, every
 // node of the receiving block reads, for each link that starts at a ghost node of the exchange,
 // what the matching node of the sending block emitted along that link; all other reads are those
@@ -236,7 +233,7 @@ TEST_P(SameLevelExchange, WhatCrossesArrivesAfterTheSwap)
 
         D3Q27EsoTwist3DSplittedVector &f = distributionsOf(from);
         D3Q27EsoTwist3DSplittedVector &g = distributionsOf(to);
-        int crossing = 0;
+        int crossing                     = 0;
         int x[3], y[3], s[3];
         for (x[2] = 1; x[2] < n[2] - 1; ++x[2])
             for (x[1] = 1; x[1] < n[1] - 1; ++x[1])
@@ -268,11 +265,10 @@ TEST_P(SameLevelExchange, WhatCrossesArrivesAfterTheSwap)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Connectors, SameLevelExchange,
-                         ::testing::Combine(::testing::Values(std::array<int, 3>{ { 6, 5, 4 } },
-                                                              std::array<int, 3>{ { 4, 3, 2 } }),
-                                            ::testing::Values(D3Q27ETSameLevelCopy::WholeNodes,
-                                                              D3Q27ETSameLevelCopy::CrossingPopulations)));
+INSTANTIATE_TEST_SUITE_P(
+    Connectors, SameLevelExchange,
+    ::testing::Combine(::testing::Values(std::array<int, 3>{ { 6, 5, 4 } }, std::array<int, 3>{ { 4, 3, 2 } }),
+                       ::testing::Values(D3Q27ETSameLevelCopy::WholeNodes, D3Q27ETSameLevelCopy::CrossingPopulations)));
 
 // Only what crosses travels where the receiving ghost layer is an upper one: 9 values a face
 // node, 3 an edge node, 1 a corner node; a lower ghost layer gets whole nodes. The vector holds
@@ -283,8 +279,8 @@ TEST(D3Q27ETFullVectorConnector, CrossingPopulationsShrinkTheVectors)
     const struct {
         int dir;
         size_t length;
-    } cases[] = { { W, 9 * 64 }, { E, 27 * 64 }, { BS, 3 * 8 }, { NW, 9 * 8 }, { TN, 27 * 8 }, { BSW, 1 }, { TNE, 27 },
-                  { TSW, 3 } };
+    } cases[] = { { W, 9 * 64 },  { E, 27 * 64 }, { BS, 3 * 8 }, { NW, 9 * 8 },
+                  { TN, 27 * 8 }, { BSW, 1 },     { TNE, 27 },   { TSW, 3 } };
     for (const auto &c : cases) {
         SCOPED_TRACE("dir " + std::to_string(c.dir));
         VectorTransmitterPtr s(new LocalTransmitter()), r(new LocalTransmitter());
@@ -334,9 +330,9 @@ TEST(D3Q27ETFullVectorConnector, FaceOfTenNodesSizesAndFillsAsTheFormatSays)
     const int k = 13, x2 = 1 + k % 8, x3 = 1 + k / 8;
     const auto &L = *f.getLocalDistributions();
     const auto &N = *f.getNonLocalDistributions();
-    EXPECT_EQ(s->getData()[27 * k + 0], L(0, 8, x2, x3));     // E at the node
-    EXPECT_EQ(s->getData()[27 * k + 4], L(4, 9, x2, x3));     // NW one node east
-    EXPECT_EQ(s->getData()[27 * k + 13], N(0, 9, x2, x3));    // W one node east
+    EXPECT_EQ(s->getData()[27 * k + 0], L(0, 8, x2, x3));          // E at the node
+    EXPECT_EQ(s->getData()[27 * k + 4], L(4, 9, x2, x3));          // NW one node east
+    EXPECT_EQ(s->getData()[27 * k + 13], N(0, 9, x2, x3));         // W one node east
     EXPECT_EQ(s->getData()[27 * k + 22], N(9, 9, x2 + 1, x3 + 1)); // BSW
     EXPECT_EQ(s->getData()[27 * k + 26], (*f.getZeroDistributions())(8, x2, x3));
     for (size_t i = 27 * 64; i < 2187; ++i) ASSERT_EQ(s->getData()[i], 0.0);
@@ -355,7 +351,8 @@ TEST(Connectors, Refusals)
     EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(b, s, r, 27).init(); }, "unknown sendDir"));
     EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(b, s, none, E); }, "sender or receiver == NULL!!"));
     EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(b, none, r, E); }, "sender or receiver == NULL!!"));
-    EXPECT_TRUE(throwsWith([&] { D3Q27ETFullVectorConnector(SPtr<Block3D>(), s, r, E); }, "sender or receiver == NULL!!"));
+    EXPECT_TRUE(
+        throwsWith([&] { D3Q27ETFullVectorConnector(SPtr<Block3D>(), s, r, E); }, "sender or receiver == NULL!!"));
 
     // a received vector too short for the records is refused
     D3Q27ETFullVectorConnector c(b, s, r, N);

@@ -46,12 +46,12 @@ enum Layout { Row, Square, LShape };
 
 //! Row: block 1 of a periodic row of four along x1 refined; Square: the middle block of a
 //! periodic 3 x 3 x 1 layer refined; LShape: that block and its E and N neighbours refined,
-//! so that the overlap block in the middle links its concave NE edge. The parent position is overlapped again by a coarse
-//! block and the flags are set from the neighbourhood.
+//! so that the overlap block in the middle links its concave NE edge. The parent position is overlapped again by a
+//! coarse block and the flags are set from the neighbourhood.
 SPtr<Grid3D> refinedGrid(Layout layout, int bnx)
 {
-    SPtr<Grid3D> grid(new Grid3D(MPICommunicator::getInstance(), bnx, bnx, bnx, layout == Row ? 4 : 3,
-                                 layout == Row ? 1 : 3, 1));
+    SPtr<Grid3D> grid(
+        new Grid3D(MPICommunicator::getInstance(), bnx, bnx, bnx, layout == Row ? 4 : 3, layout == Row ? 1 : 3, 1));
     grid->setPeriodicX1(true);
     grid->setPeriodicX2(true);
     grid->setPeriodicX3(true);
@@ -84,7 +84,9 @@ void state(State s, double x1, double x2, double x3, LBMReal f[27])
 {
     const double L1 = 4.0 * BNX, L = BNX;
     switch (s) {
-        case Rest: D3Q27System::calcCompFeq(f, 0.0, 0.0, 0.0, 0.0); break;
+        case Rest:
+            D3Q27System::calcCompFeq(f, 0.0, 0.0, 0.0, 0.0);
+            break;
         case Uniform: {
             // the interpolation's own rebuild of a uniform cell, the state it reproduces
             static LBMReal uniform[27];
@@ -113,7 +115,7 @@ void state(State s, double x1, double x2, double x3, LBMReal f[27])
 using Field = std::map<std::vector<double>, std::vector<double>>;
 
 struct RunResult {
-    Field field;       // level, position -> 27 values of every interior node that is computed
+    Field field;        // level, position -> 27 values of every interior node that is computed
     double mass{ 0 };   // sum of density deviation times cell volume over those nodes
     double volume{ 0 }; // sum of their cell volumes
     int cf{ 0 }, fc{ 0 }, remote{ 0 };
@@ -165,7 +167,8 @@ RunResult run(State s, int steps, Distribution distribution, Layout layout = Row
             b->pushBackRemoteInterpolationConnectorsCF(remote);
             b->pushBackRemoteInterpolationConnectorsFC(remote);
             result.cf += (int)cf.size();
-            for (const auto &c : cf) result.edgeLinks += c->getSendDir() >= D3Q27System::NE && c->getSendDir() <= D3Q27System::TS;
+            for (const auto &c : cf)
+                result.edgeLinks += c->getSendDir() >= D3Q27System::NE && c->getSendDir() <= D3Q27System::TS;
             result.fc += (int)fc.size();
             result.remote += (int)remote.size();
         }
@@ -375,8 +378,8 @@ TEST(InterpolationConnector, FineSideFillsOneRecordPerCellOfItsRanges)
         size_t records;
     };
     // 10 nodes a side: faces 4 x 4 cells; edges two strips of 3 x 1 x 4; corners three plates of 3 x 3
-    const Case cases[] = { { W, 16 }, { E, 16 }, { S, 16 }, { T, 16 }, { SW, 24 }, { TN, 24 }, { BE, 24 },
-                           { TNE, 27 }, { BSW, 27 } };
+    const Case cases[] = { { W, 16 },  { E, 16 },  { S, 16 },   { T, 16 },  { SW, 24 },
+                           { TN, 24 }, { BE, 24 }, { TNE, 27 }, { BSW, 27 } };
     for (const Case &c : cases) {
         SPtr<Grid3D> grid;
         SPtr<Block3D> b        = blockWithKernel(grid, 8);
@@ -414,7 +417,7 @@ TEST(InterpolationConnector, AnEdgeSendsTheCellWhereItsStripsMeetTwice)
 TEST(InterpolationConnector, SidewaysCoarserNeighboursShortenTheFineRanges)
 {
     using namespace D3Q27System;
-    using Box = FC::CellBox;
+    using Box      = FC::CellBox;
     const int n[3] = { 10, 10, 10 };
     Box boxes[FC::maxSendBoxes];
     // FC flag on E: every direction not along x1 loses 3 at the top of x1
@@ -480,8 +483,8 @@ TEST(InterpolationConnector, CellsWithSolidNodes)
 {
     for (bool allSolid : { true, false }) {
         SPtr<Grid3D> grid;
-        SPtr<Block3D> b     = blockWithKernel(grid, 8);
-        SPtr<BCArray3D> bc  = b->getKernel()->getBCProcessor()->getBCArray();
+        SPtr<Block3D> b    = blockWithKernel(grid, 8);
+        SPtr<BCArray3D> bc = b->getKernel()->getBCProcessor()->getBCArray();
         for (size_t x3 = 0; x3 < 10; ++x3)
             for (size_t x2 = 0; x2 < 10; ++x2)
                 for (size_t x1 = 0; x1 < 10; ++x1)
@@ -507,8 +510,9 @@ TEST(InterpolationConnector, CellsWithSolidNodes)
                 ADD_FAILURE() << "a cell with solid nodes and no free neighbour was interpolated";
             } catch (UbException &e) {
                 const std::string what = e.what();
-                EXPECT_NE(what.find(side == 0 ? " x1=5, x2=1, x3=1 interpolation is not implemented for other direction"
-                                              : " x1=7, x2=0, x3=0 interpolation is not implemented for other direction"),
+                EXPECT_NE(what.find(side == 0
+                                        ? " x1=5, x2=1, x3=1 interpolation is not implemented for other direction"
+                                        : " x1=7, x2=0, x3=0 interpolation is not implemented for other direction"),
                           std::string::npos)
                     << what;
                 EXPECT_NE(what.find("or maybe you have a solid on the block boundary"), std::string::npos);
@@ -537,7 +541,7 @@ TEST(InterpolationConnector, AnEmptyReceivedVectorLeavesTheFineBlockUnchanged)
 TEST(InterpolationConnector, CoarseSideFillsItsSubLinksAndSkipsAbsentOnes)
 {
     using namespace D3Q27System;
-    using Box = CF::NodeBox;
+    using Box      = CF::NodeBox;
     const int n[3] = { 10, 10, 10 };
     Box low, high;
     ASSERT_TRUE(CF::sendBox(E, 0, n, low));
@@ -668,9 +672,8 @@ TEST(InterpolationConnectorVisitor, CreatesLinksOnlyWhereTheirFlagsAskForThem)
 TEST(InterpolationConnectorVisitor, RefusesALinkWithoutInterpolationProcessor)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
-    SPtr<Grid3D> grid = refinedGrid(Row, 4);
+    SPtr<Grid3D> grid       = refinedGrid(Row, 4);
     grid->getBlock(1, 0, 0, 0)->setRank(comm->getProcessID());
     SetConnectorsBlockVisitor visitor(comm, true, 26, 0.005, nullptr);
     EXPECT_THROW(grid->accept(visitor), UbException);
 }
-

@@ -35,7 +35,8 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
 
-namespace {
+namespace
+{
 using CF   = CoarseToFineNodeSetBlock3DConnector;
 using FC   = FineToCoarseNodeSetBlock3DConnector;
 using Type = FineToCoarseBlock3DConnector::CFconnectorType;
@@ -56,7 +57,7 @@ int nonZero(int dir) { return (component(dir, 0) != 0) + (component(dir, 1) != 0
 std::vector<int> quarters(int dir)
 {
     const int n = nonZero(dir);
-    return n == 1 ? std::vector<int> { 0, 1, 2, 3 } : (n == 2 ? std::vector<int> { 0, 1 } : std::vector<int> { 0 });
+    return n == 1 ? std::vector<int>{ 0, 1, 2, 3 } : (n == 2 ? std::vector<int>{ 0, 1 } : std::vector<int>{ 0 });
 }
 
 //! Coarse sub-link (00, 01, 10, 11 = 0..3) and pool slot of a quarter.
@@ -112,8 +113,7 @@ void linkTransmitters(const SPtr<Block3D> &c, const SPtr<Block3D> &f, int dir, C
     }
 }
 
-struct Interface
-{
+struct Interface {
     SPtr<CF> coarse;
     std::vector<SPtr<FC>> fine;
     //! The transmitters of each local fine connector: sender, receiver.
@@ -370,15 +370,13 @@ static_assert(FineToCoarseBlock3DConnector::EvenEvenSW == 0 && FineToCoarseBlock
               "quarters of the node-set connectors");
 static_assert(::EvenEvenSW == 1 && ::EvenOddNW == 0, "quarters of the level-interface connectors");
 
-namespace {
+namespace
+{
 //! Counts the calls it gets; remote or in-process as told.
 class CountingTransmitter final : public TbTransmitter<CbVector<double>>
 {
 public:
-    explicit CountingTransmitter(bool isRemote)
-        : remote(isRemote)
-    {
-    }
+    explicit CountingTransmitter(bool isRemote) : remote(isRemote) {}
     bool isLocalTransmitter() const override { return !remote; }
     bool isRemoteTransmitter() const override { return remote; }
     void sendDataSize() override { ++calls; }
@@ -392,17 +390,16 @@ public:
         return data;
     }
     std::string toString() const override { return "counting"; }
-    int calls { 0 };
+    int calls{ 0 };
 
 private:
     bool remote;
 };
 
 //! The DEBUG5 lines the steps write, and the calls the transmitters get.
-struct Steps
-{
+struct Steps {
     std::string log;
-    int calls { 0 };
+    int calls{ 0 };
 };
 
 Steps runSteps(Block3DConnector &c, const std::vector<SPtr<CountingTransmitter>> &transmitters)
@@ -606,23 +603,22 @@ TEST(NodeSetConnectors, CellsAtSolidNodesUseAFreeNeighbourOrStop)
         link.fine[0]->init();
         const auto &cells = link.coarse->getSendCells(0);
         for (const std::vector<int> &expected :
-             { std::vector<int> { 6, 2, 2, 1, 0, 0 }, std::vector<int> { 7, 0, 4, 0, 0, 0 } })
+             { std::vector<int>{ 6, 2, 2, 1, 0, 0 }, std::vector<int>{ 7, 0, 4, 0, 0, 0 } })
             EXPECT_NE(std::find(cells.begin(), cells.end(), expected), cells.end())
                 << expected[0] << " " << expected[1] << " " << expected[2];
         const auto &send = link.fine[0]->getSendCells();
-        EXPECT_NE(std::find(send.begin(), send.end(), std::vector<int> { 2, 5, 5, 1, 0, 0 }), send.end());
+        EXPECT_NE(std::find(send.begin(), send.end(), std::vector<int>{ 2, 5, 5, 1, 0, 0 }), send.end());
     }
     // every cell of a checkerboard of solid nodes has four, and so has every
     // neighbour: the first cell of the set stops init
-    struct Case
-    {
+    struct Case {
         bool coarse;
         const char *file, *function, *cell;
     };
-    for (const Case &k : { Case { true, "Connectors/CoarseToFineNodeSetBlock3DConnector",
-                                  "CoarseToFineNodeSetBlock3DConnector::findCFCells", " x1=7, x2=0, x3=0" },
-                           Case { false, "Connectors/FineToCoarseNodeSetBlock3DConnector",
-                                  "FineToCoarseNodeSetBlock3DConnector::findFCCells", " x1=3, x2=1, x3=1" } }) {
+    for (const Case &k : { Case{ true, "Connectors/CoarseToFineNodeSetBlock3DConnector",
+                                 "CoarseToFineNodeSetBlock3DConnector::findCFCells", " x1=7, x2=0, x3=0" },
+                           Case{ false, "Connectors/FineToCoarseNodeSetBlock3DConnector",
+                                 "FineToCoarseNodeSetBlock3DConnector::findFCCells", " x1=3, x2=1, x3=1" } }) {
         SPtr<Grid3D> grid  = family(8, myRank(), myRank(), false);
         SPtr<Block3D> c    = grid->getBlock(0, 0, 0, 0);
         SPtr<Block3D> f    = fineBlock(*grid, *c, D3Q27System::E, 0);
@@ -641,15 +637,17 @@ TEST(NodeSetConnectors, CellsAtSolidNodesUseAFreeNeighbourOrStop)
             const std::vector<std::string> info = e.getInfo();
             ASSERT_EQ(info.size(), 1u);
             const std::string message = "For " + b->toString() + k.cell +
-                " interpolation is not implemented for other direction by using in: " +
-                (k.coarse ? typeid(CF).name() : typeid(FC).name()) + " or maybe you have a solid on the block boundary";
+                                        " interpolation is not implemented for other direction by using in: " +
+                                        (k.coarse ? typeid(CF).name() : typeid(FC).name()) +
+                                        " or maybe you have a solid on the block boundary";
             EXPECT_EQ(info[0].find(std::string(k.file) + ", "), 0u) << info[0];
             EXPECT_NE(info[0].find(", " + std::string(k.function) + ", " + message), std::string::npos) << info[0];
         }
     }
 }
 
-namespace {
+namespace
+{
 double maxVelocityError(const Grid3D &grid, const Written &w)
 {
     double err = 0.0;
@@ -734,7 +732,8 @@ TEST(NodeSetConnectors, OneExchangeOfALinearFieldReproducesItAtEveryWrittenNode)
     }
 }
 
-namespace {
+namespace
+{
 Written gathered(const Written &mine)
 {
     std::vector<double> flat, allValues;
@@ -776,12 +775,12 @@ TEST(NodeSetConnectors, InProcessAndTwoProcessExchangesWriteIdenticalValues)
         // the child in quarter 1 of the interface is inactive
         SPtr<Grid3D> probe = family(8, myRank(), myRank(), false);
         SPtr<Block3D> off  = fineBlock(*probe, *probe->getBlock(0, 0, 0, 0), dir, quarters(dir).back());
-        const std::vector<int> inactive { off->getX1() + 2 * off->getX2() + 4 * off->getX3() };
+        const std::vector<int> inactive{ off->getX1() + 2 * off->getX2() + 4 * off->getX3() };
         const bool skipped = quarters(dir).size() > 1;
 
         Written local;
         {
-            SPtr<Grid3D> grid = family(8, myRank(), myRank(), false, skipped ? inactive : std::vector<int> {});
+            SPtr<Grid3D> grid = family(8, myRank(), myRank(), false, skipped ? inactive : std::vector<int>{});
             initialise(*grid, Field::Wave);
             Written before;
             SPtr<Block3D> c = grid->getBlock(0, 0, 0, 0);
@@ -804,7 +803,7 @@ TEST(NodeSetConnectors, InProcessAndTwoProcessExchangesWriteIdenticalValues)
         if (nProcesses < 2) continue;
         Written split;
         {
-            SPtr<Grid3D> grid = family(8, 0, 1, false, skipped ? inactive : std::vector<int> {});
+            SPtr<Grid3D> grid = family(8, 0, 1, false, skipped ? inactive : std::vector<int>{});
             initialise(*grid, Field::Wave);
             Interface link = connect(*grid, grid->getBlock(0, 0, 0, 0), dir, quarters(dir), processor());
             std::vector<SPtr<Block3DConnector>> connectors = all(link);
@@ -818,7 +817,8 @@ TEST(NodeSetConnectors, InProcessAndTwoProcessExchangesWriteIdenticalValues)
     }
 }
 
-namespace {
+namespace
+{
 //! Same-level connectors of the local active blocks and node-set connectors at
 //! every coarse/fine interface: an edge only where neither of its faces is
 //! flagged, a corner only where none of its faces and edges is.
@@ -979,7 +979,7 @@ TEST(NodeSetConnectors, RestAndUniformFlowStayFixedAcrossARefinedOctant)
                 mass    = sumMass();
             }
             EXPECT_TRUE(TbCbVectorMpiPool<double>::poolMap.empty());
-            std::vector<double> mine { mass0, mass, maxDiff, (double)interfaces, (double)remote }, every;
+            std::vector<double> mine{ mass0, mass, maxDiff, (double)interfaces, (double)remote }, every;
             comm->allGather(mine, every);
             double m0 = 0.0, m1 = 0.0, diff = 0.0, links = 0.0, remotes = 0.0;
             for (size_t i = 0; i + 5 <= every.size(); i += 5) {

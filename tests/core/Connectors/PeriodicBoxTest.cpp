@@ -175,12 +175,11 @@ struct Split {
 };
 
 class PeriodicBox : public ::testing::TestWithParam<Split>
-{
-};
+{};
 
 TEST_P(PeriodicBox, ManyBlocksOnAnyNumberOfProcessesRunLikeOneBlock)
 {
-    static const int one[3]     = { 1, 1, 1 };
+    static const int one[3]          = { 1, 1, 1 };
     static const RunResult reference = run(one, OwnProcess);
     ASSERT_EQ(reference.field.size(), size_t(NX[0] * NX[1] * NX[2]));
     EXPECT_EQ(reference.localConnectors, 26);

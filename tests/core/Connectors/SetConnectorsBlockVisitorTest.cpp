@@ -59,7 +59,7 @@ TEST(SetConnectorsBlockVisitor, RowWithARemoteBlock)
 {
     for (bool periodic : { false, true }) {
         SCOPED_TRACE(periodic ? "periodic" : "open");
-        SPtr<Grid3D> g = grid(3, 1, 1, periodic);
+        SPtr<Grid3D> g   = grid(3, 1, 1, periodic);
         SPtr<Block3D> b0 = g->getBlock(0, 0, 0, 0), b1 = g->getBlock(1, 0, 0, 0), b2 = g->getBlock(2, 0, 0, 0);
         b2->setRank(other());
         connect(g, 26);
@@ -97,7 +97,7 @@ TEST(SetConnectorsBlockVisitor, FacesOnlyOrAllDirections)
 
 TEST(SetConnectorsBlockVisitor, InactiveBlocksGetNoConnectors)
 {
-    SPtr<Grid3D> g = grid(3, 1, 1, false);
+    SPtr<Grid3D> g   = grid(3, 1, 1, false);
     SPtr<Block3D> b0 = g->getBlock(0, 0, 0, 0), b1 = g->getBlock(1, 0, 0, 0), b2 = g->getBlock(2, 0, 0, 0);
     b1->setActive(false);
     b2->setRank(other());

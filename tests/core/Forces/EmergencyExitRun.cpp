@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const double nuLB = 0.02;
+const double nuLB  = 0.02;
 const int stopStep = 7, endStep = 15;
 
 std::string checkpointDir;
@@ -58,8 +58,8 @@ std::string readText(const std::string &name)
 void checkAtExit()
 {
     if (!isRootProcess) return;
-    const std::string step = std::to_string(expectedStep);
-    const bool there = fs::exists(checkpointDir + "/mpi_io_cp/mpi_io_cp_" + step + "/cpBlocks.bin");
+    const std::string step  = std::to_string(expectedStep);
+    const bool there        = fs::exists(checkpointDir + "/mpi_io_cp/mpi_io_cp_" + step + "/cpBlocks.bin");
     const std::string named = readText(checkpointDir + "/mpi_io_cp/cp.txt");
     if (!there || named != step + " ") {
         std::fprintf(stderr, "FAILED: checkpoint of step %s %s, cp.txt holds \"%s\"\n", step.c_str(),
@@ -71,8 +71,8 @@ void checkAtExit()
 
 //! three blocks of 4^3 nodes, periodic on every axis, spread over the processes
 struct ShearFlow {
-    SPtr<Communicator> comm = MPICommunicator::getInstance();
-    SPtr<Grid3D> grid       = std::make_shared<Grid3D>(comm);
+    SPtr<Communicator> comm       = MPICommunicator::getInstance();
+    SPtr<Grid3D> grid             = std::make_shared<Grid3D>(comm);
     SPtr<BCProcessor> bcProcessor = std::make_shared<BCProcessor>();
     SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel =
         std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
@@ -100,7 +100,8 @@ struct ShearFlow {
     SPtr<MPIIOMigrationCoProcessor> checkpoints(const std::string &path)
     {
         // never due: only the emergency exit writes
-        auto cp = std::make_shared<MPIIOMigrationCoProcessor>(grid, std::make_shared<UbScheduler>(1000, 1000), path, comm);
+        auto cp =
+            std::make_shared<MPIIOMigrationCoProcessor>(grid, std::make_shared<UbScheduler>(1000, 1000), path, comm);
         cp->setLBMKernel(kernel);
         cp->setBCProcessor(bcProcessor);
         cp->setBCVisitor(std::make_shared<BoundaryConditionsBlockVisitor>());
@@ -145,8 +146,7 @@ class StopRequest final : public CoProcessor
 public:
     StopRequest(SPtr<Grid3D> g, std::string file, SPtr<Communicator> c)
         : CoProcessor(g, std::make_shared<UbScheduler>(1, 0)), stopFile(std::move(file)), comm(std::move(c))
-    {
-    }
+    {}
     void process(double step) override
     {
         if ((int)step == stopStep && comm->isRoot()) std::ofstream(stopFile, std::ios::trunc) << "true";
@@ -183,10 +183,10 @@ int main(int argc, char **argv)
             ShearFlow flow;
             flow.freshStart();
             auto checkpoint = flow.checkpoints(checkpointDir);
-            auto exitCp     = std::make_shared<EmergencyExitCoProcessor>(
-                flow.grid, std::make_shared<UbScheduler>(1, 0), checkpointDir, checkpoint, comm);
-            auto request = std::make_shared<StopRequest>(flow.grid, checkpointDir + "/exit/stop.txt", comm);
-            expectedStep = stopStep;
+            auto exitCp     = std::make_shared<EmergencyExitCoProcessor>(flow.grid, std::make_shared<UbScheduler>(1, 0),
+                                                                     checkpointDir, checkpoint, comm);
+            auto request    = std::make_shared<StopRequest>(flow.grid, checkpointDir + "/exit/stop.txt", comm);
+            expectedStep    = stopStep;
             std::atexit(checkAtExit);
             flow.run(endStep, { checkpoint, request, exitCp });
             return fail("the run went on past the stop request");
@@ -195,11 +195,11 @@ int main(int argc, char **argv)
         // each process writes the field of its blocks, the root compares block by block: the
         // restart may place the blocks on other processes than the fresh start
         const std::string fields = checkpointDir + "/fields";
-        auto save = [&](ShearFlow &flow, const std::string &run) {
+        auto save                = [&](ShearFlow &flow, const std::string &run) {
             for (const auto &entry : flow.field()) {
                 std::ofstream out(fields + "/" + run + std::to_string(entry.first), std::ios::binary);
                 out.write(reinterpret_cast<const char *>(entry.second.data()),
-                          (std::streamsize)(entry.second.size() * sizeof(double)));
+                                         (std::streamsize)(entry.second.size() * sizeof(double)));
             }
         };
         if (isRootProcess) fs::create_directories(fields);

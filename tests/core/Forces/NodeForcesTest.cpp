@@ -73,8 +73,7 @@ SPtr<BoundaryConditions> wallBelow()
 
 // one block of 4^3 nodes on level 0 and one on level 1, both on process 0, with the same
 // distributions and the same wall records in the node row x2 = 1
-struct TwoLevels
-{
+struct TwoLevels {
     SPtr<Grid3D> grid;
     SPtr<D3Q27Interactor> level0, level1;
 };
@@ -130,32 +129,38 @@ TEST(NodeForces, OneDirectionByFlagsAndWallVelocity)
     auto f = std::shared_ptr<DistributionArray3D>(&storage, [](DistributionArray3D *) {});
     fill(*f);
     const std::string dir = outDir("node");
-    CalculateForcesCoProcessor cp(std::make_shared<Grid3D>(comm()), std::make_shared<UbScheduler>(1, 0),
-                                  dir + "/f.txt", comm(), 1.0, 1.0);
+    CalculateForcesCoProcessor cp(std::make_shared<Grid3D>(comm()), std::make_shared<UbScheduler>(1, 0), dir + "/f.txt",
+                                  comm(), 1.0, 1.0);
     ForceCalculator calc(comm());
     const Vector3D u(0.02, -0.01, 0.03);
 
-    struct Case { int fdir; bool noSlip, velocity; };
-    const Case cases[] = { { D3Q27System::E, true, false },  { D3Q27System::TNE, false, true },
-                           { D3Q27System::BS, true, true },  { D3Q27System::N, false, false } };
+    struct Case {
+        int fdir;
+        bool noSlip, velocity;
+    };
+    const Case cases[] = { { D3Q27System::E, true, false },
+                           { D3Q27System::TNE, false, true },
+                           { D3Q27System::BS, true, true },
+                           { D3Q27System::N, false, false } };
     for (const Case &c : cases) {
         auto bc = std::make_shared<BoundaryConditions>();
         if (c.noSlip) bc->setNoSlipBoundaryFlag(c.fdir);
         if (c.velocity) bc->setVelocityBoundaryFlag(c.fdir);
         bc->setDensityBoundaryFlag(D3Q27System::W); // density and slip links never count
         bc->setSlipBoundaryFlag(D3Q27System::S);
-        const int inv     = D3Q27System::INVDIR[c.fdir];
+        const int inv = D3Q27System::INVDIR[c.fdir];
         // the node's value leaving towards the wall and the neighbour's value coming back
         const double fo = f->getDistributionInvForDirection(2, 2, 2, inv);
         const double fn = f->getDistributionInvForDirection(2 + D3Q27System::DX1[inv], 2 + D3Q27System::DX2[inv],
                                                             2 + D3Q27System::DX3[inv], c.fdir);
         ASSERT_NE(fo, fn);
-        const double D[3] = { (double)D3Q27System::DX1[inv], (double)D3Q27System::DX2[inv], (double)D3Q27System::DX3[inv] };
+        const double D[3]  = { (double)D3Q27System::DX1[inv], (double)D3Q27System::DX2[inv],
+                               (double)D3Q27System::DX3[inv] };
         const bool counted = c.noSlip || c.velocity;
 
-        const Vector3D got = calc.getForces(2, 2, 2, f, bc, u);
+        const Vector3D got         = calc.getForces(2, 2, 2, f, bc, u);
         const UbTupleDouble3 cpGot = cp.getForces(2, 2, 2, f, bc);
-        const double cpVals[3] = { val<1>(cpGot), val<2>(cpGot), val<3>(cpGot) };
+        const double cpVals[3]     = { val<1>(cpGot), val<2>(cpGot), val<3>(cpGot) };
         for (int k = 0; k < 3; ++k) {
             const double expected = counted ? D[k] * (fo + fn) - (c.velocity ? (fo - fn) * u[k] : 0.0) : 0.0;
             EXPECT_DOUBLE_EQ(got[k], expected) << "direction " << c.fdir << " component " << k;
@@ -181,7 +186,8 @@ TEST(NodeForces, BlockSumsSkipTheGhostLayerAndWeightTheLevel)
 
     SPtr<Block3D> block0 = t.grid->getBlock(0, 0, 0, 0);
     std::vector<double> before(27), after(27);
-    if (block0->getKernel()) block0->getKernel()->getDataSet()->getFdistributions()->getDistribution(before.data(), 2, 1, 2);
+    if (block0->getKernel())
+        block0->getKernel()->getDataSet()->getFdistributions()->getDistribution(before.data(), 2, 1, 2);
 
     const Vector3D f0 = total(calc, { t.level0 });
     ASSERT_GT(std::fabs(f0[1]), 1e-3) << "the fixture must give a force";
@@ -237,8 +243,10 @@ TEST(ForceFile, HeaderAndColumns)
     again.collectData(-3.9);
 
     if (comm()->isRoot()) {
-        const std::string header = "        step\t          Cx\t          Cy\t          Cz\t          Fx\t          Fy\t          Fz";
-        const std::string zeros  = "    0.000000\t    0.000000\t    0.000000\t    0.000000\t    0.000000\t    0.000000\t";
+        const std::string header =
+            "        step\t          Cx\t          Cy\t          Cz\t          Fx\t          Fy\t          Fz";
+        const std::string zeros =
+            "    0.000000\t    0.000000\t    0.000000\t    0.000000\t    0.000000\t    0.000000\t";
         const std::vector<std::string> lines = readLines(name);
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[0], header);
@@ -260,9 +268,9 @@ TEST(ForceFile, UnopenableFileThrowsOnTheRoot)
     }
     comm()->barrier();
     const std::string name = dir + "/plain/forces.txt";
-    auto make = [&] {
+    auto make              = [&] {
         CalculateForcesCoProcessor cp(std::make_shared<Grid3D>(comm()), std::make_shared<UbScheduler>(1, 0), name,
-                                      comm(), 1.0, 1.0);
+                                                   comm(), 1.0, 1.0);
     };
     if (comm()->isRoot()) {
         try {

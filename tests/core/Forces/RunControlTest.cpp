@@ -53,8 +53,7 @@ class RecordingInteractor final : public Interactor3D
 public:
     RecordingInteractor(int interactorId, std::vector<std::pair<int, double>> *updateLog, bool fail = false)
         : idOf(interactorId), log(updateLog), throws(fail)
-    {
-    }
+    {}
     void updateInteractor(const double &timeStep) override
     {
         if (throws) throw UbException(UB_EXARGS, "update failed");
@@ -102,7 +101,8 @@ TEST(EmergencyExit, StopFileIsResetAndReadOnlyAtDueSteps)
 {
     const std::string dir = outDir("stop");
     auto grid             = std::make_shared<Grid3D>(comm());
-    auto checkpoint = std::make_shared<MPIIOMigrationCoProcessor>(grid, std::make_shared<UbScheduler>(1e9, 1e9), dir, comm());
+    auto checkpoint =
+        std::make_shared<MPIIOMigrationCoProcessor>(grid, std::make_shared<UbScheduler>(1e9, 1e9), dir, comm());
 
     // a request left from an earlier run is cleared at start
     if (comm()->isRoot()) {

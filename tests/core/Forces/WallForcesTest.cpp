@@ -77,12 +77,11 @@ public:
     }
 };
 
-const double nu = 0.1;
-const double wallLow = 1.3, wallHigh = 10.9;        // walls between the node rows 0.5, 1.5, ...
-const int fluidNodes = 8 * 10 * 4;        // rows 1.5 .. 10.5 of a 8 x 12 x 4 box
+const double nu      = 0.1;
+const double wallLow = 1.3, wallHigh = 10.9; // walls between the node rows 0.5, 1.5, ...
+const int fluidNodes = 8 * 10 * 4;           // rows 1.5 .. 10.5 of a 8 x 12 x 4 box
 
-struct Channel
-{
+struct Channel {
     SPtr<Grid3D> grid;
     SPtr<D3Q27Interactor> lower, upper;
 };
@@ -166,8 +165,8 @@ Vector3D forceOn(const std::vector<SPtr<D3Q27Interactor>> &walls)
 
 TEST(WallForces, ForceDrivenChannelBalancesTheBodyForce)
 {
-    const double force = 1.0e-5;
-    Channel spread = makeChannel(true, force, "0", 1500);
+    const double force   = 1.0e-5;
+    Channel spread       = makeChannel(true, force, "0", 1500);
     const Vector3D total = forceOn({ spread.lower, spread.upper });
     const Vector3D lower = forceOn({ spread.lower });
     const double body    = force * fluidNodes;
@@ -180,7 +179,7 @@ TEST(WallForces, ForceDrivenChannelBalancesTheBodyForce)
     EXPECT_NEAR(total[1], 0.0, 1e-3 * body) << "pressure on the two walls cancels";
 
     // the same flow with every block on process 0 gives the same force
-    Channel single = makeChannel(false, force, "0", 1500);
+    Channel single           = makeChannel(false, force, "0", 1500);
     const Vector3D reference = forceOn({ single.lower, single.upper });
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(total[k], reference[k], 1e-12 * body) << "component " << k;
 
@@ -205,8 +204,8 @@ TEST(WallForces, ForceDrivenChannelBalancesTheBodyForce)
 
 TEST(WallForces, FluidAtRestPressesOnlyNormallyOnTheWalls)
 {
-    const double drho = 0.03;
-    Channel c = makeChannel(true, 0.0, std::to_string(drho), 0);
+    const double drho    = 0.03;
+    Channel c            = makeChannel(true, 0.0, std::to_string(drho), 0);
     const Vector3D lower = forceOn({ c.lower });
     const Vector3D upper = forceOn({ c.upper });
     const Vector3D total = forceOn({ c.lower, c.upper });
@@ -220,8 +219,8 @@ TEST(WallForces, FluidAtRestPressesOnlyNormallyOnTheWalls)
 
 TEST(WallForces, CouetteFlowDragsBothWallsWithTheShearStress)
 {
-    const double U = 0.01;
-    Channel c = makeChannel(true, 0.0, "0", 1500, U);
+    const double U       = 0.01;
+    Channel c            = makeChannel(true, 0.0, "0", 1500, U);
     const Vector3D lower = forceOn({ c.lower });
     const Vector3D upper = forceOn({ c.upper });
     const double shear   = nu * U / (wallHigh - wallLow) * 32.0; // stress times the wall area 8 x 4

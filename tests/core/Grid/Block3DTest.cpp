@@ -115,11 +115,11 @@ TEST(Block3DTest, countedShareOfCellsUnderAFineRegion)
         double share;
     };
     const Case cases[] = {
-        { {}, 1, 1, 1, 1.0 },         { {}, 5, 4, 3, 1.0 },         { { W }, 1, 4, 5, 0.5 },
-        { { W }, 1, 1, 8, 0.5 },      { { W }, 2, 4, 5, 0.0 },      { { W }, 8, 4, 5, 0.0 },
-        { { E, S }, 8, 1, 4, 0.75 },  { { E, S }, 8, 4, 4, 0.5 },   { { E, S }, 4, 1, 4, 0.5 },
-        { { E, S }, 1, 8, 4, 0.0 },   { { TN }, 3, 8, 8, 0.25 },    { { TN }, 3, 7, 8, 0.0 },
-        { { BSW }, 1, 1, 1, 0.125 },  { { BSW }, 1, 1, 2, 0.0 },
+        { {}, 1, 1, 1, 1.0 },        { {}, 5, 4, 3, 1.0 },       { { W }, 1, 4, 5, 0.5 },
+        { { W }, 1, 1, 8, 0.5 },     { { W }, 2, 4, 5, 0.0 },    { { W }, 8, 4, 5, 0.0 },
+        { { E, S }, 8, 1, 4, 0.75 }, { { E, S }, 8, 4, 4, 0.5 }, { { E, S }, 4, 1, 4, 0.5 },
+        { { E, S }, 1, 8, 4, 0.0 },  { { TN }, 3, 8, 8, 0.25 },  { { TN }, 3, 7, 8, 0.0 },
+        { { BSW }, 1, 1, 1, 0.125 }, { { BSW }, 1, 1, 2, 0.0 },
     };
     for (const Case &c : cases) {
         Block3D block(0, 0, 0, 0);
@@ -152,7 +152,8 @@ TEST(Block3DTest, textForm)
     block.setGlobalID(5);
     block.setRank(2);
     block.setBundle(1);
-    EXPECT_EQ(block.toString(), "Block3D[(x1,x2,x3,level), (1, 2, 3, 0), id=5, active=1, bundle=1, rank=2] connectors:");
+    EXPECT_EQ(block.toString(),
+              "Block3D[(x1,x2,x3,level), (1, 2, 3, 0), id=5, active=1, bundle=1, rank=2] connectors:");
 
     block.setActive(false);
     block.setConnector(std::make_shared<TestConnector>(0, TestConnector::localKind));

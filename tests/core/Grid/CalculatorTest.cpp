@@ -28,8 +28,7 @@ class RecordingKernel : public LBMKernel
 public:
     RecordingKernel(std::string blockName, Log *eventLog, int failingStep = -1)
         : name(std::move(blockName)), log(eventLog), throwAtStep(failingStep)
-    {
-    }
+    {}
     void calculate(int step) override
     {
         if (step == throwAtStep) throw UbException(UB_EXARGS, "mass check failed");
@@ -74,8 +73,7 @@ class RecordingCoProcessor : public CoProcessor
 public:
     RecordingCoProcessor(std::string coName, Log *eventLog, int failingStep = -1)
         : name(std::move(coName)), log(eventLog), throwAtStep(failingStep)
-    {
-    }
+    {}
     void process(double step) override
     {
         if ((int)step == throwAtStep) throw UbException(UB_EXARGS, "co-processor failed");
@@ -96,10 +94,10 @@ struct CalculatorFixture {
 
     SPtr<Block3D> addBlock(int level, int throwAtStep = -1, bool bcThrows = false)
     {
-        auto block = std::make_shared<Block3D>(0, 0, 0, level);
+        auto block             = std::make_shared<Block3D>(0, 0, 0, level);
         const std::string name = "B" + std::to_string(level);
-        auto kernel = std::make_shared<RecordingKernel>(name, &log, throwAtStep);
-        auto bcProcessor = std::make_shared<BCProcessor>();
+        auto kernel            = std::make_shared<RecordingKernel>(name, &log, throwAtStep);
+        auto bcProcessor       = std::make_shared<BCProcessor>();
         bcProcessor->addBC(std::make_shared<RecordingBC>(name, &log, true, bcThrows));
         bcProcessor->addBC(std::make_shared<RecordingBC>(name, &log, false));
         kernel->setBCProcessor(bcProcessor);
@@ -176,11 +174,12 @@ TEST(CalculatorTest, phaseOrderOfOneLevel)
     f.log.clear();
 
     calculator.calculate();
-    const Log exchange = { "local.fill",   "local.send",    "remote.prepareReceive", "remote.prepareSend",
-                           "remote.fill",  "remote.send",   "remote.receive",        "remote.distribute" };
+    const Log exchange = { "local.fill",  "local.send",  "remote.prepareReceive", "remote.prepareSend",
+                           "remote.fill", "remote.send", "remote.receive",        "remote.distribute" };
     // after the collision: the receives are posted first, the remote block collides and sends
-    const Log overlapped = { "remote.prepareReceive", "calc B0 ", "remote.prepareSend", "remote.fill", "remote.send",
-                             "local.fill",            "local.send", "remote.receive",   "remote.distribute" };
+    const Log overlapped = { "remote.prepareReceive", "calc B0 ",   "remote.prepareSend", "remote.fill",
+                             "remote.send",           "local.fill", "local.send",         "remote.receive",
+                             "remote.distribute" };
     Log expected;
     for (int step = 2; step <= 3; step++) {
         expected.push_back("pre B0");
@@ -239,9 +238,7 @@ std::vector<std::set<std::string>> exchangeRounds(const Log &log)
         int phase = 0; // 0 prepare, 1 send, 2 receive
         for (const auto &[name, op] : round) {
             names.insert(name);
-            const int p = (op == "prepareReceive" || op == "prepareSend") ? 0
-                          : (op == "fill" || op == "send")                ? 1
-                                                                          : 2;
+            const int p = (op == "prepareReceive" || op == "prepareSend") ? 0 : (op == "fill" || op == "send") ? 1 : 2;
             EXPECT_GE(p, phase) << name << "." << op << " after a later pass";
             phase = std::max(phase, p);
         }

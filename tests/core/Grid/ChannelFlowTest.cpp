@@ -57,4 +57,3 @@ TEST(ChannelFlowTest, couetteFlowWithAMovingWallIsLinear)
     const std::vector<double> profile = channel.velocityProfile(0.0);
     EXPECT_LT(maxRelativeError(profile, couette, wallVelocity), 0.005);
 }
-

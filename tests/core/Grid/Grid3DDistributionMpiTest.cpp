@@ -9,15 +9,16 @@
 TEST(Grid3DDistributionTest, everyProcessEndsWithTheRootsBlocks)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
-    auto grid = std::make_shared<Grid3D>(comm);
+    auto grid               = std::make_shared<Grid3D>(comm);
     grid->setNX1(4);
     grid->setNX2(4);
     grid->setNX3(4);
 
     if (comm->isRoot()) {
-        std::vector<SPtr<Block3D>> blocks = { std::make_shared<Block3D>(2, 0, 0, 0), std::make_shared<Block3D>(0, 1, 0, 0),
+        std::vector<SPtr<Block3D>> blocks = { std::make_shared<Block3D>(2, 0, 0, 0),
+                                              std::make_shared<Block3D>(0, 1, 0, 0),
                                               std::make_shared<Block3D>(3, 1, 0, 1) };
-        int id = 100;
+        int id                            = 100;
         for (auto &b : blocks) {
             b->setGlobalID(id++);
             b->setRank(1);
@@ -54,7 +55,7 @@ TEST(Grid3DDistributionTest, everyProcessEndsWithTheRootsBlocks)
 TEST(Grid3DDistributionTest, anEmptyRootGridEmptiesEveryGrid)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
-    auto grid = std::make_shared<Grid3D>(comm);
+    auto grid               = std::make_shared<Grid3D>(comm);
     grid->setNX1(2);
     grid->setNX2(2);
     grid->setNX3(2);

@@ -44,8 +44,13 @@ TEST(Grid3DNeighborhoodTest, cornerBlockOfAUniformGridHasSevenNeighbours)
     SPtr<Grid3D> grid = makeGrid(3, 3, 3);
     Blocks neighbours;
     grid->getAllNeighbors(grid->getBlock(0, 0, 0, 0), 0, 0, neighbours);
-    EXPECT_EQ(positions(neighbours), (std::vector<Pos>{ { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, 0 }, { 1, 1, 0, 0 },
-                                                        { 1, 0, 1, 0 }, { 0, 1, 1, 0 }, { 1, 1, 1, 0 } }));
+    EXPECT_EQ(positions(neighbours), (std::vector<Pos>{ { 1, 0, 0, 0 },
+                                                        { 0, 1, 0, 0 },
+                                                        { 0, 0, 1, 0 },
+                                                        { 1, 1, 0, 0 },
+                                                        { 1, 0, 1, 0 },
+                                                        { 0, 1, 1, 0 },
+                                                        { 1, 1, 1, 0 } }));
 
     neighbours.clear();
     grid->getAllNeighbors(1, 1, 1, 0, 0, neighbours);
@@ -134,7 +139,14 @@ TEST(Grid3DNeighborhoodTest, cornerAndEdgeSubBlocksFollowTheirTables)
         { &Grid3D::getSubBlocksBottomNorth, { { 0, 1, 0, 1 }, { 1, 1, 0, 1 } } },
         { &Grid3D::getSubBlocksTopNorthWest, { { 0, 1, 1, 1 } } },
         { &Grid3D::getSubBlocksZero,
-          { { 1, 0, 0, 1 }, { 1, 1, 0, 1 }, { 1, 0, 1, 1 }, { 1, 1, 1, 1 }, { 0, 0, 0, 1 }, { 0, 1, 0, 1 }, { 0, 0, 1, 1 }, { 0, 1, 1, 1 } } },
+          { { 1, 0, 0, 1 },
+            { 1, 1, 0, 1 },
+            { 1, 0, 1, 1 },
+            { 1, 1, 1, 1 },
+            { 0, 0, 0, 1 },
+            { 0, 1, 0, 1 },
+            { 0, 0, 1, 1 },
+            { 0, 1, 1, 1 } } },
     };
     for (const Case &c : cases) {
         Blocks found;

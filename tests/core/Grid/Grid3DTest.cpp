@@ -50,7 +50,6 @@ SPtr<Grid3D> makeGrid(int nx1, int nx2, int nx3, bool periodicX1 = false)
     return grid;
 }
 
-
 #define EXPECT_THROWS_MESSAGE(statement, msg) EXPECT_TRUE(throwsWith([&] { statement; }, ubMessage(msg)))
 } // namespace
 
@@ -64,8 +63,7 @@ struct LookupCase {
 };
 
 class Grid3DLookupTest : public ::testing::TestWithParam<LookupCase>
-{
-};
+{};
 
 TEST_P(Grid3DLookupTest, wrapsOnPeriodicAxesOnly)
 {
@@ -149,7 +147,7 @@ TEST(Grid3DTest, blocksAndIdsStayTogether)
 
 TEST(Grid3DTest, blockListsByRankAndActivity)
 {
-    SPtr<Grid3D> grid = makeGrid(3, 1, 1);
+    SPtr<Grid3D> grid    = makeGrid(3, 1, 1);
     SPtr<Block3D> active = grid->getBlock(0, 0, 0, 0), inactiveOwn = grid->getBlock(1, 0, 0, 0),
                   inactiveOther = grid->getBlock(2, 0, 0, 0);
     active->setRank(1);
@@ -186,13 +184,12 @@ namespace
 class RecordingVisitor : public Block3DVisitor
 {
 public:
-    RecordingVisitor(int start, int stop, bool expand = false) : Block3DVisitor(start, stop), expandLevel0(expand)
-    {
-    }
+    RecordingVisitor(int start, int stop, bool expand = false) : Block3DVisitor(start, stop), expandLevel0(expand) {}
     void visit(SPtr<Grid3D> grid, SPtr<Block3D> block) override
     {
         visited.push_back({ block->getX1(), block->getX2(), block->getX3(), block->getLevel() });
-        if (expandLevel0 && block->getLevel() == 0) grid->expandBlock(block->getX1(), block->getX2(), block->getX3(), 0);
+        if (expandLevel0 && block->getLevel() == 0)
+            grid->expandBlock(block->getX1(), block->getX2(), block->getX3(), 0);
     }
     std::vector<Pos> visited;
     bool expandLevel0;
@@ -247,7 +244,7 @@ TEST(Grid3DTest, blocksExpandedDuringAcceptAreVisitedOnTheNextLevel)
 
 TEST(Grid3DTest, expandAndCollapseRoundTrip)
 {
-    SPtr<Grid3D> grid = makeGrid(2, 1, 1);
+    SPtr<Grid3D> grid    = makeGrid(2, 1, 1);
     SPtr<Block3D> parent = grid->getBlock(0, 0, 0, 0);
     parent->setRank(3);
     const int counterBefore = Block3D::counter;
@@ -259,7 +256,7 @@ TEST(Grid3DTest, expandAndCollapseRoundTrip)
     const std::vector<Pos> childOrder = { { 0, 0, 0, 1 }, { 1, 0, 0, 1 }, { 0, 1, 0, 1 }, { 1, 1, 0, 1 },
                                           { 0, 0, 1, 1 }, { 1, 0, 1, 1 }, { 0, 1, 1, 1 }, { 1, 1, 1, 1 } };
     for (std::size_t i = 0; i < childOrder.size(); i++) {
-        const Pos &p = childOrder[i];
+        const Pos &p        = childOrder[i];
         SPtr<Block3D> child = grid->getBlock(p.x1, p.x2, p.x3, 1);
         ASSERT_NE(child, nullptr) << p;
         EXPECT_EQ(child->getGlobalID(), counterBefore + (int)i) << p;
@@ -336,7 +333,7 @@ TEST(Grid3DTest, collapseWithAMissingSiblingLosesNoBlock)
 
 TEST(Grid3DTest, superAndSubBlocks)
 {
-    SPtr<Grid3D> grid = makeGrid(1, 1, 1);
+    SPtr<Grid3D> grid  = makeGrid(1, 1, 1);
     SPtr<Block3D> root = grid->getBlock(0, 0, 0, 0);
     grid->addBlock(std::make_shared<Block3D>(3, 2, 1, 2));
     // level-1 parent missing, level-0 grandparent found
@@ -369,8 +366,8 @@ TEST(Grid3DTest, nodeCoordinatesAndIndexesRoundTripOnALevel2Block)
     grid->addBlock(block);
 
     const UbTupleDouble3 corner = grid->getBlockWorldCoordinates(block);
-    Vector3D first = grid->getNodeCoordinates(block, 0, 0, 0);
-    const double dx = grid->getDeltaX(block);
+    Vector3D first              = grid->getNodeCoordinates(block, 0, 0, 0);
+    const double dx             = grid->getDeltaX(block);
     EXPECT_DOUBLE_EQ(dx, 0.025);
     EXPECT_NEAR(first[0], val<1>(corner) - dx / 2, 1e-12);
     EXPECT_NEAR(first[1], val<2>(corner) - dx / 2, 1e-12);
@@ -379,7 +376,7 @@ TEST(Grid3DTest, nodeCoordinatesAndIndexesRoundTripOnALevel2Block)
     for (int i3 = 0; i3 < 10; i3++)
         for (int i2 = 0; i2 < 10; i2++)
             for (int i1 = 0; i1 < 10; i1++) {
-                Vector3D x = grid->getNodeCoordinates(block, i1, i2, i3);
+                Vector3D x        = grid->getNodeCoordinates(block, i1, i2, i3);
                 UbTupleInt3 index = grid->getNodeIndexes(block, x[0], x[1], x[2]);
                 ASSERT_EQ(val<1>(index), i1);
                 ASSERT_EQ(val<2>(index), i2);
@@ -401,7 +398,7 @@ TEST(Grid3DTest, nodeIndexRounding)
 
 TEST(Grid3DTest, blockIndexesOfPoints)
 {
-    auto plain = std::make_shared<Grid3D>();
+    auto plain        = std::make_shared<Grid3D>();
     UbTupleInt3 index = plain->getBlockIndexes(-0.5, 1.7, 2.0);
     EXPECT_EQ(val<1>(index), 0);
     EXPECT_EQ(val<2>(index), 1);
@@ -442,9 +439,12 @@ struct BoxCase {
 
 TEST(Grid3DTest, boxQueriesAtExactBlockFaces)
 {
-    const BoxCase cases[] = { { 2.0, 2.5, { 1, 2 } }, { 2.5, 2.7, { 2 } }, { 0.5, 3.0, { 0, 1, 2, 3 } },
-                              { 1.0 + 1e-12, 1.5, { 0, 1 } }, { -3.0, -1.5, {} } };
-    SPtr<Grid3D> grid = makeGrid(4, 1, 1);
+    const BoxCase cases[] = { { 2.0, 2.5, { 1, 2 } },
+                              { 2.5, 2.7, { 2 } },
+                              { 0.5, 3.0, { 0, 1, 2, 3 } },
+                              { 1.0 + 1e-12, 1.5, { 0, 1 } },
+                              { -3.0, -1.5, {} } };
+    SPtr<Grid3D> grid     = makeGrid(4, 1, 1);
     grid->getBlock(0, 0, 0, 0)->setRank(1);
     for (const BoxCase &c : cases) {
         Blocks all;

@@ -27,8 +27,8 @@ public:
     void sendVectors() override
     {
         SPtr<DistributionArray3D> f = block.lock()->getKernel()->getDataSet()->getFdistributions();
-        const int max[3] = { (int)f->getNX1() - 1, (int)f->getNX2() - 1, (int)f->getNX3() - 1 };
-        const int e[3]   = { D3Q27System::DX1[sendDir], D3Q27System::DX2[sendDir], D3Q27System::DX3[sendDir] };
+        const int max[3]            = { (int)f->getNX1() - 1, (int)f->getNX2() - 1, (int)f->getNX3() - 1 };
+        const int e[3] = { D3Q27System::DX1[sendDir], D3Q27System::DX2[sendDir], D3Q27System::DX3[sendDir] };
 
         // per axis: source and target index of a crossed axis, or the interior range of a free one
         int from[3], to[3], first[3], last[3];

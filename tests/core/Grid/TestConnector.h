@@ -25,8 +25,7 @@ public:
 
     TestConnector(int dir, Kind k, std::string connectorName = "", std::vector<std::string> *callLog = nullptr)
         : Block3DConnector(dir), kind(k), name(std::move(connectorName)), log(callLog)
-    {
-    }
+    {}
 
     void init() override { record("init"); }
     void sendTransmitterDataSize() override { record("sendSize"); }

@@ -42,13 +42,13 @@ TEST(ChannelSetUp, PoiseuilleProfileBetweenInteractorWalls)
 
     auto noSlip = std::make_shared<NoSlipBCAdapter>();
     noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
-    auto lower = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 17.0, y0, 9.0),
-                                                   grid, noSlip, Interactor3D::SOLID);
-    auto upper = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, y1, -1.0, 17.0, 17.0, 9.0),
-                                                   grid, noSlip, Interactor3D::SOLID);
-    InteractorsHelper helper(grid, std::make_shared<MetisPartitioningGridVisitor>(
-                                       comm, MetisPartitioningGridVisitor::LevelBased, D3Q27System::B,
-                                       MetisPartitioner::KWAY));
+    auto lower = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 17.0, y0, 9.0), grid,
+                                                   noSlip, Interactor3D::SOLID);
+    auto upper = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, y1, -1.0, 17.0, 17.0, 9.0), grid,
+                                                   noSlip, Interactor3D::SOLID);
+    InteractorsHelper helper(
+        grid, std::make_shared<MetisPartitioningGridVisitor>(comm, MetisPartitioningGridVisitor::LevelBased,
+                                                             D3Q27System::B, MetisPartitioner::KWAY));
     helper.addInteractor(lower);
     helper.addInteractor(upper);
     helper.selectBlocks();
@@ -90,8 +90,8 @@ TEST(ChannelSetUp, PoiseuilleProfileBetweenInteractorWalls)
                     D3Q27System::calcCompMacroscopicValues(d, rho, vx1, vx2, vx3);
                     vx1 += 0.5 * force / (1.0 + rho);
                     const double exact = force / (2.0 * nu) * (p[1] - y0) * (y1 - p[1]);
-                    local[0] = std::max(local[0], std::fabs(vx1 - exact) / umax);
-                    local[1] = std::max(local[1], std::fabs(vx2) / umax);
+                    local[0]           = std::max(local[0], std::fabs(vx1 - exact) / umax);
+                    local[1]           = std::max(local[1], std::fabs(vx2) / umax);
                 }
     }
     comm->allGather(local, all);

@@ -22,8 +22,7 @@ struct ClassCase {
 void PrintTo(const ClassCase &c, std::ostream *os) { *os << c.name; }
 
 class BlockClassification : public ::testing::TestWithParam<ClassCase>
-{
-};
+{};
 } // namespace
 
 // 4 x 4 x 4 blocks of 4 nodes, dx = 1: domain [0, 16]^3

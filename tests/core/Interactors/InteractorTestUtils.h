@@ -42,9 +42,8 @@ public:
     {
         log->push_back({ "update", id, 0, 0, 0, 0, -1, time });
     }
-    void adaptBCForDirection(const D3Q27Interactor &, SPtr<BoundaryConditions> bc, const double &x1,
-                             const double &x2, const double &x3, const double &q, const int &dir,
-                             const double &time) override
+    void adaptBCForDirection(const D3Q27Interactor &, SPtr<BoundaryConditions> bc, const double &x1, const double &x2,
+                             const double &x3, const double &q, const int &dir, const double &time) override
     {
         log->push_back({ "dir", id, x1, x2, x3, q, dir, time });
         bc->setNoSlipBoundaryFlag(D3Q27System::INVDIR[dir]);

@@ -64,8 +64,8 @@ TEST(InteractorsHelper, SolidBlocksLeaveEveryProcessAndBoundaryBlocksAreSelected
 {
     SPtr<Grid3D> grid = helperGrid();
     // solid for x1 < 4.2: the first layer of 8 blocks; a sphere in two blocks
-    auto wall   = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 4.2, 17.0, 9.0),
-                                                  grid, Interactor3D::SOLID);
+    auto wall = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 4.2, 17.0, 9.0), grid,
+                                                  Interactor3D::SOLID);
     auto sphere = std::make_shared<D3Q27Interactor>(std::make_shared<GbSphere3D>(10.0, 10.0, 4.0, 1.3), grid,
                                                     Interactor3D::SOLID);
     InteractorsHelper helper(grid, metis());
@@ -99,8 +99,7 @@ public:
     WeightRecordingVisitor()
         : MetisPartitioningGridVisitor(MPICommunicator::getInstance(), MetisPartitioningGridVisitor::LevelBased,
                                        D3Q27System::B, MetisPartitioner::KWAY)
-    {
-    }
+    {}
     std::vector<std::vector<idx_t>> weights;
 
 protected:
@@ -117,10 +116,10 @@ protected:
 TEST(InteractorsHelper, BlocksWeighTheirFluidAndBoundaryNodes)
 {
     SPtr<Grid3D> grid = helperGrid();
-    auto wall = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 4.2, 17.0, 9.0),
-                                                  grid, Interactor3D::SOLID);
-    auto pipe = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 17.0, 17.0, 9.0),
-                                                  grid, Interactor3D::INVERSESOLID);
+    auto wall = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 4.2, 17.0, 9.0), grid,
+                                                  Interactor3D::SOLID);
+    auto pipe = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 17.0, 17.0, 9.0), grid,
+                                                  Interactor3D::INVERSESOLID);
     auto visitor = std::make_shared<WeightRecordingVisitor>();
     InteractorsHelper helper(grid, visitor);
     helper.addInteractor(wall);
@@ -175,7 +174,7 @@ TEST(InteractorsHelper, OneSolidBlockOnOneProcessAndNoDeletion)
 TEST(InteractorsHelper, SetBCInitialisesTheInteractorsOnTheirBlocks)
 {
     SPtr<Grid3D> grid = helperGrid();
-    auto sphere = std::make_shared<D3Q27Interactor>(std::make_shared<GbSphere3D>(10.0, 10.0, 4.0, 1.3), grid,
+    auto sphere       = std::make_shared<D3Q27Interactor>(std::make_shared<GbSphere3D>(10.0, 10.0, 4.0, 1.3), grid,
                                                     Interactor3D::SOLID);
     InteractorsHelper helper(grid, metis());
     helper.addInteractor(sphere);
@@ -209,8 +208,8 @@ TEST(InteractorsHelper, SetBCInitialisesTheInteractorsOnTheirBlocks)
     for (int i = 0; i < 16; i++)
         for (int j = 0; j < 16; j++)
             for (int k = 0; k < 8; k++) {
-                const double d2 = (i + 0.5 - 10) * (i + 0.5 - 10) + (j + 0.5 - 10) * (j + 0.5 - 10) +
-                                  (k + 0.5 - 4) * (k + 0.5 - 4);
+                const double d2 =
+                    (i + 0.5 - 10) * (i + 0.5 - 10) + (j + 0.5 - 10) * (j + 0.5 - 10) + (k + 0.5 - 4) * (k + 0.5 - 4);
                 if (d2 < 1.69) expected++;
             }
     EXPECT_EQ(total, expected);
@@ -221,8 +220,8 @@ TEST(InteractorsHelper, SetBCInitialisesTheInteractorsOnTheirBlocks)
 TEST(InteractorsHelper, NodeMapsSurviveRenumberingAfterDeletion)
 {
     SPtr<Grid3D> grid = helperGrid();
-    auto wall   = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 4.2, 17.0, 9.0),
-                                                  grid, Interactor3D::SOLID);
+    auto wall = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 4.2, 17.0, 9.0), grid,
+                                                  Interactor3D::SOLID);
     auto sphere = std::make_shared<D3Q27Interactor>(std::make_shared<GbSphere3D>(10.0, 10.0, 4.0, 1.3), grid,
                                                     Interactor3D::SOLID);
     InteractorsHelper helper(grid, metis());

@@ -119,7 +119,7 @@ Expected checkNodesAndCollectLinks(SPtr<Grid3D> grid, InsideFct solidAt, Fractio
         for (size_t x3 = 0; x3 < bca->getNX3(); x3++)
             for (size_t x2 = 0; x2 < bca->getNX2(); x2++)
                 for (size_t x1 = 0; x1 < bca->getNX1(); x1++) {
-                    Vector3D p = grid->getNodeCoordinates(block, (int)x1, (int)x2, (int)x3);
+                    Vector3D p        = grid->getNodeCoordinates(block, (int)x1, (int)x2, (int)x3);
                     const double a[3] = { p[0], p[1], p[2] };
                     const bool solid  = solidAt(a);
                     EXPECT_EQ(bca->isSolid(x1, x2, x3), solid) << p[0] << " " << p[1] << " " << p[2];
@@ -131,7 +131,7 @@ Expected checkNodesAndCollectLinks(SPtr<Grid3D> grid, InsideFct solidAt, Fractio
                         if (q < 0.0) continue;
                         e.links[LinkKey(p[0], p[1], p[2], d)] = q;
                         e.count++;
-                        anyLink = true;
+                        anyLink                     = true;
                         SPtr<BoundaryConditions> bc = bca->getBC(x1, x2, x3);
                         EXPECT_TRUE(bc);
                         if (!bc) continue;
@@ -173,7 +173,7 @@ const double sphereRadius    = 0.61;
 TEST(D3Q27Interactor, SolidSphereWallDistancesAreTheAnalyticLinkFractions)
 {
     SPtr<Grid3D> grid = makeInteractorGrid(2, 2, 2, 8, 0.125, true);
-    auto sphere = std::make_shared<GbSphere3D>(sphereCentre[0], sphereCentre[1], sphereCentre[2], sphereRadius);
+    auto sphere       = std::make_shared<GbSphere3D>(sphereCentre[0], sphereCentre[1], sphereCentre[2], sphereRadius);
     std::vector<AdapterCall> log;
     auto interactor = std::make_shared<D3Q27Interactor>(sphere, grid, std::make_shared<RecordingAdapter>(0, &log),
                                                         Interactor3D::SOLID);
@@ -182,13 +182,13 @@ TEST(D3Q27Interactor, SolidSphereWallDistancesAreTheAnalyticLinkFractions)
 
     const bool all[3] = { true, true, true };
     Expected e        = checkNodesAndCollectLinks(
-        grid,
-        [](const double a[3]) {
+               grid,
+               [](const double a[3]) {
             double r2 = 0;
             for (int k = 0; k < 3; k++) r2 += (a[k] - sphereCentre[k]) * (a[k] - sphereCentre[k]);
             return r2 < sphereRadius * sphereRadius;
         },
-        [&](const double a[3], const double v[3]) { return linkFraction(a, v, sphereCentre, sphereRadius, all); });
+               [&](const double a[3], const double v[3]) { return linkFraction(a, v, sphereCentre, sphereRadius, all); });
     EXPECT_GT(e.count, 1000u);
     EXPECT_EQ(dirCalls(log), e.count);
     expectSameLinks(e.links, linksOf(log), 1e-12);
@@ -226,10 +226,10 @@ TEST(D3Q27Interactor, ClippedLinesGiveTheSameSphereDistances)
 // the pipe: flow inside a cylinder along x1 that is longer than the domain [0, 4] x [0, 2] x [0, 2]
 TEST(D3Q27Interactor, InverseSolidPipeHasSolidMantleAndAnalyticRadialDistances)
 {
-    SPtr<Grid3D> grid     = makeInteractorGrid(4, 2, 2, 8, 0.125, true);
-    const double c[3]     = { 0.0, 1.01, 0.98 };
-    const double radius   = 0.77;
-    auto cylinder         = std::make_shared<GbCylinder3D>(-1.0, c[1], c[2], 5.0, c[1], c[2], radius);
+    SPtr<Grid3D> grid   = makeInteractorGrid(4, 2, 2, 8, 0.125, true);
+    const double c[3]   = { 0.0, 1.01, 0.98 };
+    const double radius = 0.77;
+    auto cylinder       = std::make_shared<GbCylinder3D>(-1.0, c[1], c[2], 5.0, c[1], c[2], radius);
     std::vector<AdapterCall> log;
     auto interactor = std::make_shared<D3Q27Interactor>(cylinder, grid, std::make_shared<RecordingAdapter>(0, &log),
                                                         Interactor3D::INVERSESOLID);
@@ -237,12 +237,12 @@ TEST(D3Q27Interactor, InverseSolidPipeHasSolidMantleAndAnalyticRadialDistances)
 
     const bool radial[3] = { false, true, true };
     Expected e           = checkNodesAndCollectLinks(
-        grid,
-        [&](const double a[3]) {
+                  grid,
+                  [&](const double a[3]) {
             const double r2 = (a[1] - c[1]) * (a[1] - c[1]) + (a[2] - c[2]) * (a[2] - c[2]);
             return r2 >= radius * radius;
         },
-        [&](const double a[3], const double v[3]) { return linkFraction(a, v, c, radius, radial); });
+                  [&](const double a[3], const double v[3]) { return linkFraction(a, v, c, radius, radial); });
     EXPECT_GT(e.count, 1000u);
     EXPECT_EQ(dirCalls(log), e.count);
     expectSameLinks(e.links, linksOf(log), 1e-12);
@@ -262,9 +262,9 @@ TEST(D3Q27Interactor, InverseSolidCuboidGetsDistancesOnAllSixWalls)
                            { "inside one block", 1, { 0.61, 0.52, 0.7 }, { 1.32, 1.41, 1.27 } } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SPtr<Grid3D> grid = c.blocks == 2 ? makeInteractorGrid(2, 2, 2, 8, 0.125, true)
-                                          : makeInteractorGrid(1, 1, 1, 16, 0.125, true);
-        const double *lo  = c.lo, *hi = c.hi;
+        SPtr<Grid3D> grid =
+            c.blocks == 2 ? makeInteractorGrid(2, 2, 2, 8, 0.125, true) : makeInteractorGrid(1, 1, 1, 16, 0.125, true);
+        const double *lo = c.lo, *hi = c.hi;
         auto box = std::make_shared<GbCuboid3D>(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
         std::vector<AdapterCall> log;
         auto interactor = std::make_shared<D3Q27Interactor>(box, grid, std::make_shared<RecordingAdapter>(0, &log),
@@ -313,13 +313,13 @@ TEST(D3Q27Interactor, InverseSolidSphereIsSolidOutsideEverywhere)
 
     const bool all[3] = { true, true, true };
     Expected e        = checkNodesAndCollectLinks(
-        grid,
-        [&](const double a[3]) {
+               grid,
+               [&](const double a[3]) {
             double r2 = 0.0;
             for (int k = 0; k < 3; k++) r2 += (a[k] - c[k]) * (a[k] - c[k]);
             return r2 >= radius * radius;
         },
-        [&](const double a[3], const double v[3]) { return linkFraction(a, v, c, radius, all); });
+               [&](const double a[3], const double v[3]) { return linkFraction(a, v, c, radius, all); });
     EXPECT_GT(e.count, 100u);
     EXPECT_EQ(dirCalls(log), e.count);
     expectSameLinks(e.links, linksOf(log), 1e-10);
@@ -328,7 +328,7 @@ TEST(D3Q27Interactor, InverseSolidSphereIsSolidOutsideEverywhere)
 TEST(D3Q27Interactor, AdaptersLastAddedFirstAtSetUpAndInOrderAtUpdate)
 {
     SPtr<Grid3D> grid = makeInteractorGrid(2, 2, 2, 8, 0.125, true);
-    auto sphere = std::make_shared<GbSphere3D>(sphereCentre[0], sphereCentre[1], sphereCentre[2], sphereRadius);
+    auto sphere       = std::make_shared<GbSphere3D>(sphereCentre[0], sphereCentre[1], sphereCentre[2], sphereRadius);
     std::vector<AdapterCall> log;
     auto interactor = std::make_shared<D3Q27Interactor>(sphere, grid, std::make_shared<RecordingAdapter>(0, &log),
                                                         Interactor3D::SOLID);
@@ -363,9 +363,9 @@ TEST(D3Q27Interactor, AdaptersLastAddedFirstAtSetUpAndInOrderAtUpdate)
 
 TEST(D3Q27Interactor, InactiveBlockAndEmptyAdapterList)
 {
-    SPtr<Grid3D> grid = makeInteractorGrid(1, 1, 1, 8, 0.125, true);
-    auto sphere       = std::make_shared<GbSphere3D>(0.5, 0.5, 0.5, 0.3);
-    auto interactor   = std::make_shared<D3Q27Interactor>(sphere, grid, Interactor3D::SOLID);
+    SPtr<Grid3D> grid   = makeInteractorGrid(1, 1, 1, 8, 0.125, true);
+    auto sphere         = std::make_shared<GbSphere3D>(0.5, 0.5, 0.5, 0.3);
+    auto interactor     = std::make_shared<D3Q27Interactor>(sphere, grid, Interactor3D::SOLID);
     SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
     block->setActive(false);
     EXPECT_FALSE(interactor->setDifferencesToGbObject3D(block));
@@ -375,7 +375,7 @@ TEST(D3Q27Interactor, InactiveBlockAndEmptyAdapterList)
     EXPECT_TRUE(interactor->setDifferencesToGbObject3D(block));
     SPtr<BCArray3D> bca = block->getKernel()->getBCProcessor()->getBCArray();
     EXPECT_GT(bca->getNumberOfSolidEntries(), 0u);
-    const std::vector<int> &n = *interactor->getBcNodeIndicesMap()[block->getGlobalID()].begin();
+    const std::vector<int> &n   = *interactor->getBcNodeIndicesMap()[block->getGlobalID()].begin();
     SPtr<BoundaryConditions> bc = bca->getBC(n[0], n[1], n[2]);
     ASSERT_TRUE(bc);
     EXPECT_EQ(bc->getBcAlgorithmType(), 255);
@@ -391,11 +391,10 @@ TEST(D3Q27Interactor, InactiveBlockAndEmptyAdapterList)
 namespace
 {
 struct OneNode {
-    SPtr<Grid3D> grid = makeInteractorGrid(1, 1, 1, 4, 0.5, true);
-    SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
-    SPtr<D3Q27Interactor> interactor =
-        std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 1.0, 1.0, 1.0), grid,
-                                          Interactor3D::SOLID);
+    SPtr<Grid3D> grid                = makeInteractorGrid(1, 1, 1, 4, 0.5, true);
+    SPtr<Block3D> block              = grid->getBlock(0, 0, 0, 0);
+    SPtr<D3Q27Interactor> interactor = std::make_shared<D3Q27Interactor>(
+        std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 1.0, 1.0, 1.0), grid, Interactor3D::SOLID);
     OneNode()
     {
         // node (1, 2, 3) at (0.25, 0.75, 1.25): wall 0.5 dx towards E and 0.25 of the NE link
@@ -469,8 +468,7 @@ TEST(D3Q27Interactor, ValidationFileEmptyUnopenableAndMissingBlock)
         empty.writeValidationAVSFile("interactor_out/no/such/dir/x.inp");
         ADD_FAILURE();
     } catch (const UbException &e) {
-        EXPECT_NE(std::string(e.what()).find("couldn't open file interactor_out/no/such/dir/x.inp"),
-                  std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("couldn't open file interactor_out/no/such/dir/x.inp"), std::string::npos);
     }
 
     empty.getBcBlocks().push_back(grid->getBlock(0, 0, 0, 0));
@@ -489,12 +487,12 @@ TEST(D3Q27Interactor, DistanceWithinToleranceOfOneSnapsToOne)
     const double node = -0.0625 + 4 * 0.125;
     const double wall = node + 0.125 * (1.0 - 5e-12);
     std::vector<AdapterCall> log;
-    auto interactor = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(wall, -1.0, -1.0, 5.0, 5.0, 5.0),
-                                                        grid, std::make_shared<RecordingAdapter>(0, &log),
-                                                        Interactor3D::SOLID);
+    auto interactor =
+        std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(wall, -1.0, -1.0, 5.0, 5.0, 5.0), grid,
+                                          std::make_shared<RecordingAdapter>(0, &log), Interactor3D::SOLID);
     setUpInteractor(grid, interactor);
     std::map<LinkKey, double> links = linksOf(log);
-    auto it = links.find(LinkKey(node, 0.0625 + 2 * 0.125, 0.0625 + 2 * 0.125, E));
+    auto it                         = links.find(LinkKey(node, 0.0625 + 2 * 0.125, 0.0625 + 2 * 0.125, E));
     ASSERT_NE(it, links.end());
     EXPECT_EQ(it->second, 1.0);
     // the node next to the wall is solid, the node before it sees the wall beyond one link: no entry

@@ -27,24 +27,28 @@ using Sponge = IncompressibleCumulantWithSpongeLayerLBMKernel;
 
 namespace
 {
-enum KernelKind
-{
-   COMPRESSIBLE,
-   INCOMPRESSIBLE,
-   SPONGE,
-   BGK,
-   FOURTH_ORDER // the kernel with fourth-order viscosity
+enum KernelKind {
+    COMPRESSIBLE,
+    INCOMPRESSIBLE,
+    SPONGE,
+    BGK,
+    FOURTH_ORDER // the kernel with fourth-order viscosity
 };
 
-const char* nameOf(KernelKind k)
+const char *nameOf(KernelKind k)
 {
-   switch (k) {
-      case COMPRESSIBLE: return "CompressibleCumulant";
-      case INCOMPRESSIBLE: return "IncompressibleCumulant";
-      case SPONGE: return "SpongeLayer";
-      case BGK: return "BGK";
-      default: return "FourthOrderViscosity";
-   }
+    switch (k) {
+        case COMPRESSIBLE:
+            return "CompressibleCumulant";
+        case INCOMPRESSIBLE:
+            return "IncompressibleCumulant";
+        case SPONGE:
+            return "SpongeLayer";
+        case BGK:
+            return "BGK";
+        default:
+            return "FourthOrderViscosity";
+    }
 }
 
 bool hasForcing(KernelKind k) { return k != SPONGE; }
@@ -53,55 +57,60 @@ bool isCompressible(KernelKind k) { return k == COMPRESSIBLE || k == FOURTH_ORDE
 //! a prototype of the kind; the sponge lies beyond the block unless the test places it
 SPtr<LBMKernel> prototypeOf(KernelKind k, double omega)
 {
-   SPtr<LBMKernel> p;
-   switch (k) {
-      case COMPRESSIBLE: p = std::make_shared<CompressibleCumulantLBMKernel>(); break;
-      case INCOMPRESSIBLE: p = std::make_shared<IncompressibleCumulantLBMKernel>(); break;
-      case SPONGE: {
-         auto s = std::make_shared<Sponge>();
-         s->setWithSpongeLayer(true);
-         s->setRelaxFactorParam(E, 1000.0, 1.0, 10.0);
-         p = s;
-      } break;
-      case BGK: p = std::make_shared<BGKLBMKernel>(); break;
-      case FOURTH_ORDER: {
-         auto c = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
-         c->setBulkViscosity(3700.0 * (1.0 / omega - 0.5) / 3.0);
-         p = c;
-      } break;
-   }
-   p->setCollisionFactor(omega);
-   static const SPtr<Block3D> block = std::make_shared<Block3D>(0, 0, 0, 0);
-   p->setBlock(block);
-   p->setBCProcessor(std::make_shared<BCProcessor>());
-   return p;
+    SPtr<LBMKernel> p;
+    switch (k) {
+        case COMPRESSIBLE:
+            p = std::make_shared<CompressibleCumulantLBMKernel>();
+            break;
+        case INCOMPRESSIBLE:
+            p = std::make_shared<IncompressibleCumulantLBMKernel>();
+            break;
+        case SPONGE: {
+            auto s = std::make_shared<Sponge>();
+            s->setWithSpongeLayer(true);
+            s->setRelaxFactorParam(E, 1000.0, 1.0, 10.0);
+            p = s;
+        } break;
+        case BGK:
+            p = std::make_shared<BGKLBMKernel>();
+            break;
+        case FOURTH_ORDER: {
+            auto c = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+            c->setBulkViscosity(3700.0 * (1.0 / omega - 0.5) / 3.0);
+            p = c;
+        } break;
+    }
+    p->setCollisionFactor(omega);
+    static const SPtr<Block3D> block = std::make_shared<Block3D>(0, 0, 0, 0);
+    p->setBlock(block);
+    p->setBCProcessor(std::make_shared<BCProcessor>());
+    return p;
 }
 
 using KernelBlock = KernelTestBlock<LBMKernel>;
 
 //! near-equilibrium values with noise in every direction, on every node
-void perturb(KernelBlock& b, unsigned seed)
+void perturb(KernelBlock &b, unsigned seed)
 {
-   std::mt19937 gen(seed);
-   std::uniform_real_distribution<double> u(-0.05, 0.05), rho(-0.02, 0.02), noise(-1e-3, 1e-3);
-   LBMReal v[27];
-   b.forAllNodes([&](int x1, int x2, int x3) {
-      calcCompFeq(v, rho(gen), u(gen), u(gen), u(gen));
-      for (int d = 0; d < 27; ++d)
-         v[d] += noise(gen);
-      b.f->setDistributionInv(v, x1, x2, x3);
-   });
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-0.05, 0.05), rho(-0.02, 0.02), noise(-1e-3, 1e-3);
+    LBMReal v[27];
+    b.forAllNodes([&](int x1, int x2, int x3) {
+        calcCompFeq(v, rho(gen), u(gen), u(gen), u(gen));
+        for (int d = 0; d < 27; ++d) v[d] += noise(gen);
+        b.f->setDistributionInv(v, x1, x2, x3);
+    });
 }
 
-void moments(const LBMReal* v, double& drho, double& j1, double& j2, double& j3)
+void moments(const LBMReal *v, double &drho, double &j1, double &j2, double &j3)
 {
-   drho = j1 = j2 = j3 = 0.0;
-   for (int d = 0; d < 27; ++d) {
-      drho += v[d];
-      j1 += DX1[d] * v[d];
-      j2 += DX2[d] * v[d];
-      j3 += DX3[d] * v[d];
-   }
+    drho = j1 = j2 = j3 = 0.0;
+    for (int d = 0; d < 27; ++d) {
+        drho += v[d];
+        j1 += DX1[d] * v[d];
+        j2 += DX2[d] * v[d];
+        j3 += DX3[d] * v[d];
+    }
 }
 
 const KernelKind allKinds[]     = { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK, FOURTH_ORDER };
@@ -111,209 +120,203 @@ const KernelKind forcingKinds[] = { COMPRESSIBLE, INCOMPRESSIBLE, BGK, FOURTH_OR
 //////////////////////////////////////////////////////////////////////////
 // Collision of perturbed nodes: mass kept to 1e-14; momentum kept without force and changed by
 // F dt with it (rho F dt for the compressible kernels), on a level with dt = 1/2.
-struct CollisionCase
-{
-   KernelKind kind;
-   double omega;
-   bool force;
+struct CollisionCase {
+    KernelKind kind;
+    double omega;
+    bool force;
 };
 
 class CollisionConservation : public ::testing::TestWithParam<CollisionCase>
-{
-};
+{};
 
 TEST_P(CollisionConservation, MassAndMomentum)
 {
-   const CollisionCase c = GetParam();
-   SPtr<LBMKernel> proto = prototypeOf(c.kind, c.omega);
-   const double dt       = 0.5;
-   const double F[3]     = { 2e-4, -1e-4, 3e-4 };
-   proto->setDeltaT(dt);
-   if (c.force) {
-      proto->setWithForcing(true);
-      proto->setForcingX1(F[0]);
-      proto->setForcingX2(F[1]);
-      proto->setForcingX3(F[2]);
-   }
-   KernelBlock b(proto, { 5, 2, 2 }); // one group of four nodes along x1 and one single node
-   perturb(b, 3);
-   std::vector<std::array<double, 4>> before;
-   LBMReal v[27];
-   for (int x3 = 1; x3 <= 2; ++x3)
-      for (int x2 = 1; x2 <= 2; ++x2)
-         for (int x1 = 1; x1 <= 5; ++x1) {
-            b.f->getDistribution(v, x1, x2, x3);
-            std::array<double, 4> m;
-            moments(v, m[0], m[1], m[2], m[3]);
-            before.push_back(m);
-         }
-
-   b.kernel->calculate(0);
-
-   size_t i = 0;
-   for (int x3 = 1; x3 <= 2; ++x3)
-      for (int x2 = 1; x2 <= 2; ++x2)
-         for (int x1 = 1; x1 <= 5; ++x1, ++i) {
-            b.f->getDistributionInv(v, x1, x2, x3);
-            std::array<double, 4> m;
-            moments(v, m[0], m[1], m[2], m[3]);
-            EXPECT_NEAR(m[0], before[i][0], 1e-14) << x1;
-            const double rho = isCompressible(c.kind) ? 1.0 + before[i][0] : 1.0;
-            for (int a = 0; a < 3; ++a) {
-               const double expected = before[i][a + 1] + (c.force ? rho * F[a] * dt : 0.0);
-               EXPECT_NEAR(m[a + 1], expected, 1e-15) << "axis " << a << " node " << x1;
+    const CollisionCase c = GetParam();
+    SPtr<LBMKernel> proto = prototypeOf(c.kind, c.omega);
+    const double dt       = 0.5;
+    const double F[3]     = { 2e-4, -1e-4, 3e-4 };
+    proto->setDeltaT(dt);
+    if (c.force) {
+        proto->setWithForcing(true);
+        proto->setForcingX1(F[0]);
+        proto->setForcingX2(F[1]);
+        proto->setForcingX3(F[2]);
+    }
+    KernelBlock b(proto, { 5, 2, 2 }); // one group of four nodes along x1 and one single node
+    perturb(b, 3);
+    std::vector<std::array<double, 4>> before;
+    LBMReal v[27];
+    for (int x3 = 1; x3 <= 2; ++x3)
+        for (int x2 = 1; x2 <= 2; ++x2)
+            for (int x1 = 1; x1 <= 5; ++x1) {
+                b.f->getDistribution(v, x1, x2, x3);
+                std::array<double, 4> m;
+                moments(v, m[0], m[1], m[2], m[3]);
+                before.push_back(m);
             }
-         }
+
+    b.kernel->calculate(0);
+
+    size_t i = 0;
+    for (int x3 = 1; x3 <= 2; ++x3)
+        for (int x2 = 1; x2 <= 2; ++x2)
+            for (int x1 = 1; x1 <= 5; ++x1, ++i) {
+                b.f->getDistributionInv(v, x1, x2, x3);
+                std::array<double, 4> m;
+                moments(v, m[0], m[1], m[2], m[3]);
+                EXPECT_NEAR(m[0], before[i][0], 1e-14) << x1;
+                const double rho = isCompressible(c.kind) ? 1.0 + before[i][0] : 1.0;
+                for (int a = 0; a < 3; ++a) {
+                    const double expected = before[i][a + 1] + (c.force ? rho * F[a] * dt : 0.0);
+                    EXPECT_NEAR(m[a + 1], expected, 1e-15) << "axis " << a << " node " << x1;
+                }
+            }
 }
 
 std::vector<CollisionCase> collisionCases()
 {
-   std::vector<CollisionCase> cases;
-   for (KernelKind k : allKinds)
-      for (double omega : { 0.8, 1.0, 1.9 })
-         for (bool force : { false, true })
-            if (!force || hasForcing(k))
-               cases.push_back({ k, omega, force });
-   return cases;
+    std::vector<CollisionCase> cases;
+    for (KernelKind k : allKinds)
+        for (double omega : { 0.8, 1.0, 1.9 })
+            for (bool force : { false, true })
+                if (!force || hasForcing(k)) cases.push_back({ k, omega, force });
+    return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, CollisionConservation, ::testing::ValuesIn(collisionCases()),
-                         [](const ::testing::TestParamInfo<CollisionCase>& p) {
-                            return std::string(nameOf(p.param.kind)) + "_omega" +
-                                   std::to_string((int)std::lround(p.param.omega * 10)) +
-                                   (p.param.force ? "_force" : "_noforce");
+                         [](const ::testing::TestParamInfo<CollisionCase> &p) {
+                             return std::string(nameOf(p.param.kind)) + "_omega" +
+                                    std::to_string((int)std::lround(p.param.omega * 10)) +
+                                    (p.param.force ? "_force" : "_noforce");
                          });
 
 //////////////////////////////////////////////////////////////////////////
 // a kernel without its boundary-condition processor or its data set refuses to calculate
 TEST(CollisionKernels, CalculateRefusesAMissingProcessorOrDataSet)
 {
-   for (KernelKind k : allKinds) {
-      SCOPED_TRACE(nameOf(k));
-      KernelBlock b(prototypeOf(k, 1.6), { 2, 2, 2 });
-      b.kernel->setBCProcessor(SPtr<BCProcessor>());
-      EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("BCProcessor is not exist!"), std::string::npos);
-      KernelBlock c(prototypeOf(k, 1.6), { 2, 2, 2 });
-      c.kernel->setDataSet(SPtr<DataSet3D>());
-      EXPECT_NE(thrownMessage([&] { c.kernel->calculate(0); }).find("DataSet is not exist!"), std::string::npos);
-   }
+    for (KernelKind k : allKinds) {
+        SCOPED_TRACE(nameOf(k));
+        KernelBlock b(prototypeOf(k, 1.6), { 2, 2, 2 });
+        b.kernel->setBCProcessor(SPtr<BCProcessor>());
+        EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("BCProcessor is not exist!"), std::string::npos);
+        KernelBlock c(prototypeOf(k, 1.6), { 2, 2, 2 });
+        c.kernel->setDataSet(SPtr<DataSet3D>());
+        EXPECT_NE(thrownMessage([&] { c.kernel->calculate(0); }).find("DataSet is not exist!"), std::string::npos);
+    }
 }
 
 TEST(CollisionKernels, RestEquilibriumIsAFixedPoint)
 {
-   for (KernelKind k : allKinds) {
-      KernelBlock b(prototypeOf(k, 1.6), { 5, 3, 2 });
-      const LBMReal zero[27] = { 0 };
-      b.forAllNodes([&](int x1, int x2, int x3) { b.f->setDistributionInv(zero, x1, x2, x3); });
-      for (int s = 0; s < 3; ++s)
-         b.step(s);
-      LBMReal v[27];
-      b.forAllNodes([&](int x1, int x2, int x3) {
-         b.f->getDistribution(v, x1, x2, x3);
-         for (int d = 0; d < 27; ++d)
-            ASSERT_EQ(v[d], 0.0) << nameOf(k);
-      });
-   }
+    for (KernelKind k : allKinds) {
+        KernelBlock b(prototypeOf(k, 1.6), { 5, 3, 2 });
+        const LBMReal zero[27] = { 0 };
+        b.forAllNodes([&](int x1, int x2, int x3) { b.f->setDistributionInv(zero, x1, x2, x3); });
+        for (int s = 0; s < 3; ++s) b.step(s);
+        LBMReal v[27];
+        b.forAllNodes([&](int x1, int x2, int x3) {
+            b.f->getDistribution(v, x1, x2, x3);
+            for (int d = 0; d < 27; ++d) ASSERT_EQ(v[d], 0.0) << nameOf(k);
+        });
+    }
 }
 
 TEST(CollisionKernels, LeaveGhostSolidAndUndefinedNodesUntouched)
 {
-   for (KernelKind k : allKinds) {
-      KernelBlock b(prototypeOf(k, 1.6), { 5, 4, 3 });
-      perturb(b, 11);
-      b.bc->setSolid(2, 2, 2);
-      b.bc->setUndefined(3, 3, 2);
-      b.bc->setSolid(5, 1, 1); // the single node after the group of four
-      b.bc->setBC(4, 1, 1, std::make_shared<BoundaryConditions>());
-      std::vector<std::array<LBMReal, 27>> before;
-      b.forAllNodes([&](int x1, int x2, int x3) {
-         std::array<LBMReal, 27> v;
-         b.f->getDistribution(v.data(), x1, x2, x3);
-         before.push_back(v);
-      });
+    for (KernelKind k : allKinds) {
+        KernelBlock b(prototypeOf(k, 1.6), { 5, 4, 3 });
+        perturb(b, 11);
+        b.bc->setSolid(2, 2, 2);
+        b.bc->setUndefined(3, 3, 2);
+        b.bc->setSolid(5, 1, 1); // the single node after the group of four
+        b.bc->setBC(4, 1, 1, std::make_shared<BoundaryConditions>());
+        std::vector<std::array<LBMReal, 27>> before;
+        b.forAllNodes([&](int x1, int x2, int x3) {
+            std::array<LBMReal, 27> v;
+            b.f->getDistribution(v.data(), x1, x2, x3);
+            before.push_back(v);
+        });
 
-      b.kernel->calculate(0);
+        b.kernel->calculate(0);
 
-      size_t i      = 0;
-      int collided = 0;
-      b.forAllNodes([&](int x1, int x2, int x3) {
-         std::array<LBMReal, 27> v;
-         b.f->getDistribution(v.data(), x1, x2, x3);
-         const bool same = v == before[i++];
-         const int code  = b.bc->getCode(x1, x2, x3);
-         if (b.isGhost(x1, x2, x3) || code == BCArray3D::SOLID || code == BCArray3D::UNDEFINED) {
-            EXPECT_TRUE(same) << nameOf(k) << " " << x1 << "," << x2 << "," << x3;
-         } else if (!same) {
-            ++collided;
-         }
-      });
-      // fluid nodes and the boundary node are collided
-      EXPECT_EQ(collided, 5 * 4 * 3 - 3) << nameOf(k);
-   }
+        size_t i     = 0;
+        int collided = 0;
+        b.forAllNodes([&](int x1, int x2, int x3) {
+            std::array<LBMReal, 27> v;
+            b.f->getDistribution(v.data(), x1, x2, x3);
+            const bool same = v == before[i++];
+            const int code  = b.bc->getCode(x1, x2, x3);
+            if (b.isGhost(x1, x2, x3) || code == BCArray3D::SOLID || code == BCArray3D::UNDEFINED) {
+                EXPECT_TRUE(same) << nameOf(k) << " " << x1 << "," << x2 << "," << x3;
+            } else if (!same) {
+                ++collided;
+            }
+        });
+        // fluid nodes and the boundary node are collided
+        EXPECT_EQ(collided, 5 * 4 * 3 - 3) << nameOf(k);
+    }
 }
 
 TEST(CollisionKernels, MassDefectIsReportedEvenWhenNaN)
 {
-   for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK }) {
-      for (double bad : { std::nan(""), 1e6 }) {
-         auto block            = std::make_shared<Block3D>(1, 2, 3, 0);
-         SPtr<LBMKernel> proto = prototypeOf(k, 1.6);
-         proto->setBlock(block);
-         KernelBlock b(proto, { 4, 4, 5 });
-         perturb(b, 5);
-         b.f->setDistributionForDirection(bad, 2, 3, 4, NE);
-         const std::string msg = thrownMessage([&] { b.kernel->calculate(7); });
-         EXPECT_NE(msg.find(" rho is not correct for node 2,3,4 in " + block->toString() + " step = 7"),
-                   std::string::npos)
-             << nameOf(k) << ": " << msg;
-      }
-   }
+    for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK }) {
+        for (double bad : { std::nan(""), 1e6 }) {
+            auto block            = std::make_shared<Block3D>(1, 2, 3, 0);
+            SPtr<LBMKernel> proto = prototypeOf(k, 1.6);
+            proto->setBlock(block);
+            KernelBlock b(proto, { 4, 4, 5 });
+            perturb(b, 5);
+            b.f->setDistributionForDirection(bad, 2, 3, 4, NE);
+            const std::string msg = thrownMessage([&] { b.kernel->calculate(7); });
+            EXPECT_NE(msg.find(" rho is not correct for node 2,3,4 in " + block->toString() + " step = 7"),
+                      std::string::npos)
+                << nameOf(k) << ": " << msg;
+        }
+    }
 }
 
 // The default rates (bulk rate 1, third-order rate 1) are stable over the range of shear rates:
 // white noise of velocities up to 0.1 decays to the mean flow without a mass defect.
 TEST(CollisionKernels, DefaultRatesAreStable)
 {
-   for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE })
-      for (double omega : { 0.8, 1.0, 1.5, 1.9, 1.99 }) {
-         KernelBlock b(prototypeOf(k, omega), { 8, 8, 8 });
-         std::mt19937 gen(1);
-         std::uniform_real_distribution<double> u(-0.1, 0.1), rho(-0.05, 0.05);
-         LBMReal v[27];
-         double mean[3] = { 0, 0, 0 };
-         b.forAllNodes([&](int x1, int x2, int x3) {
-            const double u1 = u(gen), u2 = u(gen), u3 = u(gen);
-            calcCompFeq(v, rho(gen), u1, u2, u3);
-            b.f->setDistributionInv(v, x1, x2, x3);
-         });
-         b.exchangePeriodic();
-         auto deviation = [&]() {
-            double sum[3] = { 0, 0, 0 }, dev = 0.0;
-            std::vector<std::array<double, 3>> j;
-            for (int x3 = 1; x3 <= 8; ++x3)
-               for (int x2 = 1; x2 <= 8; ++x2)
-                  for (int x1 = 1; x1 <= 8; ++x1) {
-                     b.f->getDistribution(v, x1, x2, x3);
-                     double d, j1, j2, j3;
-                     moments(v, d, j1, j2, j3);
-                     j.push_back({ j1, j2, j3 });
-                     sum[0] += j1, sum[1] += j2, sum[2] += j3;
-                  }
-            for (int a = 0; a < 3; ++a)
-               mean[a] = sum[a] / j.size();
-            for (const auto& n : j)
-               dev = std::max(dev, std::fabs(n[0] - mean[0]) + std::fabs(n[1] - mean[1]) + std::fabs(n[2] - mean[2]));
-            return dev;
-         };
-         const double start = deviation();
-         EXPECT_EQ(thrownMessage([&] {
-                      for (int t = 0; t < 1000; ++t)
-                         b.step(t);
-                   }),
-                   "")
-             << nameOf(k) << " omega=" << omega;
-         EXPECT_LT(deviation(), 0.1 * start) << nameOf(k) << " omega=" << omega;
-      }
+    for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE })
+        for (double omega : { 0.8, 1.0, 1.5, 1.9, 1.99 }) {
+            KernelBlock b(prototypeOf(k, omega), { 8, 8, 8 });
+            std::mt19937 gen(1);
+            std::uniform_real_distribution<double> u(-0.1, 0.1), rho(-0.05, 0.05);
+            LBMReal v[27];
+            double mean[3] = { 0, 0, 0 };
+            b.forAllNodes([&](int x1, int x2, int x3) {
+                const double u1 = u(gen), u2 = u(gen), u3 = u(gen);
+                calcCompFeq(v, rho(gen), u1, u2, u3);
+                b.f->setDistributionInv(v, x1, x2, x3);
+            });
+            b.exchangePeriodic();
+            auto deviation = [&]() {
+                double sum[3] = { 0, 0, 0 }, dev = 0.0;
+                std::vector<std::array<double, 3>> j;
+                for (int x3 = 1; x3 <= 8; ++x3)
+                    for (int x2 = 1; x2 <= 8; ++x2)
+                        for (int x1 = 1; x1 <= 8; ++x1) {
+                            b.f->getDistribution(v, x1, x2, x3);
+                            double d, j1, j2, j3;
+                            moments(v, d, j1, j2, j3);
+                            j.push_back({ j1, j2, j3 });
+                            sum[0] += j1, sum[1] += j2, sum[2] += j3;
+                        }
+                for (int a = 0; a < 3; ++a) mean[a] = sum[a] / j.size();
+                for (const auto &n : j)
+                    dev = std::max(dev,
+                                   std::fabs(n[0] - mean[0]) + std::fabs(n[1] - mean[1]) + std::fabs(n[2] - mean[2]));
+                return dev;
+            };
+            const double start = deviation();
+            EXPECT_EQ(thrownMessage([&] {
+                          for (int t = 0; t < 1000; ++t) b.step(t);
+                      }),
+                      "")
+                << nameOf(k) << " omega=" << omega;
+            EXPECT_LT(deviation(), 0.1 * start) << nameOf(k) << " omega=" << omega;
+        }
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -321,71 +324,71 @@ TEST(CollisionKernels, DefaultRatesAreStable)
 // neighbouring blocks along every axis, for every kernel with forcing.
 TEST(CollisionKernels, ForcingCoordinateIsContinuousAcrossBlockBorders)
 {
-   const std::array<int, 3> nx = { 5, 3, 4 };
-   for (KernelKind k : forcingKinds)
-      for (int axis = 0; axis < 3; ++axis) {
-         // blocks ix and ix + 1 along the axis; force = 1e-6 * (index along the axis)
-         std::vector<double> profile;
-         for (int ix = 2; ix <= 3; ++ix) {
-            SPtr<LBMKernel> proto = prototypeOf(k, 1.2);
-            int index[3]          = { 1, 1, 1 };
-            index[axis]           = ix;
-            proto->setIndex(index[0], index[1], index[2]);
-            proto->setWithForcing(true);
-            const std::string fx = "1e-6*x" + std::to_string(axis + 1);
-            proto->setForcingX1(fx);
-            proto->setForcingX2("0");
-            proto->setForcingX3("dt-1");
-            KernelBlock b(proto, nx);
-            const LBMReal zero[27] = { 0 };
-            b.forAllNodes([&](int x1, int x2, int x3) { b.f->setDistributionInv(zero, x1, x2, x3); });
-            b.kernel->calculate(0);
-            LBMReal v[27];
-            for (int i = 1; i <= nx[axis]; ++i) {
-               int x[3] = { 2, 2, 2 };
-               x[axis]  = i;
-               b.f->getDistributionInv(v, x[0], x[1], x[2]);
-               double drho, j1, j2, j3;
-               moments(v, drho, j1, j2, j3);
-               profile.push_back(j1);
+    const std::array<int, 3> nx = { 5, 3, 4 };
+    for (KernelKind k : forcingKinds)
+        for (int axis = 0; axis < 3; ++axis) {
+            // blocks ix and ix + 1 along the axis; force = 1e-6 * (index along the axis)
+            std::vector<double> profile;
+            for (int ix = 2; ix <= 3; ++ix) {
+                SPtr<LBMKernel> proto = prototypeOf(k, 1.2);
+                int index[3]          = { 1, 1, 1 };
+                index[axis]           = ix;
+                proto->setIndex(index[0], index[1], index[2]);
+                proto->setWithForcing(true);
+                const std::string fx = "1e-6*x" + std::to_string(axis + 1);
+                proto->setForcingX1(fx);
+                proto->setForcingX2("0");
+                proto->setForcingX3("dt-1");
+                KernelBlock b(proto, nx);
+                const LBMReal zero[27] = { 0 };
+                b.forAllNodes([&](int x1, int x2, int x3) { b.f->setDistributionInv(zero, x1, x2, x3); });
+                b.kernel->calculate(0);
+                LBMReal v[27];
+                for (int i = 1; i <= nx[axis]; ++i) {
+                    int x[3] = { 2, 2, 2 };
+                    x[axis]  = i;
+                    b.f->getDistributionInv(v, x[0], x[1], x[2]);
+                    double drho, j1, j2, j3;
+                    moments(v, drho, j1, j2, j3);
+                    profile.push_back(j1);
+                }
             }
-         }
-         ASSERT_EQ(profile.size(), 2u * nx[axis]);
-         for (size_t i = 0; i < profile.size(); ++i)
-            EXPECT_NEAR(profile[i], 1e-6 * (2 * nx[axis] + (double)i), 1e-18)
-                << nameOf(k) << " axis " << axis << " node " << i;
-      }
+            ASSERT_EQ(profile.size(), 2u * nx[axis]);
+            for (size_t i = 0; i < profile.size(); ++i)
+                EXPECT_NEAR(profile[i], 1e-6 * (2 * nx[axis] + (double)i), 1e-18)
+                    << nameOf(k) << " axis " << axis << " node " << i;
+        }
 }
 
 TEST(CollisionKernels, ForcingExpressionErrorsCarryTheParserMessage)
 {
-   for (KernelKind k : forcingKinds) {
-      SPtr<LBMKernel> proto = prototypeOf(k, 1.2);
-      const std::string msg = thrownMessage([&] { proto->setForcingX1("1e-5*y"); });
-      EXPECT_NE(msg.find("Unexpected token \"y\""), std::string::npos) << msg;
-   }
+    for (KernelKind k : forcingKinds) {
+        SPtr<LBMKernel> proto = prototypeOf(k, 1.2);
+        const std::string msg = thrownMessage([&] { proto->setForcingX1("1e-5*y"); });
+        EXPECT_NE(msg.find("Unexpected token \"y\""), std::string::npos) << msg;
+    }
 }
 
 //////////////////////////////////////////////////////////////////////////
 TEST(CollisionKernels, CloneSetsTheRatesOfTheCopy)
 {
-   for (auto p : { CompressibleCumulantLBMKernel::RATE_ONE, CompressibleCumulantLBMKernel::RATE_TWO_MINUS_OMEGA })
-      for (bool bulkToOmega : { false, true }) {
-         auto proto = std::make_shared<CompressibleCumulantLBMKernel>();
-         proto->setRelaxationParameter(p);
-         proto->setBulkOmegaToOmega(bulkToOmega);
-         proto->setCollisionFactor(1.6);
-         auto copy = std::dynamic_pointer_cast<CompressibleCumulantLBMKernel>(proto->clone());
-         EXPECT_NEAR(copy->getThirdOrderRate(), p == CompressibleCumulantLBMKernel::RATE_ONE ? 1.0 : 0.4, 1e-15);
-         EXPECT_EQ(copy->getBulkRate(), bulkToOmega ? 1.6 : 1.0);
-         EXPECT_TRUE(copy->getCompressible());
-      }
-   auto proto = std::make_shared<IncompressibleCumulantLBMKernel>();
-   proto->setRelaxationParameter(IncompressibleCumulantLBMKernel::RATE_TWO_MINUS_OMEGA);
-   proto->setCollisionFactor(1.6);
-   auto copy = std::dynamic_pointer_cast<IncompressibleCumulantLBMKernel>(proto->clone());
-   EXPECT_NEAR(copy->getThirdOrderRate(), 0.4, 1e-15);
-   EXPECT_FALSE(copy->getCompressible());
+    for (auto p : { CompressibleCumulantLBMKernel::RATE_ONE, CompressibleCumulantLBMKernel::RATE_TWO_MINUS_OMEGA })
+        for (bool bulkToOmega : { false, true }) {
+            auto proto = std::make_shared<CompressibleCumulantLBMKernel>();
+            proto->setRelaxationParameter(p);
+            proto->setBulkOmegaToOmega(bulkToOmega);
+            proto->setCollisionFactor(1.6);
+            auto copy = std::dynamic_pointer_cast<CompressibleCumulantLBMKernel>(proto->clone());
+            EXPECT_NEAR(copy->getThirdOrderRate(), p == CompressibleCumulantLBMKernel::RATE_ONE ? 1.0 : 0.4, 1e-15);
+            EXPECT_EQ(copy->getBulkRate(), bulkToOmega ? 1.6 : 1.0);
+            EXPECT_TRUE(copy->getCompressible());
+        }
+    auto proto = std::make_shared<IncompressibleCumulantLBMKernel>();
+    proto->setRelaxationParameter(IncompressibleCumulantLBMKernel::RATE_TWO_MINUS_OMEGA);
+    proto->setCollisionFactor(1.6);
+    auto copy = std::dynamic_pointer_cast<IncompressibleCumulantLBMKernel>(proto->clone());
+    EXPECT_NEAR(copy->getThirdOrderRate(), 0.4, 1e-15);
+    EXPECT_FALSE(copy->getCompressible());
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -393,73 +396,72 @@ TEST(CollisionKernels, CloneSetsTheRatesOfTheCopy)
 // faces of one axis mirror each other; the array of a block continues that of its neighbour.
 TEST(SpongeLayer, FactorsRiseFromTheFaceToTheInnerEdge)
 {
-   const int n = 6, blocks = 3; // domain of 18 nodes along each axis
-   const double L = 18.0, dx = 1.0, SP = 5.0;
-   for (int dir = 0; dir < 6; ++dir) {
-      const int axis = dir / 2;
-      std::vector<double> factors;
-      for (int ix = 0; ix < blocks; ++ix) {
-         auto proto  = std::make_shared<Sponge>();
-         int index[3] = { 0, 0, 0 };
-         index[axis]  = ix;
-         proto->setIndex(index[0], index[1], index[2]);
-         proto->setWithSpongeLayer(true);
-         proto->setRelaxFactorParam(dir, L, dx, SP);
-         proto->setCollisionFactor(1.5);
-         proto->setBCProcessor(std::make_shared<BCProcessor>());
-         KernelBlock b(proto, { n, n, n });
-         SPtr<RelaxationFactorArray3D> a = b.kernel->getDataSet()->getRelaxationFactor();
-         ASSERT_TRUE(a);
-         for (int i = 0; i < n; ++i) {
-            int x[3] = { 2, 3, 4 };
-            x[axis]  = i;
-            factors.push_back((*a)(x[0], x[1], x[2]));
-         }
-      }
-      // distance of each node from the face of the sponge
-      for (int t = 0; t < n * blocks; ++t) {
-         const int d          = dir % 2 == 0 ? n * blocks - 1 - t : t;
-         const double expected = d >= 5 ? 1.0 : 0.5 + 0.5 * d / 5.0;
-         EXPECT_DOUBLE_EQ(factors[t], expected) << "dir " << dir << " node " << t;
-      }
-      EXPECT_EQ(factors[dir % 2 == 0 ? n * blocks - 1 : 0], 0.5) << dir;
-   }
-   auto proto = std::make_shared<Sponge>();
-   EXPECT_NE(thrownMessage([&] { proto->initRelaxFactor(6, L, dx, SP); }).find("unknown dir"), std::string::npos);
-   // without a layer (length 0) every factor is 1; beyond the face 0.5
-   EXPECT_EQ(Sponge::factorAtDistance(0.0, 0.0), 1.0);
-   EXPECT_EQ(Sponge::factorAtDistance(-3.0, 0.0), 1.0);
-   EXPECT_EQ(Sponge::factorAtDistance(-3.0, 5.0), 0.5);
+    const int n = 6, blocks = 3; // domain of 18 nodes along each axis
+    const double L = 18.0, dx = 1.0, SP = 5.0;
+    for (int dir = 0; dir < 6; ++dir) {
+        const int axis = dir / 2;
+        std::vector<double> factors;
+        for (int ix = 0; ix < blocks; ++ix) {
+            auto proto   = std::make_shared<Sponge>();
+            int index[3] = { 0, 0, 0 };
+            index[axis]  = ix;
+            proto->setIndex(index[0], index[1], index[2]);
+            proto->setWithSpongeLayer(true);
+            proto->setRelaxFactorParam(dir, L, dx, SP);
+            proto->setCollisionFactor(1.5);
+            proto->setBCProcessor(std::make_shared<BCProcessor>());
+            KernelBlock b(proto, { n, n, n });
+            SPtr<RelaxationFactorArray3D> a = b.kernel->getDataSet()->getRelaxationFactor();
+            ASSERT_TRUE(a);
+            for (int i = 0; i < n; ++i) {
+                int x[3] = { 2, 3, 4 };
+                x[axis]  = i;
+                factors.push_back((*a)(x[0], x[1], x[2]));
+            }
+        }
+        // distance of each node from the face of the sponge
+        for (int t = 0; t < n * blocks; ++t) {
+            const int d           = dir % 2 == 0 ? n * blocks - 1 - t : t;
+            const double expected = d >= 5 ? 1.0 : 0.5 + 0.5 * d / 5.0;
+            EXPECT_DOUBLE_EQ(factors[t], expected) << "dir " << dir << " node " << t;
+        }
+        EXPECT_EQ(factors[dir % 2 == 0 ? n * blocks - 1 : 0], 0.5) << dir;
+    }
+    auto proto = std::make_shared<Sponge>();
+    EXPECT_NE(thrownMessage([&] { proto->initRelaxFactor(6, L, dx, SP); }).find("unknown dir"), std::string::npos);
+    // without a layer (length 0) every factor is 1; beyond the face 0.5
+    EXPECT_EQ(Sponge::factorAtDistance(0.0, 0.0), 1.0);
+    EXPECT_EQ(Sponge::factorAtDistance(-3.0, 0.0), 1.0);
+    EXPECT_EQ(Sponge::factorAtDistance(-3.0, 5.0), 0.5);
 }
 
 TEST(SpongeLayer, RefusesToRunWithoutItsFactors)
 {
-   {
-      auto proto = std::static_pointer_cast<Sponge>(prototypeOf(SPONGE, 1.5));
-      proto->setWithSpongeLayer(false);
-      KernelBlock b(proto, { 4, 4, 4 });
-      EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("Sponge layer isn't initialized!"),
-                std::string::npos);
-   }
-   // a data set taken over from a kernel of another kind holds no factors
-   KernelBlock b(prototypeOf(SPONGE, 1.5), { 4, 4, 4 });
-   KernelBlock other(prototypeOf(COMPRESSIBLE, 1.5), { 4, 4, 4 });
-   b.kernel->setDataSet(other.kernel->getDataSet());
-   EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("Sponge layer isn't initialized!"), std::string::npos);
+    {
+        auto proto = std::static_pointer_cast<Sponge>(prototypeOf(SPONGE, 1.5));
+        proto->setWithSpongeLayer(false);
+        KernelBlock b(proto, { 4, 4, 4 });
+        EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("Sponge layer isn't initialized!"),
+                  std::string::npos);
+    }
+    // a data set taken over from a kernel of another kind holds no factors
+    KernelBlock b(prototypeOf(SPONGE, 1.5), { 4, 4, 4 });
+    KernelBlock other(prototypeOf(COMPRESSIBLE, 1.5), { 4, 4, 4 });
+    b.kernel->setDataSet(other.kernel->getDataSet());
+    EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("Sponge layer isn't initialized!"),
+              std::string::npos);
 }
 
 //////////////////////////////////////////////////////////////////////////
 // A shear wave vx1 = U sin(k x2) on a periodic strip decays as exp(-nu k^2 t) with
 // nu = (1/omega - 1/2)/3, for every kernel.
-struct ShearWaveCase
-{
-   KernelKind kind;
-   double omega;
+struct ShearWaveCase {
+    KernelKind kind;
+    double omega;
 };
 
 class KernelShearWave : public ::testing::TestWithParam<ShearWaveCase>
-{
-};
+{};
 
 namespace
 {
@@ -469,60 +471,59 @@ namespace
 double shearWaveViscosity(SPtr<LBMKernel> proto, double nu, bool compressible, int L = 32, bool diagonal = false,
                           double rho0 = 0.0)
 {
-   const double U = 1e-3;
-   const double k = 2.0 * M_PI / L;
-   KernelBlock b(proto, { 5, L, diagonal ? L : 2 });
-   auto phase = [&](int x2, int x3) { return k * (x2 - 1 + (diagonal ? x3 - 1 : 0)); };
-   LBMReal v[27];
-   b.forAllNodes([&](int x1, int x2, int x3) {
-      if (compressible)
-         calcCompFeq(v, rho0, U * std::sin(phase(x2, x3)), 0.0, 0.0);
-      else
-         calcIncompFeq(v, rho0, U * std::sin(phase(x2, x3)), 0.0, 0.0);
-      b.f->setDistributionInv(v, x1, x2, x3);
-   });
-   const int n3   = diagonal ? L : 1;
-   auto amplitude = [&]() {
-      double a = 0.0;
-      for (int x3 = 1; x3 <= n3; ++x3)
-         for (int x2 = 1; x2 <= L; ++x2) {
-            b.f->getDistribution(v, 1, x2, x3);
-            double drho, j1, j2, j3;
-            moments(v, drho, j1, j2, j3);
-            a += j1 / (compressible ? 1.0 + drho : 1.0) * std::sin(phase(x2, x3));
-         }
-      return 2.0 * a / (L * n3);
-   };
-   const double kk = (diagonal ? 2.0 : 1.0) * k * k;
-   const int t1 = 50, t2 = t1 + (int)std::ceil(1.0 / (nu * kk));
-   double a1    = 0.0;
-   for (int t = 0; t < t2; ++t) {
-      if (t == t1)
-         a1 = amplitude();
-      b.step(t);
-   }
-   return std::log(a1 / amplitude()) / (kk * (t2 - t1));
+    const double U = 1e-3;
+    const double k = 2.0 * M_PI / L;
+    KernelBlock b(proto, { 5, L, diagonal ? L : 2 });
+    auto phase = [&](int x2, int x3) { return k * (x2 - 1 + (diagonal ? x3 - 1 : 0)); };
+    LBMReal v[27];
+    b.forAllNodes([&](int x1, int x2, int x3) {
+        if (compressible)
+            calcCompFeq(v, rho0, U * std::sin(phase(x2, x3)), 0.0, 0.0);
+        else
+            calcIncompFeq(v, rho0, U * std::sin(phase(x2, x3)), 0.0, 0.0);
+        b.f->setDistributionInv(v, x1, x2, x3);
+    });
+    const int n3   = diagonal ? L : 1;
+    auto amplitude = [&]() {
+        double a = 0.0;
+        for (int x3 = 1; x3 <= n3; ++x3)
+            for (int x2 = 1; x2 <= L; ++x2) {
+                b.f->getDistribution(v, 1, x2, x3);
+                double drho, j1, j2, j3;
+                moments(v, drho, j1, j2, j3);
+                a += j1 / (compressible ? 1.0 + drho : 1.0) * std::sin(phase(x2, x3));
+            }
+        return 2.0 * a / (L * n3);
+    };
+    const double kk = (diagonal ? 2.0 : 1.0) * k * k;
+    const int t1 = 50, t2 = t1 + (int)std::ceil(1.0 / (nu * kk));
+    double a1 = 0.0;
+    for (int t = 0; t < t2; ++t) {
+        if (t == t1) a1 = amplitude();
+        b.step(t);
+    }
+    return std::log(a1 / amplitude()) / (kk * (t2 - t1));
 }
 } // namespace
 
 TEST_P(KernelShearWave, DecaysWithLatticeViscosity)
 {
-   const ShearWaveCase c = GetParam();
-   const double nu       = (1.0 / c.omega - 0.5) / 3.0;
-   const double measured = shearWaveViscosity(prototypeOf(c.kind, c.omega), nu, isCompressible(c.kind));
-   EXPECT_NEAR(measured / nu, 1.0, 0.01) << "nu=" << nu << " measured=" << measured;
+    const ShearWaveCase c = GetParam();
+    const double nu       = (1.0 / c.omega - 0.5) / 3.0;
+    const double measured = shearWaveViscosity(prototypeOf(c.kind, c.omega), nu, isCompressible(c.kind));
+    EXPECT_NEAR(measured / nu, 1.0, 0.01) << "nu=" << nu << " measured=" << measured;
 }
 
 // Inside the sponge the shear rate of a node is omega times its factor: with a layer far longer
 // than the domain every factor is 0.5 and the wave decays with the viscosity of omega / 2.
 TEST(SpongeLayer, ScalesTheShearRateByItsFactor)
 {
-   const double omega = 1.8;
-   auto proto         = std::static_pointer_cast<Sponge>(prototypeOf(SPONGE, omega));
-   proto->setRelaxFactorParam(E, 32.0, 1.0, 1e9);
-   const double nu       = (1.0 / (0.5 * omega) - 0.5) / 3.0;
-   const double measured = shearWaveViscosity(proto, nu, false);
-   EXPECT_NEAR(measured / nu, 1.0, 0.01) << "nu=" << nu << " measured=" << measured;
+    const double omega = 1.8;
+    auto proto         = std::static_pointer_cast<Sponge>(prototypeOf(SPONGE, omega));
+    proto->setRelaxFactorParam(E, 32.0, 1.0, 1e9);
+    const double nu       = (1.0 / (0.5 * omega) - 0.5) / 3.0;
+    const double measured = shearWaveViscosity(proto, nu, false);
+    EXPECT_NEAR(measured / nu, 1.0, 0.01) << "nu=" << nu << " measured=" << measured;
 }
 
 // The sponge kernel's fourth-order terms of m_211, m_121, m_112 carry K/3: the viscosity then does
@@ -530,65 +531,62 @@ TEST(SpongeLayer, ScalesTheShearRateByItsFactor)
 // omega = 1.9). A wave across x2 and x3 feels these terms.
 TEST(SpongeLayer, ViscosityDoesNotDependOnTheDensityDeviation)
 {
-   const double omega = 1.9;
-   const double nu    = (1.0 / omega - 0.5) / 3.0;
-   const double at0   = shearWaveViscosity(prototypeOf(SPONGE, omega), nu, false, 16, true, 0.0);
-   const double at5   = shearWaveViscosity(prototypeOf(SPONGE, omega), nu, false, 16, true, 0.05);
-   EXPECT_NEAR(at5 / at0, 1.0, 1e-5);
+    const double omega = 1.9;
+    const double nu    = (1.0 / omega - 0.5) / 3.0;
+    const double at0   = shearWaveViscosity(prototypeOf(SPONGE, omega), nu, false, 16, true, 0.0);
+    const double at5   = shearWaveViscosity(prototypeOf(SPONGE, omega), nu, false, 16, true, 0.05);
+    EXPECT_NEAR(at5 / at0, 1.0, 1e-5);
 }
 
 std::vector<ShearWaveCase> shearWaveCases()
 {
-   std::vector<ShearWaveCase> cases;
-   for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK })
-      for (double omega : { 0.8, 1.0, 1.9 })
-         cases.push_back({ k, omega });
-   return cases;
+    std::vector<ShearWaveCase> cases;
+    for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK })
+        for (double omega : { 0.8, 1.0, 1.9 }) cases.push_back({ k, omega });
+    return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelShearWave, ::testing::ValuesIn(shearWaveCases()),
-                         [](const ::testing::TestParamInfo<ShearWaveCase>& p) {
-                            return std::string(nameOf(p.param.kind)) + "_omega" +
-                                   std::to_string((int)std::lround(p.param.omega * 10));
+                         [](const ::testing::TestParamInfo<ShearWaveCase> &p) {
+                             return std::string(nameOf(p.param.kind)) + "_omega" +
+                                    std::to_string((int)std::lround(p.param.omega * 10));
                          });
 
 //////////////////////////////////////////////////////////////////////////
 // A force-driven channel between no-slip walls half a spacing beyond the first and last node row
 // in x2, periodic in x1 and x3, reaches the parabola u = F y (H - y) / (2 nu).
-struct ChannelCase
-{
-   KernelKind kind;
-   double nu;
+struct ChannelCase {
+    KernelKind kind;
+    double nu;
 };
 
 class KernelChannel : public ::testing::TestWithParam<ChannelCase>
-{
-};
+{};
 
 TEST_P(KernelChannel, ForceDrivenFlowReachesTheParabola)
 {
-   const ChannelCase c = GetParam();
-   const int H         = Channel::H;
-   const double force  = 0.01 * 8.0 * c.nu / (H * H); // u_max = 0.01
-   SPtr<LBMKernel> proto = prototypeOf(c.kind, 1.0 / (3.0 * c.nu + 0.5));
-   proto->setWithForcing(true);
-   proto->setForcingX1(force);
-   Channel channel(proto, 0.0);
-   // several viscous times H^2 / nu
-   channel.run((int)(0.6 * H * H / c.nu));
-   const std::vector<double> u = channel.velocityProfile(force);
-   double error = 0.0;
-   for (int i = 0; i < H; i++) {
-      const double y = i + 0.5;
-      error          = std::max(error, std::fabs(u[i] - force / (2.0 * c.nu) * y * (H - y)));
-   }
-   EXPECT_LT(error / 0.01, 0.01) << nameOf(c.kind) << " nu=" << c.nu;
+    const ChannelCase c   = GetParam();
+    const int H           = Channel::H;
+    const double force    = 0.01 * 8.0 * c.nu / (H * H); // u_max = 0.01
+    SPtr<LBMKernel> proto = prototypeOf(c.kind, 1.0 / (3.0 * c.nu + 0.5));
+    proto->setWithForcing(true);
+    proto->setForcingX1(force);
+    Channel channel(proto, 0.0);
+    // several viscous times H^2 / nu
+    channel.run((int)(0.6 * H * H / c.nu));
+    const std::vector<double> u = channel.velocityProfile(force);
+    double error                = 0.0;
+    for (int i = 0; i < H; i++) {
+        const double y = i + 0.5;
+        error          = std::max(error, std::fabs(u[i] - force / (2.0 * c.nu) * y * (H - y)));
+    }
+    EXPECT_LT(error / 0.01, 0.01) << nameOf(c.kind) << " nu=" << c.nu;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelChannel,
                          ::testing::Values(ChannelCase{ BGK, 0.1 }, ChannelCase{ BGK, 0.02 },
                                            ChannelCase{ COMPRESSIBLE, 0.1 }, ChannelCase{ COMPRESSIBLE, 0.02 }),
-                         [](const ::testing::TestParamInfo<ChannelCase>& p) {
-                            return std::string(nameOf(p.param.kind)) + "_nu" +
-                                   std::to_string((int)std::lround(p.param.nu * 1000));
+                         [](const ::testing::TestParamInfo<ChannelCase> &p) {
+                             return std::string(nameOf(p.param.kind)) + "_nu" +
+                                    std::to_string((int)std::lround(p.param.nu * 1000));
                          });

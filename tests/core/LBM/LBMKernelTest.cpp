@@ -15,95 +15,94 @@ namespace
 class ProbeKernel : public LBMKernel
 {
 public:
-   void calculate(int) override {}
-   double getCalculationTime() override { return 0.0; }
-   SPtr<LBMKernel> clone() override { return SPtr<LBMKernel>(); }
-   void initDataSet() override {}
-   std::string forcingX1() const { return muForcingX1.GetExpr(); }
-   std::string forcingX2() const { return muForcingX2.GetExpr(); }
-   std::string forcingX3() const { return muForcingX3.GetExpr(); }
+    void calculate(int) override {}
+    double getCalculationTime() override { return 0.0; }
+    SPtr<LBMKernel> clone() override { return SPtr<LBMKernel>(); }
+    void initDataSet() override {}
+    std::string forcingX1() const { return muForcingX1.GetExpr(); }
+    std::string forcingX2() const { return muForcingX2.GetExpr(); }
+    std::string forcingX3() const { return muForcingX3.GetExpr(); }
 };
 
 } // namespace
 
 TEST(LBMKernel, Defaults)
 {
-   ProbeKernel k;
-   EXPECT_EQ(k.getGhostLayerWidth(), 1);
-   EXPECT_EQ(k.getDeltaT(), 1.0);
-   EXPECT_FALSE(k.getWithForcing());
-   EXPECT_FALSE(k.getWithSpongeLayer());
-   EXPECT_FALSE(k.getCompressible());
-   EXPECT_EQ(k.getNX(), (std::array<int, 3>{ 0, 0, 0 }));
-   EXPECT_TRUE(k.getDataSet());
-   EXPECT_FALSE(k.getBCProcessor());
-   EXPECT_FALSE(k.getBlock());
-   // muparser keeps the expression text with a trailing blank
-   EXPECT_EQ(k.forcingX1().substr(0, 1), "0");
+    ProbeKernel k;
+    EXPECT_EQ(k.getGhostLayerWidth(), 1);
+    EXPECT_EQ(k.getDeltaT(), 1.0);
+    EXPECT_FALSE(k.getWithForcing());
+    EXPECT_FALSE(k.getWithSpongeLayer());
+    EXPECT_FALSE(k.getCompressible());
+    EXPECT_EQ(k.getNX(), (std::array<int, 3>{ 0, 0, 0 }));
+    EXPECT_TRUE(k.getDataSet());
+    EXPECT_FALSE(k.getBCProcessor());
+    EXPECT_FALSE(k.getBlock());
+    // muparser keeps the expression text with a trailing blank
+    EXPECT_EQ(k.forcingX1().substr(0, 1), "0");
 }
 
 // Expressions see x1, x2, x3, dt and the viscosity as nu or nue; others are refused and the
 // previous expression stays.
 TEST(LBMKernel, ForcingExpressionsAreCheckedBeforeTheyAreStored)
 {
-   ProbeKernel k;
-   for (const char* ok : { "2*x1 + x2 - x3", "x1*dt", "1e-5*nu", "nue/3", "sin(x2)" }) {
-      EXPECT_EQ(thrownMessage([&] { k.setForcingX1(std::string(ok)); }), "") << ok;
-      EXPECT_EQ(k.forcingX1().find(ok), 0u);
-   }
-   k.setForcingX2(std::string("x3*dt"));
-   const std::string before = k.forcingX2();
-   struct Bad
-   {
-      const char* expr;
-   };
-   for (Bad b : { Bad{ "y*2" }, Bad{ "x1 + dx" }, Bad{ "(x1" } }) {
-      const std::string msg = thrownMessage([&] { k.setForcingX2(std::string(b.expr)); });
-      EXPECT_NE(msg.find("function: "), std::string::npos) << msg;
-      EXPECT_NE(msg.find(", only x1,x2,x3,dt,nu,nue are allowed as variables"), std::string::npos) << msg;
-      EXPECT_EQ(k.forcingX2(), before) << b.expr;
-   }
-   mu::Parser p;
-   p.SetExpr("z+1");
-   EXPECT_NE(thrownMessage([&] { k.setForcingX3(p); }), "");
-   p.SetExpr("x3+1");
-   k.setForcingX3(p);
-   EXPECT_EQ(k.forcingX3().find("x3+1"), 0u);
-   k.setForcingX3(2.5e-7);
-   EXPECT_EQ(k.forcingX3().find("2.5e-07"), 0u);
+    ProbeKernel k;
+    for (const char *ok : { "2*x1 + x2 - x3", "x1*dt", "1e-5*nu", "nue/3", "sin(x2)" }) {
+        EXPECT_EQ(thrownMessage([&] { k.setForcingX1(std::string(ok)); }), "") << ok;
+        EXPECT_EQ(k.forcingX1().find(ok), 0u);
+    }
+    k.setForcingX2(std::string("x3*dt"));
+    const std::string before = k.forcingX2();
+    struct Bad {
+        const char *expr;
+    };
+    for (Bad b : { Bad{ "y*2" }, Bad{ "x1 + dx" }, Bad{ "(x1" } }) {
+        const std::string msg = thrownMessage([&] { k.setForcingX2(std::string(b.expr)); });
+        EXPECT_NE(msg.find("function: "), std::string::npos) << msg;
+        EXPECT_NE(msg.find(", only x1,x2,x3,dt,nu,nue are allowed as variables"), std::string::npos) << msg;
+        EXPECT_EQ(k.forcingX2(), before) << b.expr;
+    }
+    mu::Parser p;
+    p.SetExpr("z+1");
+    EXPECT_NE(thrownMessage([&] { k.setForcingX3(p); }), "");
+    p.SetExpr("x3+1");
+    k.setForcingX3(p);
+    EXPECT_EQ(k.forcingX3().find("x3+1"), 0u);
+    k.setForcingX3(2.5e-7);
+    EXPECT_EQ(k.forcingX3().find("2.5e-07"), 0u);
 }
 
 TEST(LBMKernel, IsInsideOfDomain)
 {
-   ProbeKernel k;
-   auto bcp = std::make_shared<BCProcessor>();
-   bcp->setBCArray(std::make_shared<BCArray3D>(10, 10, 10, BCArray3D::FLUID));
-   k.setBCProcessor(bcp);
-   for (int x = 0; x < 10; ++x) {
-      const bool inside = x >= 1 && x <= 8;
-      EXPECT_EQ(k.isInsideOfDomain(x, 5, 5), inside) << x;
-      EXPECT_EQ(k.isInsideOfDomain(5, x, 5), inside) << x;
-      EXPECT_EQ(k.isInsideOfDomain(5, 5, x), inside) << x;
-   }
-   k.setGhostLayerWidth(2);
-   EXPECT_FALSE(k.isInsideOfDomain(1, 5, 5));
-   EXPECT_TRUE(k.isInsideOfDomain(2, 7, 5));
-   EXPECT_FALSE(k.isInsideOfDomain(2, 8, 5));
+    ProbeKernel k;
+    auto bcp = std::make_shared<BCProcessor>();
+    bcp->setBCArray(std::make_shared<BCArray3D>(10, 10, 10, BCArray3D::FLUID));
+    k.setBCProcessor(bcp);
+    for (int x = 0; x < 10; ++x) {
+        const bool inside = x >= 1 && x <= 8;
+        EXPECT_EQ(k.isInsideOfDomain(x, 5, 5), inside) << x;
+        EXPECT_EQ(k.isInsideOfDomain(5, x, 5), inside) << x;
+        EXPECT_EQ(k.isInsideOfDomain(5, 5, x), inside) << x;
+    }
+    k.setGhostLayerWidth(2);
+    EXPECT_FALSE(k.isInsideOfDomain(1, 5, 5));
+    EXPECT_TRUE(k.isInsideOfDomain(2, 7, 5));
+    EXPECT_FALSE(k.isInsideOfDomain(2, 8, 5));
 }
 
 TEST(LBMUnitConverter, WritesAndReadsItsThreeFactors)
 {
-   const std::string file = "LBMUnitConverterTest/converter.txt";
-   {
-      LBMUnitConverter c(0.5, 0.25, 2.0);
-      UbFileOutputASCII out(file);
-      c.write(&out);
-   }
-   LBMUnitConverter r;
-   EXPECT_EQ(r.getFactorLengthLbToW(), 1.0);
-   UbFileInputASCII in(file);
-   r.read(&in);
-   EXPECT_EQ(r.getFactorLengthLbToW(), 0.5);
-   EXPECT_EQ(r.getFactorTimeLbToW(), 0.25);
-   EXPECT_EQ(r.getFactorMassLbToW(), 2.0);
+    const std::string file = "LBMUnitConverterTest/converter.txt";
+    {
+        LBMUnitConverter c(0.5, 0.25, 2.0);
+        UbFileOutputASCII out(file);
+        c.write(&out);
+    }
+    LBMUnitConverter r;
+    EXPECT_EQ(r.getFactorLengthLbToW(), 1.0);
+    UbFileInputASCII in(file);
+    r.read(&in);
+    EXPECT_EQ(r.getFactorLengthLbToW(), 0.5);
+    EXPECT_EQ(r.getFactorTimeLbToW(), 0.25);
+    EXPECT_EQ(r.getFactorMassLbToW(), 2.0);
 }

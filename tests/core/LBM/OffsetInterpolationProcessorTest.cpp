@@ -16,23 +16,28 @@ namespace
 {
 enum class Kind { Compressible, Incompressible, SquarePressure };
 
-const char* name(Kind k)
+const char *name(Kind k)
 {
-   switch (k) {
-      case Kind::Compressible: return "compressible";
-      case Kind::Incompressible: return "incompressible";
-      default: return "square-pressure";
-   }
+    switch (k) {
+        case Kind::Compressible:
+            return "compressible";
+        case Kind::Incompressible:
+            return "incompressible";
+        default:
+            return "square-pressure";
+    }
 }
 
 SPtr<OffsetInterpolationProcessor> make(Kind k, double omegaC, double omegaF)
 {
-   switch (k) {
-      case Kind::Compressible: return std::make_shared<CompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
-      case Kind::Incompressible:
-         return std::make_shared<IncompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
-      default: return std::make_shared<CompressibleOffsetSquarePressureInterpolationProcessor>(omegaC, omegaF);
-   }
+    switch (k) {
+        case Kind::Compressible:
+            return std::make_shared<CompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
+        case Kind::Incompressible:
+            return std::make_shared<IncompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
+        default:
+            return std::make_shared<CompressibleOffsetSquarePressureInterpolationProcessor>(omegaC, omegaF);
+    }
 }
 
 const Kind kinds[] = { Kind::Compressible, Kind::Incompressible, Kind::SquarePressure };
@@ -42,38 +47,37 @@ double momentDensity(Kind k, double drho) { return k == Kind::Incompressible ? 1
 
 // The equilibrium each processor rebuilds with: the second-order polynomial forms, and for the
 // moments processor the product form of the central-moment equilibrium.
-void equilibrium(Kind k, double* f, double drho, double u1, double u2, double u3)
+void equilibrium(Kind k, double *f, double drho, double u1, double u2, double u3)
 {
-   if (k == Kind::Compressible)
-      calcCompFeq(f, drho, u1, u2, u3);
-   else if (k == Kind::Incompressible)
-      calcIncompFeq(f, drho, u1, u2, u3);
-   else {
-      const double u[3] = { u1, u2, u3 };
-      const int* e[3]   = { DX1, DX2, DX3 };
-      for (int d = 0; d < 27; ++d) {
-         double p = 1.0 + drho;
-         for (int i = 0; i < 3; ++i)
-            p *= e[i][d] == 0 ? 2.0 / 3.0 - u[i] * u[i] : 0.5 * (1.0 / 3.0 + u[i] * u[i] + e[i][d] * u[i]);
-         f[d] = p - WEIGTH[d];
-      }
-   }
+    if (k == Kind::Compressible)
+        calcCompFeq(f, drho, u1, u2, u3);
+    else if (k == Kind::Incompressible)
+        calcIncompFeq(f, drho, u1, u2, u3);
+    else {
+        const double u[3] = { u1, u2, u3 };
+        const int *e[3]   = { DX1, DX2, DX3 };
+        for (int d = 0; d < 27; ++d) {
+            double p = 1.0 + drho;
+            for (int i = 0; i < 3; ++i)
+                p *= e[i][d] == 0 ? 2.0 / 3.0 - u[i] * u[i] : 0.5 * (1.0 / 3.0 + u[i] * u[i] + e[i][d] * u[i]);
+            f[d] = p - WEIGTH[d];
+        }
+    }
 }
 
 // linear velocity u(x) = u0 + G x and density deviation d0 + dd . x, in the source spacing
-struct Field
-{
-   double u0[3];
-   double G[3][3]; // G[i][j] = d u_i / d x_j
-   double d0, dd[3];
-   double u(int i, const double* x) const { return u0[i] + G[i][0] * x[0] + G[i][1] * x[1] + G[i][2] * x[2]; }
-   double drho(const double* x) const { return d0 + dd[0] * x[0] + dd[1] * x[1] + dd[2] * x[2]; }
+struct Field {
+    double u0[3];
+    double G[3][3]; // G[i][j] = d u_i / d x_j
+    double d0, dd[3];
+    double u(int i, const double *x) const { return u0[i] + G[i][0] * x[0] + G[i][1] * x[1] + G[i][2] * x[2]; }
+    double drho(const double *x) const { return d0 + dd[0] * x[0] + dd[1] * x[1] + dd[2] * x[2]; }
 };
 
-const Field traceless = { { 0.02, -0.01, 0.015 },
-                          { { 0.003, 0.004, -0.002 }, { -0.001, -0.005, 0.003 }, { 0.002, -0.003, 0.002 } },
-                          0.01,
-                          { 0.003, -0.002, 0.004 } };
+const Field traceless      = { { 0.02, -0.01, 0.015 },
+                               { { 0.003, 0.004, -0.002 }, { -0.001, -0.005, 0.003 }, { 0.002, -0.003, 0.002 } },
+                               0.01,
+                               { 0.003, -0.002, 0.004 } };
 const Field withDivergence = { { -0.01, 0.02, 0.005 },
                                { { 0.004, -0.002, 0.003 }, { 0.001, 0.002, -0.004 }, { -0.003, 0.001, 0.003 } },
                                -0.005,
@@ -81,18 +85,17 @@ const Field withDivergence = { { -0.01, 0.02, 0.005 },
 
 // A node of the field at x relaxed with omega: equilibrium plus the first-order
 // non-equilibrium -3 w rho / omega (e e - I/3) : G.
-void buildNode(Kind k, double* f, const Field& fld, double omega, const double* x)
+void buildNode(Kind k, double *f, const Field &fld, double omega, const double *x)
 {
-   const double drho = fld.drho(x);
-   equilibrium(k, f, drho, fld.u(0, x), fld.u(1, x), fld.u(2, x));
-   const int* e[3] = { DX1, DX2, DX3 };
-   for (int d = 0; d < 27; ++d) {
-      double q = 0.0;
-      for (int i = 0; i < 3; ++i)
-         for (int j = 0; j < 3; ++j)
-            q += (e[i][d] * e[j][d] - (i == j ? 1.0 / 3.0 : 0.0)) * fld.G[i][j];
-      f[d] -= 3.0 * WEIGTH[d] * momentDensity(k, drho) / omega * q;
-   }
+    const double drho = fld.drho(x);
+    equilibrium(k, f, drho, fld.u(0, x), fld.u(1, x), fld.u(2, x));
+    const int *e[3] = { DX1, DX2, DX3 };
+    for (int d = 0; d < 27; ++d) {
+        double q = 0.0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) q += (e[i][d] * e[j][d] - (i == j ? 1.0 / 3.0 : 0.0)) * fld.G[i][j];
+        f[d] -= 3.0 * WEIGTH[d] * momentDensity(k, drho) / omega * q;
+    }
 }
 
 // corners in the member order TSW, TNW, TNE, TSE, BSW, BNW, BNE, BSE
@@ -100,71 +103,64 @@ const int SX[8] = { -1, -1, 1, 1, -1, -1, 1, 1 };
 const int SY[8] = { -1, 1, 1, -1, -1, 1, 1, -1 };
 const int SZ[8] = { 1, 1, 1, 1, -1, -1, -1, -1 };
 
-double* member(D3Q27ICell& c, int i)
+double *member(D3Q27ICell &c, int i)
 {
-   double* m[8] = { c.TSW, c.TNW, c.TNE, c.TSE, c.BSW, c.BNW, c.BNE, c.BSE };
-   return m[i];
+    double *m[8] = { c.TSW, c.TNW, c.TNE, c.TSE, c.BSW, c.BNW, c.BNE, c.BSE };
+    return m[i];
 }
 
-void buildCell(Kind k, D3Q27ICell& c, const Field& fld, double omega)
+void buildCell(Kind k, D3Q27ICell &c, const Field &fld, double omega)
 {
-   for (int i = 0; i < 8; ++i) {
-      const double x[3] = { 0.5 * SX[i], 0.5 * SY[i], 0.5 * SZ[i] };
-      buildNode(k, member(c, i), fld, omega, x);
-   }
+    for (int i = 0; i < 8; ++i) {
+        const double x[3] = { 0.5 * SX[i], 0.5 * SY[i], 0.5 * SZ[i] };
+        buildNode(k, member(c, i), fld, omega, x);
+    }
 }
 
 // Deviatoric strain read from a node's second moments with rate omega; rho scales the
 // non-equilibrium (the field's density there).
-struct Read
-{
-   double drho, u[3], S[3][3];
+struct Read {
+    double drho, u[3], S[3][3];
 };
-Read readNode(Kind k, const double* f, double omega, double rho)
+Read readNode(Kind k, const double *f, double omega, double rho)
 {
-   Read r{};
-   const int* e[3] = { DX1, DX2, DX3 };
-   double mom[3] = {}, pi[3][3] = {};
-   for (int d = 0; d < 27; ++d) {
-      r.drho += f[d];
-      for (int i = 0; i < 3; ++i) {
-         mom[i] += e[i][d] * f[d];
-         for (int j = 0; j < 3; ++j)
-            pi[i][j] += e[i][d] * e[j][d] * f[d];
-      }
-   }
-   const double rk = momentDensity(k, r.drho);
-   for (int i = 0; i < 3; ++i)
-      r.u[i] = mom[i] / rk;
-   double neq[3][3];
-   for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-         neq[i][j] = pi[i][j] - (i == j ? r.drho / 3.0 : 0.0) - rk * r.u[i] * r.u[j];
-   const double tr = neq[0][0] + neq[1][1] + neq[2][2];
-   for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-         r.S[i][j] = -1.5 * omega / rho * (neq[i][j] - (i == j ? tr / 3.0 : 0.0));
-   return r;
+    Read r{};
+    const int *e[3] = { DX1, DX2, DX3 };
+    double mom[3] = {}, pi[3][3] = {};
+    for (int d = 0; d < 27; ++d) {
+        r.drho += f[d];
+        for (int i = 0; i < 3; ++i) {
+            mom[i] += e[i][d] * f[d];
+            for (int j = 0; j < 3; ++j) pi[i][j] += e[i][d] * e[j][d] * f[d];
+        }
+    }
+    const double rk = momentDensity(k, r.drho);
+    for (int i = 0; i < 3; ++i) r.u[i] = mom[i] / rk;
+    double neq[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) neq[i][j] = pi[i][j] - (i == j ? r.drho / 3.0 : 0.0) - rk * r.u[i] * r.u[j];
+    const double tr = neq[0][0] + neq[1][1] + neq[2][2];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.S[i][j] = -1.5 * omega / rho * (neq[i][j] - (i == j ? tr / 3.0 : 0.0));
+    return r;
 }
 
 // deviatoric part of the symmetric gradient, times scale
-double strain(const Field& fld, int i, int j, double scale)
+double strain(const Field &fld, int i, int j, double scale)
 {
-   const double tr = fld.G[0][0] + fld.G[1][1] + fld.G[2][2];
-   return scale * (0.5 * (fld.G[i][j] + fld.G[j][i]) - (i == j ? tr / 3.0 : 0.0));
+    const double tr = fld.G[0][0] + fld.G[1][1] + fld.G[2][2];
+    return scale * (0.5 * (fld.G[i][j] + fld.G[j][i]) - (i == j ? tr / 3.0 : 0.0));
 }
 
-struct Rates
-{
-   double omegaC, omegaF;
+struct Rates {
+    double omegaC, omegaF;
 };
 // coarse viscosities 1/6 (rate 1), 0.01 and 5e-4 (rates near 2); the fine level has twice the viscosity
 Rates rates(double nuC) { return { 1.0 / (3.0 * nuC + 0.5), 1.0 / (6.0 * nuC + 0.5) }; }
 const double viscosities[] = { 1.0 / 6.0, 0.01, 5e-4 };
 
-struct Offset
-{
-   double x, y, z;
+struct Offset {
+    double x, y, z;
 };
 const Offset offsets[] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, -1, 1 }, { -1, -1, -1 } };
 
@@ -174,50 +170,46 @@ const double tol = 1e-13;
 // A cell whose nodes all hold one equilibrium gives that equilibrium back in both directions.
 TEST(OffsetInterpolationProcessor, UniformEquilibriumCellsComeBackUnchanged)
 {
-   const double drho = 0.012, u[3] = { 0.03, -0.02, 0.015 };
-   for (Kind k : kinds)
-      for (const Offset& o : offsets) {
-         SCOPED_TRACE(::testing::Message() << name(k) << " offset " << o.x << " " << o.y << " " << o.z);
-         const Rates r = rates(0.01);
-         auto p        = make(k, r.omegaC, r.omegaF);
-         double feq[27];
-         equilibrium(k, feq, drho, u[0], u[1], u[2]);
-         D3Q27ICell cell, fine;
-         for (int i = 0; i < 8; ++i)
-            std::copy(feq, feq + 27, member(cell, i));
-         p->interpolateCoarseToFine(cell, fine, o.x, o.y, o.z);
-         for (int i = 0; i < 8; ++i)
-            for (int d = 0; d < 27; ++d)
-               EXPECT_NEAR(member(fine, i)[d], feq[d], tol) << "fine node " << i << " direction " << d;
-         double coarse[27];
-         p->interpolateFineToCoarse(cell, coarse, o.x, o.y, o.z);
-         for (int d = 0; d < 27; ++d)
-            EXPECT_NEAR(coarse[d], feq[d], tol) << "direction " << d;
-      }
+    const double drho = 0.012, u[3] = { 0.03, -0.02, 0.015 };
+    for (Kind k : kinds)
+        for (const Offset &o : offsets) {
+            SCOPED_TRACE(::testing::Message() << name(k) << " offset " << o.x << " " << o.y << " " << o.z);
+            const Rates r = rates(0.01);
+            auto p        = make(k, r.omegaC, r.omegaF);
+            double feq[27];
+            equilibrium(k, feq, drho, u[0], u[1], u[2]);
+            D3Q27ICell cell, fine;
+            for (int i = 0; i < 8; ++i) std::copy(feq, feq + 27, member(cell, i));
+            p->interpolateCoarseToFine(cell, fine, o.x, o.y, o.z);
+            for (int i = 0; i < 8; ++i)
+                for (int d = 0; d < 27; ++d)
+                    EXPECT_NEAR(member(fine, i)[d], feq[d], tol) << "fine node " << i << " direction " << d;
+            double coarse[27];
+            p->interpolateFineToCoarse(cell, coarse, o.x, o.y, o.z);
+            for (int d = 0; d < 27; ++d) EXPECT_NEAR(coarse[d], feq[d], tol) << "direction " << d;
+        }
 }
 
 // The forms without offsets are the forms with offsets 0, also after a cell with offsets.
 TEST(OffsetInterpolationProcessor, FormsWithoutOffsetsUseZeroOffsets)
 {
-   for (Kind k : kinds) {
-      SCOPED_TRACE(name(k));
-      const Rates r = rates(0.01);
-      auto p = make(k, r.omegaC, r.omegaF), q = make(k, r.omegaC, r.omegaF);
-      D3Q27ICell cell, a, b;
-      buildCell(k, cell, withDivergence, r.omegaC);
-      p->interpolateCoarseToFine(cell, a, 1, -1, 0);
-      p->interpolateCoarseToFine(cell, a);
-      q->interpolateCoarseToFine(cell, b, 0, 0, 0);
-      for (int i = 0; i < 8; ++i)
-         for (int d = 0; d < 27; ++d)
-            EXPECT_EQ(member(a, i)[d], member(b, i)[d]);
-      double fa[27], fb[27];
-      p->interpolateFineToCoarse(cell, fa, 0, 1, 1);
-      p->interpolateFineToCoarse(cell, fa);
-      q->interpolateFineToCoarse(cell, fb, 0, 0, 0);
-      for (int d = 0; d < 27; ++d)
-         EXPECT_EQ(fa[d], fb[d]);
-   }
+    for (Kind k : kinds) {
+        SCOPED_TRACE(name(k));
+        const Rates r = rates(0.01);
+        auto p = make(k, r.omegaC, r.omegaF), q = make(k, r.omegaC, r.omegaF);
+        D3Q27ICell cell, a, b;
+        buildCell(k, cell, withDivergence, r.omegaC);
+        p->interpolateCoarseToFine(cell, a, 1, -1, 0);
+        p->interpolateCoarseToFine(cell, a);
+        q->interpolateCoarseToFine(cell, b, 0, 0, 0);
+        for (int i = 0; i < 8; ++i)
+            for (int d = 0; d < 27; ++d) EXPECT_EQ(member(a, i)[d], member(b, i)[d]);
+        double fa[27], fb[27];
+        p->interpolateFineToCoarse(cell, fa, 0, 1, 1);
+        p->interpolateFineToCoarse(cell, fa);
+        q->interpolateFineToCoarse(cell, fb, 0, 0, 0);
+        for (int d = 0; d < 27; ++d) EXPECT_EQ(fa[d], fb[d]);
+    }
 }
 
 // Linear shear across levels of different rates: the strain of a rebuilt node, read with the
@@ -225,120 +217,117 @@ TEST(OffsetInterpolationProcessor, FormsWithoutOffsetsUseZeroOffsets)
 // doubled fine to coarse); velocity and density are the field's at the node.
 TEST(OffsetInterpolationProcessor, RebuiltNodesCarryTheSourceStrainInTargetUnits)
 {
-   for (Kind k : kinds)
-      for (const Field* fld : { &traceless, &withDivergence })
-         for (double nu : viscosities)
-            for (const Offset& o : offsets) {
-               SCOPED_TRACE(::testing::Message() << name(k) << (fld == &traceless ? " traceless" : " divergent")
-                                                 << " nu " << nu << " offset " << o.x << " " << o.y << " " << o.z);
-               const Rates r = rates(nu);
-               auto p        = make(k, r.omegaC, r.omegaF);
-               // the density correction of the moments processor moves cells read in place
-               const bool exactDensity = k != Kind::SquarePressure || o.x != 0 || o.y != 0 || o.z != 0;
+    for (Kind k : kinds)
+        for (const Field *fld : { &traceless, &withDivergence })
+            for (double nu : viscosities)
+                for (const Offset &o : offsets) {
+                    SCOPED_TRACE(::testing::Message() << name(k) << (fld == &traceless ? " traceless" : " divergent")
+                                                      << " nu " << nu << " offset " << o.x << " " << o.y << " " << o.z);
+                    const Rates r = rates(nu);
+                    auto p        = make(k, r.omegaC, r.omegaF);
+                    // the density correction of the moments processor moves cells read in place
+                    const bool exactDensity = k != Kind::SquarePressure || o.x != 0 || o.y != 0 || o.z != 0;
 
-               D3Q27ICell coarse, fine;
-               buildCell(k, coarse, *fld, r.omegaC);
-               p->interpolateCoarseToFine(coarse, fine, o.x, o.y, o.z);
-               for (int i = 0; i < 8; ++i) {
-                  SCOPED_TRACE(::testing::Message() << "fine node " << i);
-                  const double x[3] = { o.x + 0.25 * SX[i], o.y + 0.25 * SY[i], o.z + 0.25 * SZ[i] };
-                  const Read n      = readNode(k, member(fine, i), r.omegaF, momentDensity(k, fld->drho(x)));
-                  if (exactDensity) {
-                     EXPECT_NEAR(n.drho, fld->drho(x), tol);
-                  }
-                  for (int a = 0; a < 3; ++a) {
-                     EXPECT_NEAR(n.u[a], fld->u(a, x), tol);
-                     for (int b = 0; b < 3; ++b)
-                        EXPECT_NEAR(n.S[a][b], strain(*fld, a, b, 0.5), tol) << "S" << a << b;
-                  }
-               }
+                    D3Q27ICell coarse, fine;
+                    buildCell(k, coarse, *fld, r.omegaC);
+                    p->interpolateCoarseToFine(coarse, fine, o.x, o.y, o.z);
+                    for (int i = 0; i < 8; ++i) {
+                        SCOPED_TRACE(::testing::Message() << "fine node " << i);
+                        const double x[3] = { o.x + 0.25 * SX[i], o.y + 0.25 * SY[i], o.z + 0.25 * SZ[i] };
+                        const Read n      = readNode(k, member(fine, i), r.omegaF, momentDensity(k, fld->drho(x)));
+                        if (exactDensity) {
+                            EXPECT_NEAR(n.drho, fld->drho(x), tol);
+                        }
+                        for (int a = 0; a < 3; ++a) {
+                            EXPECT_NEAR(n.u[a], fld->u(a, x), tol);
+                            for (int b = 0; b < 3; ++b)
+                                EXPECT_NEAR(n.S[a][b], strain(*fld, a, b, 0.5), tol) << "S" << a << b;
+                        }
+                    }
 
-               double node[27];
-               buildCell(k, fine, *fld, r.omegaF);
-               p->interpolateFineToCoarse(fine, node, o.x, o.y, o.z);
-               const double x[3] = { o.x, o.y, o.z };
-               const Read n      = readNode(k, node, r.omegaC, momentDensity(k, fld->drho(x)));
-               if (exactDensity) {
-                  EXPECT_NEAR(n.drho, fld->drho(x), tol);
-               }
-               for (int a = 0; a < 3; ++a) {
-                  EXPECT_NEAR(n.u[a], fld->u(a, x), tol);
-                  for (int b = 0; b < 3; ++b)
-                     EXPECT_NEAR(n.S[a][b], strain(*fld, a, b, 2.0), tol) << "S" << a << b;
-               }
-            }
+                    double node[27];
+                    buildCell(k, fine, *fld, r.omegaF);
+                    p->interpolateFineToCoarse(fine, node, o.x, o.y, o.z);
+                    const double x[3] = { o.x, o.y, o.z };
+                    const Read n      = readNode(k, node, r.omegaC, momentDensity(k, fld->drho(x)));
+                    if (exactDensity) {
+                        EXPECT_NEAR(n.drho, fld->drho(x), tol);
+                    }
+                    for (int a = 0; a < 3; ++a) {
+                        EXPECT_NEAR(n.u[a], fld->u(a, x), tol);
+                        for (int b = 0; b < 3; ++b)
+                            EXPECT_NEAR(n.S[a][b], strain(*fld, a, b, 2.0), tol) << "S" << a << b;
+                    }
+                }
 }
 
 // Cells read in place get the density correction of the moments processor, of second order
 // in the gradients; a substitute cell (offsets) gets none.
 TEST(OffsetInterpolationProcessor, SquarePressureCorrectsOnlyCellsReadInPlace)
 {
-   const Rates r = rates(0.01);
-   CompressibleOffsetSquarePressureInterpolationProcessor p(r.omegaC, r.omegaF);
-   D3Q27ICell coarse, fine;
-   buildCell(Kind::SquarePressure, coarse, traceless, r.omegaC);
-   p.interpolateCoarseToFine(coarse, fine);
-   const double* G = &traceless.G[0][0];
-   for (int i = 0; i < 8; ++i) {
-      const double x[3] = { 0.25 * SX[i], 0.25 * SY[i], 0.25 * SZ[i] };
-      double drho       = 0.0;
-      for (int d = 0; d < 27; ++d)
-         drho += member(fine, i)[d];
-      const double rho  = 1.0 + traceless.drho(x);
-      const double corr = 0.1875 * rho *
-                          (-3.0 * (G[0] * G[0] + G[4] * G[4] + G[8] * G[8]) -
-                           6.0 * (G[1] * G[3] + G[2] * G[6] + G[5] * G[7]));
-      EXPECT_NEAR(drho, traceless.drho(x) + corr, tol);
-      EXPECT_NE(corr, 0.0);
-   }
+    const Rates r = rates(0.01);
+    CompressibleOffsetSquarePressureInterpolationProcessor p(r.omegaC, r.omegaF);
+    D3Q27ICell coarse, fine;
+    buildCell(Kind::SquarePressure, coarse, traceless, r.omegaC);
+    p.interpolateCoarseToFine(coarse, fine);
+    const double *G = &traceless.G[0][0];
+    for (int i = 0; i < 8; ++i) {
+        const double x[3] = { 0.25 * SX[i], 0.25 * SY[i], 0.25 * SZ[i] };
+        double drho       = 0.0;
+        for (int d = 0; d < 27; ++d) drho += member(fine, i)[d];
+        const double rho = 1.0 + traceless.drho(x);
+        const double corr =
+            0.1875 * rho *
+            (-3.0 * (G[0] * G[0] + G[4] * G[4] + G[8] * G[8]) - 6.0 * (G[1] * G[3] + G[2] * G[6] + G[5] * G[7]));
+        EXPECT_NEAR(drho, traceless.drho(x) + corr, tol);
+        EXPECT_NE(corr, 0.0);
+    }
 }
 
 // interpolate8to1 applies the processor's offsets; a fresh processor has offsets 0.
 TEST(InterpolationHelper, FreshProcessorInterpolatesWithZeroOffsets)
 {
-   for (Kind k : kinds) {
-      SCOPED_TRACE(name(k));
-      const Rates r = rates(0.01);
-      D3Q27ICell cell;
-      buildCell(k, cell, withDivergence, r.omegaF);
-      auto fresh = make(k, r.omegaC, r.omegaF), zeroed = make(k, r.omegaC, r.omegaF);
-      zeroed->setOffsets(0.0, 0.0, 0.0);
-      double a[27], b[27];
-      InterpolationHelper(fresh).interpolate8to1(cell, a, 0.1, 0.2, 0.3, r.omegaF);
-      InterpolationHelper(zeroed).interpolate8to1(cell, b, 0.0, 0.0, 0.0, r.omegaF);
-      for (int d = 0; d < 27; ++d)
-         EXPECT_EQ(a[d], b[d]) << "direction " << d;
-   }
+    for (Kind k : kinds) {
+        SCOPED_TRACE(name(k));
+        const Rates r = rates(0.01);
+        D3Q27ICell cell;
+        buildCell(k, cell, withDivergence, r.omegaF);
+        auto fresh = make(k, r.omegaC, r.omegaF), zeroed = make(k, r.omegaC, r.omegaF);
+        zeroed->setOffsets(0.0, 0.0, 0.0);
+        double a[27], b[27];
+        InterpolationHelper(fresh).interpolate8to1(cell, a, 0.1, 0.2, 0.3, r.omegaF);
+        InterpolationHelper(zeroed).interpolate8to1(cell, b, 0.0, 0.0, 0.0, r.omegaF);
+        for (int d = 0; d < 27; ++d) EXPECT_EQ(a[d], b[d]) << "direction " << d;
+    }
 }
 
 // Velocity and strain rates at a point of the cell, unshifted whatever offsets were used before.
 TEST(InterpolationHelper, VelocityAndStrainAtAPointOfTheCell)
 {
-   for (Kind k : kinds) {
-      SCOPED_TRACE(name(k));
-      const Rates r = rates(0.01);
-      D3Q27ICell cell, fine;
-      buildCell(k, cell, withDivergence, r.omegaC);
-      auto p = make(k, r.omegaC, r.omegaF);
-      p->interpolateCoarseToFine(cell, fine, 1, 1, 0);
-      InterpolationHelper h(p);
-      for (const Offset& q : { Offset{ 0, 0, 0 }, Offset{ 0.3, -0.2, 0.5 } }) {
-         const double x[3] = { q.x, q.y, q.z };
-         double v[3], t[6];
-         h.interpolate8to1WithVelocityWithShearStress(cell, q.x, q.y, q.z, r.omegaC, v[0], v[1], v[2], t[0], t[1],
-                                                      t[2], t[3], t[4], t[5]);
-         for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(v[i], withDivergence.u(i, x), tol);
-            EXPECT_NEAR(t[i], withDivergence.G[i][i], tol);
-         }
-         const double(*G)[3] = withDivergence.G;
-         EXPECT_NEAR(t[3], 0.5 * (G[0][1] + G[1][0]), tol);
-         EXPECT_NEAR(t[4], 0.5 * (G[0][2] + G[2][0]), tol);
-         EXPECT_NEAR(t[5], 0.5 * (G[1][2] + G[2][1]), tol);
-         double w[3];
-         h.interpolate8to1WithVelocity(cell, q.x, q.y, q.z, r.omegaC, w[0], w[1], w[2]);
-         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(w[i], v[i]);
-      }
-   }
+    for (Kind k : kinds) {
+        SCOPED_TRACE(name(k));
+        const Rates r = rates(0.01);
+        D3Q27ICell cell, fine;
+        buildCell(k, cell, withDivergence, r.omegaC);
+        auto p = make(k, r.omegaC, r.omegaF);
+        p->interpolateCoarseToFine(cell, fine, 1, 1, 0);
+        InterpolationHelper h(p);
+        for (const Offset &q : { Offset{ 0, 0, 0 }, Offset{ 0.3, -0.2, 0.5 } }) {
+            const double x[3] = { q.x, q.y, q.z };
+            double v[3], t[6];
+            h.interpolate8to1WithVelocityWithShearStress(cell, q.x, q.y, q.z, r.omegaC, v[0], v[1], v[2], t[0], t[1],
+                                                         t[2], t[3], t[4], t[5]);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(v[i], withDivergence.u(i, x), tol);
+                EXPECT_NEAR(t[i], withDivergence.G[i][i], tol);
+            }
+            const double(*G)[3] = withDivergence.G;
+            EXPECT_NEAR(t[3], 0.5 * (G[0][1] + G[1][0]), tol);
+            EXPECT_NEAR(t[4], 0.5 * (G[0][2] + G[2][0]), tol);
+            EXPECT_NEAR(t[5], 0.5 * (G[1][2] + G[2][1]), tol);
+            double w[3];
+            h.interpolate8to1WithVelocity(cell, q.x, q.y, q.z, r.omegaC, w[0], w[1], w[2]);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(w[i], v[i]);
+        }
+    }
 }

@@ -67,7 +67,7 @@ TEST(Communicator, StringGatherKeepsRootFirstAndDropsEmptyStrings)
 
     // odd ranks send nothing, the root an empty string in the second round
     for (bool rootEmpty : { false, true }) {
-        std::string mine = (rank % 2 == 1 || (rank == 0 && rootEmpty)) ? "" : "rank" + std::to_string(rank);
+        std::string mine             = (rank % 2 == 1 || (rank == 0 && rootEmpty)) ? "" : "rank" + std::to_string(rank);
         std::vector<std::string> all = comm->gather(mine);
         if (rank != 0) {
             EXPECT_TRUE(all.empty());
@@ -81,8 +81,7 @@ TEST(Communicator, StringGatherKeepsRootFirstAndDropsEmptyStrings)
 
 template <typename T>
 class CommunicatorTyped : public ::testing::Test
-{
-};
+{};
 using GatherTypes = ::testing::Types<int, float, double, unsigned long long>;
 TYPED_TEST_SUITE(CommunicatorTyped, GatherTypes);
 
@@ -145,8 +144,7 @@ TEST(Communicator, AllGatherMinus999OfUnsignedLongLong)
 
 template <typename T>
 class CommunicatorBroadcast : public ::testing::Test
-{
-};
+{};
 using BroadcastTypes = ::testing::Types<int, float, double, long>;
 TYPED_TEST_SUITE(CommunicatorBroadcast, BroadcastTypes);
 

@@ -34,8 +34,8 @@ TEST(CreateTransmittersHelper, KeysAndTags)
 {
     EXPECT_EQ(Helper::generatePoolKey(1, 0, 3, 2), "0#2#1#3");
     EXPECT_EQ(Helper::generateVectorKey(-1, 0, 7, 25, Helper::FineNE), "-1#0#7#25#3");
-    const int tags[][3] = { { 0, 0, 0 }, { 3, 3, 3 }, { 2, 2, 2 }, { 0, 1, 12 }, { 1, 0, 21 },
-                            { 1, 2, 23 }, { 9, 10, 1011 }, { 10, 9, 1110 } };
+    const int tags[][3] = { { 0, 0, 0 },  { 3, 3, 3 },  { 2, 2, 2 },     { 0, 1, 12 },
+                            { 1, 0, 21 }, { 1, 2, 23 }, { 9, 10, 1011 }, { 10, 9, 1110 } };
     for (const auto &t : tags) EXPECT_EQ(Helper::generateMPITag(t[0], t[1]), t[2]) << t[0] << " " << t[1];
 
     // no same-level tag equals a level-pair tag
@@ -65,16 +65,66 @@ struct LinkCase {
 TEST(CreateTransmittersHelper, WorkedExamples)
 {
     const LinkCase cases[] = {
-        { "rank 0 east", { 2, 1, 1, 0, 0 }, { 3, 1, 1, 0, 1 }, D3Q27System::E, Helper::SameLevel, "0#0#0#1", "0#0#1#0",
-          "2#1#1#0#0", "3#1#1#1#0", 0, 0, 1 },
-        { "rank 1 west", { 3, 1, 1, 0, 1 }, { 2, 1, 1, 0, 0 }, D3Q27System::W, Helper::SameLevel, "0#0#1#0", "0#0#0#1",
-          "3#1#1#1#0", "2#1#1#0#0", 0, 0, 0 },
-        { "coarse side", { 1, 0, 0, 0, 0 }, { 4, 0, 0, 1, 2 }, D3Q27System::E, Helper::FineSW, "0#1#0#2", "1#0#2#0",
-          "1#0#0#0#1", "4#0#0#0#1", 12, 21, 2 },
-        { "fine side", { 4, 0, 0, 1, 2 }, { 1, 0, 0, 0, 0 }, D3Q27System::E, Helper::FineSW, "1#0#2#0", "0#1#0#2",
-          "4#0#0#0#1", "1#0#0#0#1", 21, 12, 0 },
-        { "corner", { 5, 5, 5, 3, 0 }, { 6, 6, 6, 3, 1 }, D3Q27System::TNE, Helper::SameLevel, "3#3#0#1", "3#3#1#0",
-          "5#5#5#18#0", "6#6#6#25#0", 3, 3, 1 },
+        { "rank 0 east",
+          { 2, 1, 1, 0, 0 },
+          { 3, 1, 1, 0, 1 },
+          D3Q27System::E,
+          Helper::SameLevel,
+          "0#0#0#1",
+          "0#0#1#0",
+          "2#1#1#0#0",
+          "3#1#1#1#0",
+          0,
+          0,
+          1 },
+        { "rank 1 west",
+          { 3, 1, 1, 0, 1 },
+          { 2, 1, 1, 0, 0 },
+          D3Q27System::W,
+          Helper::SameLevel,
+          "0#0#1#0",
+          "0#0#0#1",
+          "3#1#1#1#0",
+          "2#1#1#0#0",
+          0,
+          0,
+          0 },
+        { "coarse side",
+          { 1, 0, 0, 0, 0 },
+          { 4, 0, 0, 1, 2 },
+          D3Q27System::E,
+          Helper::FineSW,
+          "0#1#0#2",
+          "1#0#2#0",
+          "1#0#0#0#1",
+          "4#0#0#0#1",
+          12,
+          21,
+          2 },
+        { "fine side",
+          { 4, 0, 0, 1, 2 },
+          { 1, 0, 0, 0, 0 },
+          D3Q27System::E,
+          Helper::FineSW,
+          "1#0#2#0",
+          "0#1#0#2",
+          "4#0#0#0#1",
+          "1#0#0#0#1",
+          21,
+          12,
+          0 },
+        { "corner",
+          { 5, 5, 5, 3, 0 },
+          { 6, 6, 6, 3, 1 },
+          D3Q27System::TNE,
+          Helper::SameLevel,
+          "3#3#0#1",
+          "3#3#1#0",
+          "5#5#5#18#0",
+          "6#6#6#25#0",
+          3,
+          3,
+          1 },
     };
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     for (const LinkCase &c : cases) {
@@ -129,7 +179,7 @@ TEST(CreateTransmittersHelper, BothSidesOfLinksMatchAcrossProcesses)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     const int me = comm->getProcessID(), n = comm->getNumberOfProcesses();
-    const int p  = me ^ 1;
+    const int p = me ^ 1;
     if (p >= n) GTEST_SKIP();
     const int lo = std::min(me, p), hi = std::max(me, p);
 
@@ -149,8 +199,8 @@ TEST(CreateTransmittersHelper, BothSidesOfLinksMatchAcrossProcesses)
         if (me == lo)
             Helper().createTransmitters(l.a, l.b, l.dirAB, l.ib, s, r, comm, Helper::MpiPool);
         else
-            Helper().createTransmitters(l.b, l.a, sameLevel ? D3Q27System::INVDIR[l.dirAB] : l.dirAB, l.ib, s, r,
-                                        comm, Helper::MpiPool);
+            Helper().createTransmitters(l.b, l.a, sameLevel ? D3Q27System::INVDIR[l.dirAB] : l.dirAB, l.ib, s, r, comm,
+                                        Helper::MpiPool);
         s->getData().resize(5 + senders.size());
         senders.push_back(s);
         receivers.push_back(r);

@@ -53,7 +53,7 @@ TEST(FailurePolicy, agreementPassesWhenNoProcessFailed)
 
 TEST(FailurePolicy, theFailingProcessKeepsItsErrorTheOthersNameTheStage)
 {
-    const bool fails = world().getProcessID() == lastRank();
+    const bool fails          = world().getProcessID() == lastRank();
     const std::string message = thrownMessage([&] {
         std::exception_ptr error;
         if (fails) error = std::make_exception_ptr(std::runtime_error("piece not written"));
@@ -69,9 +69,9 @@ TEST(FailurePolicy, everyProcessThrowsTheMessageOfTheLowestFailingRank)
 {
     const int rank = world().getProcessID();
     // every process but the first fails, each with its own message
-    const bool fails = rank > 0 || world().getNumberOfProcesses() == 1;
+    const bool fails        = rank > 0 || world().getNumberOfProcesses() == 1;
     const std::string local = fails ? "short read on process " + std::to_string(rank) : "";
-    const int first = world().getNumberOfProcesses() == 1 ? 0 : 1;
+    const int first         = world().getNumberOfProcesses() == 1 ? 0 : 1;
     EXPECT_TRUE(throwsWith([&] { Parallel::agreeOnFailure(world(), local); },
                            ubMessage("short read on process " + std::to_string(first))));
 }

@@ -34,8 +34,7 @@ int cutOf(const MetisPartitioner &mp)
 } // namespace
 
 class MetisPartitionerTypes : public ::testing::TestWithParam<MetisPartitioner::PartType>
-{
-};
+{};
 
 TEST_P(MetisPartitionerTypes, OnePartNeedsNoMetis)
 {

@@ -201,8 +201,9 @@ TEST(MetisPartitioningGridVisitor, LevelIntersectedGraphWeighsByLevel)
     std::vector<idx_t> expectedWeights{ 1, 1, 2, 2, 2, 2, 2, 2, 2, 2 };
     EXPECT_EQ(g.vwgt, expectedWeights);
     // block (1,0,0) of level 0 holds the eight level-1 blocks
-    EXPECT_EQ(neighbourWeights(g, 1), (std::map<int, int>{ { 0, 1 }, { 2, 8 }, { 3, 8 }, { 4, 8 }, { 5, 8 },
-                                                            { 6, 8 }, { 7, 8 }, { 8, 8 }, { 9, 8 } }));
+    EXPECT_EQ(neighbourWeights(g, 1),
+              (std::map<int, int>{
+                  { 0, 1 }, { 2, 8 }, { 3, 8 }, { 4, 8 }, { 5, 8 }, { 6, 8 }, { 7, 8 }, { 8, 8 }, { 9, 8 } }));
     EXPECT_EQ(neighbourWeights(g, 2), (std::map<int, int>{ { 1, 8 }, { 3, 1 }, { 4, 1 }, { 6, 1 } }));
     EXPECT_EQ(visitor.getParts().size(), 10u);
 }

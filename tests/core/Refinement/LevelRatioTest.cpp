@@ -20,7 +20,7 @@ namespace
 SPtr<Grid3D> stepGrid(int depth)
 {
     auto grid = makeGrid(2, 1, 1);
-    int x1 = 1;
+    int x1    = 1;
     for (int level = 0; level < depth; level++) {
         grid->expandBlock(x1, 0, 0, level);
         x1 *= 2;
@@ -168,8 +168,7 @@ TEST(RatioSmoothBlockVisitor, SplitsTheSecondLayer)
 }
 
 class RatioAroundSphere : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 TEST_P(RatioAroundSphere, RepeatedPassesLeaveNoJumpAndTheCheckAgrees)
 {
@@ -205,7 +204,5 @@ TEST_P(RatioAroundSphere, RepeatedPassesLeaveNoJumpAndTheCheckAgrees)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrap, RatioAroundSphere, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &p) {
-                             return p.param ? "Periodic" : "NotPeriodic";
-                         });
+                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Periodic" : "NotPeriodic"; });
 } // namespace

@@ -83,15 +83,13 @@ TEST(OverlapBlockVisitor, RefusesTwoLevelsAndNamesTheVisitedBlock)
     grid->expandBlock(2, 0, 0, 1);
     OverlapBlockVisitor overlap(3);
     const std::string message = thrownMessage([&] { grid->accept(overlap); });
-    EXPECT_NE(message.find("OverlapBlockVisitor::adaptBlock - leveldifferenz passt nicht, block: "),
-              std::string::npos)
+    EXPECT_NE(message.find("OverlapBlockVisitor::adaptBlock - leveldifferenz passt nicht, block: "), std::string::npos)
         << message;
     EXPECT_NE(message.find(grid->getBlock(0, 0, 0, 0)->toString()), std::string::npos) << message;
 }
 
 class InterpolationFlags : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 // The fine blocks get FC in the directions that leave the refined cube into
 // the coarse region, the overlap block CF in all of them.
@@ -115,7 +113,7 @@ TEST_P(InterpolationFlags, PointFromTheFineCubeIntoTheCoarseRegion)
                     std::vector<int> expected;
                     for (int d = 0; d < count; d++) {
                         const int e[3] = { Grid3DSystem::EX1[d], Grid3DSystem::EX2[d], Grid3DSystem::EX3[d] };
-                        bool leaves = true;
+                        bool leaves    = true;
                         for (int k = 0; k < 3; k++) {
                             if (e[k] == 0) continue;
                             if (!periodic && e[k] < 0) leaves = false; // no coarse block beyond
@@ -145,9 +143,7 @@ TEST_P(InterpolationFlags, PointFromTheFineCubeIntoTheCoarseRegion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrap, InterpolationFlags, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &p) {
-                             return p.param ? "Periodic" : "NotPeriodic";
-                         });
+                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Periodic" : "NotPeriodic"; });
 
 TEST(SetInterpolationDirsBlockVisitor, NoFlagsWithoutLevelsOrWithoutSuperBlock)
 {

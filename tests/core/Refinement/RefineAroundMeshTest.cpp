@@ -21,12 +21,11 @@ SPtr<GbTriFaceMesh3D> cubeMesh(const double lo[3], const double hi[3])
     for (int k = 0; k < 2; k++)
         for (int j = 0; j < 2; j++)
             for (int i = 0; i < 2; i++)
-                nodes->emplace_back((float)(i ? hi[0] : lo[0]), (float)(j ? hi[1] : lo[1]),
-                                    (float)(k ? hi[2] : lo[2]));
+                nodes->emplace_back((float)(i ? hi[0] : lo[0]), (float)(j ? hi[1] : lo[1]), (float)(k ? hi[2] : lo[2]));
     // corner index i + 2j + 4k; each face as two triangles, counter-clockwise from outside
     const int quads[6][4] = { { 0, 2, 3, 1 }, { 4, 5, 7, 6 }, { 0, 1, 5, 4 },
                               { 2, 6, 7, 3 }, { 0, 4, 6, 2 }, { 1, 3, 7, 5 } };
-    auto *triangles = new std::vector<GbTriFaceMesh3D::TriFace>;
+    auto *triangles       = new std::vector<GbTriFaceMesh3D::TriFace>;
     for (const auto &q : quads) {
         triangles->emplace_back(q[0], q[1], q[2]);
         triangles->emplace_back(q[0], q[2], q[3]);
@@ -40,7 +39,7 @@ SPtr<Grid3D> refinedAroundCube(int rank)
     auto grid = makeGrid(4, 4, 4);
     grid->setRank(rank);
     const double lo[3] = { 0.3, 0.6, 0.7 }, hi[3] = { 2.4, 2.2, 2.85 };
-    auto adapter       = std::make_shared<NoSlipBCAdapter>();
+    auto adapter = std::make_shared<NoSlipBCAdapter>();
     adapter->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
     auto interactor =
         std::make_shared<D3Q27TriFaceMeshInteractor>(cubeMesh(lo, hi), grid, adapter, Interactor3D::SOLID);

@@ -39,8 +39,7 @@ const RefineCase refineCases[] = {
 };
 
 class RefineCrossAndInside : public ::testing::TestWithParam<RefineCase>
-{
-};
+{};
 
 TEST_P(RefineCrossAndInside, GivesTheExpectedBlocksPerLevel)
 {
@@ -133,16 +132,16 @@ TEST(RefineInterGbObjectsBlockVisitor, RefinesBetweenTheTwoSets)
 
     // block (1,1,1) lies wholly inside the excluded cuboid: 7 of the 8 cut blocks are split
     auto grid = makeGrid(4, 4, 4);
-    RefineInterGbObjectsBlockVisitor excluded(sphere, std::make_shared<GbCuboid3D>(0.9, 0.9, 0.9, 2.05, 2.05, 2.05),
-                                              0, 0);
+    RefineInterGbObjectsBlockVisitor excluded(sphere, std::make_shared<GbCuboid3D>(0.9, 0.9, 0.9, 2.05, 2.05, 2.05), 0,
+                                              0);
     grid->accept(excluded);
     EXPECT_EQ(countsPerLevel(grid, 1), (std::vector<int>{ 57, 56 }));
     EXPECT_TRUE(grid->getBlock(1, 1, 1, 0));
 
     // an empty first list changes nothing
     grid = makeGrid(4, 4, 4);
-    RefineInterGbObjectsBlockVisitor nothing(std::vector<SPtr<GbObject3D>>{},
-                                             std::vector<SPtr<GbObject3D>>{ sphere }, 0, 1);
+    RefineInterGbObjectsBlockVisitor nothing(std::vector<SPtr<GbObject3D>>{}, std::vector<SPtr<GbObject3D>>{ sphere },
+                                             0, 1);
     grid->accept(nothing);
     EXPECT_EQ(grid->getNumberOfBlocks(), 64);
 
@@ -151,10 +150,9 @@ TEST(RefineInterGbObjectsBlockVisitor, RefinesBetweenTheTwoSets)
     grid = makeGrid(4, 4, 4);
     grid->getBlock(1, 1, 1, 0)->setActive(false);
     auto box = std::make_shared<GbCuboid3D>(0.9, 0.9, 0.9, 2.1, 2.1, 2.1);
-    RefineInterGbObjectsBlockVisitor inside(std::vector<SPtr<GbObject3D>>{ box },
-                                            std::vector<SPtr<GbObject3D>>{ std::make_shared<GbSphere3D>(
-                                                10.0, 10.0, 10.0, 1.0) },
-                                            0, 0);
+    RefineInterGbObjectsBlockVisitor inside(
+        std::vector<SPtr<GbObject3D>>{ box },
+        std::vector<SPtr<GbObject3D>>{ std::make_shared<GbSphere3D>(10.0, 10.0, 10.0, 1.0) }, 0, 0);
     grid->accept(inside);
     EXPECT_EQ(countsPerLevel(grid, 1), (std::vector<int>{ 37, 216 }));
 

@@ -40,11 +40,11 @@
 
 namespace
 {
-const int BNX    = 8; // nodes per block and axis
-const int NB[3]  = { 4, 4, 1 };
+const int BNX   = 8; // nodes per block and axis
+const int NB[3] = { 4, 4, 1 };
 const double nu = 0.01; // lattice viscosity of level 0
-const double U   = 0.02;
-const double PI  = 3.14159265358979323846;
+const double U  = 0.02;
+const double PI = 3.14159265358979323846;
 
 enum Layout { Inside, FullHeight, LShape, NoRefinement, WallBands };
 const char *layoutName[] = { "inside", "fullHeight", "LShape", "none", "wallBands" };
@@ -60,7 +60,8 @@ SPtr<Grid3D> refinedGrid(Layout layout, int levels)
     grid->setPeriodicX3(true);
     std::vector<std::pair<int, int>> coarse;
     if (layout == Inside) coarse = { { 1, 1 }, { 2, 1 }, { 1, 2 }, { 2, 2 } };
-    if (layout == FullHeight) coarse = { { 1, 0 }, { 2, 0 }, { 1, 1 }, { 2, 1 }, { 1, 2 }, { 2, 2 }, { 1, 3 }, { 2, 3 } };
+    if (layout == FullHeight)
+        coarse = { { 1, 0 }, { 2, 0 }, { 1, 1 }, { 2, 1 }, { 1, 2 }, { 2, 2 }, { 1, 3 }, { 2, 3 } };
     if (layout == LShape) coarse = { { 1, 1 }, { 2, 1 }, { 1, 2 } };
     if (layout == WallBands)
         for (int i = 0; i < NB[0]; ++i) coarse.insert(coarse.end(), { { i, 0 }, { i, NB[1] - 1 } });
@@ -78,7 +79,8 @@ SPtr<Grid3D> refinedGrid(Layout layout, int levels)
                         bool inner = true;
                         for (int dj = -1; dj <= 1; ++dj)
                             for (int di = -1; di <= 1; ++di) {
-                                const int p1 = ((x1 + di + 2 * NB[0]) % (2 * NB[0])) >> 1, p2 = ((x2 + dj + 2 * NB[1]) % (2 * NB[1])) >> 1;
+                                const int p1 = ((x1 + di + 2 * NB[0]) % (2 * NB[0])) >> 1,
+                                          p2 = ((x2 + dj + 2 * NB[1]) % (2 * NB[1])) >> 1;
                                 if (std::find(coarse.begin(), coarse.end(), std::make_pair(p1, p2)) == coarse.end())
                                     inner = false;
                             }
@@ -143,7 +145,10 @@ void initial(State s, const double x[3], double &drho, double u[3])
         // a fixed function of the position, the same on every process
         std::uint64_t h = 0x9E3779B97F4A7C15ull;
         for (int a = 0; a < 3; ++a) h = mix(h ^ (std::uint64_t)std::llround(x[a] * 4.0 + 4096.0));
-        auto noise = [&h]() { h = mix(h); return (double)(h >> 11) * 0x1.0p-52 - 1.0; };
+        auto noise = [&h]() {
+            h = mix(h);
+            return (double)(h >> 11) * 0x1.0p-52 - 1.0;
+        };
         for (int i = 0; i < 3; ++i) u[i] += perturbation * U * noise();
         drho = 1e-2 * perturbation * noise();
     }
@@ -155,8 +160,8 @@ void initial(State s, const double x[3], double &drho, double u[3])
 
 struct FlowRun {
     std::map<std::vector<double>, std::vector<double>> field; // level, position -> 27 values
-    std::vector<double> error[3];                              // per step and level: max |u - u0| / U
-    double amplitude{ 0 };                                     // shear wave: projection on sin(k x2)
+    std::vector<double> error[3];                             // per step and level: max |u - u0| / U
+    double amplitude{ 0 };                                    // shear wave: projection on sin(k x2)
     bool finite{ true };
 };
 
@@ -166,7 +171,9 @@ enum Distribution { OwnProcess, RoundRobin };
 class Monitor : public CoProcessor
 {
 public:
-    Monitor(SPtr<Grid3D> g, State s, FlowRun &r, int levels) : CoProcessor(g, SPtr<UbScheduler>()), state(s), run(r), maxLevel(levels) {}
+    Monitor(SPtr<Grid3D> g, State s, FlowRun &r, int levels)
+        : CoProcessor(g, SPtr<UbScheduler>()), state(s), run(r), maxLevel(levels)
+    {}
     void process(double) override
     {
         SPtr<Communicator> comm = MPICommunicator::getInstance();
@@ -265,7 +272,7 @@ FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution)
                 if (!std::isfinite(v)) result.finite = false;
             LBMReal rho, u[3];
             D3Q27System::calcCompMacroscopicValues(f.data(), rho, u[0], u[1], u[2]);
-            const double w = 1.0 / std::pow(8.0, key[0]);
+            const double w    = 1.0 / std::pow(8.0, key[0]);
             const double wave = std::sin(2.0 * PI * key[2] / L2);
             sum += w * u[0] * wave;
             volume += w * wave * wave;
@@ -277,7 +284,6 @@ FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution)
     return result;
 }
 
-
 std::string name(const Case &c)
 {
     return std::string(layoutName[c.layout]) + ", " + std::to_string(c.levels) + " refined level(s), bulk viscosity " +
@@ -286,9 +292,9 @@ std::string name(const Case &c)
 
 // 5 nu: about the least bulk viscosity the kernel accepts at these rates (below it refuses)
 const Case cases[] = {
-    { Inside, 1, 5 },      { Inside, 1, 10 },      { Inside, 1, 3700 },      { FullHeight, 1, 5 },
-    { FullHeight, 1, 10 }, { FullHeight, 1, 3700 }, { LShape, 1, 5 },         { LShape, 1, 10 },
-    { LShape, 1, 3700 },   { Inside, 2, 5 },       { Inside, 2, 10 },         { Inside, 2, 3700 },
+    { Inside, 1, 5 },      { Inside, 1, 10 },       { Inside, 1, 3700 }, { FullHeight, 1, 5 },
+    { FullHeight, 1, 10 }, { FullHeight, 1, 3700 }, { LShape, 1, 5 },    { LShape, 1, 10 },
+    { LShape, 1, 3700 },   { Inside, 2, 5 },        { Inside, 2, 10 },   { Inside, 2, 3700 },
 };
 
 double worst(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
@@ -296,8 +302,7 @@ double worst(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_
 } // namespace
 
 class RefinedFlow : public ::testing::TestWithParam<Case>
-{
-};
+{};
 
 // Without a seed the uniform flow is a fixed point up to round-off on every level, and a
 // perturbed uniform flow decays: its largest deviation never grows beyond the start.
@@ -305,9 +310,8 @@ TEST_P(RefinedFlow, UniformFlowStaysAndAPerturbationDecays)
 {
     const Case c = GetParam();
     // on several processes the blocks are dealt out, coarse and fine sides of links apart
-    const Distribution spread =
-        MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
-    const FlowRun uniform = runFlow(c, Uniform, 100, spread);
+    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
+    const FlowRun uniform     = runFlow(c, Uniform, 100, spread);
     ASSERT_TRUE(uniform.finite);
     for (int l = 0; l <= c.levels; ++l) EXPECT_LT(worst(uniform.error[l]), 1e-12) << "level " << l;
 
@@ -343,11 +347,10 @@ INSTANTIATE_TEST_SUITE_P(Interfaces, RefinedFlow, ::testing::ValuesIn(cases), []
 // A shear wave across the refined region's faces decays at the analytic rate.
 TEST(RefinedFlowWave, ShearWaveDecaysAtTheAnalyticRate)
 {
-    const int steps   = 600;
-    const double k    = 2.0 * PI / (NB[1] * BNX);
-    const double rate = nu * k * k;
-    const Distribution spread =
-        MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
+    const int steps           = 600;
+    const double k            = 2.0 * PI / (NB[1] * BNX);
+    const double rate         = nu * k * k;
+    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
     for (const Case &c :
          { Case{ NoRefinement, 0, 3700 }, Case{ Inside, 1, 3700 }, Case{ LShape, 1, 10 }, Case{ Inside, 2, 3700 } }) {
         SCOPED_TRACE(name(c));
@@ -363,8 +366,8 @@ TEST(RefinedFlowWave, ShearWaveDecaysAtTheAnalyticRate)
 TEST(RefinedFlowWave, FieldsAreTheSameOnAnyNumberOfProcesses)
 {
     if (MPICommunicator::getInstance()->getNumberOfProcesses() == 1) GTEST_SKIP() << "one process deals to itself";
-    for (const Case &c : { Case{ Inside, 1, 3700 }, Case{ FullHeight, 1, 10 }, Case{ LShape, 1, 3700 },
-                           Case{ Inside, 2, 3700 } }) {
+    for (const Case &c :
+         { Case{ Inside, 1, 3700 }, Case{ FullHeight, 1, 10 }, Case{ LShape, 1, 3700 }, Case{ Inside, 2, 3700 } }) {
         SCOPED_TRACE(name(c));
         const FlowRun local = runFlow(c, PerturbedWave, 40, OwnProcess);
         const FlowRun dealt = runFlow(c, PerturbedWave, 40, RoundRobin);
@@ -407,8 +410,8 @@ ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distrib
         noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
         const double L1 = NB[0] * BNX + 1.0, L3 = NB[2] * BNX + 1.0;
         std::vector<SPtr<D3Q27Interactor>> walls = {
-            std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, L1, y0, L3), grid,
-                                              noSlip, Interactor3D::SOLID),
+            std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, L1, y0, L3), grid, noSlip,
+                                              Interactor3D::SOLID),
             std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, y1, -1.0, L1, y1 + 2.0, L3), grid,
                                               noSlip, Interactor3D::SOLID)
         };
@@ -476,7 +479,7 @@ ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distrib
         }
         result.wallForce = all[4]; // the root's sum over all processes
         if (distribution == OwnProcess) result.flux /= comm->getNumberOfProcesses();
-        result.flux /= force / (2.0 * nuC) * std::pow(y1 - y0, 3) / 6.0; // over the exact flux
+        result.flux /= force / (2.0 * nuC) * std::pow(y1 - y0, 3) / 6.0;   // over the exact flux
         result.wallForce /= force * (y1 - y0) * NB[0] * BNX * NB[2] * BNX; // over the body force on the fluid
     }
     EXPECT_TRUE(TbCbVectorMpiPool<double>::poolMap.empty());
@@ -489,10 +492,9 @@ ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distrib
 // the one-level error, and the force on the walls that of one level.
 TEST(RefinedFlowWave, PoiseuilleChannelWithWallsInTheRefinedRegion)
 {
-    const double nuC = 0.05; // rates 1.54 and 1.25
-    const Distribution spread =
-        MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
-    const ChannelRun one = runChannel(NoRefinement, nuC, 800, spread);
+    const double nuC          = 0.05; // rates 1.54 and 1.25
+    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
+    const ChannelRun one      = runChannel(NoRefinement, nuC, 800, spread);
     EXPECT_NEAR(one.wallForce, 1.0, 0.01) << "the walls carry the body force";
     const ChannelRun r = runChannel(WallBands, nuC, 800, spread);
     for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
@@ -506,10 +508,9 @@ TEST(RefinedFlowWave, PoiseuilleChannelWithWallsInTheRefinedRegion)
 // no fine node covers next to each fine-to-coarse side are counted on the coarse node there.
 TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
 {
-    const double nuC = 0.05;
-    const Distribution spread =
-        MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
-    const ChannelRun one = runChannel(NoRefinement, nuC, 1500, spread);
+    const double nuC          = 0.05;
+    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
+    const ChannelRun one      = runChannel(NoRefinement, nuC, 1500, spread);
     for (Layout layout : { Inside, FullHeight }) {
         SCOPED_TRACE(layoutName[layout]);
         const ChannelRun r = runChannel(layout, nuC, 1500, spread);
@@ -526,10 +527,9 @@ TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
 // about 4e-4 low on both levels.
 TEST(RefinedFlowWave, DISABLED_PoiseuilleChannelWithWallsCrossingTheInterfaceOnTheFineLevel)
 {
-    const double nuC = 0.05;
-    const Distribution spread =
-        MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
-    const ChannelRun one = runChannel(NoRefinement, nuC, 1500, spread);
-    const ChannelRun r   = runChannel(FullHeight, nuC, 1500, spread);
+    const double nuC          = 0.05;
+    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
+    const ChannelRun one      = runChannel(NoRefinement, nuC, 1500, spread);
+    const ChannelRun r        = runChannel(FullHeight, nuC, 1500, spread);
     EXPECT_LT(r.error[1], 1.5 * one.error[0]);
 }

@@ -69,8 +69,7 @@ TEST(RefineCrossAndInsideGbObjectHelper, RefusesAnObjectLevelAboveTheMaximum)
 }
 
 class RefinementDriver : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 TEST_P(RefinementDriver, LeavesTheSameBlocksAndFlagsOnEveryProcess)
 {
@@ -136,9 +135,7 @@ TEST_P(RefinementDriver, LeavesTheSameBlocksAndFlagsOnEveryProcess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrap, RefinementDriver, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &p) {
-                             return p.param ? "Periodic" : "NotPeriodic";
-                         });
+                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Periodic" : "NotPeriodic"; });
 
 TEST(RefinementDriver, WithoutObjectsChecksOnceAndChangesNothing)
 {
@@ -224,7 +221,7 @@ TEST(RenumberGridVisitor, NumbersByProcessThenLevel)
 
 TEST(RenumberBlockVisitor, CounterGrowsAcrossTraversals)
 {
-    auto grid = makeGrid(2, 2, 2);
+    auto grid       = makeGrid(2, 2, 2);
     const int start = RenumberBlockVisitor::counter;
     RenumberBlockVisitor renumber;
     grid->deleteBlockIDs();

@@ -71,10 +71,10 @@ std::string thrownMessage(F f)
 //! block indexes, and whose levels differ by more than one.
 inline std::vector<std::string> levelJumps(const SPtr<Grid3D> &grid)
 {
-    const Blocks blocks = allBlocks(grid);
-    const int finest    = std::max(grid->getFinestInitializedLevel(), 0);
-    const long n[3]     = { (long)grid->getNX1() << finest, (long)grid->getNX2() << finest,
-                            (long)grid->getNX3() << finest };
+    const Blocks blocks    = allBlocks(grid);
+    const int finest       = std::max(grid->getFinestInitializedLevel(), 0);
+    const long n[3]        = { (long)grid->getNX1() << finest, (long)grid->getNX2() << finest,
+                               (long)grid->getNX3() << finest };
     const bool periodic[3] = { grid->isPeriodicX1(), grid->isPeriodicX2(), grid->isPeriodicX3() };
 
     std::vector<std::string> jumps;
@@ -83,8 +83,8 @@ inline std::vector<std::string> levelJumps(const SPtr<Grid3D> &grid)
             const SPtr<Block3D> &a = blocks[i];
             const SPtr<Block3D> &b = blocks[j];
             if (std::abs(a->getLevel() - b->getLevel()) <= 1) continue;
-            const long sa = 1L << (finest - a->getLevel());
-            const long sb = 1L << (finest - b->getLevel());
+            const long sa    = 1L << (finest - a->getLevel());
+            const long sb    = 1L << (finest - b->getLevel());
             const long ia[3] = { a->getX1(), a->getX2(), a->getX3() };
             const long ib[3] = { b->getX1(), b->getX2(), b->getX3() };
             // per axis and shift: 0 apart, 1 touching, 2 overlapping

@@ -34,7 +34,8 @@ TEST(GbMeshTools3D, TriBoxOverlapTable)
 {
     const float centre[3] = { 0, 0, 0 };
     const float half[3]   = { 1, 2, 3 };
-    for (const OverlapCase &c : overlapCases) EXPECT_EQ(GbMeshTools3D::triBoxOverlap(centre, half, c.tri), c.expected) << c.what;
+    for (const OverlapCase &c : overlapCases)
+        EXPECT_EQ(GbMeshTools3D::triBoxOverlap(centre, half, c.tri), c.expected) << c.what;
 }
 
 TEST(GbMeshTools3D, TriBoxOverlapIsTranslationInvariantAndReadsOnly)

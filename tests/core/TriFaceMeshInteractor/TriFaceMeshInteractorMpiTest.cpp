@@ -14,7 +14,7 @@
 
 namespace
 {
-using Row = std::vector<double>;
+using Row                 = std::vector<double>;
 constexpr std::size_t ROW = 7 + 1 + 26;
 
 //! one row per solid node or node with a record: block indexes and level, node indexes, solid, 26 q
@@ -22,7 +22,7 @@ std::vector<double> rows(SPtr<Grid3D> grid)
 {
     std::vector<double> r;
     for (const auto &n : snapshot(grid)) {
-        const NodeKey &k = n.first;
+        const NodeKey &k    = n.first;
         const double key[7] = { (double)std::get<0>(k), (double)std::get<1>(k), (double)std::get<2>(k),
                                 (double)std::get<3>(k), (double)std::get<4>(k), (double)std::get<5>(k),
                                 (double)std::get<6>(k) };
@@ -36,7 +36,8 @@ std::vector<double> rows(SPtr<Grid3D> grid)
 std::vector<Row> sortedRows(const std::vector<double> &flat)
 {
     std::vector<Row> out;
-    for (std::size_t i = 0; i + ROW <= flat.size(); i += ROW) out.emplace_back(flat.begin() + i, flat.begin() + i + ROW);
+    for (std::size_t i = 0; i + ROW <= flat.size(); i += ROW)
+        out.emplace_back(flat.begin() + i, flat.begin() + i + ROW);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -63,8 +64,7 @@ TEST(D3Q27TriFaceMeshInteractorMpi, SameNodesOnAnyNumberOfProcesses)
 
     // every process reads its own copy of the mesh file
     const std::string dir = "TriFaceMeshInteractorMpi/np" + std::to_string(nprocs) + "/rank" + std::to_string(rank);
-    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(dir, "sphere",
-                                             icosphereTriangles(Vec3{ 1.03, 0.97, 1.01 }, 0.61, 3));
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(dir, "sphere", icosphereTriangles(Vec3{ 1.03, 0.97, 1.01 }, 0.61, 3));
 
     for (bool combined : { false, true }) {
         SCOPED_TRACE(combined ? "initInteractor2" : "initInteractor");

@@ -70,7 +70,7 @@ Analytic analyticBox(const Vec3 lo, const Vec3 hi)
 Analytic analyticSphere(const Vec3 c, double r)
 {
     Analytic a;
-    a.solid    = [=](const Vec3 &p) {
+    a.solid = [=](const Vec3 &p) {
         double d2 = 0;
         for (int k = 0; k < 3; k++) d2 += (p[k] - c[k]) * (p[k] - c[k]);
         return d2 < r * r;
@@ -123,19 +123,20 @@ void expectExactBox(SPtr<Grid3D> grid, const Analytic &box, size_t &links, bool 
             for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
                 for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
                     const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2, x3);
-                    const Vec3 p      = nodePosition(grid, key);
-                    const bool solid  = box.solid(p);
-                    auto it           = s.find(key);
+                    const Vec3 p        = nodePosition(grid, key);
+                    const bool solid    = box.solid(p);
+                    auto it             = s.find(key);
                     const bool gotSolid = it != s.end() && it->second.solid;
                     ASSERT_EQ(gotSolid, solid) << p[0] << " " << p[1] << " " << p[2];
                     if (solid) continue;
                     bool anyLink = false;
                     for (int d = 0; d < 26; d++) {
                         if (innerOnly && !innerLink(bca, x1, x2, x3, d)) continue;
-                        const double q = box.fraction(p, link(grid, d));
+                        const double q  = box.fraction(p, link(grid, d));
                         const float got = it == s.end() ? -1.0f : it->second.q[d];
                         if (q < 0.0) {
-                            EXPECT_EQ(got, -1.0f) << "no crossing at " << p[0] << " " << p[1] << " " << p[2] << " dir " << d;
+                            EXPECT_EQ(got, -1.0f)
+                                << "no crossing at " << p[0] << " " << p[1] << " " << p[2] << " dir " << d;
                             continue;
                         }
                         anyLink = true;
@@ -247,8 +248,8 @@ TEST(D3Q27TriFaceMeshInteractor, SphereMeshMatchesTheSphereWithinTheChordError)
             for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
                 for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
                     const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2, x3);
-                    const Vec3 p = nodePosition(grid, key);
-                    auto it      = s.find(key);
+                    const Vec3 p        = nodePosition(grid, key);
+                    auto it             = s.find(key);
                     const bool gotSolid = it != s.end() && it->second.solid;
                     solidNodes += gotSolid ? 1 : 0;
                     // the mesh lies between the radii R - delta and R
@@ -258,9 +259,9 @@ TEST(D3Q27TriFaceMeshInteractor, SphereMeshMatchesTheSphereWithinTheChordError)
                     }
                     if (gotSolid) continue;
                     for (int d = 0; d < 26; d++) {
-                        const Vec3 v   = link(grid, d);
-                        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                        const float qm = it == s.end() ? -1.0f : it->second.q[d];
+                        const Vec3 v    = link(grid, d);
+                        const double l  = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                        const float qm  = it == s.end() ? -1.0f : it->second.q[d];
                         const double qa = sphere.fraction(p, v);
                         if (qm >= 0.0f) {
                             // the wall point lies on the mesh
@@ -506,8 +507,8 @@ TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
     for (int x3 = 0; x3 < 10; x3++)
         for (int x2 = 0; x2 < 10; x2++)
             for (int x1 = 0; x1 < 10; x1++) {
-                const bool in = box.solid(nodePosition(grid, NodeKey(0, 0, 0, 0, x1, x2, x3)));
-                const bool preset = (x1 == 7 && x2 == 8 && x3 == 8) || (x1 == 8 && x2 == 7 && x3 == 8);
+                const bool in         = box.solid(nodePosition(grid, NodeKey(0, 0, 0, 0, x1, x2, x3)));
+                const bool preset     = (x1 == 7 && x2 == 8 && x3 == 8) || (x1 == 8 && x2 == 7 && x3 == 8);
                 const size_t expected = in && !preset ? 1u : 0u;
                 EXPECT_EQ(solidSet.count(UbTupleInt3(x1, x2, x3)), expected) << x1 << " " << x2 << " " << x3;
             }
@@ -563,15 +564,15 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesT
             for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
                 for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
                     const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2, x3);
-                    const Vec3 p = nodePosition(grid, key);
-                    auto it      = s.find(key);
+                    const Vec3 p     = nodePosition(grid, key);
+                    auto it          = s.find(key);
                     const bool fluid = box.solid(p);
                     ASSERT_EQ(it == s.end() || !it->second.solid, fluid);
                     if (!fluid) continue;
                     for (int d = 0; d < 26; d++) {
                         // the link leaves the cube where the first coordinate reaches a face
-                        const Vec3 v  = link(grid, d);
-                        double tout   = 1e300;
+                        const Vec3 v = link(grid, d);
+                        double tout  = 1e300;
                         for (int k = 0; k < 3; k++) {
                             if (v[k] > 0) tout = std::min(tout, (cubeHi[k] - p[k]) / v[k]);
                             if (v[k] < 0) tout = std::min(tout, (cubeLo[k] - p[k]) / v[k]);
@@ -615,8 +616,9 @@ TEST(D3Q27TriFaceMeshInteractor, SmallOperationsAndErrors)
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     SPtr<Grid3D> grid          = makeMeshGrid(1, 4, 0.5);
     D3Q27TriFaceMeshInteractor solid(mesh, grid, noSlip(), Interactor3D::SOLID);
-    EXPECT_EQ(solid.toString(), "D3Q27TriFaceMeshInteractor[label=D3Q27TriFaceMeshInteractor, solid, AMR3DInteractor: " +
-                                    mesh->toString() + "]");
+    EXPECT_EQ(solid.toString(),
+              "D3Q27TriFaceMeshInteractor[label=D3Q27TriFaceMeshInteractor, solid, AMR3DInteractor: " +
+                  mesh->toString() + "]");
     D3Q27TriFaceMeshInteractor empty;
     EXPECT_EQ(empty.toString(), "D3Q27TriFaceMeshInteractor[label=D3Q27TriFaceMeshInteractor, solid]");
     EXPECT_TRUE(empty.getPositiveSideOnly());
@@ -629,8 +631,7 @@ TEST(D3Q27TriFaceMeshInteractor, SmallOperationsAndErrors)
         solid.updateInteractor(0.0);
         ADD_FAILURE() << "no exception";
     } catch (UbException &e) {
-        EXPECT_NE(std::string(e.what()).find("D3Q27TriFaceMeshInteractor::updateInteractor - toDo"),
-                  std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("D3Q27TriFaceMeshInteractor::updateInteractor - toDo"), std::string::npos);
     }
 
     // the grid is gone
@@ -672,12 +673,11 @@ FlagField shellField()
 } // namespace
 
 class D3Q27TriFaceMeshInteractorFill : public ::testing::TestWithParam<Fill>
-{
-};
+{};
 
 TEST_P(D3Q27TriFaceMeshInteractorFill, StopsAtBoundaryEntriesAndAtTheFaces)
 {
-    using I        = D3Q27TriFaceMeshInteractor;
+    using I         = D3Q27TriFaceMeshInteractor;
     const Fill fill = GetParam();
 
     FlagField f = shellField();
@@ -686,7 +686,7 @@ TEST_P(D3Q27TriFaceMeshInteractorFill, StopsAtBoundaryEntriesAndAtTheFaces)
     for (int z = 0; z < 7; z++)
         for (int y = 0; y < 7; y++)
             for (int x = 0; x < 7; x++) {
-                const int m = std::max(std::abs(x - 3), std::max(std::abs(y - 3), std::abs(z - 3)));
+                const int m             = std::max(std::abs(x - 3), std::max(std::abs(y - 3), std::abs(z - 3)));
                 const I::FLAGS expected = m < 2 ? I::SOLID_NODE : (m == 2 ? I::BOUNDARY_NODE : I::FLUID_NODE);
                 EXPECT_EQ(f(x, y, z), expected) << x << " " << y << " " << z;
             }

@@ -63,14 +63,14 @@ inline std::vector<Tri> cubeTriangles(const Vec3 &lo, const Vec3 &hi)
 //! subdivided icosahedron with its vertices on the sphere
 inline std::vector<Tri> icosphereTriangles(const Vec3 &centre, double radius, int subdivisions)
 {
-    const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-    std::vector<Vec3> v = { { -1, t, 0 }, { 1, t, 0 }, { -1, -t, 0 }, { 1, -t, 0 }, { 0, -1, t }, { 0, 1, t },
-                            { 0, -1, -t }, { 0, 1, -t }, { t, 0, -1 }, { t, 0, 1 }, { -t, 0, -1 }, { -t, 0, 1 } };
-    const int f[20][3] = { { 0, 11, 5 }, { 0, 5, 1 },  { 0, 1, 7 },   { 0, 7, 10 }, { 0, 10, 11 },
-                           { 1, 5, 9 },  { 5, 11, 4 }, { 11, 10, 2 }, { 10, 7, 6 }, { 7, 1, 8 },
-                           { 3, 9, 4 },  { 3, 4, 2 },  { 3, 2, 6 },   { 3, 6, 8 },  { 3, 8, 9 },
-                           { 4, 9, 5 },  { 2, 4, 11 }, { 6, 2, 10 },  { 8, 6, 7 },  { 9, 8, 1 } };
-    auto unit = [](Vec3 a) {
+    const double t      = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<Vec3> v = { { -1, t, 0 },  { 1, t, 0 },  { -1, -t, 0 }, { 1, -t, 0 }, { 0, -1, t },  { 0, 1, t },
+                            { 0, -1, -t }, { 0, 1, -t }, { t, 0, -1 },  { t, 0, 1 },  { -t, 0, -1 }, { -t, 0, 1 } };
+    const int f[20][3]  = { { 0, 11, 5 }, { 0, 5, 1 },  { 0, 1, 7 },   { 0, 7, 10 }, { 0, 10, 11 },
+                            { 1, 5, 9 },  { 5, 11, 4 }, { 11, 10, 2 }, { 10, 7, 6 }, { 7, 1, 8 },
+                            { 3, 9, 4 },  { 3, 4, 2 },  { 3, 2, 6 },   { 3, 6, 8 },  { 3, 8, 9 },
+                            { 4, 9, 5 },  { 2, 4, 11 }, { 6, 2, 10 },  { 8, 6, 7 },  { 9, 8, 1 } };
+    auto unit           = [](Vec3 a) {
         const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
         return Vec3{ a[0] / l, a[1] / l, a[2] / l };
     };
@@ -97,8 +97,7 @@ inline std::vector<Tri> icosphereTriangles(const Vec3 &centre, double radius, in
 }
 
 //! the mesh as read back from an STL file written below dir
-inline SPtr<GbTriFaceMesh3D> meshFromStl(const std::string &dir, const std::string &name,
-                                         const std::vector<Tri> &tris)
+inline SPtr<GbTriFaceMesh3D> meshFromStl(const std::string &dir, const std::string &name, const std::vector<Tri> &tris)
 {
     UbSystem::makeDirectory(dir);
     const std::string file = dir + "/" + name + ".stl";
@@ -161,7 +160,7 @@ inline std::map<NodeKey, NodeState> snapshot(SPtr<Grid3D> grid)
             for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
                 for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
                     NodeState n;
-                    n.solid = bca->isSolid(x1, x2, x3);
+                    n.solid                     = bca->isSolid(x1, x2, x3);
                     SPtr<BoundaryConditions> bc = bca->getBC(x1, x2, x3);
                     if (!n.solid && !bc) continue;
                     for (int d = 0; d < 26; d++)

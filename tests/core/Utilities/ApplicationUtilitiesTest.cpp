@@ -58,7 +58,7 @@ SPtr<BCArray3D> bcArrayOf(SPtr<Grid3D> grid) { return theBlock(grid)->getKernel(
 /// 8^3 voxels on the block's nodes with a solid 2^3 cube at voxels 3..4.
 SPtr<GbVoxelMatrix3D> cubeMatrix(SPtr<Grid3D> grid, int ghost)
 {
-    auto vm                = std::make_shared<GbVoxelMatrix3D>(8, 8, 8, GbVoxelMatrix3D::FLUID);
+    auto vm               = std::make_shared<GbVoxelMatrix3D>(8, 8, 8, GbVoxelMatrix3D::FLUID);
     const Vector3D origin = grid->getNodeCoordinates(theBlock(grid), ghost, ghost, ghost);
     vm->setVoxelMatrixMininum(origin[0], origin[1], origin[2]);
     for (int k = 3; k <= 4; ++k)
@@ -67,7 +67,7 @@ SPtr<GbVoxelMatrix3D> cubeMatrix(SPtr<Grid3D> grid, int ghost)
     return vm;
 }
 
-bool exists(const std::string& f) { return std::ifstream(f).good(); }
+bool exists(const std::string &f) { return std::ifstream(f).good(); }
 
 using QKey = std::tuple<int, int, int, int>;
 
@@ -88,8 +88,8 @@ std::map<QKey, float> allQs(SPtr<BCArray3D> bc)
 
 TEST(VoxelMatrixDiscretisation, SolidVoxelsBecomeANoSlipWall)
 {
-    SPtr<Grid3D> grid = oneBlockGrid();
-    const int ghost   = theBlock(grid)->getKernel()->getGhostLayerWidth();
+    SPtr<Grid3D> grid        = oneBlockGrid();
+    const int ghost          = theBlock(grid)->getKernel()->getGhostLayerWidth();
     SPtr<GbVoxelMatrix3D> vm = cubeMatrix(grid, ghost);
     std::string path         = "utilities_files/solid";
     Utilities::voxelMatrixDiscretisation(vm, path, 0, 3, grid, 0, true);
@@ -121,11 +121,11 @@ TEST(VoxelMatrixDiscretisation, OutputByFlagAndRank)
     const struct {
         int rank;
         bool vmFile;
-        const char* dir;
+        const char *dir;
         bool vti, box;
     } cases[] = { { 0, false, "utilities_files/box", false, true },
                   { 1, true, "utilities_files/rank1", false, false } };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SPtr<Grid3D> grid = oneBlockGrid();
         const int ghost   = theBlock(grid)->getKernel()->getGhostLayerWidth();
         std::string path  = c.dir;
@@ -142,13 +142,13 @@ TEST(ChangeRandomQs, PerturbsTheDistanceTheNoSlipRuleReads)
     const int ghost   = theBlock(grid)->getKernel()->getGhostLayerWidth();
     std::string path  = "utilities_files/random";
     Utilities::voxelMatrixDiscretisation(cubeMatrix(grid, ghost), path, 1, 0, grid, 0, false);
-    SPtr<BCArray3D> bc = bcArrayOf(grid);
+    SPtr<BCArray3D> bc                 = bcArrayOf(grid);
     const std::map<QKey, float> before = allQs(bc);
     ASSERT_FALSE(before.empty());
 
     // a box away from the cube's neighbourhood changes nothing
-    auto far = std::make_shared<IntegrateValuesHelper>(grid, MPICommunicator::getInstance(), -1.0, -1.0, -1.0, 0.9,
-                                                       0.9, 0.9);
+    auto far =
+        std::make_shared<IntegrateValuesHelper>(grid, MPICommunicator::getInstance(), -1.0, -1.0, -1.0, 0.9, 0.9, 0.9);
     Utilities::ChangeRandomQs(far);
     EXPECT_EQ(before, allQs(bc));
 
@@ -158,14 +158,14 @@ TEST(ChangeRandomQs, PerturbsTheDistanceTheNoSlipRuleReads)
         float v = 0.5f + 0.5f / static_cast<float>(r);
         allowed.insert(v < 0.0f ? 0.0001f : (v > 1.0f ? 0.9999f : v));
     }
-    auto all = std::make_shared<IntegrateValuesHelper>(grid, MPICommunicator::getInstance(), -10.0, -10.0, -10.0,
-                                                       20.0, 20.0, 20.0);
+    auto all = std::make_shared<IntegrateValuesHelper>(grid, MPICommunicator::getInstance(), -10.0, -10.0, -10.0, 20.0,
+                                                       20.0, 20.0);
     Utilities::ChangeRandomQs(all);
     const std::map<QKey, float> after = allQs(bc);
-    int changedLinks = 0;
-    for (const auto& [key, q] : before) {
+    int changedLinks                  = 0;
+    for (const auto &[key, q] : before) {
         SPtr<BoundaryConditions> b = bc->getBC(std::get<0>(key), std::get<1>(key), std::get<2>(key));
-        const int d = std::get<3>(key);
+        const int d                = std::get<3>(key);
         if (b->hasNoSlipBoundaryFlag(INVDIR[d])) {
             EXPECT_EQ(1u, allowed.count(after.at(key))) << after.at(key);
             ++changedLinks;
@@ -183,8 +183,8 @@ TEST(ChangeRandomQs, MissingWallDistanceIsClamped)
     auto b             = std::make_shared<BoundaryConditions>(); // distances -999
     b->setNoSlipBoundaryFlag(INVDIR[N]);
     bc->setBC(ghost + 4, ghost + 4, ghost + 4, b);
-    auto all = std::make_shared<IntegrateValuesHelper>(grid, MPICommunicator::getInstance(), -10.0, -10.0, -10.0,
-                                                       20.0, 20.0, 20.0);
+    auto all = std::make_shared<IntegrateValuesHelper>(grid, MPICommunicator::getInstance(), -10.0, -10.0, -10.0, 20.0,
+                                                       20.0, 20.0);
     for (int i = 0; i < 20; ++i) {
         b->setQ(-999.0f, N);
         Utilities::ChangeRandomQs(all);

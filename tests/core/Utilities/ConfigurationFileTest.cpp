@@ -19,7 +19,6 @@ std::string writeConfig(const std::string &name, const std::string &text)
     return path;
 }
 
-
 const char *config = "# a comment line\n"
                      "a=1\n"
                      "a = 2\n"
@@ -62,9 +61,18 @@ TEST(ConfigurationFile, LinesValuesAndConversions)
         { "empty key and empty value ignored", [&] { return !cf.contains("") && !cf.contains("k"); } },
         { "blanks inside key and value, CR LF", [&] { return cf.getString("my key") == "a b"; } },
         { "string is the first word", [&] { return cf.getValue<std::string>("my key") == "a"; } },
-        { "commas and semicolons", [&] { return cf.getVector<int>("ints") == std::vector<int>{ 10, 20, 30 }; } },
-        { "blanks", [&] { return cf.getVector<int>("spaced") == std::vector<int>{ 10, 20, 30 }; } },
-        { "empty pieces dropped", [&] { return cf.getVector<int>("gaps") == std::vector<int>{ 1, 2 }; } },
+        { "commas and semicolons",
+          [&] {
+              return cf.getVector<int>("ints") == std::vector<int>{ 10, 20, 30 };
+          } },
+        { "blanks",
+          [&] {
+              return cf.getVector<int>("spaced") == std::vector<int>{ 10, 20, 30 };
+          } },
+        { "empty pieces dropped",
+          [&] {
+              return cf.getVector<int>("gaps") == std::vector<int>{ 1, 2 };
+          } },
         { "only delimiters give an empty list", [&] { return cf.getVector<int>("delims").empty(); } },
         { "bool true", [&] { return cf.getValue<bool>("yes"); } },
         { "bool 1 and 0", [&] { return cf.getValue<bool>("one") && !cf.getValue<bool>("zero"); } },
@@ -80,15 +88,17 @@ TEST(ConfigurationFile, Messages)
 {
     ConfigurationFile cf;
     cf.load(writeConfig("msg.cfg", config));
-    EXPECT_NE(thrownMessage([&] { cf.getValue<int>("word"); }).find(" cannot convert \"abc\" to type <i>"), std::string::npos);
+    EXPECT_NE(thrownMessage([&] { cf.getValue<int>("word"); }).find(" cannot convert \"abc\" to type <i>"),
+              std::string::npos);
     EXPECT_NE(thrownMessage([&] { cf.getValue<double>("word"); }).find(" cannot convert \"abc\" to type <d>"),
               std::string::npos);
     EXPECT_NE(thrownMessage([&] { cf.getValue<int>("newStart"); }).find("The parameter \"newStart\" is missing!"),
               std::string::npos);
     EXPECT_NE(thrownMessage([&] { cf.getVector<int>("nope"); }).find("The parameter \"nope\" is missing!"),
               std::string::npos);
-    EXPECT_NE(thrownMessage([&] { ConfigurationFile().load("/nonexistent/x.cfg"); })
-                  .find("Cannot read configuration file /nonexistent/x.cfg!"),
+    EXPECT_NE(thrownMessage([&] {
+                  ConfigurationFile().load("/nonexistent/x.cfg");
+              }).find("Cannot read configuration file /nonexistent/x.cfg!"),
               std::string::npos);
 
     ConfigurationFile empty;
@@ -110,14 +120,17 @@ TEST(ConfigurationFile, RefusesWhatDoesNotConvertWhole)
         const char *message;
     };
     const std::vector<Row> rows{
-        { "int 12abc", [&] { cf.getValue<int>("num"); }, "The parameter \"num\": cannot convert \"12abc\" to type <i>" },
+        { "int 12abc", [&] { cf.getValue<int>("num"); },
+          "The parameter \"num\": cannot convert \"12abc\" to type <i>" },
         { "int 3.7", [&] { cf.getValue<int>("frac"); }, "\"frac\": cannot convert \"3.7\" to type <i>" },
         { "int beyond range", [&] { cf.getValue<int>("big"); }, "\"big\": cannot convert \"3000000000\"" },
         { "double 2.5 and text", [&] { cf.getValue<double>("num"); }, "cannot convert \"12abc\" to type <d>" },
         { "double beyond range", [&] { cf.getValue<double>("huge"); }, "\"huge\": cannot convert" },
         { "double nan", [&] { cf.getValue<double>("nan"); }, "\"nan\": cannot convert" },
-        { "list of int with a fraction", [&] { cf.getVector<int>("list"); }, "\"list\": cannot convert \"10.7\" to type <i>" },
-        { "list of int beyond range", [&] { cf.getVector<int>("biglist"); }, "\"biglist\": cannot convert \"3000000000\"" },
+        { "list of int with a fraction", [&] { cf.getVector<int>("list"); },
+          "\"list\": cannot convert \"10.7\" to type <i>" },
+        { "list of int beyond range", [&] { cf.getVector<int>("biglist"); },
+          "\"biglist\": cannot convert \"3000000000\"" },
         { "list of double with junk", [&] { cf.getVector<double>("mixed"); }, "\"mixed\": cannot convert \"true\"" },
         { "bool TRUE", [&] { cf.getValue<bool>("upper"); }, "\"upper\" must be true or false, it is \"TRUE\"" },
         { "bool yes", [&] { cf.getValue<bool>("yesno"); }, "\"yesno\" must be true or false, it is \"yes\"" },
@@ -125,7 +138,8 @@ TEST(ConfigurationFile, RefusesWhatDoesNotConvertWhole)
         { "bool of two words", [&] { cf.getValue<bool>("truefalse"); }, "must be true or false" },
     };
     for (const Row &row : rows)
-        EXPECT_NE(thrownMessage(row.query).find(row.message), std::string::npos) << row.what << ": " << thrownMessage(row.query);
+        EXPECT_NE(thrownMessage(row.query).find(row.message), std::string::npos)
+            << row.what << ": " << thrownMessage(row.query);
 }
 
 TEST(ConfigurationFile, SecondLoadAddsAndOverrides)

@@ -52,12 +52,10 @@ public:
     void update(const D3Q27Interactor *const &, const double &) override {}
     void adaptBC(const D3Q27Interactor &, SPtr<BoundaryConditions>, const double &, const double &, const double &,
                  const double &) override
-    {
-    }
+    {}
     void adaptBCForDirection(const D3Q27Interactor &, SPtr<BoundaryConditions>, const double &, const double &,
                              const double &, const double &, const int &, const double &) override
-    {
-    }
+    {}
 };
 
 //! processor whose algorithm lists the test can read
@@ -77,7 +75,7 @@ public:
 };
 
 struct Fixture {
-    SPtr<Grid3D> grid = std::make_shared<Grid3D>();
+    SPtr<Grid3D> grid   = std::make_shared<Grid3D>();
     SPtr<Block3D> block = std::make_shared<Block3D>(0, 0, 0, 0);
 
     Fixture()

@@ -49,8 +49,7 @@ void writeFile(const std::string &name, int n1, int n2, int n3)
     out << n1 << " " << n2 << "\n" << n3 << "\n";
     for (int i3 = 0; i3 < n3; i3++)
         for (int i2 = 0; i2 < n2; i2++)
-            for (int i1 = 0; i1 < n1; i1++)
-                out << code(0, i1) << " " << code(1, i2) << "\n" << code(2, i3) << "\n";
+            for (int i1 = 0; i1 < n1; i1++) out << code(0, i1) << " " << code(1, i2) << "\n" << code(2, i3) << "\n";
 }
 
 //! blocks of m nodes along x1 (n1 of them), one along x2 and x3, with kernels of the prototype
@@ -110,8 +109,7 @@ struct IndexCase {
 void PrintTo(const IndexCase &c, std::ostream *os) { *os << c.name; }
 
 class FileIndexTest : public ::testing::TestWithParam<IndexCase>
-{
-};
+{};
 
 // nodes 0..5 of the block along x1; the ghost nodes wrap periodically on both sides
 TEST_P(FileIndexTest, NodeReadsThePointOfItsLevelIndex)
@@ -148,8 +146,9 @@ TEST(InitDistributionsFromFileBlockVisitor, EquilibriumOfTheKernelKindAndKernelV
     writeFile(dir.file("v.txt"), 4, 4, 4);
     const double drho = 0.02;
     for (bool compressible : { false, true }) {
-        SPtr<LBMKernel> proto = compressible ? SPtr<LBMKernel>(std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>())
-                                             : SPtr<LBMKernel>(std::make_shared<InitDensityLBMKernel>());
+        SPtr<LBMKernel> proto =
+            compressible ? SPtr<LBMKernel>(std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>())
+                         : SPtr<LBMKernel>(std::make_shared<InitDensityLBMKernel>());
         auto grid = makeGrid(proto, 1, 4);
         InitDistributionsFromFileBlockVisitor visitor(0.5, drho, dir.file("v.txt"));
         grid->accept(visitor);
@@ -192,7 +191,7 @@ TEST(InitDistributionsFromFileBlockVisitor, RefusesUnreadableShortAndTooSmallFil
 {
     TempDir dir;
     EXPECT_TRUE(throwsWith([&] { InitDistributionsFromFileBlockVisitor(0.01, 0.0, dir.file("none.txt")); },
-                    "could not open file " + dir.file("none.txt")));
+                           "could not open file " + dir.file("none.txt")));
 
     // counts far beyond what the file holds are refused before the field is allocated
     {

@@ -34,8 +34,8 @@ TEST(InitDistributionsWithInterpolationAbortTest, aMissingKernelOnTheReceiverEnd
     SetKernelBlockVisitor kernels(prototype, 0.01, 1.0, 0.0);
     oldGrid->accept(kernels);
 
-    InitDistributionsWithInterpolationGridVisitor visitor(oldGrid, std::make_shared<CompressibleOffsetInterpolationProcessor>(),
-                                                          0.01);
+    InitDistributionsWithInterpolationGridVisitor visitor(
+        oldGrid, std::make_shared<CompressibleOffsetInterpolationProcessor>(), 0.01);
     newGrid->accept(visitor);
     MPI_Barrier(MPI_COMM_WORLD);
     SUCCEED();

@@ -105,7 +105,7 @@ void fillOld(const SPtr<Grid3D> &grid, const Codes &codes)
     for (const SPtr<Block3D> &b : allBlocks(*grid)) {
         if (b->getRank() != grid->getRank()) continue;
         SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
-        const double dx = grid->getDeltaX(b);
+        const double dx             = grid->getDeltaX(b);
         double node[27];
         for (int x3 = 0; x3 < 6; x3++)
             for (int x2 = 0; x2 < 6; x2++)
@@ -168,22 +168,32 @@ InitRun initialise(Layout layout, bool distributed, int rank, int size, const Co
 
 std::vector<double> arrays(const SPtr<Block3D> &b)
 {
-    auto f = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b->getKernel()->getDataSet()->getFdistributions());
+    auto f =
+        std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b->getKernel()->getDataSet()->getFdistributions());
     std::vector<double> all = f->getLocalDistributions()->getDataVector();
-    const auto &n = f->getNonLocalDistributions()->getDataVector();
-    const auto &z = f->getZeroDistributions()->getDataVector();
+    const auto &n           = f->getNonLocalDistributions()->getDataVector();
+    const auto &z           = f->getZeroDistributions()->getDataVector();
     all.insert(all.end(), n.begin(), n.end());
     all.insert(all.end(), z.begin(), z.end());
     return all;
 }
 
-int rankOf() { int r = 0; MPI_Comm_rank(MPI_COMM_WORLD, &r); return r; }
-int sizeOf() { int s = 1; MPI_Comm_size(MPI_COMM_WORLD, &s); return s; }
+int rankOf()
+{
+    int r = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &r);
+    return r;
+}
+int sizeOf()
+{
+    int s = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &s);
+    return s;
+}
 } // namespace
 
 class InitDistributionsWithInterpolationTest : public ::testing::TestWithParam<Layout>
-{
-};
+{};
 
 // Every new node holds the linear field (velocity and density, ghost layers included), no
 // initial value is left, and the distributed run equals the run on one process bit for bit.
@@ -203,7 +213,7 @@ TEST_P(InitDistributionsWithInterpolationTest, LinearFieldAndDistributedEqualsLo
 
         SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
         double node[27];
-        double worst = 0.0;
+        double worst     = 0.0;
         bool initialLeft = false;
         for (int x3 = 0; x3 < 6; x3++)
             for (int x2 = 0; x2 < 6; x2++)
@@ -218,7 +228,7 @@ TEST_P(InitDistributionsWithInterpolationTest, LinearFieldAndDistributedEqualsLo
                         m[2] += DX3[d] * node[d];
                     }
                     const Vector3D x = distributed.newGrid->getNodeCoordinates(b, x1, x2, x3);
-                    worst = std::max(worst, std::fabs(rho - density(x)));
+                    worst            = std::max(worst, std::fabs(rho - density(x)));
                     for (int i = 0; i < 3; i++) worst = std::max(worst, std::fabs(m[i] / (1.0 + rho) - velocity(i, x)));
                 }
         EXPECT_FALSE(initialLeft);
@@ -275,7 +285,7 @@ TEST(InitDistributionsWithInterpolation, CellsWithoutSolidFreeSource)
         // fine to coarse: the new coarse block's octant of old fine block (0, 0, 0) is nodes 0..2
         const int hi = layout == CoarseToFine ? 6 : 3;
         if (!b) b = checker.newGrid->getBlock(0, 0, 0, 0);
-        SPtr<Block3D> s = solid.newGrid->getBlock(b->getX1(), b->getX2(), b->getX3(), b->getLevel());
+        SPtr<Block3D> s              = solid.newGrid->getBlock(b->getX1(), b->getX2(), b->getX3(), b->getLevel());
         SPtr<DistributionArray3D> f  = b->getKernel()->getDataSet()->getFdistributions();
         SPtr<DistributionArray3D> fs = s->getKernel()->getDataSet()->getFdistributions();
         double node[27];
@@ -351,7 +361,7 @@ TEST(InitDistributionsWithInterpolation, InconsistentPairsAreRefusedEverywhere)
         Layout layout;
         bool oldSide; // the change is made in the old grid
         int x1, level;
-        bool remove;  // remove the block instead of deactivating it
+        bool remove; // remove the block instead of deactivating it
     };
     const Case cases[] = { { "new block inactive", SameLevel, false, 1, 0, false },
                            { "old block inactive", SameLevel, true, 0, 0, false },

@@ -41,7 +41,8 @@ public:
     void initDataSet() override
     {
         if (!dataSet) dataSet = std::make_shared<DataSet3D>();
-        dataSet->setFdistributions(std::make_shared<D3Q27EsoTwist3DSplittedVector>(nx[0] + 2, nx[1] + 2, nx[2] + 2, 0.0));
+        dataSet->setFdistributions(
+            std::make_shared<D3Q27EsoTwist3DSplittedVector>(nx[0] + 2, nx[1] + 2, nx[2] + 2, 0.0));
     }
     std::string forcing(int axis) const
     {
@@ -84,7 +85,7 @@ SPtr<ProbeKernel> probe(const SPtr<Block3D> &b) { return std::dynamic_pointer_ca
 // forcing
 TEST(SetForcingBlockVisitor, ConstantsTextsAndExpressionsReachLocalKernelsOnly)
 {
-    auto grid = makeGrid(3, true);
+    auto grid           = makeGrid(3, true);
     SPtr<Block3D> other = grid->getBlock(1, 0, 0, 0);
     other->setKernel(makePrototype());
 
@@ -176,7 +177,7 @@ TEST(ViscosityBlockVisitor, RatePerLevelFromTheViscosityOfLevelZero)
 // boundary density
 TEST(ChangeBoundaryDensityBlockVisitor, ChangesOnlyDensityBoundariesOfTheOldValue)
 {
-    auto grid = makeGrid(2, true);
+    auto grid           = makeGrid(2, true);
     SPtr<Block3D> other = grid->getBlock(1, 0, 0, 0);
     other->setKernel(makePrototype());
     struct Node {
@@ -185,11 +186,11 @@ TEST(ChangeBoundaryDensityBlockVisitor, ChangesOnlyDensityBoundariesOfTheOldValu
         float stored;
         float expected;
     };
-    const Node nodes[] = { { 0, true, 1.0f, 1.5f },      // ghost node included
+    const Node nodes[] = { { 0, true, 1.0f, 1.5f },       // ghost node included
                            { 1, true, 1.0001f, 1.0001f }, // no tolerance
                            { 2, false, 1.0f, 1.0f },      // velocity node: no density flag
                            { 5, true, 1.0f, 1.5f } };
-    auto place = [&](const SPtr<Block3D> &b) {
+    auto place         = [&](const SPtr<Block3D> &b) {
         SPtr<BCArray3D> bc = b->getKernel()->getBCProcessor()->getBCArray();
         if (!bc) {
             bc = std::make_shared<BCArray3D>(6, 6, 6, BCArray3D::FLUID);
@@ -215,7 +216,7 @@ TEST(ChangeBoundaryDensityBlockVisitor, ChangesOnlyDensityBoundariesOfTheOldValu
 
     ChangeBoundaryDensityBlockVisitor visitor(1.0f, 1.5f);
     ASSERT_NO_THROW(grid->accept(visitor));
-    SPtr<BCArray3D> local = grid->getBlock(0, 0, 0, 0)->getKernel()->getBCProcessor()->getBCArray();
+    SPtr<BCArray3D> local  = grid->getBlock(0, 0, 0, 0)->getKernel()->getBCProcessor()->getBCArray();
     SPtr<BCArray3D> remote = other->getKernel()->getBCProcessor()->getBCArray();
     for (const Node &n : nodes) {
         EXPECT_EQ(local->getBC(n.x1, 2, 3)->getBoundaryDensity(), n.expected) << n.x1;
@@ -235,8 +236,7 @@ struct SpongeCase {
 void PrintTo(const SpongeCase &c, std::ostream *os) { *os << c.name; }
 
 class SpongeLayerBlockVisitorTest : public ::testing::TestWithParam<SpongeCase>
-{
-};
+{};
 
 // A cuboid of three blocks along the ramp axis; omega0 = 1.9 from nue = (1/1.9 - 0.5) / 3.
 TEST_P(SpongeLayerBlockVisitorTest, RampOfThreeBlocksOnLevelZeroAndOne)
@@ -248,8 +248,8 @@ TEST_P(SpongeLayerBlockVisitorTest, RampOfThreeBlocksOnLevelZeroAndOne)
         grid->setDeltaX(1.0);
         grid->setBlockNX(4, 4, 4);
         // level-0 blocks of length 4, the sponge blocks refined to the level under test
-        GenBlocksGridVisitor gen(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, alongX3 ? 8.0 : 20.0, 8.0,
-                                                              alongX3 ? 20.0 : 8.0));
+        GenBlocksGridVisitor gen(
+            std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, alongX3 ? 8.0 : 20.0, 8.0, alongX3 ? 20.0 : 8.0));
         grid->accept(gen);
         const double nue = (1.0 / 1.9 - 0.5) / 3.0 / (double)(1 << level);
         const double bl  = 4.0 / (double)(1 << level); // block length on the level
@@ -260,8 +260,8 @@ TEST_P(SpongeLayerBlockVisitorTest, RampOfThreeBlocksOnLevelZeroAndOne)
 
         // the three blocks 1..3 of the level, the cuboid on their outer faces
         const double lo = bl, hi = 4.0 * bl;
-        auto box = alongX3 ? std::make_shared<GbCuboid3D>(0.0, 0.0, lo, bl, bl, hi)
-                           : std::make_shared<GbCuboid3D>(lo, 0.0, 0.0, hi, bl, bl);
+        auto box       = alongX3 ? std::make_shared<GbCuboid3D>(0.0, 0.0, lo, bl, bl, hi)
+                                 : std::make_shared<GbCuboid3D>(lo, 0.0, 0.0, hi, bl, bl);
         auto prototype = makePrototype();
         prototype->tag = 7;
         SpongeLayerBlockVisitor sponge(box, prototype, nue, c.dir);
@@ -295,11 +295,11 @@ INSTANTIATE_TEST_SUITE_P(Directions, SpongeLayerBlockVisitorTest,
 
 TEST(SpongeLayerBlockVisitor, KeepsDataSetAndBCProcessorAndLeavesCuttingBlocksAlone)
 {
-    auto grid = makeGrid(3);
-    SPtr<Block3D> inside  = grid->getBlock(1, 0, 0, 0);
-    SPtr<Block3D> cutting = grid->getBlock(2, 0, 0, 0);
-    SPtr<DataSet3D> ds    = inside->getKernel()->getDataSet();
-    SPtr<BCProcessor> bcp = inside->getKernel()->getBCProcessor();
+    auto grid                 = makeGrid(3);
+    SPtr<Block3D> inside      = grid->getBlock(1, 0, 0, 0);
+    SPtr<Block3D> cutting     = grid->getBlock(2, 0, 0, 0);
+    SPtr<DataSet3D> ds        = inside->getKernel()->getDataSet();
+    SPtr<BCProcessor> bcp     = inside->getKernel()->getBCProcessor();
     SPtr<LBMKernel> cutKernel = cutting->getKernel();
 
     SpongeLayerBlockVisitor sponge(std::make_shared<GbCuboid3D>(4.0, 0.0, 0.0, 10.0, 4.0, 4.0), makePrototype(), 0.01,
@@ -316,12 +316,14 @@ TEST(SpongeLayerBlockVisitor, RefusesMissingBoxKernelAndDataSet)
     // the box test comes first, also for a block of another process
     SpongeLayerBlockVisitor noBox(SPtr<GbCuboid3D>(), makePrototype(), 0.01, 0);
     EXPECT_THROW(noBox.visit(grid, grid->getBlock(1, 0, 0, 0)), UbException);
-    SpongeLayerBlockVisitor noKernel(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 8.0, 4.0, 4.0), SPtr<LBMKernel>(), 0.01, 0);
+    SpongeLayerBlockVisitor noKernel(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 8.0, 4.0, 4.0), SPtr<LBMKernel>(),
+                                     0.01, 0);
     EXPECT_THROW(grid->accept(noKernel), UbException);
 
     SPtr<LBMKernel> old = grid->getBlock(0, 0, 0, 0)->getKernel();
     old->setDataSet(SPtr<DataSet3D>());
-    SpongeLayerBlockVisitor sponge(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 8.0, 4.0, 4.0), makePrototype(), 0.01, 0);
+    SpongeLayerBlockVisitor sponge(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 8.0, 4.0, 4.0), makePrototype(), 0.01,
+                                   0);
     EXPECT_THROW(grid->accept(sponge), UbException);
     EXPECT_EQ(grid->getBlock(0, 0, 0, 0)->getKernel(), old);
 }

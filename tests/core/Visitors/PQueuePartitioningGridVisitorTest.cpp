@@ -64,10 +64,10 @@ TEST(PQueuePartitioningGridVisitor, NumbersTheBlocksOfThisProcessByPart)
 {
     SPtr<Grid3D> grid(new Grid3D());
     grid->setRank(0);
-    SPtr<Block3D> a = addBlock(*grid, 0, 0, 8);  // 8
-    SPtr<Block3D> b = addBlock(*grid, 1, 0, 5);  // 5
-    SPtr<Block3D> c = addBlock(*grid, 0, 2, 6);  // 24
-    SPtr<Block3D> d = addBlock(*grid, 1, 1, 0);  // 0
+    SPtr<Block3D> a = addBlock(*grid, 0, 0, 8);    // 8
+    SPtr<Block3D> b = addBlock(*grid, 1, 0, 5);    // 5
+    SPtr<Block3D> c = addBlock(*grid, 0, 2, 6);    // 24
+    SPtr<Block3D> d = addBlock(*grid, 1, 1, 0);    // 0
     SPtr<Block3D> e = addBlock(*grid, 2, 1, 3, 1); // another process
     e->setPart(7);
     PQueuePartitioningGridVisitor visitor(2);

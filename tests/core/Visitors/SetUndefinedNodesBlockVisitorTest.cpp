@@ -30,8 +30,7 @@ void PrintTo(const UndefCase &c, std::ostream *os) { *os << c.name; }
 bool in(int v, int lo, int hi) { return lo <= v && v <= hi; }
 
 class SetUndefinedNodes : public ::testing::TestWithParam<UndefCase>
-{
-};
+{};
 
 SPtr<Block3D> blockWithKernel(SPtr<Grid3D> grid)
 {
@@ -48,8 +47,8 @@ SPtr<Block3D> blockWithKernel(SPtr<Grid3D> grid)
 
 TEST_P(SetUndefinedNodes, MarksTheInterfaceLayers)
 {
-    const UndefCase c = GetParam();
-    auto grid         = std::make_shared<Grid3D>();
+    const UndefCase c   = GetParam();
+    auto grid           = std::make_shared<Grid3D>();
     SPtr<Block3D> block = blockWithKernel(grid);
     for (int d : c.cf) block->setInterpolationFlagCF(d);
     for (int d : c.fc) block->setInterpolationFlagFC(d);
@@ -66,25 +65,25 @@ TEST_P(SetUndefinedNodes, MarksTheInterfaceLayers)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, SetUndefinedNodes,
-    ::testing::Values(UndefCase{ "none", {}, {}, [](int, int, int) { return false; } },
-                      // a coarse-to-fine block lies under the fine region: the four layers of its
-                      // linked sides (6 to 9, read and written by the connectors) collide, but for
-                      // the ghost layer; the rest of it is read by nobody
-                      UndefCase{ "cfEast", { E }, {}, [](int x1, int, int) { return x1 == 9 || x1 < 6; } },
-                      UndefCase{ "cfEastWest", { E, W }, {},
-                                 [](int x1, int, int) { return x1 == 9 || x1 == 0 || in(x1, 4, 5); } },
-                      UndefCase{ "cfEastNorth", { E, N }, {},
-                                 [](int x1, int x2, int) { return x1 == 9 || x2 == 9 || (x1 < 6 && x2 < 6); } },
-                      UndefCase{ "fcWest", {}, { W }, [](int x1, int, int) { return in(x1, 0, 1); } },
-                      UndefCase{ "cfEastFcWest", { E }, { W }, [](int x1, int, int) { return x1 == 9 || x1 < 6; } },
-                      UndefCase{ "cfCornerTNE", { TNE }, {},
-                                 [](int x1, int x2, int x3) {
-                                     return (x1 == 9 && x2 == 9 && x3 == 9) || x1 < 6 || x2 < 6 || x3 < 6;
-                                 } },
-                      UndefCase{ "cfEdgeNE", { NE }, {},
-                                 [](int x1, int x2, int) { return (x1 == 9 && x2 == 9) || x1 < 6 || x2 < 6; } },
-                      UndefCase{ "fcEdgeBS", {}, { BS },
-                                 [](int, int x2, int x3) { return in(x2, 0, 1) && in(x3, 0, 1); } }),
+    ::testing::Values(
+        UndefCase{ "none", {}, {}, [](int, int, int) { return false; } },
+        // a coarse-to-fine block lies under the fine region: the four layers of its
+        // linked sides (6 to 9, read and written by the connectors) collide, but for
+        // the ghost layer; the rest of it is read by nobody
+        UndefCase{ "cfEast", { E }, {}, [](int x1, int, int) { return x1 == 9 || x1 < 6; } },
+        UndefCase{ "cfEastWest", { E, W }, {}, [](int x1, int, int) { return x1 == 9 || x1 == 0 || in(x1, 4, 5); } },
+        UndefCase{
+            "cfEastNorth", { E, N }, {}, [](int x1, int x2, int) { return x1 == 9 || x2 == 9 || (x1 < 6 && x2 < 6); } },
+        UndefCase{ "fcWest", {}, { W }, [](int x1, int, int) { return in(x1, 0, 1); } },
+        UndefCase{ "cfEastFcWest", { E }, { W }, [](int x1, int, int) { return x1 == 9 || x1 < 6; } },
+        UndefCase{
+            "cfCornerTNE",
+            { TNE },
+            {},
+            [](int x1, int x2, int x3) { return (x1 == 9 && x2 == 9 && x3 == 9) || x1 < 6 || x2 < 6 || x3 < 6; } },
+        UndefCase{
+            "cfEdgeNE", { NE }, {}, [](int x1, int x2, int) { return (x1 == 9 && x2 == 9) || x1 < 6 || x2 < 6; } },
+        UndefCase{ "fcEdgeBS", {}, { BS }, [](int, int x2, int x3) { return in(x2, 0, 1) && in(x3, 0, 1); } }),
     [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(SetUndefinedNodesBlockVisitor, BothKindsWithTheCheckThrowAfterTheFlagLines)

@@ -55,15 +55,14 @@ struct GenBlocksCase {
 void PrintTo(const GenBlocksCase &c, std::ostream *os) { *os << c.name; }
 
 class GenBlocksTest : public ::testing::TestWithParam<GenBlocksCase>
-{
-};
+{};
 
 TEST_P(GenBlocksTest, BlockCountsAndFirstBlockAtBoxMinimum)
 {
     const GenBlocksCase c = GetParam();
-    const double dx = 0.25;
-    const int nx    = 4; // block length 1.0
-    auto grid       = std::make_shared<Grid3D>();
+    const double dx       = 0.25;
+    const int nx          = 4; // block length 1.0
+    auto grid             = std::make_shared<Grid3D>();
     grid->setDeltaX(dx);
     grid->setBlockNX(nx, nx, nx);
     GenBlocksGridVisitor gen(std::make_shared<GbCuboid3D>(c.minX1, -0.5, 2.0, c.maxX1, 0.5, 3.0));
@@ -109,17 +108,17 @@ TEST(SetKernelBlockVisitor, MemoryCheckAtTheBoundary)
 {
     EXPECT_NO_THROW(SetKernelBlockVisitor(makePrototype(), 0.01, 1.0e9, 1.0e9));
     EXPECT_TRUE(throwsWith([] { SetKernelBlockVisitor(makePrototype(), 0.01, 1.0e9, 1.0e9 + 1.0); },
-                    "SetKernelBlockVisitor: Not enough memory!!!"));
+                           "SetKernelBlockVisitor: Not enough memory!!!"));
 }
 
 TEST(SetKernelBlockVisitor, RateAndTimeStepPerLevelAndDistinctClones)
 {
-    const double nue  = 0.01;
-    auto grid         = std::make_shared<Grid3D>();
+    const double nue = 0.01;
+    auto grid        = std::make_shared<Grid3D>();
     grid->setBlockNX(4, 6, 8);
-    auto b0 = std::make_shared<Block3D>(1, 2, 3, 0);
-    auto b1 = std::make_shared<Block3D>(0, 0, 0, 1);
-    auto b2 = std::make_shared<Block3D>(5, 6, 7, 2);
+    auto b0    = std::make_shared<Block3D>(1, 2, 3, 0);
+    auto b1    = std::make_shared<Block3D>(0, 0, 0, 1);
+    auto b2    = std::make_shared<Block3D>(5, 6, 7, 2);
     auto other = std::make_shared<Block3D>(1, 0, 0, 0);
     other->setRank(1);
     for (auto &b : { b0, b1, b2, other }) grid->addBlock(b);
@@ -174,8 +173,7 @@ TEST(SetKernelBlockVisitor, ActionsShareOldDataSetAndProcessor)
     EXPECT_DOUBLE_EQ(block->getKernel()->getCollisionFactor(), 1.0 / (0.06 + 0.5));
 
     old = block->getKernel();
-    SetKernelBlockVisitor keepAll(makePrototype(), 0.01, 1.0, 0.0,
-                                  SetKernelBlockVisitor::KeepDataSetAndBCProcessor);
+    SetKernelBlockVisitor keepAll(makePrototype(), 0.01, 1.0, 0.0, SetKernelBlockVisitor::KeepDataSetAndBCProcessor);
     keepAll.setNoDataSetFlag(false);
     grid->accept(keepAll);
     EXPECT_NE(block->getKernel(), old);
@@ -254,13 +252,12 @@ struct InitCase {
 void PrintTo(const InitCase &c, std::ostream *os) { *os << c.name; }
 
 class InitDistributionsTest : public ::testing::TestWithParam<InitCase>
-{
-};
+{};
 
 TEST_P(InitDistributionsTest, MomentsEqualTheExpressionsAndStressTheGradient)
 {
-    const InitCase c = GetParam();
-    const double dx  = 0.5;
+    const InitCase c  = GetParam();
+    const double dx   = 0.5;
     SPtr<Grid3D> grid = makeGrid(1, 1, 1, 6, dx, -1.0);
     SetKernelBlockVisitor kv(makePrototype(), 0.05, 1.0, 0.0);
     grid->accept(kv);
@@ -273,10 +270,10 @@ TEST_P(InitDistributionsTest, MomentsEqualTheExpressionsAndStressTheGradient)
     init.setVx3(std::string(c.vx3));
     grid->accept(init);
 
-    SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
-    SPtr<LBMKernel> kernel = block->getKernel();
+    SPtr<Block3D> block         = grid->getBlock(0, 0, 0, 0);
+    SPtr<LBMKernel> kernel      = block->getKernel();
     SPtr<DistributionArray3D> f = kernel->getDataSet()->getFdistributions();
-    const double omega = kernel->getCollisionFactor();
+    const double omega          = kernel->getCollisionFactor();
 
     mu::Parser p[4];
     double x[3];
@@ -292,10 +289,10 @@ TEST_P(InitDistributionsTest, MomentsEqualTheExpressionsAndStressTheGradient)
         for (size_t x2 = 0; x2 < f->getNX2(); x2++)
             for (size_t x1 = 0; x1 < f->getNX1(); x1++) {
                 Vector3D pos = grid->getNodeCoordinates(block, (int)x1, (int)x2, (int)x3);
-                x[0] = pos[0];
-                x[1] = pos[1];
-                x[2] = pos[2];
-                Moments m = momentsAt(f, x1, x2, x3, c.compressible);
+                x[0]         = pos[0];
+                x[1]         = pos[1];
+                x[2]         = pos[2];
+                Moments m    = momentsAt(f, x1, x2, x3, c.compressible);
                 EXPECT_NEAR(m.rho, p[0].Eval(), 1e-14);
                 EXPECT_NEAR(m.vx1, p[1].Eval(), 1e-14);
                 EXPECT_NEAR(m.vx2, p[2].Eval(), 1e-14);
@@ -305,15 +302,15 @@ TEST_P(InitDistributionsTest, MomentsEqualTheExpressionsAndStressTheGradient)
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, InitDistributionsTest,
-                         ::testing::Values(InitCase{ "restCompressible", true, "0", "0", "0", "0", 0.0 },
-                                           InitCase{ "restIncompressible", false, "0", "0", "0", "0", 0.0 },
-                                           InitCase{ "uniformCompressible", true, "0.01", "0.02", "-0.01", "0.005", 0.0 },
-                                           InitCase{ "uniformIncompressible", false, "0.01", "0.02", "-0.01",
-                                                     "0.005", 0.0 },
-                                           InitCase{ "shearCompressible", true, "0.001*x3", "0.01*x2", "0", "0", 0.01 },
-                                           InitCase{ "shearIncompressible", false, "0", "0.01*x2", "0", "0", 0.01 }),
-                         [](const auto &tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fields, InitDistributionsTest,
+    ::testing::Values(InitCase{ "restCompressible", true, "0", "0", "0", "0", 0.0 },
+                      InitCase{ "restIncompressible", false, "0", "0", "0", "0", 0.0 },
+                      InitCase{ "uniformCompressible", true, "0.01", "0.02", "-0.01", "0.005", 0.0 },
+                      InitCase{ "uniformIncompressible", false, "0.01", "0.02", "-0.01", "0.005", 0.0 },
+                      InitCase{ "shearCompressible", true, "0.001*x3", "0.01*x2", "0", "0", 0.01 },
+                      InitCase{ "shearIncompressible", false, "0", "0.01*x2", "0", "0", 0.01 }),
+    [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(InitDistributionsBlockVisitor, LinearShearTouchesOnlyXyDirections)
 {
@@ -325,7 +322,7 @@ TEST(InitDistributionsBlockVisitor, LinearShearTouchesOnlyXyDirections)
     init.setVx1("0.02*x2");
     grid->accept(init);
 
-    SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
+    SPtr<Block3D> block         = grid->getBlock(0, 0, 0, 0);
     SPtr<DistributionArray3D> f = block->getKernel()->getDataSet()->getFdistributions();
     LBMReal d[27], feq[27];
     for (int x2 = 0; x2 < 6; x2++) {

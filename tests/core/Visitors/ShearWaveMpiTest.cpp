@@ -84,7 +84,7 @@ std::vector<double> run(Layout layout)
     for (const SPtr<Block3D> &b : blocks) {
         if (b->getRank() != myRank) continue;
         SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
-        UbTupleInt3 nx = grid->getBlockNX();
+        UbTupleInt3 nx              = grid->getBlockNX();
         for (int x3 = 1; x3 <= val<3>(nx); x3++)
             for (int x2 = 1; x2 <= val<2>(nx); x2++)
                 for (int x1 = 1; x1 <= val<1>(nx); x1++) {
@@ -105,9 +105,9 @@ std::vector<double> run(Layout layout)
 
     std::vector<double> field((size_t)L1 * L2 * L3 * 27, -999.0);
     for (size_t r = 0; r + 30 <= records.size(); r += 30) {
-        const int i1 = (int)std::floor(records[r]);
-        const int i2 = (int)std::floor(records[r + 1]);
-        const int i3 = (int)std::floor(records[r + 2]);
+        const int i1    = (int)std::floor(records[r]);
+        const int i2    = (int)std::floor(records[r + 1]);
+        const int i3    = (int)std::floor(records[r + 2]);
         const size_t at = (((size_t)i3 * L2 + i2) * L1 + i1) * 27;
         for (int d = 0; d < 27; d++) field[at + d] = records[r + 3 + d];
     }

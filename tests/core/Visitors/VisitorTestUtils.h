@@ -7,4 +7,3 @@
 
 #include "basics/utilities/UbException.h"
 #include "support/ThrownMessage.h"
-

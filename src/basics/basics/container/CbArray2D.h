@@ -21,21 +21,15 @@ public:
 
     CbArray2D() = default;
 
-    CbArray2D(const size_type &n1, const size_type &n2)
-        : nx1(n1), nx2(n2), data(nx1 * nx2)
-    {
-    }
+    CbArray2D(const size_type &n1, const size_type &n2) : nx1(n1), nx2(n2), data(nx1 * nx2) {}
 
-    CbArray2D(const size_type &n1, const size_type &n2, const value_type &val)
-        : nx1(n1), nx2(n2), data(nx1 * nx2, val)
-    {
-    }
+    CbArray2D(const size_type &n1, const size_type &n2, const value_type &val) : nx1(n1), nx2(n2), data(nx1 * nx2, val)
+    {}
 
     /// Takes over the contents of vec without copying; vec is left empty.
-    CbArray2D(std::vector<value_type> &vec, const size_type &n1, const size_type &n2)
-        : nx1(n1), nx2(n2)
+    CbArray2D(std::vector<value_type> &vec, const size_type &n1, const size_type &n2) : nx1(n1), nx2(n2)
     {
-        UB_REQUIRE((nx1*nx2)==vec.size());
+        UB_REQUIRE((nx1 * nx2) == vec.size());
         data.swap(vec);
         std::vector<value_type>().swap(vec);
     }

@@ -23,19 +23,17 @@ public:
 
     CbArray3D(const size_type &n1, const size_type &n2, const size_type &n3)
         : nx1(n1), nx2(n2), nx3(n3), data(nx1 * nx2 * nx3)
-    {
-    }
+    {}
 
     CbArray3D(const size_type &n1, const size_type &n2, const size_type &n3, const value_type &val)
         : nx1(n1), nx2(n2), nx3(n3), data(nx1 * nx2 * nx3, val)
-    {
-    }
+    {}
 
     /// Takes over the contents of vec without copying; vec is left empty.
     CbArray3D(std::vector<value_type> &vec, const size_type &n1, const size_type &n2, const size_type &n3)
         : nx1(n1), nx2(n2), nx3(n3)
     {
-        UB_REQUIRE((nx1*nx2*nx3)==vec.size());
+        UB_REQUIRE((nx1 * nx2 * nx3) == vec.size());
         data.swap(vec);
         std::vector<value_type>().swap(vec);
     }

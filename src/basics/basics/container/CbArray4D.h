@@ -21,24 +21,20 @@ public:
 
     CbArray4D() = default;
 
-    CbArray4D(const size_type &n1, const size_type &n2, const size_type &n3,
-              const size_type &n4)
+    CbArray4D(const size_type &n1, const size_type &n2, const size_type &n3, const size_type &n4)
         : nx1(n1), nx2(n2), nx3(n3), nx4(n4), data(nx1 * nx2 * nx3 * nx4)
-    {
-    }
+    {}
 
-    CbArray4D(const size_type &n1, const size_type &n2, const size_type &n3,
-              const size_type &n4, const value_type &val)
+    CbArray4D(const size_type &n1, const size_type &n2, const size_type &n3, const size_type &n4, const value_type &val)
         : nx1(n1), nx2(n2), nx3(n3), nx4(n4), data(nx1 * nx2 * nx3 * nx4, val)
-    {
-    }
+    {}
 
     /// Takes over the contents of vec without copying; vec is left empty.
     CbArray4D(std::vector<value_type> &vec, const size_type &n1, const size_type &n2, const size_type &n3,
               const size_type &n4)
         : nx1(n1), nx2(n2), nx3(n3), nx4(n4)
     {
-        UB_REQUIRE((nx1*nx2*nx3*nx4)==vec.size());
+        UB_REQUIRE((nx1 * nx2 * nx3 * nx4) == vec.size());
         data.swap(vec);
         std::vector<value_type>().swap(vec);
     }
@@ -50,8 +46,7 @@ public:
     virtual ~CbArray4D()                    = default;
 
     /// New sizes; the store keeps its linear contents, added elements are value-initialised.
-    void resize(const size_type &n1, const size_type &n2, const size_type &n3,
-              const size_type &n4)
+    void resize(const size_type &n1, const size_type &n2, const size_type &n3, const size_type &n4)
     {
         nx1 = n1;
         nx2 = n2;
@@ -60,8 +55,8 @@ public:
         data.resize(nx1 * nx2 * nx3 * nx4);
     }
 
-    void resize(const size_type &n1, const size_type &n2, const size_type &n3,
-              const size_type &n4, const value_type &val)
+    void resize(const size_type &n1, const size_type &n2, const size_type &n3, const size_type &n4,
+                const value_type &val)
     {
         nx1 = n1;
         nx2 = n2;
@@ -70,15 +65,14 @@ public:
         data.resize(nx1 * nx2 * nx3 * nx4, val);
     }
 
-    inline reference operator()(const size_type &x1, const size_type &x2, const size_type &x3,
-                                 const size_type &x4)
+    inline reference operator()(const size_type &x1, const size_type &x2, const size_type &x3, const size_type &x4)
     {
         UB_ASSERT(x1 < nx1 && x2 < nx2 && x3 < nx3 && x4 < nx4);
         return data[IndexClass::getIndex(x1, x2, x3, x4, nx1, nx2, nx3, nx4)];
     }
 
     inline const_reference operator()(const size_type &x1, const size_type &x2, const size_type &x3,
-                                 const size_type &x4) const
+                                      const size_type &x4) const
     {
         UB_ASSERT(x1 < nx1 && x2 < nx2 && x3 < nx3 && x4 < nx4);
         return data[IndexClass::getIndex(x1, x2, x3, x4, nx1, nx2, nx3, nx4)];

@@ -43,12 +43,10 @@ public:
     /// vector, it is deleted, the vector gets standard storage and the error passes on.
     void setAllocator(CbVectorAllocator<value_type> *const &newAllocator)
     {
-        if (newAllocator == allocator)
-            return;
+        if (newAllocator == allocator) return;
         release();
         allocator = newAllocator;
-        if (!allocator)
-            return;
+        if (!allocator) return;
         try {
             allocator->alloc(*this, 0, value_type());
         } catch (...) {
@@ -62,10 +60,7 @@ public:
     }
 
     bool resize(const size_type &newSize) { return allocator->resize(*this, newSize, value_type()); }
-    bool resize(const size_type &newSize, const value_type &value)
-    {
-        return allocator->resize(*this, newSize, value);
-    }
+    bool resize(const size_type &newSize, const value_type &value) { return allocator->resize(*this, newSize, value); }
 
     inline value_type &operator[](const size_type &i) { return ptrData[i]; }
     inline const value_type &operator[](const size_type &i) const { return ptrData[i]; }
@@ -96,8 +91,7 @@ private:
         other.ptrData   = nullptr;
         other.dataSize  = 0;
         other.allocator = nullptr;
-        if (allocator)
-            allocator->moved(other, *this);
+        if (allocator) allocator->moved(other, *this);
         other.setAllocator(new CbVectorAllocatorStd<T>());
     }
 

@@ -14,10 +14,10 @@ public:
 
     friend class CbVector<T>;
 
-    virtual ~CbVectorAllocator() = default;
+    virtual ~CbVectorAllocator()                                                                       = default;
     virtual bool alloc(CbVector<value_type> &vec, const size_type &dataSize, const value_type &value)  = 0;
     virtual bool resize(CbVector<value_type> &vec, const size_type &dataSize, const value_type &value) = 0;
-    virtual bool dealloc(CbVector<value_type> &vec)                                                     = 0;
+    virtual bool dealloc(CbVector<value_type> &vec)                                                    = 0;
 
 protected:
     /// The vector's storage was moved from one vector object to another.
@@ -25,15 +25,13 @@ protected:
 
     inline size_type &dataSizeOf(CbVector<value_type> &vec) const
     {
-        if (vec.allocator != this)
-            UB_THROW(UbException(UB_EXARGS, "allocator is not member of vec!"));
+        if (vec.allocator != this) UB_THROW(UbException(UB_EXARGS, "allocator is not member of vec!"));
         return vec.dataSize;
     }
 
     inline pointer &ptrDataOf(CbVector<value_type> &vec) const
     {
-        if (vec.allocator != this)
-            UB_THROW(UbException(UB_EXARGS, "allocator is not member of vec!"));
+        if (vec.allocator != this) UB_THROW(UbException(UB_EXARGS, "allocator is not member of vec!"));
         return vec.ptrData;
     }
 };

@@ -19,8 +19,7 @@ public:
     CbVectorAllocatorPool(const CbVectorKey &vectorKey, CbVectorPool<value_type> *const &ptrVectorPool)
         : key(vectorKey), vectorPool(ptrVectorPool)
     {
-        if (!vectorPool)
-            UB_THROW(UbException(UB_EXARGS, "ptrVectorPool==NULL"));
+        if (!vectorPool) UB_THROW(UbException(UB_EXARGS, "ptrVectorPool==NULL"));
     }
 
     CbVectorAllocatorPool(const CbVectorAllocatorPool &)            = delete;
@@ -30,33 +29,28 @@ public:
 
     bool alloc(CbVector<value_type> &vec, const size_type &dataSize, const value_type &value) override
     {
-        if (!vectorPool)
-            UB_THROW(UbException(UB_EXARGS, "vectorPool seems to be destroyed, ptrVectorPool==NULL"));
+        if (!vectorPool) UB_THROW(UbException(UB_EXARGS, "vectorPool seems to be destroyed, ptrVectorPool==NULL"));
         return vectorPool->allocVectorData(vec, dataSize, value);
     }
 
     bool resize(CbVector<value_type> &vec, const size_type &dataSize, const value_type &value) override
     {
-        if (!vectorPool)
-            UB_THROW(UbException(UB_EXARGS, "vectorPool seems to be destroyed, ptrVectorPool==NULL"));
+        if (!vectorPool) UB_THROW(UbException(UB_EXARGS, "vectorPool seems to be destroyed, ptrVectorPool==NULL"));
         return vectorPool->resizeVectorData(vec, dataSize, value);
     }
 
     bool dealloc(CbVector<value_type> &vec) override
     {
-        if (vectorPool)
-            return vectorPool->deallocVectorData(vec);
+        if (vectorPool) return vectorPool->deallocVectorData(vec);
         return true;
     }
 
 protected:
     void moved(CbVector<value_type> &from, CbVector<value_type> &to) override
     {
-        if (!vectorPool)
-            return;
+        if (!vectorPool) return;
         auto it = vectorPool->vectorMap.find(key);
-        if (it != vectorPool->vectorMap.end() && it->second == &from)
-            it->second = &to;
+        if (it != vectorPool->vectorMap.end() && it->second == &from) it->second = &to;
     }
 
     CbVectorKey key;

@@ -22,8 +22,7 @@ public:
     {
         size_type &size = this->dataSizeOf(vec);
         pointer &ptr    = this->ptrDataOf(vec);
-        if (dataSize == size)
-            return false;
+        if (dataSize == size) return false;
 
         pointer newData = new value_type[dataSize];
         if (ptr) {
@@ -31,8 +30,7 @@ public:
             delete[] ptr;
         }
         ptr = newData;
-        for (size_type i = size; i < dataSize; ++i)
-            ptr[i] = value;
+        for (size_type i = size; i < dataSize; ++i) ptr[i] = value;
         size = dataSize;
         return true;
     }
@@ -41,7 +39,7 @@ public:
     {
         pointer &ptr = this->ptrDataOf(vec);
         delete[] ptr;
-        ptr                  = nullptr;
+        ptr                   = nullptr;
         this->dataSizeOf(vec) = 0;
         return true;
     }

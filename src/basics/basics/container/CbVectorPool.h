@@ -41,9 +41,9 @@ public:
     virtual ~CbVectorPool()
     {
         for (auto &entry : vectorMap) {
-            CbVector<value_type> &vec          = *entry.second;
+            CbVector<value_type> &vec                    = *entry.second;
             CbVectorAllocatorPool<value_type> &allocator = poolAllocatorOf(vec);
-            allocator.vectorPool       = nullptr;
+            allocator.vectorPool                         = nullptr;
             allocator.key.clear();
             allocator.startIndexInPool = 0;
             allocator.ptrDataOf(vec)   = nullptr;
@@ -65,7 +65,8 @@ public:
     {
         CbVectorAllocatorPool<value_type> &allocator = checkedAllocatorOf(vec);
         if (vectorMap.find(allocator.key) == vectorMap.end())
-            UB_THROW(UbException(UB_EXARGS, "vector gehoert laut allocator zum pool aber den key gibt s nicht... wie kann das sein?"));
+            UB_THROW(UbException(
+                UB_EXARGS, "vector gehoert laut allocator zum pool aber den key gibt s nicht... wie kann das sein?"));
 
         if (allocator.startIndexInPool != 0 || allocator.ptrDataOf(vec) != nullptr)
             return resizeInPlace(vec, allocator, dataSize, value);
@@ -76,7 +77,8 @@ public:
     {
         CbVectorAllocatorPool<value_type> &allocator = checkedAllocatorOf(vec);
         if (vectorMap.erase(allocator.key) == 0)
-            UB_THROW(UbException(UB_EXARGS, "vector gehoert laut allocator zum pool aber den key gibt s nicht... wie kann das sein?"));
+            UB_THROW(UbException(
+                UB_EXARGS, "vector gehoert laut allocator zum pool aber den key gibt s nicht... wie kann das sein?"));
 
         resizeInPlace(vec, allocator, 0, value_type());
 
@@ -94,8 +96,7 @@ protected:
     // access to the pool fields of a registered vector, for derived pools
     static CbVectorAllocatorPool<value_type> &poolAllocatorOf(CbVector<value_type> &vec)
     {
-        if (!vec.getAllocator())
-            throw std::bad_cast();
+        if (!vec.getAllocator()) throw std::bad_cast();
         return dynamic_cast<CbVectorAllocatorPool<value_type> &>(*vec.getAllocator());
     }
     static CbVectorKey &keyOf(CbVector<value_type> &vec) { return poolAllocatorOf(vec).key; }
@@ -119,14 +120,12 @@ private:
 
     void repointIfPoolMoved()
     {
-        if (poolData.data() == poolStartAddress)
-            return;
+        if (poolData.data() == poolStartAddress) return;
         poolStartAddress = poolData.data();
         for (auto &entry : vectorMap) {
             CbVectorAllocatorPool<value_type> &a = poolAllocatorOf(*entry.second);
             pointer &ptr                         = a.ptrDataOf(*entry.second);
-            if (ptr)
-                ptr = poolStartAddress + a.startIndexInPool;
+            if (ptr) ptr = poolStartAddress + a.startIndexInPool;
         }
     }
 
@@ -145,8 +144,7 @@ private:
             ptrData                    = poolStartAddress + nextStartIndex;
             allocator.startIndexInPool = nextStartIndex;
             nextStartIndex += dataSize;
-            if (nextStartIndex != poolData.size())
-                UB_THROW(UbException(UB_EXARGS, "index Problem... Annahme falsch?"));
+            if (nextStartIndex != poolData.size()) UB_THROW(UbException(UB_EXARGS, "index Problem... Annahme falsch?"));
         }
         vectorMap.insert(std::make_pair(allocator.key, &vec));
         vecSize = dataSize;
@@ -166,25 +164,21 @@ private:
 
         if (poolData.empty()) {
             poolStartAddress = nullptr;
-            for (auto &entry : vectorMap)
-                poolAllocatorOf(*entry.second).startIndexInPool = 0;
+            for (auto &entry : vectorMap) poolAllocatorOf(*entry.second).startIndexInPool = 0;
         } else {
             const bool moved = poolData.data() != poolStartAddress;
-            if (moved)
-                poolStartAddress = poolData.data();
+            if (moved) poolStartAddress = poolData.data();
 
             for (auto &entry : vectorMap) {
                 CbVector<value_type> &v              = *entry.second;
                 CbVectorAllocatorPool<value_type> &a = poolAllocatorOf(v);
-                if (a.dataSizeOf(v) == 0)
-                    continue;
+                if (a.dataSizeOf(v) == 0) continue;
                 bool changed = false;
                 if (a.startIndexInPool > start) {
                     a.startIndexInPool = a.startIndexInPool + newSize - oldSize;
                     changed            = true;
                 }
-                if (moved || changed)
-                    a.ptrDataOf(v) = poolStartAddress + a.startIndexInPool;
+                if (moved || changed) a.ptrDataOf(v) = poolStartAddress + a.startIndexInPool;
             }
         }
 

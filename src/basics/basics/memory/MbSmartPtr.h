@@ -11,14 +11,12 @@ class MbSmartPtr : public MbSmartPtrBase
 public:
     MbSmartPtr(T *p = nullptr) : ptr(p)
     {
-        if (ptr)
-            addRef(address(ptr));
+        if (ptr) addRef(address(ptr));
     }
 
     MbSmartPtr(const MbSmartPtr &other) : MbSmartPtrBase(), ptr(other.ptr)
     {
-        if (ptr)
-            addRef(address(ptr));
+        if (ptr) addRef(address(ptr));
     }
 
     ~MbSmartPtr() override { release(); }
@@ -26,12 +24,10 @@ public:
     /// Releases the former object as the destructor does, then holds p.
     MbSmartPtr &operator=(T *p)
     {
-        if (p == ptr)
-            return *this;
+        if (p == ptr) return *this;
         release();
         ptr = p;
-        if (ptr)
-            addRef(address(ptr));
+        if (ptr) addRef(address(ptr));
         return *this;
     }
 
@@ -48,8 +44,7 @@ private:
 
     void release()
     {
-        if (ptr && releaseRef(address(ptr)))
-            delete ptr;
+        if (ptr && releaseRef(address(ptr))) delete ptr;
         ptr = nullptr;
     }
 

@@ -21,8 +21,7 @@ bool MbSmartPtrBase::releaseRef(void *p)
 {
     auto &table = refTable();
     auto it     = table.find(p);
-    if (it == table.end())
-        return false;
+    if (it == table.end()) return false;
     if (--it->second == 0) {
         table.erase(it);
         return true;

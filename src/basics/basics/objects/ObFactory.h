@@ -31,12 +31,12 @@ public:
     virtual std::string toString()
     {
         std::size_t width = 6;
-        for (const auto &entry : creatorMap)
-            width = std::max(width, entry.first.size());
+        for (const auto &entry : creatorMap) width = std::max(width, entry.first.size());
 
         std::stringstream text;
         text << typeid(*this).name() << " - info:" << '\n';
-        text << "   " << pad("object", width) << " <-> " << "creator " << '\n';
+        text << "   " << pad("object", width) << " <-> "
+             << "creator " << '\n';
         for (const auto &entry : creatorMap)
             text << " - " << pad(entry.first, width) << " <-> " << typeid(*entry.second).name() << '\n';
         return text.str();

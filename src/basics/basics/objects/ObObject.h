@@ -20,8 +20,8 @@ public:
     }
     ~ObObject() override = default;
 
-    virtual ObObject *clone()             = 0;
-    virtual std::string getTypeID()       = 0;
+    virtual ObObject *clone()       = 0;
+    virtual std::string getTypeID() = 0;
     virtual std::string getName() { return name; }
     virtual ObObjectCreator *getCreator() = 0;
 

@@ -17,8 +17,7 @@ void ObObjectFactory::removeObObjectCreator(ObObjectCreator * /*creator*/)
 ObObjectCreator *ObObjectFactory::getCreator(std::string objectTypeID)
 {
     auto it = creatorMap.find(objectTypeID);
-    if (it == creatorMap.end())
-        UB_THROW(UbException(UB_EXARGS, "factory has no creator for " + objectTypeID));
+    if (it == creatorMap.end()) UB_THROW(UbException(UB_EXARGS, "factory has no creator for " + objectTypeID));
     return it->second;
 }
 

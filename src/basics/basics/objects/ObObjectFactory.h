@@ -10,7 +10,7 @@
 class ObObjectFactory
 {
 public:
-    ObObjectFactory() = default;
+    ObObjectFactory()          = default;
     virtual ~ObObjectFactory() = default;
 
     void addObObjectCreator(ObObjectCreator *creator);

@@ -33,8 +33,8 @@ protected:
 class ObObjectManager : public UbObservable, public UbObserver
 {
 public:
-    ObObjectManager() = default;
-    ObObjectManager(const ObObjectManager &) = delete;
+    ObObjectManager()                                   = default;
+    ObObjectManager(const ObObjectManager &)            = delete;
     ObObjectManager &operator=(const ObObjectManager &) = delete;
     ~ObObjectManager() override;
 

@@ -15,15 +15,13 @@ UbObservable::~UbObservable()
 
 void UbObservable::addObserver(UbObserver *observer)
 {
-    if (!observer || isObservedBy(observer))
-        return;
+    if (!observer || isObservedBy(observer)) return;
     mObserverList.push_back(observer);
 }
 
 void UbObservable::removeObserver(UbObserver *observer)
 {
-    if (!observer)
-        return;
+    if (!observer) return;
     mObserverList.remove(observer);
 }
 
@@ -31,8 +29,7 @@ void UbObservable::removeAllObservers() { mObserverList.clear(); }
 
 bool UbObservable::isObservedBy(UbObserver *observer)
 {
-    if (!observer)
-        return false;
+    if (!observer) return false;
     return std::find(mObserverList.begin(), mObserverList.end(), observer) != mObserverList.end();
 }
 

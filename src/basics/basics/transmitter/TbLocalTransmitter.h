@@ -11,7 +11,7 @@ template <typename T>
 class TbLocalTransmitter final : public TbTransmitter<T>
 {
 public:
-    TbLocalTransmitter() = default;
+    TbLocalTransmitter()           = default;
     ~TbLocalTransmitter() override = default;
 
     bool isLocalTransmitter() const override { return true; }

@@ -38,8 +38,8 @@ public:
     //! All pools of this process by pool key; holds the owning reference of each pool.
     static inline MpiPoolPtrMap poolMap;
 
-    static MpiPoolPtr createTbCbVectorMpiPool(const CbVectorKey &poolKey, int mpiRemoteRank, int mpiTag,
-                                              MPI_Comm comm, size_type startPoolSize)
+    static MpiPoolPtr createTbCbVectorMpiPool(const CbVectorKey &poolKey, int mpiRemoteRank, int mpiTag, MPI_Comm comm,
+                                              size_type startPoolSize)
     {
         if (poolMap.find(poolKey) != poolMap.end())
             throw UbException(UB_EXARGS, "es ist bereits ein Pool mit dem key vorhanden!!!");
@@ -96,8 +96,7 @@ public:
         if (counterSendDataOrder != n) return;
 
         if (this->nextStartIndex != this->poolData.size())
-            throw UbException(UB_EXARGS,
-                              "an dieser Stelle sollten nextStartIndex und pool.size() identisch sein!!!");
+            throw UbException(UB_EXARGS, "an dieser Stelle sollten nextStartIndex und pool.size() identisch sein!!!");
 
         sendOrder.assign(3 * n + 1, 0u);
         sendOrderKeys.clear();
@@ -148,8 +147,7 @@ public:
 
         std::string keys(keysLength, '\0');
         checkIncomingCount(MPI_CHAR, keysLength, "keys");
-        MPI_Recv(keys.data(), static_cast<int>(keysLength), MPI_CHAR, mpiRemoteRank, mpiTag, comm,
-                 MPI_STATUS_IGNORE);
+        MPI_Recv(keys.data(), static_cast<int>(keysLength), MPI_CHAR, mpiRemoteRank, mpiTag, comm, MPI_STATUS_IGNORE);
 
         checkOrder(order, keysLength);
 
@@ -168,11 +166,11 @@ public:
             if (key != entry.first)
                 throw UbException(UB_EXARGS, "vectorKey = " + UbSystem::toString(key) +
                                                  " nicht vorhanden it->first =" + UbSystem::toString(entry.first));
-            CbVector<T> &vec            = *entry.second;
+            CbVector<T> &vec              = *entry.second;
             this->startIndexInPoolOf(vec) = size > 0 ? start : 0;
-            this->keyOf(vec)            = key;
-            this->dataSizeOf(vec)       = size;
-            this->ptrDataOf(vec)        = size > 0 ? this->poolStartAddress + start : nullptr;
+            this->keyOf(vec)              = key;
+            this->dataSizeOf(vec)         = size;
+            this->ptrDataOf(vec)          = size > 0 ? this->poolStartAddress + start : nullptr;
             ++i;
         }
 
@@ -296,9 +294,8 @@ private:
         MPI_Get_count(&status, type, &count);
         if (count < 0 || static_cast<size_type>(count) != expected)
             throw UbException(UB_EXARGS, "pool " + poolKey + ": " + what + " message from rank " +
-                                             UbSystem::toString(mpiRemoteRank) + " holds " +
-                                             UbSystem::toString(count) + " entries, expected " +
-                                             UbSystem::toString(expected));
+                                             UbSystem::toString(mpiRemoteRank) + " holds " + UbSystem::toString(count) +
+                                             " entries, expected " + UbSystem::toString(expected));
     }
 
     //! Runs of the received layout must lie inside the buffer without overlap and the
@@ -314,10 +311,10 @@ private:
             const size_type start = order[3 * i + 2];
             const size_type size  = order[3 * i + 3];
             if (start + size > total)
-                throw UbException(UB_EXARGS, "pool " + poolKey + ": received vector " + UbSystem::toString(i) +
-                                                 " [" + UbSystem::toString(start) + ", " +
-                                                 UbSystem::toString(start + size) + ") lies outside the buffer of " +
-                                                 UbSystem::toString(total) + " values");
+                throw UbException(UB_EXARGS, "pool " + poolKey + ": received vector " + UbSystem::toString(i) + " [" +
+                                                 UbSystem::toString(start) + ", " + UbSystem::toString(start + size) +
+                                                 ") lies outside the buffer of " + UbSystem::toString(total) +
+                                                 " values");
             if (size > 0) runs.emplace_back(start, size);
         }
         if (keySum != keysLength)
@@ -404,8 +401,7 @@ class TbCbVectorSenderMpiPool final : public TbCbVectorMpiPoolTransmitter<T>
 public:
     TbCbVectorSenderMpiPool(const std::string &vectorKey, TbCbVectorMpiPool<T> *pool)
         : TbCbVectorMpiPoolTransmitter<T>(vectorKey, pool)
-    {
-    }
+    {}
 
     void sendDataSize() override { this->mpiVectorPool->sendDataOrder(); }
     void receiveDataSize() override { throw UbException(UB_EXARGS, "TbMpiPoolSender sends only"); }
@@ -431,8 +427,7 @@ class TbCbVectorReceiverMpiPool final : public TbCbVectorMpiPoolTransmitter<T>
 public:
     TbCbVectorReceiverMpiPool(const std::string &vectorKey, TbCbVectorMpiPool<T> *pool)
         : TbCbVectorMpiPoolTransmitter<T>(vectorKey, pool)
-    {
-    }
+    {}
 
     void sendDataSize() override { throw UbException(UB_EXARGS, "TbCbVectorReceiverMpiPool receives only"); }
     void receiveDataSize() override { this->mpiVectorPool->receiveDataOrder(); }

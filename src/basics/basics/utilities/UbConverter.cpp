@@ -30,7 +30,7 @@ std::string UbConverter::base64_decode(std::string const &text)
 {
     std::string out;
     unsigned int group = 0;
-    int count = 0;
+    int count          = 0;
     for (const char c : text) {
         const std::size_t value = base64_chars.find(c);
         if (value == std::string::npos) break;

@@ -2,13 +2,9 @@
 
 #include <sstream>
 
-UbException::UbException(const std::string &str) : std::runtime_error("")
-{
-    this->addInfo(str);
-}
+UbException::UbException(const std::string &str) : std::runtime_error("") { this->addInfo(str); }
 
-UbException::UbException(const std::string &file, const int &line, const std::string &err_str)
-    : std::runtime_error("")
+UbException::UbException(const std::string &file, const int &line, const std::string &err_str) : std::runtime_error("")
 {
     this->addInfo(file, line, "unknown", err_str);
 }

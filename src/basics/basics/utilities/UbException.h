@@ -20,7 +20,7 @@ public:
     explicit UbException(const std::string &str);
     UbException(const std::string &file, const int &line, const std::string &err_str);
     UbException(const std::string &file, const int &line, const std::string &function, const std::string &err_str);
-    UbException(const UbException &) = default;
+    UbException(const UbException &)            = default;
     UbException &operator=(const UbException &) = default;
 
     ~UbException() noexcept override;

@@ -5,10 +5,7 @@
 
 #include "basics/utilities/UbException.h"
 
-UbFileInputASCII::UbFileInputASCII(const std::string &name) : UbFileInput(name)
-{
-    infile.open(filename.c_str());
-}
+UbFileInputASCII::UbFileInputASCII(const std::string &name) : UbFileInput(name) { infile.open(filename.c_str()); }
 
 bool UbFileInputASCII::open(const std::string &name)
 {
@@ -129,8 +126,8 @@ std::string UbFileInputASCII::restOfLineAfterString(const std::string &var)
     input->clear();
     std::string line;
     if (!findLineWithString(var, line))
-        throw UbException(UB_EXARGS, "error at reading in file \"" + filename + "\" -> " + var +
-                                         " wasn't found in " + filename);
+        throw UbException(UB_EXARGS,
+                          "error at reading in file \"" + filename + "\" -> " + var + " wasn't found in " + filename);
     const std::size_t start = line.find_first_not_of(" \t", var.size());
     if (start == std::string::npos) return "";
     return line.substr(start);

@@ -54,8 +54,7 @@ std::string UbFileInputBinary::readString()
 {
     std::string word;
     char c = 0;
-    while (infile.get(c) && (c == ' ' || c == '\t')) {
-    }
+    while (infile.get(c) && (c == ' ' || c == '\t')) {}
     if (!infile) return word;
     word += c; // the first byte after the blanks starts the word, whatever it is
     while (infile.get(c) && c != '\0' && c != '\t' && c != '\n' && c != ' ') word += c;

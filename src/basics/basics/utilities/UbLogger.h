@@ -9,15 +9,15 @@
 #include <string>
 
 enum LogLevel {
-    logERROR = 0,
+    logERROR   = 0,
     logWARNING = 1,
-    logINFO = 2,
-    logDEBUG = 3,
-    logDEBUG1 = 4,
-    logDEBUG2 = 5,
-    logDEBUG3 = 6,
-    logDEBUG4 = 7,
-    logDEBUG5 = 8
+    logINFO    = 2,
+    logDEBUG   = 3,
+    logDEBUG1  = 4,
+    logDEBUG2  = 5,
+    logDEBUG3  = 6,
+    logDEBUG4  = 7,
+    logDEBUG5  = 8
 };
 
 /// One log line: get() writes the head and returns the line's stream, the
@@ -26,8 +26,8 @@ template <typename OutputPolicy>
 class UbLogger
 {
 public:
-    UbLogger() = default;
-    UbLogger(const UbLogger &) = delete;
+    UbLogger()                            = default;
+    UbLogger(const UbLogger &)            = delete;
     UbLogger &operator=(const UbLogger &) = delete;
     virtual ~UbLogger();
 
@@ -103,7 +103,7 @@ public:
         std::ostream *&stream = getStream();
         if (ownership() && stream) delete stream;
         ownership() = ownStream;
-        stream = pStream;
+        stream      = pStream;
     }
 
     static void setStream(const std::string &filename);
@@ -126,16 +126,15 @@ private:
 
 /// The logger of all logging statements.
 class UbLog final : public UbLogger<Output2Stream>
-{
-};
+{};
 
 /// Logging statement; below the report level (or without a stream) nothing
 /// of the message is evaluated.
-#define UBLOG(level, ...)                                                                          \
-    do {                                                                                           \
-        if ((level) <= UbLog::reportingLevel() && Output2Stream::getStream()) {                    \
-            UbLog().get(level) << __VA_ARGS__;                                                     \
-        }                                                                                          \
+#define UBLOG(level, ...)                                                                                              \
+    do {                                                                                                               \
+        if ((level) <= UbLog::reportingLevel() && Output2Stream::getStream()) {                                        \
+            UbLog().get(level) << __VA_ARGS__;                                                                         \
+        }                                                                                                              \
     } while (0)
 
 inline void Output2Stream::setStream(const std::string &filename)

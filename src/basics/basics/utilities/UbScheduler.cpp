@@ -11,8 +11,8 @@
 namespace
 {
 constexpr double tolerance = 1.0E-11;
-constexpr double largest = std::numeric_limits<double>::max();
-constexpr double lowest = -std::numeric_limits<double>::max();
+constexpr double largest   = std::numeric_limits<double>::max();
+constexpr double lowest    = -std::numeric_limits<double>::max();
 
 bool equal(const double &a, const double &b) { return std::fabs(a - b) < tolerance; }
 } // namespace
@@ -27,8 +27,8 @@ void UbScheduler::UbSchedule::write(UbFileOutput *out)
 void UbScheduler::UbSchedule::read(UbFileInput *in)
 {
     begin = in->readDouble();
-    end = in->readDouble();
-    step = in->readDouble();
+    end   = in->readDouble();
+    step  = in->readDouble();
 }
 
 std::string UbScheduler::UbSchedule::toString() const
@@ -48,7 +48,7 @@ bool UbScheduler::UbSchedule::nextDueTimeAfter(const double &x, double &next) co
     const double q = (x - begin) / step;
     if (!(q < 2147483648.0 && q > -2147483649.0)) return false;
     const int k = static_cast<int>(q);
-    double c = (k + 1) * step + begin;
+    double c    = (k + 1) * step + begin;
     if (c < x - tolerance || c > end + tolerance) return false;
     // inexact arithmetic may land on (or just below) x itself: take the next interval
     if (!(c > x)) {
@@ -68,9 +68,9 @@ UbScheduler::UbScheduler(const double &step, const double &begin, const double &
 void UbScheduler::resetTimes()
 {
     lastUsedTime = lowest;
-    lastDueTime = lowest;
-    nextDueTime = largest;
-    maxEnd = lowest;
+    lastDueTime  = lowest;
+    nextDueTime  = largest;
+    maxEnd       = lowest;
 }
 
 bool UbScheduler::addSchedule(const double &step, const double &begin, double end)
@@ -82,7 +82,7 @@ bool UbScheduler::addSchedule(const double &step, const double &begin, double en
     }
 
     if (end < largest) {
-        double whole = 0.0;
+        double whole          = 0.0;
         const double fraction = std::modf((end - begin) / step, &whole);
         if (std::fabs(fraction) >= tolerance) {
             const double newEnd = whole * step + begin;
@@ -112,7 +112,7 @@ bool UbScheduler::isDue(const double &t)
 
         // the time went back
         double smallest = maxEnd;
-        double next = 0.0;
+        double next     = 0.0;
         for (const UbSchedule &s : schedules)
             if (s.nextDueTimeAfter(t - 1, next) && next < smallest) smallest = next;
         nextDueTime = smallest;
@@ -121,16 +121,16 @@ bool UbScheduler::isDue(const double &t)
 
     if (t > maxEnd + tolerance) return false;
 
-    double current = t - 1;
+    double current  = t - 1;
     double previous = current;
-    nextDueTime = current;
+    nextDueTime     = current;
     do {
-        previous = current;
+        previous        = current;
         double smallest = maxEnd;
-        double next = 0.0;
+        double next     = 0.0;
         for (const UbSchedule &s : schedules)
             if (s.nextDueTimeAfter(current, next) && next < smallest) smallest = next;
-        current = smallest;
+        current     = smallest;
         nextDueTime = current;
     } while (!(t < current - tolerance) && !equal(current, maxEnd));
 
@@ -183,8 +183,9 @@ void UbScheduler::read(UbFileInput *in)
     for (std::size_t i = 0; i < count; ++i) {
         UbSchedule s;
         s.read(in);
-        if (!(*in)) throw UbException(UB_EXARGS, "could not read schedule " + std::to_string(i) + " of " +
-                                                     std::to_string(count));
+        if (!(*in))
+            throw UbException(UB_EXARGS,
+                              "could not read schedule " + std::to_string(i) + " of " + std::to_string(count));
         addSchedule(s.getStep(), s.getBegin(), s.getEnd());
     }
 }

@@ -16,9 +16,7 @@ public:
     {
     public:
         UbSchedule() = default;
-        UbSchedule(const double &s, const double &b, const double &e) : step(s), begin(b), end(e)
-        {
-        }
+        UbSchedule(const double &s, const double &b, const double &e) : step(s), begin(b), end(e) {}
         virtual ~UbSchedule() = default;
 
         virtual void write(UbFileOutput *out);

@@ -2,10 +2,7 @@
 
 #include "basics/utilities/UbException.h"
 
-UbStringInputASCII::UbStringInputASCII(const std::string &source) : UbFileInputASCII(), text(source)
-{
-    input = &text;
-}
+UbStringInputASCII::UbStringInputASCII(const std::string &source) : UbFileInputASCII(), text(source) { input = &text; }
 
 char UbStringInputASCII::readChar()
 {

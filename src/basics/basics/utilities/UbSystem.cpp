@@ -14,7 +14,7 @@ namespace UbSystem
 std::string getTimeStamp()
 {
     time_t t = std::time(nullptr);
-    tm *lt = std::localtime(&t);
+    tm *lt   = std::localtime(&t);
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%d.%02d.%02d@%02d.%02d.%02d", lt->tm_year + 1900, lt->tm_mon + 1,
                   lt->tm_mday, lt->tm_hour, lt->tm_min, lt->tm_sec);
@@ -42,14 +42,13 @@ bool makeDirectory(const std::string &dir, const unsigned int &attemptions)
         }
     }
 
-    UBLOG(logDEBUG5, "UbSystem::makeDirectory - end (success=" << result << ", attemptions = " << attemptions
-                                                                << ")");
+    UBLOG(logDEBUG5, "UbSystem::makeDirectory - end (success=" << result << ", attemptions = " << attemptions << ")");
     return result;
 }
 
 std::string getPathFromString(const std::string &fileStringWithPath)
 {
-    const std::string tmp = replaceInString(fileStringWithPath, "\\", "/");
+    const std::string tmp  = replaceInString(fileStringWithPath, "\\", "/");
     const std::size_t last = tmp.rfind('/');
     if (last == std::string::npos) return "";
     return tmp.substr(0, last);

@@ -17,7 +17,7 @@ void UbTimer::resetAndStart()
     measuring = false;
     startTime = 0.0;
     totalTime = 0.0;
-    lapTime = 0.0;
+    lapTime   = 0.0;
     lapTimes.clear();
     start();
 }
@@ -27,8 +27,8 @@ double UbTimer::stop()
     if (!measuring) return 0.0;
     const double now = getCurrentTime();
     const double lap = now - startTime;
-    startTime = now;
-    lapTime = lap;
+    startTime        = now;
+    lapTime          = lap;
     totalTime += lap;
     if (storeLapTimes) lapTimes.push_back(lap);
     return lap;

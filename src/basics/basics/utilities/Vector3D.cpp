@@ -176,8 +176,8 @@ Vector3D Vector3D::UnitCross(const Vector3D &rkV) const
     return kCross;
 }
 
-void Vector3D::GetBarycentrics(const Vector3D &rkV0, const Vector3D &rkV1, const Vector3D &rkV2,
-                               const Vector3D &rkV3, double afBary[4]) const
+void Vector3D::GetBarycentrics(const Vector3D &rkV0, const Vector3D &rkV1, const Vector3D &rkV2, const Vector3D &rkV3,
+                               double afBary[4]) const
 {
     // differences to the fourth vertex
     Vector3D akDiff[4] = { rkV0 - rkV3, rkV1 - rkV3, rkV2 - rkV3, *this - rkV3 };
@@ -185,15 +185,13 @@ void Vector3D::GetBarycentrics(const Vector3D &rkV0, const Vector3D &rkV1, const
     // scale down large tetrahedra for conditioning; the result does not change
     double fMax = 0.0;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            fMax = std::max(fMax, std::fabs(akDiff[i].m_afTuple[j]));
+        for (int j = 0; j < 3; ++j) fMax = std::max(fMax, std::fabs(akDiff[i].m_afTuple[j]));
     if (fMax > 1.0 + ZERO_TOLERANCE) {
         const double fInvMax = 1.0 / fMax;
-        for (Vector3D &d : akDiff)
-            d *= fInvMax;
+        for (Vector3D &d : akDiff) d *= fInvMax;
     }
 
-    const double fDet = akDiff[0].Dot(akDiff[1].Cross(akDiff[2]));
+    const double fDet     = akDiff[0].Dot(akDiff[1].Cross(akDiff[2]));
     const Vector3D kE1cE2 = akDiff[1].Cross(akDiff[2]);
     const Vector3D kE2cE0 = akDiff[2].Cross(akDiff[0]);
     const Vector3D kE0cE1 = akDiff[0].Cross(akDiff[1]);
@@ -207,12 +205,12 @@ void Vector3D::GetBarycentrics(const Vector3D &rkV0, const Vector3D &rkV1, const
     }
 
     // flat tetrahedron: coordinates in the face of largest area
-    const Vector3D kE02 = rkV0 - rkV2;
-    const Vector3D kE12 = rkV1 - rkV2;
+    const Vector3D kE02     = rkV0 - rkV2;
+    const Vector3D kE12     = rkV1 - rkV2;
     const Vector3D kE02cE12 = kE02.Cross(kE12);
-    double fMaxSqrArea = kE02cE12.SquaredLength();
-    int iMaxIndex      = 3;
-    double fSqrArea    = kE0cE1.SquaredLength();
+    double fMaxSqrArea      = kE02cE12.SquaredLength();
+    int iMaxIndex           = 3;
+    double fSqrArea         = kE0cE1.SquaredLength();
     if (fSqrArea > fMaxSqrArea) {
         iMaxIndex   = 0;
         fMaxSqrArea = fSqrArea;
@@ -265,7 +263,7 @@ void Vector3D::GetBarycentrics(const Vector3D &rkV0, const Vector3D &rkV1, const
     }
 
     // sliver: coordinates on the longest edge
-    const Vector3D kE01 = rkV0 - rkV1;
+    const Vector3D kE01      = rkV0 - rkV1;
     const Vector3D *edges[6] = { &akDiff[0], &akDiff[1], &akDiff[2], &kE02, &kE12, &kE01 };
     // end points (a, b) of each edge
     const int ends[6][2] = { { 0, 3 }, { 1, 3 }, { 2, 3 }, { 0, 2 }, { 1, 2 }, { 0, 1 } };
@@ -281,12 +279,11 @@ void Vector3D::GetBarycentrics(const Vector3D &rkV0, const Vector3D &rkV1, const
 
     if (fMaxSqrLength > ZERO_TOLERANCE) {
         const Vector3D *vertices[4] = { &rkV0, &rkV1, &rkV2, &rkV3 };
-        const int a = ends[iMaxEdge][0];
-        const int b = ends[iMaxEdge][1];
+        const int a                 = ends[iMaxEdge][0];
+        const int b                 = ends[iMaxEdge][1];
         // the edges to p3 use the scaled differences
         const Vector3D kDiff = iMaxEdge < 3 ? akDiff[3] : *this - *vertices[b];
-        for (int k = 0; k < 4; ++k)
-            afBary[k] = 0.0;
+        for (int k = 0; k < 4; ++k) afBary[k] = 0.0;
         afBary[a] = kDiff.Dot(*edges[iMaxEdge]) / fMaxSqrLength;
         afBary[b] = 1.0 - afBary[a];
         return;
@@ -315,16 +312,17 @@ void Vector3D::Orthonormalize(Vector3D *akV) { Orthonormalize(akV[0], akV[1], ak
 
 void Vector3D::GenerateOrthonormalBasis(Vector3D &rkU, Vector3D &rkV, Vector3D &rkW, bool bUnitLengthW)
 {
-    if (!bUnitLengthW)
-        rkW.Normalize();
+    if (!bUnitLengthW) rkW.Normalize();
 
     if (std::fabs(rkW.m_afTuple[0]) >= std::fabs(rkW.m_afTuple[1]) - ZERO_TOLERANCE) {
-        const double fInvLength = 1.0 / std::sqrt(rkW.m_afTuple[0] * rkW.m_afTuple[0] + rkW.m_afTuple[2] * rkW.m_afTuple[2]);
+        const double fInvLength =
+            1.0 / std::sqrt(rkW.m_afTuple[0] * rkW.m_afTuple[0] + rkW.m_afTuple[2] * rkW.m_afTuple[2]);
         rkU.m_afTuple[0] = -rkW.m_afTuple[2] * fInvLength;
         rkU.m_afTuple[1] = 0.0;
         rkU.m_afTuple[2] = +rkW.m_afTuple[0] * fInvLength;
     } else {
-        const double fInvLength = 1.0 / std::sqrt(rkW.m_afTuple[1] * rkW.m_afTuple[1] + rkW.m_afTuple[2] * rkW.m_afTuple[2]);
+        const double fInvLength =
+            1.0 / std::sqrt(rkW.m_afTuple[1] * rkW.m_afTuple[1] + rkW.m_afTuple[2] * rkW.m_afTuple[2]);
         rkU.m_afTuple[0] = 0.0;
         rkU.m_afTuple[1] = +rkW.m_afTuple[2] * fInvLength;
         rkU.m_afTuple[2] = -rkW.m_afTuple[1] * fInvLength;

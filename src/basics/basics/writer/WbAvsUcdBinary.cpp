@@ -64,8 +64,8 @@ void checkDataBlock(const DataBlock &b)
         throw UbException(UB_EXARGS, "too many data components for the 1024-byte unit field of an UCD file");
 }
 
-void write(std::ostream &out, const WbWriter::Nodes &nodes, const std::vector<int32_t> &nodeLists, int32_t C,
-           int32_t K, int32_t type, const DataBlock *nodeData, const DataBlock *cellData)
+void write(std::ostream &out, const WbWriter::Nodes &nodes, const std::vector<int32_t> &nodeLists, int32_t C, int32_t K,
+           int32_t type, const DataBlock *nodeData, const DataBlock *cellData)
 {
     const int32_t N = static_cast<int32_t>(nodes.size());
     put<char>(out, 7);
@@ -77,7 +77,7 @@ void write(std::ostream &out, const WbWriter::Nodes &nodes, const std::vector<in
     put<int32_t>(out, C * K);
     std::vector<int32_t> records(4 * static_cast<std::size_t>(C));
     for (int32_t c = 0; c < C; ++c) {
-        records[4 * c] = c + 1;
+        records[4 * c]     = c + 1;
         records[4 * c + 1] = 1;
         records[4 * c + 2] = K;
         records[4 * c + 3] = type;

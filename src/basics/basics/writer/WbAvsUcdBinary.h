@@ -20,8 +20,8 @@ struct DataBlock {
 /// Refuses data whose labels or units would not fit the 1024-byte fields, or names without arrays.
 void checkDataBlock(const DataBlock &block);
 
-void write(std::ostream &out, const WbWriter::Nodes &nodes, const std::vector<int32_t> &nodeLists, int32_t C,
-           int32_t K, int32_t type, const DataBlock *nodeData, const DataBlock *cellData);
+void write(std::ostream &out, const WbWriter::Nodes &nodes, const std::vector<int32_t> &nodeLists, int32_t C, int32_t K,
+           int32_t type, const DataBlock *nodeData, const DataBlock *cellData);
 
 /// Node lists of cells in tuple order, numbered from 1.
 template <class CellVec>

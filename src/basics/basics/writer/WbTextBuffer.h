@@ -13,9 +13,12 @@
 class WbTextBuffer final
 {
 public:
-    explicit WbTextBuffer(std::ostream &stream, int digits = 6) : out(stream), precision(digits) { buf.reserve(capacity); }
+    explicit WbTextBuffer(std::ostream &stream, int digits = 6) : out(stream), precision(digits)
+    {
+        buf.reserve(capacity);
+    }
     ~WbTextBuffer() { flush(); }
-    WbTextBuffer(const WbTextBuffer &) = delete;
+    WbTextBuffer(const WbTextBuffer &)            = delete;
     WbTextBuffer &operator=(const WbTextBuffer &) = delete;
 
     void setPrecision(int p) { precision = p; }
@@ -42,7 +45,7 @@ public:
             end = std::to_chars(tmp, tmp + sizeof(tmp), v, std::chars_format::general, precision).ptr;
         } else {
             const char *t = std::isnan(v) ? (std::signbit(v) ? "-nan" : "nan") : (v < 0 ? "-inf" : "inf");
-            end = tmp + std::strlen(t);
+            end           = tmp + std::strlen(t);
             std::memcpy(tmp, t, end - tmp);
         }
         buf.append(tmp, end);
@@ -50,7 +53,8 @@ public:
         return *this;
     }
     WbTextBuffer &operator<<(float v) { return *this << static_cast<double>(v); }
-    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, char> && !std::is_same_v<I, bool>, int> = 0>
+    template <class I,
+              std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, char> && !std::is_same_v<I, bool>, int> = 0>
     WbTextBuffer &operator<<(I v)
     {
         char tmp[32];

@@ -89,8 +89,9 @@ std::string addFilesToCollection(const std::string &filename, const std::vector<
     test.close();
 
     const std::string step = timeStepText(timestep);
-    const bool intact = text.size() > endTag.size() && text.compare(text.size() - endTag.size(), endTag.size(), endTag) == 0 &&
-                        text[text.size() - endTag.size() - 1] == '\n' && text.compare(0, pvdHeader.size(), pvdHeader) == 0;
+    const bool intact =
+        text.size() > endTag.size() && text.compare(text.size() - endTag.size(), endTag.size(), endTag) == 0 &&
+        text[text.size() - endTag.size() - 1] == '\n' && text.compare(0, pvdHeader.size(), pvdHeader) == 0;
 
     std::fstream out;
     if (intact) {
@@ -148,8 +149,8 @@ std::string writeParallelFile(const std::string &writerName, const std::string &
     out << "    </PPoints>\n";
     out << "    <PPointData>\n";
     for (std::size_t i = 0; i < pointDataNames.size(); ++i)
-        out << "      <PDataArray type=\"" << pointDataTypes[i] << "\" Name=\"" << FileAccess::xmlEscape(pointDataNames[i])
-            << "\"/>\n";
+        out << "      <PDataArray type=\"" << pointDataTypes[i] << "\" Name=\""
+            << FileAccess::xmlEscape(pointDataNames[i]) << "\"/>\n";
     out << "    </PPointData>\n";
     if (!cellDataNames.empty()) {
         out << "    <PCellData>\n";

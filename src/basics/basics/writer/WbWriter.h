@@ -47,9 +47,9 @@ public:
                                                const std::vector<UbTupleInt4> &cells, const Names &datanames,
                                                const Data &celldata);
     virtual std::string writeQuadsWithNodeAndCellData(const std::string &filename, const Nodes &nodes,
-                                                      const std::vector<UbTupleInt4> &cells,
-                                                      const Names &nodedatanames, const Data &nodedata,
-                                                      const Names &celldatanames, const Data &celldata);
+                                                      const std::vector<UbTupleInt4> &cells, const Names &nodedatanames,
+                                                      const Data &nodedata, const Names &celldatanames,
+                                                      const Data &celldata);
     virtual std::string writeOcts(const std::string &filename, const Nodes &nodes,
                                   const std::vector<UbTupleInt8> &cells);
     virtual std::string writeOctsWithCellData(const std::string &filename, const Nodes &nodes,

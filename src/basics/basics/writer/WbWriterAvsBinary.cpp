@@ -5,7 +5,7 @@
 namespace
 {
 using WbAvsUcdBinary::DataBlock;
-constexpr const char *W = "WbWriterAvsBinary";
+constexpr const char *W      = "WbWriterAvsBinary";
 const std::string notWritten = " konnte nicht geschrieben werden";
 const std::string ucdFile    = "write_OutputFile-UCD File ";
 } // namespace
@@ -24,8 +24,8 @@ std::string WbWriterAvsBinary::writeTriangles(const std::string &filename, const
                                      name + notWritten);
 }
 std::string WbWriterAvsBinary::writeTrianglesWithNodeData(const std::string &filename, const Nodes &nodes,
-                                                          const std::vector<UbTupleInt3> &cells,
-                                                          const Names &datanames, const Data &nodedata)
+                                                          const std::vector<UbTupleInt3> &cells, const Names &datanames,
+                                                          const Data &nodedata)
 {
     const std::string name = filename + getFileExtension();
     const DataBlock d{ &datanames, &nodedata };

@@ -16,8 +16,8 @@ struct Block {
 };
 
 template <class Cell>
-std::string write(const char *op, const std::string &name, const WbWriter::Nodes &nodes,
-                  const std::vector<Cell> &cells, const char *typeLine, std::initializer_list<Block> blocks)
+std::string write(const char *op, const std::string &name, const WbWriter::Nodes &nodes, const std::vector<Cell> &cells,
+                  const char *typeLine, std::initializer_list<Block> blocks)
 {
     using Kind = WbWriterCells::Vtk<Cell>;
     for (const Block &b : blocks)
@@ -121,8 +121,9 @@ std::string WbWriterVtkASCII::writeQuadsWithNodeAndCellData(const std::string &f
                                                             const Names &nodedatanames, const Data &nodedata,
                                                             const Names &celldatanames, const Data &celldata)
 {
-    return write("writeQuadsWithNodeAndCellData", filename + getFileExtension(), nodes, cells, "8",
-                 { Block{ "POINT_DATA ", &nodedatanames, &nodedata }, Block{ "CELL_DATA ", &celldatanames, &celldata } });
+    return write(
+        "writeQuadsWithNodeAndCellData", filename + getFileExtension(), nodes, cells, "8",
+        { Block{ "POINT_DATA ", &nodedatanames, &nodedata }, Block{ "CELL_DATA ", &celldatanames, &celldata } });
 }
 std::string WbWriterVtkASCII::writeOcts(const std::string &filename, const Nodes &nodes,
                                         const std::vector<UbTupleInt8> &cells)

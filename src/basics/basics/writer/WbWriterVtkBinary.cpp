@@ -61,8 +61,8 @@ struct Block {
 };
 
 template <class Cell>
-std::string write(const char *op, const std::string &name, const WbWriter::Nodes &nodes,
-                  const std::vector<Cell> &cells, std::initializer_list<Block> blocks)
+std::string write(const char *op, const std::string &name, const WbWriter::Nodes &nodes, const std::vector<Cell> &cells,
+                  std::initializer_list<Block> blocks)
 {
     using Kind = WbWriterCells::Vtk<Cell>;
     for (const Block &b : blocks)
@@ -94,7 +94,7 @@ std::string write(const char *op, const std::string &name, const WbWriter::Nodes
         for (int32_t c = 0; c < C; ++c) b.put(static_cast<int32_t>(Kind::type));
         b.text("\n");
         for (const Block &blk : blocks) {
-            const bool point = blk.header[0] == 'P';
+            const bool point        = blk.header[0] == 'P';
             const std::size_t count = point ? nodes.size() : cells.size();
             b.text(std::string(blk.header) + std::to_string(count) + "\n");
             for (std::size_t s = 0; s < blk.names->size(); ++s) {
@@ -104,7 +104,8 @@ std::string write(const char *op, const std::string &name, const WbWriter::Nodes
                     throw UbException(UB_EXARGS, point ? "datasetsize must be equal to nofNodes"
                                                        : "datasetsize must be equal to nofCells");
                 }
-                b.text("SCALARS " + WbWriterVtkASCII::legacyName((*blk.names)[s]) + " float 1 \n LOOKUP_TABLE default \n");
+                b.text("SCALARS " + WbWriterVtkASCII::legacyName((*blk.names)[s]) +
+                       " float 1 \n LOOKUP_TABLE default \n");
                 for (double v : values) b.put(static_cast<float>(v));
                 b.text("\n");
             }
@@ -127,8 +128,8 @@ std::string WbWriterVtkBinary::writeTriangles(const std::string &filename, const
     return WbWriterVtkASCII::getInstance()->writeTriangles(filename, nodes, triangles);
 }
 std::string WbWriterVtkBinary::writeTrianglesWithNodeData(const std::string &filename, const Nodes &nodes,
-                                                          const std::vector<UbTupleInt3> &cells,
-                                                          const Names &datanames, const Data &nodedata)
+                                                          const std::vector<UbTupleInt3> &cells, const Names &datanames,
+                                                          const Data &nodedata)
 {
     return WbWriterVtkASCII::getInstance()->writeTrianglesWithNodeData(filename, nodes, cells, datanames, nodedata);
 }
@@ -156,8 +157,9 @@ std::string WbWriterVtkBinary::writeQuadsWithNodeAndCellData(const std::string &
                                                              const Names &nodedatanames, const Data &nodedata,
                                                              const Names &celldatanames, const Data &celldata)
 {
-    return write("writeQuadsWithNodeAndCellData", filename + getFileExtension(), nodes, cells,
-                 { Block{ "POINT_DATA ", &nodedatanames, &nodedata }, Block{ "CELL_DATA ", &celldatanames, &celldata } });
+    return write(
+        "writeQuadsWithNodeAndCellData", filename + getFileExtension(), nodes, cells,
+        { Block{ "POINT_DATA ", &nodedatanames, &nodedata }, Block{ "CELL_DATA ", &celldatanames, &celldata } });
 }
 std::string WbWriterVtkBinary::writeOcts(const std::string &filename, const Nodes &nodes,
                                          const std::vector<UbTupleInt8> &cells)

@@ -43,10 +43,9 @@ void writeCoordinates(WbTextBuffer &b, const NodeVec &nodes, const char *afterX3
 }
 
 template <class Cell, class CellVec>
-void writeCells(WbTextBuffer &b, const CellVec &cells, const Style &s, int connIndent, int otherIndent,
-                int tagIndent)
+void writeCells(WbTextBuffer &b, const CellVec &cells, const Style &s, int connIndent, int otherIndent, int tagIndent)
 {
-    using Kind = WbWriterCells::Vtk<Cell>;
+    using Kind          = WbWriterCells::Vtk<Cell>;
     const std::size_t C = cells.size();
     b.blanks(tagIndent);
     b << "<DataArray type=\"Int32\" Name=\"connectivity\" format=\"ascii\">\n";
@@ -167,7 +166,8 @@ const Style indentedDouble{ Layout::Indented, "Float64", "   ", "   ", "Int64" }
 
 std::string WbWriterVtkXmlASCII::writeNodes(const std::string &filename, const Nodes &nodes)
 {
-    return writeFile<std::size_t>("writeNodes", filename + getFileExtension(), nodes, VertexCells{ nodes.size() }, flat, {});
+    return writeFile<std::size_t>("writeNodes", filename + getFileExtension(), nodes, VertexCells{ nodes.size() }, flat,
+                                  {});
 }
 
 std::string WbWriterVtkXmlASCII::writeNodesWithNodeData(const std::string &filename, const Nodes &nodes,
@@ -296,8 +296,8 @@ std::string WbWriterVtkXmlASCII::writeCollection(const std::string &filename, co
 }
 
 std::string WbWriterVtkXmlASCII::addFilesToCollection(const std::string &filename,
-                                                      const std::vector<std::string> &filenames,
-                                                      const double &timestep, const bool &sepGroups)
+                                                      const std::vector<std::string> &filenames, const double &timestep,
+                                                      const bool &sepGroups)
 {
     return WbVtkXmlFiles::addFilesToCollection(filename, filenames, timestep, sepGroups, pvdEndTag);
 }
@@ -310,11 +310,12 @@ std::string WbWriterVtkXmlASCII::writeParallelFile(const std::string &filename, 
                              std::vector<std::string>(pointDataNames.size(), "Float64"), cellDataNames);
 }
 
-std::string WbWriterVtkXmlASCII::writeParallelFile(const std::string &filename, const std::vector<std::string> &pieceSources,
+std::string WbWriterVtkXmlASCII::writeParallelFile(const std::string &filename,
+                                                   const std::vector<std::string> &pieceSources,
                                                    const std::vector<std::string> &pointDataNames,
                                                    const std::vector<std::string> &pointDataTypes,
                                                    const std::vector<std::string> &cellDataNames)
 {
-    return WbVtkXmlFiles::writeParallelFile("WbWriterVtkXmlASCII", filename, pieceSources, pointDataNames, pointDataTypes,
-                                            cellDataNames);
+    return WbVtkXmlFiles::writeParallelFile("WbWriterVtkXmlASCII", filename, pieceSources, pointDataNames,
+                                            pointDataTypes, cellDataNames);
 }

@@ -62,7 +62,7 @@ template <class Cell, class CellVec>
 std::string writeFile(const char *op, const std::string &name, const WbWriter::Nodes &nodes, const CellVec &cells,
                       const DataSpec *nodeData, const DataSpec *cellData, bool headerTag)
 {
-    using K = WbWriterCells::Vtk<Cell>;
+    using K         = WbWriterCells::Vtk<Cell>;
     const int64_t N = static_cast<int64_t>(nodes.size());
     const int64_t C = static_cast<int64_t>(cells.size());
     if (nodeData) WbWriter::checkDataSizes(*nodeData->names, *nodeData->data, nodes.size(), "node");
@@ -102,14 +102,18 @@ std::string writeFile(const char *op, const std::string &name, const WbWriter::N
     x << "            <DataArray type=\"Float32\" NumberOfComponents=\"3\" format=\"appended\" offset=\"0\"  />\n";
     x << "         </Points>\n";
     x << "         <Cells>\n";
-    x << "            <DataArray type=\"Int32\" Name=\"connectivity\" format=\"appended\" offset=\"" << offsets[1] << "\" />\n";
-    x << "            <DataArray type=\"Int32\" Name=\"offsets\" format=\"appended\" offset=\"" << offsets[2] << "\" />\n";
-    x << "            <DataArray type=\"UInt8\" Name=\"types\" format=\"appended\" offset=\"" << offsets[3] << "\" />\n";
+    x << "            <DataArray type=\"Int32\" Name=\"connectivity\" format=\"appended\" offset=\"" << offsets[1]
+      << "\" />\n";
+    x << "            <DataArray type=\"Int32\" Name=\"offsets\" format=\"appended\" offset=\"" << offsets[2]
+      << "\" />\n";
+    x << "            <DataArray type=\"UInt8\" Name=\"types\" format=\"appended\" offset=\"" << offsets[3]
+      << "\" />\n";
     x << "          </Cells>\n";
     std::size_t next = 4;
     if (nodeData) {
         x << "         <PointData>\n";
-        for (const auto &n : *nodeData->names) x << dataArrayTag(nodeData->doublePrecision ? "Float64" : "Float32", n, offsets[next++]);
+        for (const auto &n : *nodeData->names)
+            x << dataArrayTag(nodeData->doublePrecision ? "Float64" : "Float32", n, offsets[next++]);
         x << "         </PointData>\n";
     }
     if (cellData) {
@@ -131,8 +135,8 @@ std::string writeFile(const char *op, const std::string &name, const WbWriter::N
         for (int64_t i = 0; i < N; i += chunk) {
             const int64_t m = std::min<int64_t>(chunk, N - i);
             for (int64_t j = 0; j < m; ++j) {
-                const auto &p = nodes[static_cast<std::size_t>(i + j)];
-                buf[3 * j] = val<1>(p);
+                const auto &p  = nodes[static_cast<std::size_t>(i + j)];
+                buf[3 * j]     = val<1>(p);
                 buf[3 * j + 1] = val<2>(p);
                 buf[3 * j + 2] = val<3>(p);
             }
@@ -280,8 +284,8 @@ std::string WbWriterVtkXmlBinary::writeQuadsWithNodeAndCellData(const std::strin
 {
     const DataSpec n{ &nodedatanames, &nodedata, false };
     const DataSpec c{ &celldatanames, &celldata, false };
-    return writeFile<UbTupleInt4>("writeQuadsWithNodeAndCellData", filename + getFileExtension(), nodes, cells, &n,
-                                  &c, false);
+    return writeFile<UbTupleInt4>("writeQuadsWithNodeAndCellData", filename + getFileExtension(), nodes, cells, &n, &c,
+                                  false);
 }
 
 std::string WbWriterVtkXmlBinary::writeOcts(const std::string &filename, const Nodes &nodes,
@@ -330,11 +334,12 @@ std::string WbWriterVtkXmlBinary::writeParallelFile(const std::string &filename,
                              std::vector<std::string>(pointDataNames.size(), "Float64"), cellDataNames);
 }
 
-std::string WbWriterVtkXmlBinary::writeParallelFile(const std::string &filename, const std::vector<std::string> &pieceSources,
+std::string WbWriterVtkXmlBinary::writeParallelFile(const std::string &filename,
+                                                    const std::vector<std::string> &pieceSources,
                                                     const std::vector<std::string> &pointDataNames,
                                                     const std::vector<std::string> &pointDataTypes,
                                                     const std::vector<std::string> &cellDataNames)
 {
-    return WbVtkXmlFiles::writeParallelFile("WbWriterVtkXmlBinary", filename, pieceSources, pointDataNames, pointDataTypes,
-                                            cellDataNames);
+    return WbVtkXmlFiles::writeParallelFile("WbWriterVtkXmlBinary", filename, pieceSources, pointDataNames,
+                                            pointDataTypes, cellDataNames);
 }

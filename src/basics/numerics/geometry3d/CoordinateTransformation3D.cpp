@@ -17,29 +17,28 @@ CoordinateTransformation3D::CoordinateTransformation3D()
     setTransformationValues(0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0);
 }
 
-CoordinateTransformation3D::CoordinateTransformation3D(const double& ox1, const double& ox2, const double& ox3,
-                                                       const double& d1, const double& d2, const double& d3)
+CoordinateTransformation3D::CoordinateTransformation3D(const double &ox1, const double &ox2, const double &ox3,
+                                                       const double &d1, const double &d2, const double &d3)
 {
     setTransformationValues(ox1, ox2, ox3, d1, d2, d3, 0.0, 0.0, 0.0);
 }
 
-CoordinateTransformation3D::CoordinateTransformation3D(const double& ox1, const double& ox2, const double& ox3,
-                                                       const double& d1, const double& d2, const double& d3,
-                                                       const double& a, const double& b, const double& g)
+CoordinateTransformation3D::CoordinateTransformation3D(const double &ox1, const double &ox2, const double &ox3,
+                                                       const double &d1, const double &d2, const double &d3,
+                                                       const double &a, const double &b, const double &g)
 {
     setTransformationValues(ox1, ox2, ox3, d1, d2, d3, a, b, g);
 }
 
-CoordinateTransformation3D::CoordinateTransformation3D(CoordinateTransformation3D* t)
+CoordinateTransformation3D::CoordinateTransformation3D(CoordinateTransformation3D *t)
 {
-    setTransformationValues(t->originX1, t->originX2, t->originX3, t->dx1, t->dx2, t->dx3, t->alpha, t->beta,
-                            t->gamma);
+    setTransformationValues(t->originX1, t->originX2, t->originX3, t->dx1, t->dx2, t->dx3, t->alpha, t->beta, t->gamma);
 }
 
-void CoordinateTransformation3D::setTransformationValues(const double& ox1, const double& ox2, const double& ox3,
-                                                         const double& d1, const double& d2, const double& d3,
-                                                         const double& angleAlpha, const double& angleBeta,
-                                                         const double& angleGamma)
+void CoordinateTransformation3D::setTransformationValues(const double &ox1, const double &ox2, const double &ox3,
+                                                         const double &d1, const double &d2, const double &d3,
+                                                         const double &angleAlpha, const double &angleBeta,
+                                                         const double &angleGamma)
 {
     if (std::fabs(d1) < 1.E-11 || std::fabs(d2) < 1.E-11 || std::fabs(d3) < 1.E-11)
         throw UbException(UB_EXARGS, "error: at least one delta==0.0");
@@ -72,14 +71,12 @@ void CoordinateTransformation3D::setTransformationValues(const double& ox1, cons
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             ryz[i][j] = 0.0;
-            for (int k = 0; k < 3; ++k)
-                ryz[i][j] += ry[i][k] * rz[k][j];
+            for (int k = 0; k < 3; ++k) ryz[i][j] += ry[i][k] * rz[k][j];
         }
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             r[i][j] = 0.0;
-            for (int k = 0; k < 3; ++k)
-                r[i][j] += rx[i][k] * ryz[k][j];
+            for (int k = 0; k < 3; ++k) r[i][j] += rx[i][k] * ryz[k][j];
         }
 
     // forward: grid = R * D^-1 * (world - origin)
@@ -93,8 +90,7 @@ void CoordinateTransformation3D::setTransformationValues(const double& ox1, cons
     }
     // backward: world = D * R^T * grid + origin
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            from[i][j] = d[i] * r[j][i];
+        for (int j = 0; j < 3; ++j) from[i][j] = d[i] * r[j][i];
         from[i][3] = o[i];
     }
 
@@ -110,10 +106,9 @@ void CoordinateTransformation3D::setTransformationValues(const double& ox1, cons
     transformation = true;
 }
 
-void CoordinateTransformation3D::setActive(const bool& value)
+void CoordinateTransformation3D::setActive(const bool &value)
 {
-    if (transformation)
-        active = value;
+    if (transformation) active = value;
 }
 
 std::string CoordinateTransformation3D::toString() const

@@ -10,20 +10,20 @@ class CoordinateTransformation3D final
 public:
     /// Identity.
     CoordinateTransformation3D();
-    CoordinateTransformation3D(const double& originX1, const double& originX2, const double& originX3,
-                               const double& dx1, const double& dx2, const double& dx3);
-    CoordinateTransformation3D(const double& originX1, const double& originX2, const double& originX3,
-                               const double& dx1, const double& dx2, const double& dx3, const double& alpha,
-                               const double& beta, const double& gamma);
+    CoordinateTransformation3D(const double &originX1, const double &originX2, const double &originX3,
+                               const double &dx1, const double &dx2, const double &dx3);
+    CoordinateTransformation3D(const double &originX1, const double &originX2, const double &originX3,
+                               const double &dx1, const double &dx2, const double &dx3, const double &alpha,
+                               const double &beta, const double &gamma);
     /// The other's nine values; both flags become true.
-    explicit CoordinateTransformation3D(CoordinateTransformation3D* transformation);
+    explicit CoordinateTransformation3D(CoordinateTransformation3D *transformation);
 
     /// Throws when |dx| < 1e-11 on some axis (nothing is changed then).
-    void setTransformationValues(const double& originX1, const double& originX2, const double& originX3,
-                                 const double& dx1, const double& dx2, const double& dx3, const double& alpha,
-                                 const double& beta, const double& gamma);
+    void setTransformationValues(const double &originX1, const double &originX2, const double &originX3,
+                                 const double &dx1, const double &dx2, const double &dx3, const double &alpha,
+                                 const double &beta, const double &gamma);
     /// Only while values have been set.
-    void setActive(const bool& active);
+    void setActive(const bool &active);
     bool isActive() const { return active; }
     bool isTransformation() const { return transformation; }
 
@@ -38,53 +38,53 @@ public:
     double getRotationX3Angle() const { return gamma; }
 
     // world -> grid
-    double transformForwardToX1Coordinate(const double& x1, const double& x2, const double& x3) const
+    double transformForwardToX1Coordinate(const double &x1, const double &x2, const double &x3) const
     {
         return active ? toX1factorX1 * x1 + toX1factorX2 * x2 + toX1factorX3 * x3 + toX1delta : x1;
     }
-    double transformForwardToX2Coordinate(const double& x1, const double& x2, const double& x3) const
+    double transformForwardToX2Coordinate(const double &x1, const double &x2, const double &x3) const
     {
         return active ? toX2factorX1 * x1 + toX2factorX2 * x2 + toX2factorX3 * x3 + toX2delta : x2;
     }
-    double transformForwardToX3Coordinate(const double& x1, const double& x2, const double& x3) const
+    double transformForwardToX3Coordinate(const double &x1, const double &x2, const double &x3) const
     {
         return active ? toX3factorX1 * x1 + toX3factorX2 * x2 + toX3factorX3 * x3 + toX3delta : x3;
     }
-    double transformForwardToX1CoordinateIgnoringRotation(const double& x1) const
+    double transformForwardToX1CoordinateIgnoringRotation(const double &x1) const
     {
         return active ? (x1 - originX1) / dx1 : x1;
     }
-    double transformForwardToX2CoordinateIgnoringRotation(const double& x2) const
+    double transformForwardToX2CoordinateIgnoringRotation(const double &x2) const
     {
         return active ? (x2 - originX2) / dx2 : x2;
     }
-    double transformForwardToX3CoordinateIgnoringRotation(const double& x3) const
+    double transformForwardToX3CoordinateIgnoringRotation(const double &x3) const
     {
         return active ? (x3 - originX3) / dx3 : x3;
     }
 
     // grid -> world
-    double transformBackwardToX1Coordinate(const double& x1, const double& x2, const double& x3) const
+    double transformBackwardToX1Coordinate(const double &x1, const double &x2, const double &x3) const
     {
         return active ? fromX1factorX1 * x1 + fromX1factorX2 * x2 + fromX1factorX3 * x3 + fromX1delta : x1;
     }
-    double transformBackwardToX2Coordinate(const double& x1, const double& x2, const double& x3) const
+    double transformBackwardToX2Coordinate(const double &x1, const double &x2, const double &x3) const
     {
         return active ? fromX2factorX1 * x1 + fromX2factorX2 * x2 + fromX2factorX3 * x3 + fromX2delta : x2;
     }
-    double transformBackwardToX3Coordinate(const double& x1, const double& x2, const double& x3) const
+    double transformBackwardToX3Coordinate(const double &x1, const double &x2, const double &x3) const
     {
         return active ? fromX3factorX1 * x1 + fromX3factorX2 * x2 + fromX3factorX3 * x3 + fromX3delta : x3;
     }
-    double transformBackwardToX1CoordinateIgnoringRotation(const double& x1) const
+    double transformBackwardToX1CoordinateIgnoringRotation(const double &x1) const
     {
         return active ? x1 * dx1 + originX1 : x1;
     }
-    double transformBackwardToX2CoordinateIgnoringRotation(const double& x2) const
+    double transformBackwardToX2CoordinateIgnoringRotation(const double &x2) const
     {
         return active ? x2 * dx2 + originX2 : x2;
     }
-    double transformBackwardToX3CoordinateIgnoringRotation(const double& x3) const
+    double transformBackwardToX3CoordinateIgnoringRotation(const double &x3) const
     {
         return active ? x3 * dx3 + originX3 : x3;
     }

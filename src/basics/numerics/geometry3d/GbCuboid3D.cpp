@@ -20,8 +20,8 @@ GbCuboid3D::GbCuboid3D() : p1(new GbPoint3D(0.0, 0.0, 0.0)), p2(new GbPoint3D(0.
     p2->addObserver(this);
 }
 
-GbCuboid3D::GbCuboid3D(const double& x1a, const double& x2a, const double& x3a, const double& x1b,
-                       const double& x2b, const double& x3b)
+GbCuboid3D::GbCuboid3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b, const double &x2b,
+                       const double &x3b)
     : p1(new GbPoint3D(x1a, x2a, x3a)), p2(new GbPoint3D(x1b, x2b, x3b))
 {
     name = "cuboid";
@@ -29,7 +29,7 @@ GbCuboid3D::GbCuboid3D(const double& x1a, const double& x2a, const double& x3a, 
     p2->addObserver(this);
 }
 
-GbCuboid3D::GbCuboid3D(GbPoint3D* point1, GbPoint3D* point2)
+GbCuboid3D::GbCuboid3D(GbPoint3D *point1, GbPoint3D *point2)
 {
     if (!point1 || !point2)
         throw UbException(__FILE__, __LINE__, "GbCuboid3D::GbCuboid3D(GbPoint3D *, GbPoint3D *)", "one point ==NULL");
@@ -40,7 +40,7 @@ GbCuboid3D::GbCuboid3D(GbPoint3D* point1, GbPoint3D* point2)
     p2->addObserver(this);
 }
 
-GbCuboid3D::GbCuboid3D(GbCuboid3D* cuboid)
+GbCuboid3D::GbCuboid3D(GbCuboid3D *cuboid)
 {
     if (!cuboid->p1 || !cuboid->p2)
         throw UbException(__FILE__, __LINE__, "GbCuboid3D::GbCuboid3D(GbCuboid3D *)", "cuboid ==NULL");
@@ -69,30 +69,26 @@ void GbCuboid3D::finalize()
     }
 }
 
-void GbCuboid3D::setPoint1(GbPoint3D* point1)
+void GbCuboid3D::setPoint1(GbPoint3D *point1)
 {
-    if (p1)
-        p1->removeObserver(this);
+    if (p1) p1->removeObserver(this);
     p1 = point1;
     p1->addObserver(this);
     notifyObserversObjectChanged();
 }
 
-void GbCuboid3D::setPoint2(GbPoint3D* point2)
+void GbCuboid3D::setPoint2(GbPoint3D *point2)
 {
-    if (p2)
-        p2->removeObserver(this);
+    if (p2) p2->removeObserver(this);
     p2 = point2;
     p2->addObserver(this);
     notifyObserversObjectChanged();
 }
 
-void GbCuboid3D::setPoints(GbPoint3D* point1, GbPoint3D* point2)
+void GbCuboid3D::setPoints(GbPoint3D *point1, GbPoint3D *point2)
 {
-    if (p1)
-        p1->removeObserver(this);
-    if (p2)
-        p2->removeObserver(this);
+    if (p1) p1->removeObserver(this);
+    if (p2) p2->removeObserver(this);
     p1 = point1;
     p2 = point2;
     p1->addObserver(this);
@@ -110,14 +106,14 @@ double GbCuboid3D::getX3Centroid() { return 0.5 * (p1->x3 + p2->x3); }
 double GbCuboid3D::getX3Minimum() { return std::min(p1->x3, p2->x3); }
 double GbCuboid3D::getX3Maximum() { return std::max(p1->x3, p2->x3); }
 
-void GbCuboid3D::setCenterCoordinates(const double& x1, const double& x2, const double& x3)
+void GbCuboid3D::setCenterCoordinates(const double &x1, const double &x2, const double &x3)
 {
     translate(x1 - getX1Centroid(), x2 - getX2Centroid(), x3 - getX3Centroid());
 }
 
-void GbCuboid3D::rotate(const double& /*rx1*/, const double& /*rx2*/, const double& /*rx3*/) {}
+void GbCuboid3D::rotate(const double & /*rx1*/, const double & /*rx2*/, const double & /*rx3*/) {}
 
-void GbCuboid3D::translate(const double& x1, const double& x2, const double& x3)
+void GbCuboid3D::translate(const double &x1, const double &x2, const double &x3)
 {
     p1->translate(x1, x2, x3);
     p2->translate(x1, x2, x3);
@@ -125,7 +121,7 @@ void GbCuboid3D::translate(const double& x1, const double& x2, const double& x3)
 }
 
 // Stretches one axis about its centre; the corners need not be ordered.
-static void scaleAxis(double& a, double& b, const double& s)
+static void scaleAxis(double &a, double &b, const double &s)
 {
     const double lower = std::min(a, b);
     const double d     = ((std::max(a, b) - lower) * s - (std::max(a, b) - lower)) * 0.5;
@@ -138,7 +134,7 @@ static void scaleAxis(double& a, double& b, const double& s)
     }
 }
 
-void GbCuboid3D::scale(const double& sx1, const double& sx2, const double& sx3)
+void GbCuboid3D::scale(const double &sx1, const double &sx2, const double &sx3)
 {
     scaleAxis(p1->x1, p2->x1, sx1);
     scaleAxis(p1->x2, p2->x2, sx2);
@@ -147,51 +143,43 @@ void GbCuboid3D::scale(const double& sx1, const double& sx2, const double& sx3)
     p2->notifyObserversObjectChanged();
 }
 
-bool GbCuboid3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p)
+bool GbCuboid3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p)
 {
-    if (x1p < getX1Minimum() - 1.E-11)
-        return false;
-    if (x2p < getX2Minimum() - 1.E-11)
-        return false;
-    if (x3p < getX3Minimum() - 1.E-11)
-        return false;
-    if (x1p > getX1Maximum() + 1.E-11)
-        return false;
-    if (x2p > getX2Maximum() + 1.E-11)
-        return false;
-    if (x3p > getX3Maximum() + 1.E-11)
-        return false;
+    if (x1p < getX1Minimum() - 1.E-11) return false;
+    if (x2p < getX2Minimum() - 1.E-11) return false;
+    if (x3p < getX3Minimum() - 1.E-11) return false;
+    if (x1p > getX1Maximum() + 1.E-11) return false;
+    if (x2p > getX2Maximum() + 1.E-11) return false;
+    if (x3p > getX3Maximum() + 1.E-11) return false;
     return true;
 }
 
-bool GbCuboid3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p, bool& pointIsOnBoundary)
+bool GbCuboid3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p, bool &pointIsOnBoundary)
 {
     pointIsOnBoundary = false;
-    if (!isPointInGbObject3D(x1p, x2p, x3p))
-        return false;
+    if (!isPointInGbObject3D(x1p, x2p, x3p)) return false;
     pointIsOnBoundary = std::fabs(x1p - getX1Minimum()) < 1.E-11 || std::fabs(x2p - getX2Minimum()) < 1.E-11 ||
                         std::fabs(x3p - getX3Minimum()) < 1.E-11 || std::fabs(x1p - getX1Maximum()) < 1.E-11 ||
                         std::fabs(x2p - getX2Maximum()) < 1.E-11 || std::fabs(x3p - getX3Maximum()) < 1.E-11;
     return true;
 }
 
-bool GbCuboid3D::isCellInsideGbObject3D(const double& x1a, const double& x2a, const double& x3a, const double& x1b,
-                                        const double& x2b, const double& x3b)
+bool GbCuboid3D::isCellInsideGbObject3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b,
+                                        const double &x2b, const double &x3b)
 {
     return getX1Minimum() - 1.E-11 <= x1a && getX2Minimum() - 1.E-11 <= x2a && getX3Minimum() - 1.E-11 <= x3a &&
            x1b <= getX1Maximum() + 1.E-11 && x2b <= getX2Maximum() + 1.E-11 && x3b <= getX3Maximum() + 1.E-11;
 }
 
-bool GbCuboid3D::isCellCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a, const double& x1b,
-                                         const double& x2b, const double& x3b)
+bool GbCuboid3D::isCellCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b,
+                                         const double &x2b, const double &x3b)
 {
-    if (isCellInsideGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b))
-        return false;
+    if (isCellInsideGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b)) return false;
     return isCellInsideOrCuttingGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b);
 }
 
-bool GbCuboid3D::isCellInsideOrCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                                 const double& x1b, const double& x2b, const double& x3b)
+bool GbCuboid3D::isCellInsideOrCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a,
+                                                 const double &x1b, const double &x2b, const double &x3b)
 {
     if (std::fabs(getX1Centroid() - 0.5 * (x1a + x1b)) >
         0.5 * (std::fabs(x1b - x1a) + (getX1Maximum() - getX1Minimum())) + 1.E-11)
@@ -205,36 +193,33 @@ bool GbCuboid3D::isCellInsideOrCuttingGbObject3D(const double& x1a, const double
     return true;
 }
 
-double GbCuboid3D::getCellVolumeInsideGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                                 const double& x1b, const double& x2b, const double& x3b)
+double GbCuboid3D::getCellVolumeInsideGbObject3D(const double &x1a, const double &x2a, const double &x3a,
+                                                 const double &x1b, const double &x2b, const double &x3b)
 {
-    if (isCellInsideGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b))
-        return (x1b - x1a) * (x2b - x2a) * (x3b - x3a);
-    if (!isCellCuttingGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b))
-        return 0.0;
+    if (isCellInsideGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b)) return (x1b - x1a) * (x2b - x2a) * (x3b - x3a);
+    if (!isCellCuttingGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b)) return 0.0;
 
-    GbCuboid3D* overlap = GbSystem3D::clipRectangle3D(*p1, *p2, x1a, x2a, x3a, x1b, x2b, x3b);
-    if (!overlap)
-        return 0.0;
+    GbCuboid3D *overlap = GbSystem3D::clipRectangle3D(*p1, *p2, x1a, x2a, x3a, x1b, x2b, x3b);
+    if (!overlap) return 0.0;
     const double volume = overlap->getLengthX1() * overlap->getLengthX2() * overlap->getLengthX3();
     overlap->finalize();
     delete overlap;
     return volume;
 }
 
-GbPoint3D* GbCuboid3D::calculateInterSectionPoint3D(GbPoint3D& /*point1*/, GbPoint3D& /*point2*/)
+GbPoint3D *GbCuboid3D::calculateInterSectionPoint3D(GbPoint3D & /*point1*/, GbPoint3D & /*point2*/)
 {
     throw UbException(__FILE__, __LINE__,
                       "GbPoint3D *GbCuboid3D::calculateInterSectionPoint3D(GbPoint3D &, GbPoint3D &)",
                       "not correct implemented");
 }
 
-GbLine3D* GbCuboid3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2)
+GbLine3D *GbCuboid3D::createClippedLine3D(GbPoint3D &point1, GbPoint3D &point2)
 {
     return GbSystem3D::createClipLine3D(point1, point2, p1->x1, p1->x2, p1->x3, p2->x1, p2->x2, p2->x3);
 }
 
-std::vector<GbTriangle3D*> GbCuboid3D::getSurfaceTriangleSet()
+std::vector<GbTriangle3D *> GbCuboid3D::getSurfaceTriangleSet()
 {
     const double mn[3] = { getX1Minimum(), getX2Minimum(), getX3Minimum() };
     const double mx[3] = { getX1Maximum(), getX2Maximum(), getX3Maximum() };
@@ -242,11 +227,11 @@ std::vector<GbTriangle3D*> GbCuboid3D::getSurfaceTriangleSet()
 
     // corners 0-7, then face centres B, T, W, E, S, N
     enum { B = 8, T, W, E, S, N };
-    const double pts[14][3] = { { mn[0], mn[1], mn[2] }, { mx[0], mn[1], mn[2] }, { mx[0], mx[1], mn[2] },
-                                { mn[0], mx[1], mn[2] }, { mn[0], mn[1], mx[2] }, { mx[0], mn[1], mx[2] },
-                                { mx[0], mx[1], mx[2] }, { mn[0], mx[1], mx[2] }, { c[0], c[1], mn[2] },
-                                { c[0], c[1], mx[2] },   { mn[0], c[1], c[2] },   { mx[0], c[1], c[2] },
-                                { c[0], mn[1], c[2] },   { c[0], mx[1], c[2] } };
+    const double pts[14][3]      = { { mn[0], mn[1], mn[2] }, { mx[0], mn[1], mn[2] }, { mx[0], mx[1], mn[2] },
+                                     { mn[0], mx[1], mn[2] }, { mn[0], mn[1], mx[2] }, { mx[0], mn[1], mx[2] },
+                                     { mx[0], mx[1], mx[2] }, { mn[0], mx[1], mx[2] }, { c[0], c[1], mn[2] },
+                                     { c[0], c[1], mx[2] },   { mn[0], c[1], c[2] },   { mx[0], c[1], c[2] },
+                                     { c[0], mn[1], c[2] },   { c[0], mx[1], c[2] } };
     static const int tris[24][3] = {
         { 1, B, 2 }, { 1, 0, B }, { 2, B, 3 }, { 0, 3, B }, // x3 = min
         { 4, 5, T }, { 5, 6, T }, { 4, T, 7 }, { T, 6, 7 }, // x3 = max
@@ -256,16 +241,16 @@ std::vector<GbTriangle3D*> GbCuboid3D::getSurfaceTriangleSet()
         { 0, 1, S }, { S, 1, 5 }, { 0, S, 4 }, { S, 5, 4 }  // x2 = min
     };
 
-    std::vector<GbTriangle3D*> triangles;
+    std::vector<GbTriangle3D *> triangles;
     triangles.reserve(24);
-    for (const auto& t : tris) {
+    for (const auto &t : tris) {
         auto point = [&](int i) { return new GbPoint3D(pts[i][0], pts[i][1], pts[i][2]); };
         triangles.push_back(new GbTriangle3D(point(t[0]), point(t[1]), point(t[2])));
     }
     return triangles;
 }
 
-void GbCuboid3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std::vector<UbTupleInt3>& triangles)
+void GbCuboid3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3> &nodes, std::vector<UbTupleInt3> &triangles)
 {
     const float x1min = static_cast<float>(getX1Minimum());
     const float x2min = static_cast<float>(getX2Minimum());
@@ -286,12 +271,11 @@ void GbCuboid3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std::v
 
     static const int tris[12][3] = { { 0, 1, 2 }, { 0, 2, 3 }, { 4, 5, 6 }, { 4, 6, 7 }, { 0, 3, 7 }, { 0, 7, 4 },
                                      { 1, 2, 6 }, { 1, 6, 5 }, { 3, 2, 7 }, { 2, 7, 6 }, { 0, 1, 5 }, { 0, 5, 4 } };
-    for (const auto& t : tris)
-        triangles.emplace_back(n + t[0], n + t[1], n + t[2]);
+    for (const auto &t : tris) triangles.emplace_back(n + t[0], n + t[1], n + t[2]);
 }
 
-double GbCuboid3D::getIntersectionRaytraceFactor(const double& x1, const double& x2, const double& x3,
-                                                 const double& rx1, const double& rx2, const double& rx3)
+double GbCuboid3D::getIntersectionRaytraceFactor(const double &x1, const double &x2, const double &x3,
+                                                 const double &rx1, const double &rx2, const double &rx3)
 {
     const double origin[3] = { x1, x2, x3 };
     const double dir[3]    = { rx1, rx2, rx3 };
@@ -314,28 +298,22 @@ double GbCuboid3D::getIntersectionRaytraceFactor(const double& x1, const double&
             middle[i]    = true;
         }
     }
-    if (inside)
-        return 0.0;
+    if (inside) return 0.0;
 
     double t[3];
     for (int i = 0; i < 3; ++i)
         t[i] = (!middle[i] && std::fabs(dir[i]) > 1.E-10) ? (candidate[i] - origin[i]) / dir[i] : -1.0;
 
     int plane = 0;
-    if (t[1] > t[plane])
-        plane = 1;
-    if (t[2] > t[plane])
-        plane = 2;
+    if (t[1] > t[plane]) plane = 1;
+    if (t[2] > t[plane]) plane = 2;
 
-    if (t[plane] < -1.E-10)
-        return -1.0;
+    if (t[plane] < -1.E-10) return -1.0;
 
     for (int j = 0; j < 3; ++j) {
-        if (j == plane)
-            continue;
+        if (j == plane) continue;
         const double c = origin[j] + t[plane] * dir[j];
-        if (c < mn[j] || c > mx[j])
-            return -1.0;
+        if (c < mn[j] || c > mx[j]) return -1.0;
     }
     return t[plane];
 }
@@ -350,21 +328,21 @@ std::string GbCuboid3D::toString()
     return ss.str();
 }
 
-GbObject3DCreator* GbCuboid3D::getCreator() { return GbCuboid3DCreator::getInstance(); }
+GbObject3DCreator *GbCuboid3D::getCreator() { return GbCuboid3DCreator::getInstance(); }
 
-void GbCuboid3D::write(UbFileOutput* out)
+void GbCuboid3D::write(UbFileOutput *out)
 {
     out->writeString(getCreator()->getTypeID());
     p1->write(out);
     p2->write(out);
 }
 
-void GbCuboid3D::read(UbFileInput* in)
+void GbCuboid3D::read(UbFileInput *in)
 {
-    auto* point1 = new GbPoint3D;
+    auto *point1 = new GbPoint3D;
     in->readString();
     point1->read(in);
-    auto* point2 = new GbPoint3D;
+    auto *point2 = new GbPoint3D;
     in->readString();
     point2->read(in);
 
@@ -376,18 +354,15 @@ void GbCuboid3D::read(UbFileInput* in)
     p2->addObserver(this);
 }
 
-void GbCuboid3D::objectChanged(UbObservable* changedObject)
+void GbCuboid3D::objectChanged(UbObservable *changedObject)
 {
-    auto* point = dynamic_cast<GbPoint3D*>(changedObject);
-    if (!point || (point != p1 && point != p2))
-        return;
+    auto *point = dynamic_cast<GbPoint3D *>(changedObject);
+    if (!point || (point != p1 && point != p2)) return;
     notifyObserversObjectChanged();
 }
 
-void GbCuboid3D::objectWillBeDeleted(UbObservable* objectForDeletion)
+void GbCuboid3D::objectWillBeDeleted(UbObservable *objectForDeletion)
 {
-    if (p1 && objectForDeletion == static_cast<UbObservable*>(p1))
-        p1 = nullptr;
-    if (p2 && objectForDeletion == static_cast<UbObservable*>(p2))
-        p2 = nullptr;
+    if (p1 && objectForDeletion == static_cast<UbObservable *>(p1)) p1 = nullptr;
+    if (p2 && objectForDeletion == static_cast<UbObservable *>(p2)) p2 = nullptr;
 }

@@ -16,10 +16,10 @@
 namespace
 {
 const double TOL = 1e-11;
-const char* const NOT_PARALLEL_MESSAGE =
+const char *const NOT_PARALLEL_MESSAGE =
     "derzeit nur zu Achsen orthogonale Zylinder erlaubt... isPointInObject3D funzt sonst ned";
 
-void coordinates(GbPoint3D* p, double c[3])
+void coordinates(GbPoint3D *p, double c[3])
 {
     c[0] = p->getX1Coordinate();
     c[1] = p->getX2Coordinate();
@@ -27,7 +27,7 @@ void coordinates(GbPoint3D* p, double c[3])
 }
 
 /// Cross-section coordinates (u, v) of the axial index.
-void crossIndices(int ia, int& iu, int& iv)
+void crossIndices(int ia, int &iu, int &iv)
 {
     iu = (ia == 0) ? 1 : 0;
     iv = (ia == 2) ? 1 : 2;
@@ -42,11 +42,11 @@ GbCylinder3D::GbCylinder3D()
     calculateValues();
 }
 
-GbCylinder3D::GbCylinder3D(const double& x1a, const double& x2a, const double& x3a, const double& x1b,
-                           const double& x2b, const double& x3b, const double& rad)
+GbCylinder3D::GbCylinder3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b,
+                           const double &x2b, const double &x3b, const double &rad)
 {
-    name   = "cylinder";
-    radius = std::fabs(rad);
+    name        = "cylinder";
+    radius      = std::fabs(rad);
     double a[3] = { x1a, x2a, x3a };
     double b[3] = { x1b, x2b, x3b };
     double lo[3], hi[3];
@@ -66,7 +66,7 @@ GbCylinder3D::GbCylinder3D(const double& x1a, const double& x2a, const double& x
     calculateValuesOrRelease(true);
 }
 
-GbCylinder3D::GbCylinder3D(GbPoint3D* p1, GbPoint3D* p2, const double& rad)
+GbCylinder3D::GbCylinder3D(GbPoint3D *p1, GbPoint3D *p2, const double &rad)
 {
     name   = "cylinder";
     radius = rad;
@@ -75,7 +75,7 @@ GbCylinder3D::GbCylinder3D(GbPoint3D* p1, GbPoint3D* p2, const double& rad)
     calculateValuesOrRelease(true);
 }
 
-GbCylinder3D::GbCylinder3D(GbLine3D* axis, const double& rad)
+GbCylinder3D::GbCylinder3D(GbLine3D *axis, const double &rad)
 {
     name   = "cylinder";
     radius = rad;
@@ -84,7 +84,7 @@ GbCylinder3D::GbCylinder3D(GbLine3D* axis, const double& rad)
     calculateValuesOrRelease(false);
 }
 
-GbCylinder3D::GbCylinder3D(GbCylinder3D* cylinder) : GbObject3D(), UbObserver()
+GbCylinder3D::GbCylinder3D(GbCylinder3D *cylinder) : GbObject3D(), UbObserver()
 {
     name         = "cylinder";
     radius       = cylinder->radius;
@@ -178,18 +178,18 @@ void GbCylinder3D::calculateValues()
 
 double GbCylinder3D::getHeight() { return line ? line->getLength() : 0.0; }
 
-GbPoint3D* GbCylinder3D::getPoint1() { return line ? line->getPoint1() : nullptr; }
+GbPoint3D *GbCylinder3D::getPoint1() { return line ? line->getPoint1() : nullptr; }
 
-GbPoint3D* GbCylinder3D::getPoint2() { return line ? line->getPoint2() : nullptr; }
+GbPoint3D *GbCylinder3D::getPoint2() { return line ? line->getPoint2() : nullptr; }
 
-void GbCylinder3D::setRadius(const double& rad)
+void GbCylinder3D::setRadius(const double &rad)
 {
     radius = std::fabs(rad);
     calculateValues();
     notifyObserversObjectChanged();
 }
 
-void GbCylinder3D::setLine(GbLine3D* newLine)
+void GbCylinder3D::setLine(GbLine3D *newLine)
 {
     if (line) line->removeObserver(this);
     line = newLine;
@@ -198,27 +198,27 @@ void GbCylinder3D::setLine(GbLine3D* newLine)
     notifyObserversObjectChanged();
 }
 
-void GbCylinder3D::setPoint1(const double& x1, const double& x2, const double& x3)
+void GbCylinder3D::setPoint1(const double &x1, const double &x2, const double &x3)
 {
     if (!line || !line->getPoint1()) throw UbException(UB_EXARGS, "line has no point1");
     line->getPoint1()->setCoordinates(x1, x2, x3);
     calculateValues();
 }
 
-void GbCylinder3D::setPoint2(const double& x1, const double& x2, const double& x3)
+void GbCylinder3D::setPoint2(const double &x1, const double &x2, const double &x3)
 {
     if (!line || !line->getPoint2()) throw UbException(UB_EXARGS, "line has no point2");
     line->getPoint2()->setCoordinates(x1, x2, x3);
     calculateValues();
 }
 
-void GbCylinder3D::translate(const double& x1, const double& x2, const double& x3)
+void GbCylinder3D::translate(const double &x1, const double &x2, const double &x3)
 {
     line->translate(x1, x2, x3);
     calculateValues();
 }
 
-void GbCylinder3D::scale(const double& sx1, const double& sx2, const double& sx3)
+void GbCylinder3D::scale(const double &sx1, const double &sx2, const double &sx3)
 {
     double factor;
     if ((cylinderType & X1PARALLEL) == X1PARALLEL) {
@@ -241,7 +241,7 @@ void GbCylinder3D::scale(const double& sx1, const double& sx2, const double& sx3
     calculateValues();
 }
 
-void GbCylinder3D::write(UbFileOutput* out)
+void GbCylinder3D::write(UbFileOutput *out)
 {
     out->writeString(getCreator()->getTypeID());
     line->write(out);
@@ -249,10 +249,10 @@ void GbCylinder3D::write(UbFileOutput* out)
     out->writeInteger(cylinderType);
 }
 
-void GbCylinder3D::read(UbFileInput* in)
+void GbCylinder3D::read(UbFileInput *in)
 {
     in->readString();
-    GbLine3D* newLine = new GbLine3D();
+    GbLine3D *newLine = new GbLine3D();
     newLine->read(in);
     radius       = in->readDouble();
     cylinderType = in->readInteger();
@@ -267,17 +267,16 @@ void GbCylinder3D::read(UbFileInput* in)
     calculateValues();
 }
 
-bool GbCylinder3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p,
-                                       bool& pointIsOnBoundary)
+bool GbCylinder3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p, bool &pointIsOnBoundary)
 {
     pointIsOnBoundary = false;
 
     const int ia = axialIndex();
     if (ia < 0) throw UbException(UB_EXARGS, NOT_PARALLEL_MESSAGE);
-    const double p[3]  = { x1p, x2p, x3p };
-    const double amin  = (ia == 0) ? minX1 : (ia == 1) ? minX2 : minX3;
-    const double amax  = (ia == 0) ? maxX1 : (ia == 1) ? maxX2 : maxX3;
-    const double a     = p[ia];
+    const double p[3] = { x1p, x2p, x3p };
+    const double amin = (ia == 0) ? minX1 : (ia == 1) ? minX2 : minX3;
+    const double amax = (ia == 0) ? maxX1 : (ia == 1) ? maxX2 : maxX3;
+    const double a    = p[ia];
     if (a < amin - TOL || a > amax + TOL) return false;
 
     double dist = line->getDistance(x1p, x2p, x3p);
@@ -287,7 +286,7 @@ bool GbCylinder3D::isPointInGbObject3D(const double& x1p, const double& x2p, con
     return radius + TOL >= dist;
 }
 
-bool GbCylinder3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p)
+bool GbCylinder3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p)
 {
     const int ia = axialIndex();
     if (ia < 0) throw UbException(UB_EXARGS, NOT_PARALLEL_MESSAGE);
@@ -300,8 +299,8 @@ bool GbCylinder3D::isPointInGbObject3D(const double& x1p, const double& x2p, con
     return std::fabs(radius) + TOL >= dist;
 }
 
-bool GbCylinder3D::isCellInsideGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                          const double& x1b, const double& x2b, const double& x3b)
+bool GbCylinder3D::isCellInsideGbObject3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b,
+                                          const double &x2b, const double &x3b)
 {
     return isPointInGbObject3D(x1a, x2a, x3a) && isPointInGbObject3D(x1b, x2a, x3a) &&
            isPointInGbObject3D(x1b, x2b, x3a) && isPointInGbObject3D(x1a, x2b, x3a) &&
@@ -309,15 +308,15 @@ bool GbCylinder3D::isCellInsideGbObject3D(const double& x1a, const double& x2a, 
            isPointInGbObject3D(x1b, x2b, x3b) && isPointInGbObject3D(x1a, x2b, x3b);
 }
 
-bool GbCylinder3D::isCellCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                           const double& x1b, const double& x2b, const double& x3b)
+bool GbCylinder3D::isCellCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b,
+                                           const double &x2b, const double &x3b)
 {
     return isCellInsideOrCuttingGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b) &&
            !isCellInsideGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b);
 }
 
-bool GbCylinder3D::isCellInsideOrCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                                   const double& x1b, const double& x2b, const double& x3b)
+bool GbCylinder3D::isCellInsideOrCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a,
+                                                   const double &x1b, const double &x2b, const double &x3b)
 {
     const int ia = axialIndex();
     if (ia < 0) return false;
@@ -345,7 +344,7 @@ bool GbCylinder3D::isCellInsideOrCuttingGbObject3D(const double& x1a, const doub
     return q <= radius * radius + TOL;
 }
 
-GbLine3D* GbCylinder3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2)
+GbLine3D *GbCylinder3D::createClippedLine3D(GbPoint3D &point1, GbPoint3D &point2)
 {
     const int ia = axialIndex();
     if (ia < 0) throw UbException(UB_EXARGS, "funktioniert derzeit nur mit achsenparallelen Zylindern");
@@ -363,10 +362,10 @@ GbLine3D* GbCylinder3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2
         for (int k = 0; k < 3; k++) X[k] = p2[k] * (0.5 + 0.5 * s) + p1[k] * (0.5 - 0.5 * s);
     };
 
-    std::vector<GbPoint3D*> crossings;
+    std::vector<GbPoint3D *> crossings;
     std::vector<double> crossingsAxial;
     auto append = [&](const double X[3]) {
-        for (GbPoint3D* q : crossings)
+        for (GbPoint3D *q : crossings)
             if (std::fabs(q->getX1Coordinate() - X[0]) <= TOL && std::fabs(q->getX2Coordinate() - X[1]) <= TOL &&
                 std::fabs(q->getX3Coordinate() - X[2]) <= TOL)
                 return;
@@ -425,7 +424,7 @@ GbLine3D* GbCylinder3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2
         // grazing the rim: crossings that are one within the rounding of the near-tangent roots;
         // the part inside runs between the two that lie farthest apart
         std::size_t first = 0, second = 1;
-        double farthest   = -1.0;
+        double farthest = -1.0;
         for (std::size_t i = 0; i < crossings.size(); i++)
             for (std::size_t j = i + 1; j < crossings.size(); j++) {
                 double dist = crossings[i]->getDistance(crossings[j]);
@@ -435,7 +434,7 @@ GbLine3D* GbCylinder3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2
                     second   = j;
                 }
             }
-        std::vector<GbPoint3D*> kept = { crossings[first], crossings[second] };
+        std::vector<GbPoint3D *> kept = { crossings[first], crossings[second] };
         for (std::size_t i = 0; i < crossings.size(); i++)
             if (i != first && i != second) delete crossings[i];
         crossings = kept;
@@ -443,7 +442,7 @@ GbLine3D* GbCylinder3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2
 
     if (crossings.empty()) return nullptr;
     if (crossings.size() == 1) {
-        GbPoint3D* end;
+        GbPoint3D *end;
         if (isPointInGbObject3D(&point1))
             end = new GbPoint3D(point1);
         else if (isPointInGbObject3D(&point2))
@@ -455,8 +454,8 @@ GbLine3D* GbCylinder3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2
     return new GbLine3D(crossings[0], crossings[1]);
 }
 
-double GbCylinder3D::getIntersectionRaytraceFactor(const double& x1, const double& x2, const double& x3,
-                                                   const double& rx1, const double& rx2, const double& rx3)
+double GbCylinder3D::getIntersectionRaytraceFactor(const double &x1, const double &x2, const double &x3,
+                                                   const double &rx1, const double &rx2, const double &rx3)
 {
     const int ia = axialIndex();
     if (ia < 0) throw UbException(UB_EXARGS, "funzt nur bei achsen parallelem cylinder");
@@ -503,9 +502,9 @@ double GbCylinder3D::getIntersectionRaytraceFactor(const double& x1, const doubl
         if (n2 == 0.0) return -1.0;
     }
 
-    const double ln  = std::sqrt(n2);
+    const double ln     = std::sqrt(n2);
     const GbVector3D nh = n * (1.0 / ln);
-    const double d   = W.Dot(nh);
+    const double d      = W.Dot(nh);
     if (std::fabs(d) > radius + TOL) return -1.0;
 
     const double t = -(W.Cross(A).Dot(nh)) / ln;
@@ -520,12 +519,12 @@ double GbCylinder3D::getIntersectionRaytraceFactor(const double& x1, const doubl
     return -1.0;
 }
 
-std::vector<GbTriangle3D*> GbCylinder3D::getSurfaceTriangleSet()
+std::vector<GbTriangle3D *> GbCylinder3D::getSurfaceTriangleSet()
 {
     const int ia = axialIndex();
     if (ia < 0) throw UbException(UB_EXARGS, "cylinder not axis prallel");
 
-    std::vector<GbTriangle3D*> triangles;
+    std::vector<GbTriangle3D *> triangles;
 
     const double m  = (ia == 0) ? minX1 : (ia == 1) ? minX2 : minX3;
     const double M  = (ia == 0) ? maxX1 : (ia == 1) ? maxX2 : maxX3;
@@ -548,7 +547,7 @@ std::vector<GbTriangle3D*> GbCylinder3D::getSurfaceTriangleSet()
         if (ia == 1) return new GbPoint3D(s, h, c);
         return new GbPoint3D(c, s, h);
     };
-    auto add = [&triangles](GbPoint3D* a, GbPoint3D* b, GbPoint3D* c) {
+    auto add = [&triangles](GbPoint3D *a, GbPoint3D *b, GbPoint3D *c) {
         triangles.push_back(new GbTriangle3D(a, b, c));
     };
 
@@ -577,7 +576,7 @@ std::vector<GbTriangle3D*> GbCylinder3D::getSurfaceTriangleSet()
     return triangles;
 }
 
-void GbCylinder3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std::vector<UbTupleInt3>& triangles)
+void GbCylinder3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3> &nodes, std::vector<UbTupleInt3> &triangles)
 {
     if (axialIndex() < 0) throw UbException(UB_EXARGS, "cylinder not axis prallel");
 
@@ -587,9 +586,8 @@ void GbCylinder3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std:
     addTriangles(nodes, triangles, angles, dphi, 20);
 }
 
-void GbCylinder3D::addSurfaceTriangleSetSegments(std::vector<UbTupleFloat3>& nodes,
-                                                 std::vector<UbTupleInt3>& triangles, int halfCircleSegments,
-                                                 int axialSegments)
+void GbCylinder3D::addSurfaceTriangleSetSegments(std::vector<UbTupleFloat3> &nodes, std::vector<UbTupleInt3> &triangles,
+                                                 int halfCircleSegments, int axialSegments)
 {
     if (axialIndex() < 0) throw UbException(UB_EXARGS, "cylinder not axis prallel");
     if (halfCircleSegments <= 0 || axialSegments <= 0) return;
@@ -600,8 +598,8 @@ void GbCylinder3D::addSurfaceTriangleSetSegments(std::vector<UbTupleFloat3>& nod
     addTriangles(nodes, triangles, angles, dphi, axialSegments);
 }
 
-void GbCylinder3D::addTriangles(std::vector<UbTupleFloat3>& nodes, std::vector<UbTupleInt3>& triangles,
-                                const std::vector<double>& angles, double dphi, int bands)
+void GbCylinder3D::addTriangles(std::vector<UbTupleFloat3> &nodes, std::vector<UbTupleInt3> &triangles,
+                                const std::vector<double> &angles, double dphi, int bands)
 {
     const int ia   = axialIndex();
     const float m  = static_cast<float>((ia == 0) ? minX1 : (ia == 1) ? minX2 : minX3);
@@ -626,7 +624,7 @@ void GbCylinder3D::addTriangles(std::vector<UbTupleFloat3>& nodes, std::vector<U
     auto cap = [&](double phi, double rho, float h) {
         return node(h, static_cast<float>(rho * std::sin(phi)) + cs, static_cast<float>(rho * std::cos(phi)) + cc);
     };
-    auto add = [&nodes, &triangles](const UbTupleFloat3& a, const UbTupleFloat3& b, const UbTupleFloat3& c) {
+    auto add = [&nodes, &triangles](const UbTupleFloat3 &a, const UbTupleFloat3 &b, const UbTupleFloat3 &c) {
         const int n = static_cast<int>(nodes.size());
         nodes.push_back(a);
         nodes.push_back(b);
@@ -668,14 +666,14 @@ std::string GbCylinder3D::toString()
     return ss.str();
 }
 
-GbObject3DCreator* GbCylinder3D::getCreator() { return GbCylinder3DCreator::getInstance(); }
+GbObject3DCreator *GbCylinder3D::getCreator() { return GbCylinder3DCreator::getInstance(); }
 
-void GbCylinder3D::objectChanged(UbObservable* changedObject)
+void GbCylinder3D::objectChanged(UbObservable *changedObject)
 {
-    if (line && changedObject == static_cast<UbObservable*>(line)) notifyObserversObjectChanged();
+    if (line && changedObject == static_cast<UbObservable *>(line)) notifyObserversObjectChanged();
 }
 
-void GbCylinder3D::objectWillBeDeleted(UbObservable* objectForDeletion)
+void GbCylinder3D::objectWillBeDeleted(UbObservable *objectForDeletion)
 {
-    if (line && objectForDeletion == static_cast<UbObservable*>(line)) line = nullptr;
+    if (line && objectForDeletion == static_cast<UbObservable *>(line)) line = nullptr;
 }

@@ -11,28 +11,35 @@
 
 GbObject3DEntry::GbObject3DEntry(GbObject3DManager *manager, GbObject3D *geo, bool isActive, std::string text)
     : ObObjectEntry(manager, geo), active(isActive), name(std::move(text))
-{
-}
+{}
 
 int GbObject3DTableModel::getRowNumber() { return manager->getNumberOfGbObject3Ds(); }
 
 std::string GbObject3DTableModel::getColumnLabel(int column)
 {
     switch (column) {
-        case 0: return "Name";
-        case 1: return "Type";
-        case 2: return "Active";
-        default: throw UbException(UB_EXARGS, "falscher Spaltenindex");
+        case 0:
+            return "Name";
+        case 1:
+            return "Type";
+        case 2:
+            return "Active";
+        default:
+            throw UbException(UB_EXARGS, "falscher Spaltenindex");
     }
 }
 
 int GbObject3DTableModel::getColumnType(int column)
 {
     switch (column) {
-        case 0: return 1;
-        case 1: return 1;
-        case 2: return 2;
-        default: return -1;
+        case 0:
+            return 1;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -41,10 +48,14 @@ std::string GbObject3DTableModel::getStringValue(int row, int column)
     GbObject3DEntry *entry = manager->getGbObject3DEntry(row);
     if (!entry) throw UbException(UB_EXARGS, "row " + std::to_string(row) + " outside the table");
     switch (column) {
-        case 0: return entry->getName();
-        case 1: return manager->getGbObject3D(row)->getTypeID();
-        case 2: return entry->isActive() ? "True" : "False";
-        default: return "Fehler";
+        case 0:
+            return entry->getName();
+        case 1:
+            return manager->getGbObject3D(row)->getTypeID();
+        case 2:
+            return entry->isActive() ? "True" : "False";
+        default:
+            return "Fehler";
     }
 }
 
@@ -55,8 +66,7 @@ void GbObject3DManager::Release::operator()(GbObject3D *object) const
     // some objects release their parts only in the destructor and refuse finalize
     try {
         object->finalize();
-    } catch (const UbException &) {
-    }
+    } catch (const UbException &) {}
     delete object;
 }
 
@@ -124,8 +134,8 @@ void GbObject3DManager::read(UbFileInput *in)
             std::cout << " - GbObject3D " << c << " ...";
             OwnedObject object(GbObject3DFactory::getInstance()->createGbObject3D(in));
             if (!*in)
-                throw UbException(UB_EXARGS, "input ended in GbObject3D " + std::to_string(c) + " of " +
-                                                 std::to_string(n));
+                throw UbException(UB_EXARGS,
+                                  "input ended in GbObject3D " + std::to_string(c) + " of " + std::to_string(n));
             auto entry = std::make_unique<GbObject3DEntry>(this, object.get(), true, "GeoObject");
             readObjects.push_back(std::move(object));
             if (addObObjectEntry(entry.get())) entry.release();

@@ -10,7 +10,7 @@
 
 GbObjectGroup3D::GbObjectGroup3D() { name = "ObjectGroup"; }
 
-GbObjectGroup3D::GbObjectGroup3D(const double& x1, const double& x2, const double& x3, const double& r)
+GbObjectGroup3D::GbObjectGroup3D(const double &x1, const double &x2, const double &x3, const double &r)
     : midPoint(std::make_unique<GbPoint3D>(x1, x2, x3)), radius(r)
 {
     name = "ObjectGroup";
@@ -18,10 +18,10 @@ GbObjectGroup3D::GbObjectGroup3D(const double& x1, const double& x2, const doubl
 
 GbObjectGroup3D::~GbObjectGroup3D()
 {
-    for (GbObject3D* object : objectList) object->removeObserver(this);
+    for (GbObject3D *object : objectList) object->removeObserver(this);
 }
 
-bool GbObjectGroup3D::addGbObject3D(GbObject3D* object)
+bool GbObjectGroup3D::addGbObject3D(GbObject3D *object)
 {
     if (!object || std::find(objectList.begin(), objectList.end(), object) != objectList.end()) return false;
     objectList.push_back(object);
@@ -29,7 +29,7 @@ bool GbObjectGroup3D::addGbObject3D(GbObject3D* object)
     return true;
 }
 
-bool GbObjectGroup3D::removeGbObject3D(GbObject3D* object)
+bool GbObjectGroup3D::removeGbObject3D(GbObject3D *object)
 {
     auto it = std::find(objectList.begin(), objectList.end(), object);
     if (it == objectList.end()) return false;
@@ -38,7 +38,7 @@ bool GbObjectGroup3D::removeGbObject3D(GbObject3D* object)
     return true;
 }
 
-GbPoint3D& GbObjectGroup3D::centre()
+GbPoint3D &GbObjectGroup3D::centre()
 {
     if (!midPoint) throw UbException(UB_EXARGS, "the group has no centre point");
     return *midPoint;
@@ -56,29 +56,32 @@ double GbObjectGroup3D::getX3Centroid() { return centre().getX3Coordinate(); }
 double GbObjectGroup3D::getX3Minimum() { return centre().getX3Coordinate() - radius; }
 double GbObjectGroup3D::getX3Maximum() { return centre().getX3Coordinate() + radius; }
 
-void GbObjectGroup3D::setCenterX1Coordinate(const double&) { throw UbException(UB_EXARGS, "not implemented."); }
-void GbObjectGroup3D::setCenterX2Coordinate(const double&) { throw UbException(UB_EXARGS, "not implemented."); }
-void GbObjectGroup3D::setCenterX3Coordinate(const double&) { throw UbException(UB_EXARGS, "not implemented."); }
-void GbObjectGroup3D::setCenterCoordinates(const double&, const double&, const double&)
+void GbObjectGroup3D::setCenterX1Coordinate(const double &) { throw UbException(UB_EXARGS, "not implemented."); }
+void GbObjectGroup3D::setCenterX2Coordinate(const double &) { throw UbException(UB_EXARGS, "not implemented."); }
+void GbObjectGroup3D::setCenterX3Coordinate(const double &) { throw UbException(UB_EXARGS, "not implemented."); }
+void GbObjectGroup3D::setCenterCoordinates(const double &, const double &, const double &)
 {
     throw UbException(UB_EXARGS, "not implemented.");
 }
-void GbObjectGroup3D::setRadius(const double&) { throw UbException(UB_EXARGS, "not implemented."); }
-double GbObjectGroup3D::getDistance(GbPoint3D*) { throw UbException(UB_EXARGS, "not implemented."); }
-double GbObjectGroup3D::getDistance(const double&, const double&, const double&)
+void GbObjectGroup3D::setRadius(const double &) { throw UbException(UB_EXARGS, "not implemented."); }
+double GbObjectGroup3D::getDistance(GbPoint3D *) { throw UbException(UB_EXARGS, "not implemented."); }
+double GbObjectGroup3D::getDistance(const double &, const double &, const double &)
 {
     throw UbException(UB_EXARGS, "not implemented.");
 }
 
-void GbObjectGroup3D::translate(const double& x1, const double& x2, const double& x3) { centre().translate(x1, x2, x3); }
-
-void GbObjectGroup3D::scale(const double& sx1, const double&, const double&) { radius *= sx1; }
-
-std::vector<GbTriangle3D*> GbObjectGroup3D::getSurfaceTriangleSet()
+void GbObjectGroup3D::translate(const double &x1, const double &x2, const double &x3)
 {
-    std::vector<GbTriangle3D*> triangles;
-    for (GbObject3D* object : objectList) {
-        std::vector<GbTriangle3D*> part = object->getSurfaceTriangleSet();
+    centre().translate(x1, x2, x3);
+}
+
+void GbObjectGroup3D::scale(const double &sx1, const double &, const double &) { radius *= sx1; }
+
+std::vector<GbTriangle3D *> GbObjectGroup3D::getSurfaceTriangleSet()
+{
+    std::vector<GbTriangle3D *> triangles;
+    for (GbObject3D *object : objectList) {
+        std::vector<GbTriangle3D *> part = object->getSurfaceTriangleSet();
         triangles.insert(triangles.end(), part.begin(), part.end());
     }
     return triangles;
@@ -87,14 +90,15 @@ std::vector<GbTriangle3D*> GbObjectGroup3D::getSurfaceTriangleSet()
 std::string GbObjectGroup3D::toString()
 {
     std::stringstream text;
-    text << "GbObjectGroup3D[" << "mid=" << centre().toString() << ", r=" << radius << "]";
+    text << "GbObjectGroup3D["
+         << "mid=" << centre().toString() << ", r=" << radius << "]";
     return text.str();
 }
 
-void GbObjectGroup3D::objectChanged(UbObservable*) { notifyObserversObjectChanged(); }
+void GbObjectGroup3D::objectChanged(UbObservable *) { notifyObserversObjectChanged(); }
 
-void GbObjectGroup3D::objectWillBeDeleted(UbObservable* objectForDeletion)
+void GbObjectGroup3D::objectWillBeDeleted(UbObservable *objectForDeletion)
 {
     // a deleted member must not stay in the list
-    objectList.remove_if([objectForDeletion](GbObject3D* object) { return object == objectForDeletion; });
+    objectList.remove_if([objectForDeletion](GbObject3D *object) { return object == objectForDeletion; });
 }

@@ -12,11 +12,11 @@
 
 GbPoint3D::GbPoint3D() = default;
 
-GbPoint3D::GbPoint3D(const double& x1p, const double& x2p, const double& x3p) : x1(x1p), x2(x2p), x3(x3p) {}
+GbPoint3D::GbPoint3D(const double &x1p, const double &x2p, const double &x3p) : x1(x1p), x2(x2p), x3(x3p) {}
 
-GbPoint3D::GbPoint3D(GbPoint3D* point) : GbObject3D(), x1(point->x1), x2(point->x2), x3(point->x3) {}
+GbPoint3D::GbPoint3D(GbPoint3D *point) : GbObject3D(), x1(point->x1), x2(point->x2), x3(point->x3) {}
 
-void GbPoint3D::setCoordinates(const double& x1p, const double& x2p, const double& x3p)
+void GbPoint3D::setCoordinates(const double &x1p, const double &x2p, const double &x3p)
 {
     x1 = x1p;
     x2 = x2p;
@@ -24,7 +24,7 @@ void GbPoint3D::setCoordinates(const double& x1p, const double& x2p, const doubl
     notifyObserversObjectChanged();
 }
 
-double GbPoint3D::getDistance(GbPoint3D* p) const
+double GbPoint3D::getDistance(GbPoint3D *p) const
 {
     const double dx1 = x1 - p->x1;
     const double dx2 = x2 - p->x2;
@@ -32,7 +32,7 @@ double GbPoint3D::getDistance(GbPoint3D* p) const
     return std::sqrt(dx1 * dx1 + dx2 * dx2 + dx3 * dx3);
 }
 
-bool GbPoint3D::equals(const GbPoint3D* point) const
+bool GbPoint3D::equals(const GbPoint3D *point) const
 {
     return std::fabs(x1 - point->x1) <= 1.E-10 && std::fabs(x2 - point->x2) <= 1.E-10 &&
            std::fabs(x3 - point->x3) <= 1.E-10;
@@ -46,7 +46,7 @@ void GbPoint3D::transform(const double m[4][4])
     x3 = m[2][0] * a + m[2][1] * b + m[2][2] * c + m[2][3];
 }
 
-void GbPoint3D::translate(const double& dx1, const double& dx2, const double& dx3)
+void GbPoint3D::translate(const double &dx1, const double &dx2, const double &dx3)
 {
     x1 += dx1;
     x2 += dx2;
@@ -54,7 +54,7 @@ void GbPoint3D::translate(const double& dx1, const double& dx2, const double& dx
     notifyObserversObjectChanged();
 }
 
-void GbPoint3D::rotate(const double& rx1, const double& rx2, const double& rx3)
+void GbPoint3D::rotate(const double &rx1, const double &rx2, const double &rx3)
 {
     const double c1 = std::cos(rx1), s1 = std::sin(rx1);
     const double c2 = std::cos(rx2), s2 = std::sin(rx2);
@@ -66,7 +66,7 @@ void GbPoint3D::rotate(const double& rx1, const double& rx2, const double& rx3)
     notifyObserversObjectChanged();
 }
 
-void GbPoint3D::scale(const double& sx1, const double& sx2, const double& sx3)
+void GbPoint3D::scale(const double &sx1, const double &sx2, const double &sx3)
 {
     x1 *= sx1;
     x2 *= sx2;
@@ -74,29 +74,29 @@ void GbPoint3D::scale(const double& sx1, const double& sx2, const double& sx3)
     notifyObserversObjectChanged();
 }
 
-bool GbPoint3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p)
+bool GbPoint3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p)
 {
     return std::fabs(x1p - x1) < 1.E-11 && std::fabs(x2p - x2) < 1.E-11 && std::fabs(x3p - x3) < 1.E-11;
 }
 
-bool GbPoint3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p, bool& pointIsOnBoundary)
+bool GbPoint3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p, bool &pointIsOnBoundary)
 {
     pointIsOnBoundary = isPointInGbObject3D(x1p, x2p, x3p);
     return pointIsOnBoundary;
 }
 
-bool GbPoint3D::isCellInsideGbObject3D(const double& /*x1a*/, const double& /*x2a*/, const double& /*x3a*/,
-                                       const double& /*x1b*/, const double& /*x2b*/, const double& /*x3b*/)
+bool GbPoint3D::isCellInsideGbObject3D(const double & /*x1a*/, const double & /*x2a*/, const double & /*x3a*/,
+                                       const double & /*x1b*/, const double & /*x2b*/, const double & /*x3b*/)
 {
     return false;
 }
 
-GbLine3D* GbPoint3D::createClippedLine3D(GbPoint3D& /*point1*/, GbPoint3D& /*point2*/)
+GbLine3D *GbPoint3D::createClippedLine3D(GbPoint3D & /*point1*/, GbPoint3D & /*point2*/)
 {
     throw UbException(UB_EXARGS, "not implemented");
 }
 
-std::vector<GbTriangle3D*> GbPoint3D::getSurfaceTriangleSet()
+std::vector<GbTriangle3D *> GbPoint3D::getSurfaceTriangleSet()
 {
     std::cout << "GbPoint3D::getSurfaceTriangleSet() - test ... if no exception occurs, everything is fine\n";
     return {};
@@ -109,9 +109,9 @@ std::string GbPoint3D::toString()
     return ss.str();
 }
 
-GbObject3DCreator* GbPoint3D::getCreator() { return GbPoint3DCreator::getInstance(); }
+GbObject3DCreator *GbPoint3D::getCreator() { return GbPoint3DCreator::getInstance(); }
 
-void GbPoint3D::write(UbFileOutput* out)
+void GbPoint3D::write(UbFileOutput *out)
 {
     out->writeString(getCreator()->getTypeID());
     out->writeDouble(x1);
@@ -119,7 +119,7 @@ void GbPoint3D::write(UbFileOutput* out)
     out->writeDouble(x3);
 }
 
-void GbPoint3D::read(UbFileInput* in)
+void GbPoint3D::read(UbFileInput *in)
 {
     x1 = in->readDouble();
     x2 = in->readDouble();

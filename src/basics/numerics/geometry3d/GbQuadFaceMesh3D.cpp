@@ -15,7 +15,7 @@ GbQuadFaceMesh3D::GbQuadFaceMesh3D()
     quads = new std::vector<QuadFace>;
 }
 
-GbQuadFaceMesh3D::GbQuadFaceMesh3D(std::string meshName, std::vector<Vertex>* vertices, std::vector<QuadFace>* faces)
+GbQuadFaceMesh3D::GbQuadFaceMesh3D(std::string meshName, std::vector<Vertex> *vertices, std::vector<QuadFace> *faces)
 {
     if (meshName.empty()) throw UbException(UB_EXARGS, "no name specified");
     if (!vertices) throw UbException(UB_EXARGS, "no nodes specified");
@@ -31,7 +31,7 @@ GbQuadFaceMesh3D::~GbQuadFaceMesh3D()
     delete quads;
 }
 
-GbQuadFaceMesh3D* GbQuadFaceMesh3D::clone() { throw UbException(UB_EXARGS, "clone() - not implemented"); }
+GbQuadFaceMesh3D *GbQuadFaceMesh3D::clone() { throw UbException(UB_EXARGS, "clone() - not implemented"); }
 void GbQuadFaceMesh3D::finalize() { throw UbException(UB_EXARGS, "finalize() - not implemented"); }
 
 void GbQuadFaceMesh3D::init()
@@ -39,10 +39,10 @@ void GbQuadFaceMesh3D::init()
     nodes = nullptr;
     quads = nullptr;
     x1min = x1max = x2min = x2max = x3min = x3max = 0.0;
-    consistent = false;
+    consistent                                    = false;
 }
 
-GbObject3DCreator* GbQuadFaceMesh3D::getCreator() { return GbQuadFaceMesh3DCreator::getInstance(); }
+GbObject3DCreator *GbQuadFaceMesh3D::getCreator() { return GbQuadFaceMesh3DCreator::getInstance(); }
 
 std::string GbQuadFaceMesh3D::toString()
 {
@@ -56,11 +56,11 @@ std::string GbQuadFaceMesh3D::toString()
 void GbQuadFaceMesh3D::calculateValues()
 {
     if (!nodes || nodes->empty()) throw UbException(UB_EXARGS, "no nodes: bounds are not defined");
-    const Vertex& v0 = (*nodes)[0];
+    const Vertex &v0 = (*nodes)[0];
     x1min = x1max = v0.x;
     x2min = x2max = v0.y;
     x3min = x3max = v0.z;
-    for (const Vertex& v : *nodes) {
+    for (const Vertex &v : *nodes) {
         if (v.x < x1min) x1min = v.x;
         if (v.x > x1max) x1max = v.x;
         if (v.y < x2min) x2min = v.y;
@@ -117,28 +117,28 @@ double GbQuadFaceMesh3D::getX3Maximum()
     return x3max;
 }
 
-bool GbQuadFaceMesh3D::isPointInGbObject3D(const double&, const double&, const double&)
+bool GbQuadFaceMesh3D::isPointInGbObject3D(const double &, const double &, const double &)
 {
     if (!consistent && nodes && !nodes->empty()) calculateValues();
     return false;
 }
 
-bool GbQuadFaceMesh3D::isPointInGbObject3D(const double&, const double&, const double&, bool&)
+bool GbQuadFaceMesh3D::isPointInGbObject3D(const double &, const double &, const double &, bool &)
 {
     throw UbException(UB_EXARGS, "not implemented");
 }
 
-bool GbQuadFaceMesh3D::isPointInObject3DHalfSpace(const double&, const double&, const double&)
+bool GbQuadFaceMesh3D::isPointInObject3DHalfSpace(const double &, const double &, const double &)
 {
     throw UbException(UB_EXARGS, "not implemented");
 }
 
-GbLine3D* GbQuadFaceMesh3D::createClippedLine3D(GbPoint3D&, GbPoint3D&)
+GbLine3D *GbQuadFaceMesh3D::createClippedLine3D(GbPoint3D &, GbPoint3D &)
 {
     throw UbException(UB_EXARGS, "not implemented");
 }
 
-void GbQuadFaceMesh3D::writeAVSMesh(UbFileOutput* out, bool /*normals*/)
+void GbQuadFaceMesh3D::writeAVSMesh(UbFileOutput *out, bool /*normals*/)
 {
     std::cout << " - write_ucd (" << out->getFileName() << ") -> ";
     out->writeLine("# UCD-File created by GbQuadFaceMesh3D");
@@ -151,7 +151,7 @@ void GbQuadFaceMesh3D::writeAVSMesh(UbFileOutput* out, bool /*normals*/)
     out->writeInteger(0);
     out->writeLine();
     for (int i = 0; i < nofNodes; ++i) {
-        const Vertex& v = (*nodes)[i];
+        const Vertex &v = (*nodes)[i];
         out->writeInteger(i + 1);
         out->writeDouble(v.x);
         out->writeDouble(v.y);
@@ -159,7 +159,7 @@ void GbQuadFaceMesh3D::writeAVSMesh(UbFileOutput* out, bool /*normals*/)
         out->writeLine();
     }
     for (int i = 0; i < nofQuads; ++i) {
-        const QuadFace& q = (*quads)[i];
+        const QuadFace &q = (*quads)[i];
         out->writeInteger(i + 1);
         out->writeInteger(2);
         out->writeString("quad");
@@ -172,5 +172,11 @@ void GbQuadFaceMesh3D::writeAVSMesh(UbFileOutput* out, bool /*normals*/)
     std::cout << "done" << std::endl;
 }
 
-void GbQuadFaceMesh3D::write(UbFileOutput*) { std::cout << "GbQuadFaceMesh3D::write - sorry not implemented" << std::endl; }
-void GbQuadFaceMesh3D::read(UbFileInput*) { std::cout << "GbQuadFaceMesh3D::read  - sorry not implemented" << std::endl; }
+void GbQuadFaceMesh3D::write(UbFileOutput *)
+{
+    std::cout << "GbQuadFaceMesh3D::write - sorry not implemented" << std::endl;
+}
+void GbQuadFaceMesh3D::read(UbFileInput *)
+{
+    std::cout << "GbQuadFaceMesh3D::read  - sorry not implemented" << std::endl;
+}

@@ -28,22 +28,22 @@ public:
 
     GbQuadFaceMesh3D();
     /// Takes both vectors over.
-    GbQuadFaceMesh3D(std::string name, std::vector<Vertex>* nodes, std::vector<QuadFace>* quads);
+    GbQuadFaceMesh3D(std::string name, std::vector<Vertex> *nodes, std::vector<QuadFace> *quads);
     ~GbQuadFaceMesh3D() override;
-    GbQuadFaceMesh3D(const GbQuadFaceMesh3D&) = delete;
-    GbQuadFaceMesh3D& operator=(const GbQuadFaceMesh3D&) = delete;
+    GbQuadFaceMesh3D(const GbQuadFaceMesh3D &)            = delete;
+    GbQuadFaceMesh3D &operator=(const GbQuadFaceMesh3D &) = delete;
 
-    GbQuadFaceMesh3D* clone() override;
+    GbQuadFaceMesh3D *clone() override;
     void finalize() override;
     /// Forgets both vectors without deleting them.
     void init();
 
-    std::vector<Vertex>* getNodes() { return nodes; }
-    std::vector<QuadFace>* getQuads() { return quads; }
+    std::vector<Vertex> *getNodes() { return nodes; }
+    std::vector<QuadFace> *getQuads() { return quads; }
 
     std::string getName() override { return name; }
     std::string toString() override;
-    GbObject3DCreator* getCreator() override;
+    GbObject3DCreator *getCreator() override;
 
     /// Bounds from the nodes, computed once.
     void calculateValues();
@@ -58,21 +58,21 @@ public:
     double getX3Maximum() override;
 
     using GbObject3D::isPointInGbObject3D;
-    bool isPointInGbObject3D(const double& x1, const double& x2, const double& x3) override;
-    bool isPointInGbObject3D(const double& x1, const double& x2, const double& x3, bool& pointIsOnBoundary) override;
-    bool isPointInObject3DHalfSpace(const double& xp, const double& yp, const double& zp);
+    bool isPointInGbObject3D(const double &x1, const double &x2, const double &x3) override;
+    bool isPointInGbObject3D(const double &x1, const double &x2, const double &x3, bool &pointIsOnBoundary) override;
+    bool isPointInObject3DHalfSpace(const double &xp, const double &yp, const double &zp);
 
-    GbLine3D* createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2) override;
-    std::vector<GbTriangle3D*> getSurfaceTriangleSet() override { return std::vector<GbTriangle3D*>(); }
+    GbLine3D *createClippedLine3D(GbPoint3D &point1, GbPoint3D &point2) override;
+    std::vector<GbTriangle3D *> getSurfaceTriangleSet() override { return std::vector<GbTriangle3D *>(); }
 
-    void writeAVSMesh(UbFileOutput* out, bool normals = false);
+    void writeAVSMesh(UbFileOutput *out, bool normals = false);
 
-    void write(UbFileOutput* out) override;
-    void read(UbFileInput* in) override;
+    void write(UbFileOutput *out) override;
+    void read(UbFileInput *in) override;
 
 private:
-    std::vector<Vertex>* nodes{ nullptr };
-    std::vector<QuadFace>* quads{ nullptr };
+    std::vector<Vertex> *nodes{ nullptr };
+    std::vector<QuadFace> *quads{ nullptr };
     double x1min{ 0.0 };
     double x1max{ 0.0 };
     double x2min{ 0.0 };

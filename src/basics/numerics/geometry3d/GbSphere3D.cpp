@@ -25,7 +25,7 @@ GbSphere3D::GbSphere3D()
     midPoint = new GbPoint3D(0.0, 0.0, 0.0);
 }
 
-GbSphere3D::GbSphere3D(const double& x1, const double& x2, const double& x3, const double& rad)
+GbSphere3D::GbSphere3D(const double &x1, const double &x2, const double &x3, const double &rad)
 {
     name     = "sphere";
     midPoint = new GbPoint3D(x1, x2, x3);
@@ -33,7 +33,7 @@ GbSphere3D::GbSphere3D(const double& x1, const double& x2, const double& x3, con
     radius = rad;
 }
 
-GbSphere3D::GbSphere3D(const GbSphere3D& sphere) : GbObject3D(sphere), UbObserver()
+GbSphere3D::GbSphere3D(const GbSphere3D &sphere) : GbObject3D(sphere), UbObserver()
 {
     name     = "sphere";
     midPoint = sphere.midPoint->clone();
@@ -41,7 +41,7 @@ GbSphere3D::GbSphere3D(const GbSphere3D& sphere) : GbObject3D(sphere), UbObserve
     radius = sphere.radius;
 }
 
-GbSphere3D::GbSphere3D(GbSphere3D* sphere) : GbSphere3D(*sphere) { name = sphere->getName(); }
+GbSphere3D::GbSphere3D(GbSphere3D *sphere) : GbSphere3D(*sphere) { name = sphere->getName(); }
 
 GbSphere3D::~GbSphere3D() { GbSphere3D::finalize(); }
 
@@ -64,35 +64,35 @@ double GbSphere3D::getX3Centroid() { return midPoint->getX3Coordinate(); }
 double GbSphere3D::getX3Minimum() { return midPoint->getX3Coordinate() - radius; }
 double GbSphere3D::getX3Maximum() { return midPoint->getX3Coordinate() + radius; }
 
-void GbSphere3D::setCenterX1Coordinate(const double& value)
+void GbSphere3D::setCenterX1Coordinate(const double &value)
 {
     if (!midPoint) throw UbException(UB_EXARGS, "Sphere has no midPoint");
     midPoint->setCoordinates(value, midPoint->getX2Coordinate(), midPoint->getX3Coordinate());
 }
 
-void GbSphere3D::setCenterX2Coordinate(const double& value)
+void GbSphere3D::setCenterX2Coordinate(const double &value)
 {
     if (!midPoint) throw UbException(UB_EXARGS, "Sphere has no midPoint");
     midPoint->setCoordinates(midPoint->getX1Coordinate(), value, midPoint->getX3Coordinate());
 }
 
-void GbSphere3D::setCenterX3Coordinate(const double& value)
+void GbSphere3D::setCenterX3Coordinate(const double &value)
 {
     if (!midPoint) throw UbException(UB_EXARGS, "sphere has no midPoint");
     midPoint->setCoordinates(midPoint->getX1Coordinate(), midPoint->getX2Coordinate(), value);
 }
 
-void GbSphere3D::setCenterCoordinates(const double& x1, const double& x2, const double& x3)
+void GbSphere3D::setCenterCoordinates(const double &x1, const double &x2, const double &x3)
 {
     translate(x1 - getX1Centroid(), x2 - getX2Centroid(), x3 - getX3Centroid());
 }
 
-void GbSphere3D::setCenterCoordinates(const UbTupleDouble3& position)
+void GbSphere3D::setCenterCoordinates(const UbTupleDouble3 &position)
 {
     setCenterCoordinates(val<1>(position), val<2>(position), val<3>(position));
 }
 
-void GbSphere3D::setRadius(const double& rad)
+void GbSphere3D::setRadius(const double &rad)
 {
     if (!(rad == radius)) {
         radius = rad;
@@ -100,15 +100,15 @@ void GbSphere3D::setRadius(const double& rad)
     }
 }
 
-void GbSphere3D::translate(const double& x1, const double& x2, const double& x3)
+void GbSphere3D::translate(const double &x1, const double &x2, const double &x3)
 {
     midPoint->translate(x1, x2, x3);
     notifyObserversObjectChanged();
 }
 
-void GbSphere3D::rotate(const double&, const double&, const double&) {}
+void GbSphere3D::rotate(const double &, const double &, const double &) {}
 
-void GbSphere3D::scale(const double& sx1, const double&, const double&)
+void GbSphere3D::scale(const double &sx1, const double &, const double &)
 {
     radius *= sx1;
     notifyObserversObjectChanged();
@@ -125,12 +125,12 @@ void GbSphere3D::transform(const double matrix[4][4])
     notifyObserversObjectChanged();
 }
 
-double GbSphere3D::getDistance(GbPoint3D* p)
+double GbSphere3D::getDistance(GbPoint3D *p)
 {
     return getDistance(p->getX1Coordinate(), p->getX2Coordinate(), p->getX3Coordinate());
 }
 
-double GbSphere3D::getDistance(const double& x1, const double& x2, const double& x3)
+double GbSphere3D::getDistance(const double &x1, const double &x2, const double &x3)
 {
     double d1 = x1 - midPoint->getX1Coordinate();
     double d2 = x2 - midPoint->getX2Coordinate();
@@ -166,7 +166,7 @@ bool GbSphere3D::hasIntersectionWithDirectedLine(GbPoint3D origin, GbPoint3D dir
     return 1e-4 <= t2 && std::isfinite(t2);
 }
 
-bool GbSphere3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p)
+bool GbSphere3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p)
 {
     double d1 = x1p - midPoint->getX1Coordinate();
     double d2 = x2p - midPoint->getX2Coordinate();
@@ -174,20 +174,19 @@ bool GbSphere3D::isPointInGbObject3D(const double& x1p, const double& x2p, const
     return d1 * d1 + d2 * d2 + d3 * d3 <= radius * radius + TOL;
 }
 
-bool GbSphere3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p,
-                                     bool& pointIsOnBoundary)
+bool GbSphere3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p, bool &pointIsOnBoundary)
 {
-    double d1 = x1p - midPoint->getX1Coordinate();
-    double d2 = x2p - midPoint->getX2Coordinate();
-    double d3 = x3p - midPoint->getX3Coordinate();
-    double dd = d1 * d1 + d2 * d2 + d3 * d3;
-    double rr = radius * radius;
+    double d1         = x1p - midPoint->getX1Coordinate();
+    double d2         = x2p - midPoint->getX2Coordinate();
+    double d3         = x3p - midPoint->getX3Coordinate();
+    double dd         = d1 * d1 + d2 * d2 + d3 * d3;
+    double rr         = radius * radius;
     pointIsOnBoundary = std::fabs(dd - rr) < TOL;
     return dd <= rr + TOL;
 }
 
-bool GbSphere3D::isCellCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                         const double& x1b, const double& x2b, const double& x3b)
+bool GbSphere3D::isCellCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b,
+                                         const double &x2b, const double &x3b)
 {
     const double m[3] = { midPoint->getX1Coordinate(), midPoint->getX2Coordinate(), midPoint->getX3Coordinate() };
     const double a[3] = { x1a, x2a, x3a };
@@ -208,8 +207,8 @@ bool GbSphere3D::isCellCuttingGbObject3D(const double& x1a, const double& x2a, c
     return nearest <= rr + TOL && farthest + TOL >= rr;
 }
 
-bool GbSphere3D::isCellInsideOrCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                                 const double& x1b, const double& x2b, const double& x3b)
+bool GbSphere3D::isCellInsideOrCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a,
+                                                 const double &x1b, const double &x2b, const double &x3b)
 {
     const double m[3]  = { midPoint->getX1Coordinate(), midPoint->getX2Coordinate(), midPoint->getX3Coordinate() };
     const double lo[3] = { x1a, x2a, x3a };
@@ -225,8 +224,8 @@ bool GbSphere3D::isCellInsideOrCuttingGbObject3D(const double& x1a, const double
     return nearest <= radius * radius + TOL;
 }
 
-double GbSphere3D::getCellVolumeInsideGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                                 const double& x1b, const double& x2b, const double& x3b)
+double GbSphere3D::getCellVolumeInsideGbObject3D(const double &x1a, const double &x2a, const double &x3a,
+                                                 const double &x1b, const double &x2b, const double &x3b)
 {
     const double dx = x1b - x1a;
     const double dy = x2b - x2a;
@@ -253,9 +252,8 @@ double GbSphere3D::getCellVolumeInsideGbObject3D(const double& x1a, const double
     return volume;
 }
 
-double GbSphere3D::getCellVolumeInsideGbObject3DHelperFunction(const double& x1a, const double& x2a,
-                                                               const double& x3a, const double& x1b,
-                                                               const double& x2b, const double& x3b)
+double GbSphere3D::getCellVolumeInsideGbObject3DHelperFunction(const double &x1a, const double &x2a, const double &x3a,
+                                                               const double &x1b, const double &x2b, const double &x3b)
 {
     const double dx = x1b - x1a;
     const double dy = x2b - x2a;
@@ -273,7 +271,7 @@ double GbSphere3D::getCellVolumeInsideGbObject3DHelperFunction(const double& x1a
     double e = 0.0;
     for (double x1 : { x1a, x1b }) {
         const double yz[4][2] = { { x2a, x3a }, { x2a, x3b }, { x2b, x3a }, { x2b, x3b } };
-        for (const auto& c : yz) {
+        for (const auto &c : yz) {
             double d1 = x1 - m1;
             double d2 = c[0] - m2;
             double d3 = c[1] - m3;
@@ -284,9 +282,9 @@ double GbSphere3D::getCellVolumeInsideGbObject3DHelperFunction(const double& x1a
     const double h = -e;
 
     // direction from the centre to the box centre, component magnitudes
-    double g1 = (x1a + x1b) * 0.5 - m1;
-    double g2 = (x2a + x2b) * 0.5 - m2;
-    double g3 = (x3a + x3b) * 0.5 - m3;
+    double g1  = (x1a + x1b) * 0.5 - m1;
+    double g2  = (x2a + x2b) * 0.5 - m2;
+    double g3  = (x3a + x3b) * 0.5 - m3;
     double len = std::sqrt(g1 * g1 + g2 * g2 + g3 * g3);
     if (len > 0.0) {
         g1 /= len;
@@ -355,8 +353,8 @@ double GbSphere3D::getCellVolumeInsideGbObject3DHelperFunction(const double& x1a
     return T / (6.0 * nmin * nmid * nmax);
 }
 
-double GbSphere3D::getIntersectionRaytraceFactor(const double& x1, const double& x2, const double& x3,
-                                                 const double& rx1, const double& rx2, const double& rx3)
+double GbSphere3D::getIntersectionRaytraceFactor(const double &x1, const double &x2, const double &x3,
+                                                 const double &rx1, const double &rx2, const double &rx3)
 {
     const double L1 = midPoint->getX1Coordinate() - x1;
     const double L2 = midPoint->getX2Coordinate() - x2;
@@ -374,7 +372,7 @@ double GbSphere3D::getIntersectionRaytraceFactor(const double& x1, const double&
     return (D2 > r2) ? s - Q : s + Q;
 }
 
-GbLine3D* GbSphere3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2)
+GbLine3D *GbSphere3D::createClippedLine3D(GbPoint3D &point1, GbPoint3D &point2)
 {
     const double a[3] = { point1.getX1Coordinate() * 100.0, point1.getX2Coordinate() * 100.0,
                           point1.getX3Coordinate() * 100.0 };
@@ -391,7 +389,7 @@ GbLine3D* GbSphere3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2)
     };
     auto onSegment = [](double t) { return -1.00000000001 <= t && t <= 1.00000000001; };
 
-    std::vector<GbPoint3D*> crossings;
+    std::vector<GbPoint3D *> crossings;
     double d[3], hc[3];
     for (int k = 0; k < 3; k++) {
         d[k]  = b[k] - a[k];
@@ -414,7 +412,7 @@ GbLine3D* GbSphere3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2)
 
     if (crossings.size() == 2) return new GbLine3D(crossings[0], crossings[1]);
     if (crossings.size() == 1) {
-        GbPoint3D* P = crossings[0];
+        GbPoint3D *P = crossings[0];
         if (isPointInGbObject3D(&point1)) return new GbLine3D(P, new GbPoint3D(point1));
         if (isPointInGbObject3D(&point2)) return new GbLine3D(P, new GbPoint3D(point2));
         if (std::fabs(midPoint->getDistance(P) - radius) >= 1e-13) {
@@ -429,7 +427,7 @@ GbLine3D* GbSphere3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2)
     return nullptr;
 }
 
-std::vector<GbPoint3D*> GbSphere3D::projectFaceGrids()
+std::vector<GbPoint3D *> GbSphere3D::projectFaceGrids()
 {
     const double x1min = getX1Minimum(), x2min = getX2Minimum(), x3min = getX3Minimum();
     const double x1max = getX1Maximum(), x2max = getX2Maximum(), x3max = getX3Maximum();
@@ -450,15 +448,15 @@ std::vector<GbPoint3D*> GbSphere3D::projectFaceGrids()
     }
 
     GbPoint3D centre(midPoint->getX1Coordinate(), midPoint->getX2Coordinate(), midPoint->getX3Coordinate());
-    std::vector<GbPoint3D*> projected(20 * 20 * 6, nullptr);
+    std::vector<GbPoint3D *> projected(20 * 20 * 6, nullptr);
     for (int i = 0; i < 20; i++) {
         for (int j = 0; j < 20; j++) {
             GbPoint3D q[6] = { GbPoint3D(g1[i], g2[j], x3max), GbPoint3D(g1[i], g2[j], x3min),
                                GbPoint3D(g1[i], x2min, g3[j]), GbPoint3D(g1[i], x2max, g3[j]),
                                GbPoint3D(x1min, g2[j], g3[i]), GbPoint3D(x1max, g2[j], g3[i]) };
             for (int f = 0; f < 6; f++) {
-                GbLine3D* clipped = createClippedLine3D(centre, q[f]);
-                GbPoint3D* p      = clipped ? new GbPoint3D(clipped->getPoint1()) : new GbPoint3D(&centre);
+                GbLine3D *clipped = createClippedLine3D(centre, q[f]);
+                GbPoint3D *p      = clipped ? new GbPoint3D(clipped->getPoint1()) : new GbPoint3D(&centre);
                 if (clipped) {
                     clipped->finalize();
                     delete clipped;
@@ -470,20 +468,20 @@ std::vector<GbPoint3D*> GbSphere3D::projectFaceGrids()
     return projected;
 }
 
-std::vector<GbTriangle3D*> GbSphere3D::getSurfaceTriangleSet()
+std::vector<GbTriangle3D *> GbSphere3D::getSurfaceTriangleSet()
 {
     if (triangulationMode != 0 && triangulationMode != 1) throw UbException(UB_EXARGS, "undefined triangulationmode");
 
-    std::vector<GbTriangle3D*> triangles;
+    std::vector<GbTriangle3D *> triangles;
     if (triangulationMode == 1) {
         const double PI   = UbMath::PI;
         const double step = PI / 30.0;
         const double m1 = midPoint->getX1Coordinate(), m2 = midPoint->getX2Coordinate(),
                      m3 = midPoint->getX3Coordinate();
-        const double r = radius;
-        auto point     = [&](double a, double b) {
+        const double r  = radius;
+        auto point      = [&](double a, double b) {
             return new GbPoint3D(std::cos(b) * (std::cos(a) * r) + m1, std::sin(b) * (std::cos(a) * r) + m2,
-                                 std::sin(a) * r + m3);
+                                      std::sin(a) * r + m3);
         };
         for (double phi = 0.5 * PI; phi > -1.5 * PI; phi -= step) {
             const double phi2 = phi + step;
@@ -501,8 +499,8 @@ std::vector<GbTriangle3D*> GbSphere3D::getSurfaceTriangleSet()
         return triangles;
     }
 
-    std::vector<GbPoint3D*> Q = projectFaceGrids();
-    auto at                   = [&Q](int i, int j, int f) { return new GbPoint3D(Q[(i * 20 + j) * 6 + f]); };
+    std::vector<GbPoint3D *> Q = projectFaceGrids();
+    auto at                    = [&Q](int i, int j, int f) { return new GbPoint3D(Q[(i * 20 + j) * 6 + f]); };
     for (int i = 0; i < 19; i++) {
         for (int j = 0; j < 19; j++) {
             for (int f = 0; f < 6; f++) {
@@ -516,11 +514,11 @@ std::vector<GbTriangle3D*> GbSphere3D::getSurfaceTriangleSet()
             }
         }
     }
-    for (GbPoint3D* p : Q) delete p;
+    for (GbPoint3D *p : Q) delete p;
     return triangles;
 }
 
-void GbSphere3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std::vector<UbTupleInt3>& triangles)
+void GbSphere3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3> &nodes, std::vector<UbTupleInt3> &triangles)
 {
     if (triangulationMode != 0 && triangulationMode != 1) throw UbException(UB_EXARGS, "undefined triangulationmode");
 
@@ -543,7 +541,7 @@ void GbSphere3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std::v
         for (float phi = start; phi > end; phi -= step) {
             const float phi2 = phi + step;
             for (float theta = 0.0f; static_cast<double>(theta) < UbMath::PI; theta += step) {
-                const float theta2 = theta + step;
+                const float theta2     = theta + step;
                 const UbTupleFloat3 P1 = node(phi, theta);
                 const UbTupleFloat3 P2 = node(phi, theta2);
                 const UbTupleFloat3 P3 = node(phi2, theta2);
@@ -552,9 +550,9 @@ void GbSphere3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std::v
                 const bool mirrored    = static_cast<double>(phi2) <= TOL - 0.5 * UbMath::PI ||
                                       0.5 * UbMath::PI - TOL <= static_cast<double>(phi);
                 if (mirrored) {
-                    for (const UbTupleFloat3* p : { &P4, &P3, &P1, &P3, &P2, &P1 }) nodes.push_back(*p);
+                    for (const UbTupleFloat3 *p : { &P4, &P3, &P1, &P3, &P2, &P1 }) nodes.push_back(*p);
                 } else {
-                    for (const UbTupleFloat3* p : { &P1, &P2, &P3, &P1, &P3, &P4 }) nodes.push_back(*p);
+                    for (const UbTupleFloat3 *p : { &P1, &P2, &P3, &P1, &P3, &P4 }) nodes.push_back(*p);
                 }
                 triangles.push_back(makeUbTuple(n, n + 1, n + 2));
                 triangles.push_back(makeUbTuple(n + 3, n + 4, n + 5));
@@ -563,11 +561,11 @@ void GbSphere3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std::v
         return;
     }
 
-    std::vector<GbPoint3D*> Q = projectFaceGrids();
-    auto at                   = [&Q](int i, int j, int f) {
-        GbPoint3D* p = Q[(i * 20 + j) * 6 + f];
+    std::vector<GbPoint3D *> Q = projectFaceGrids();
+    auto at                    = [&Q](int i, int j, int f) {
+        GbPoint3D *p = Q[(i * 20 + j) * 6 + f];
         return makeUbTuple(static_cast<float>(p->getX1Coordinate()), static_cast<float>(p->getX2Coordinate()),
-                           static_cast<float>(p->getX3Coordinate()));
+                                              static_cast<float>(p->getX3Coordinate()));
     };
     for (int i = 0; i < 19; i++) {
         for (int j = 0; j < 19; j++) {
@@ -589,7 +587,7 @@ void GbSphere3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std::v
             }
         }
     }
-    for (GbPoint3D* p : Q) delete p;
+    for (GbPoint3D *p : Q) delete p;
 }
 
 std::string GbSphere3D::toString()
@@ -601,9 +599,9 @@ std::string GbSphere3D::toString()
     return ss.str();
 }
 
-GbObject3DCreator* GbSphere3D::getCreator() { return GbSphere3DCreator::getInstance(); }
+GbObject3DCreator *GbSphere3D::getCreator() { return GbSphere3DCreator::getInstance(); }
 
-void GbSphere3D::write(UbFileOutput* out)
+void GbSphere3D::write(UbFileOutput *out)
 {
     out->writeString(getCreator()->getTypeID());
     midPoint->write(out);
@@ -611,7 +609,7 @@ void GbSphere3D::write(UbFileOutput* out)
     out->writeInteger(triangulationMode);
 }
 
-void GbSphere3D::read(UbFileInput* in)
+void GbSphere3D::read(UbFileInput *in)
 {
     if (midPoint) {
         midPoint->removeObserver(this);
@@ -626,10 +624,10 @@ void GbSphere3D::read(UbFileInput* in)
     triangulationMode = in->readInteger();
 }
 
-void GbSphere3D::objectChanged(UbObservable*) { notifyObserversObjectChanged(); }
+void GbSphere3D::objectChanged(UbObservable *) { notifyObserversObjectChanged(); }
 
-void GbSphere3D::objectWillBeDeleted(UbObservable* objectForDeletion)
+void GbSphere3D::objectWillBeDeleted(UbObservable *objectForDeletion)
 {
     // forget a centre deleted elsewhere
-    if (midPoint && objectForDeletion == static_cast<UbObservable*>(midPoint)) midPoint = nullptr;
+    if (midPoint && objectForDeletion == static_cast<UbObservable *>(midPoint)) midPoint = nullptr;
 }

@@ -10,16 +10,15 @@
 
 static constexpr double tol = 1.E-11;
 
-static double coord(const GbPoint3D& p, int axis)
+static double coord(const GbPoint3D &p, int axis)
 {
     return axis == 0 ? p.getX1Coordinate() : (axis == 1 ? p.getX2Coordinate() : p.getX3Coordinate());
 }
 
 // a becomes the lower and b the upper bound unless a exceeds b by at most tol
-static void orderBounds(double& a, double& b)
+static void orderBounds(double &a, double &b)
 {
-    if (a > b + tol)
-        std::swap(a, b);
+    if (a > b + tol) std::swap(a, b);
 }
 
 /*====================================================================================*/
@@ -27,34 +26,31 @@ static void orderBounds(double& a, double& b)
 
 GbSystem3D::PointSet3::PointSet3(int n) { points.reserve(static_cast<std::size_t>(n)); }
 
-GbSystem3D::PointSet3::PointSet3(const std::vector<GbPoint3D>& pointVector) : points(pointVector) {}
+GbSystem3D::PointSet3::PointSet3(const std::vector<GbPoint3D> &pointVector) : points(pointVector) {}
 
-void GbSystem3D::PointSet3::add(const GbPoint3D& point)
+void GbSystem3D::PointSet3::add(const GbPoint3D &point)
 {
-    if (!points.empty() && points.back().equals(&point))
-        return;
+    if (!points.empty() && points.back().equals(&point)) return;
     points.push_back(point);
     consistent = false;
 }
 
-void GbSystem3D::PointSet3::add(const std::vector<GbPoint3D>& pointVector)
+void GbSystem3D::PointSet3::add(const std::vector<GbPoint3D> &pointVector)
 {
     points.insert(points.end(), pointVector.begin(), pointVector.end());
     consistent = false;
 }
 
-void GbSystem3D::PointSet3::addUnequal(const GbPoint3D& point)
+void GbSystem3D::PointSet3::addUnequal(const GbPoint3D &point)
 {
-    if (containsEqual(point) > 0)
-        return;
+    if (containsEqual(point) > 0) return;
     points.push_back(point);
     consistent = false;
 }
 
-void GbSystem3D::PointSet3::insert(const GbPoint3D& point, int index)
+void GbSystem3D::PointSet3::insert(const GbPoint3D &point, int index)
 {
-    if (index < 0 || index >= size())
-        throw UbException(UB_EXARGS, "index out of range");
+    if (index < 0 || index >= size()) throw UbException(UB_EXARGS, "index out of range");
     points.insert(points.begin() + index, point);
     consistent = false;
 }
@@ -67,49 +63,44 @@ void GbSystem3D::PointSet3::clear()
 
 void GbSystem3D::PointSet3::clearAndTrim() { clear(); }
 
-GbPoint3D* GbSystem3D::PointSet3::getPoint(int index)
+GbPoint3D *GbSystem3D::PointSet3::getPoint(int index)
 {
-    if (index < 0 || index >= size())
-        throw UbException(UB_EXARGS, "index out of range");
+    if (index < 0 || index >= size()) throw UbException(UB_EXARGS, "index out of range");
     return &points[static_cast<std::size_t>(index)];
 }
 
-int GbSystem3D::PointSet3::contains(GbPoint3D* point)
+int GbSystem3D::PointSet3::contains(GbPoint3D *point)
 {
     int n = 0;
-    for (GbPoint3D& p : points)
-        if (&p == point)
-            ++n;
+    for (GbPoint3D &p : points)
+        if (&p == point) ++n;
     return n;
 }
 
-int GbSystem3D::PointSet3::containsEqual(const GbPoint3D& point)
+int GbSystem3D::PointSet3::containsEqual(const GbPoint3D &point)
 {
     int n = 0;
-    for (const GbPoint3D& p : points)
-        if (p.equals(&point))
-            ++n;
+    for (const GbPoint3D &p : points)
+        if (p.equals(&point)) ++n;
     return n;
 }
 
-bool GbSystem3D::PointSet3::containsLine(GbPoint3D* point1, GbPoint3D* point2)
+bool GbSystem3D::PointSet3::containsLine(GbPoint3D *point1, GbPoint3D *point2)
 {
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const GbPoint3D* a = &points[i];
-        const GbPoint3D* b = &points[i + 1];
-        if ((a == point1 && b == point2) || (a == point2 && b == point1))
-            return true;
+        const GbPoint3D *a = &points[i];
+        const GbPoint3D *b = &points[i + 1];
+        if ((a == point1 && b == point2) || (a == point2 && b == point1)) return true;
     }
     return false;
 }
 
-bool GbSystem3D::PointSet3::containsEqualLine(const GbPoint3D& point1, const GbPoint3D& point2)
+bool GbSystem3D::PointSet3::containsEqualLine(const GbPoint3D &point1, const GbPoint3D &point2)
 {
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const GbPoint3D& a = points[i];
-        const GbPoint3D& b = points[i + 1];
-        if ((a.equals(&point1) && b.equals(&point2)) || (a.equals(&point2) && b.equals(&point1)))
-            return true;
+        const GbPoint3D &a = points[i];
+        const GbPoint3D &b = points[i + 1];
+        if ((a.equals(&point1) && b.equals(&point2)) || (a.equals(&point2) && b.equals(&point1))) return true;
     }
     return false;
 }
@@ -138,44 +129,38 @@ void GbSystem3D::PointSet3::calculateValues()
 
 double GbSystem3D::PointSet3::getX1Minimum()
 {
-    if (!consistent)
-        calculateValues();
+    if (!consistent) calculateValues();
     return x1min;
 }
 double GbSystem3D::PointSet3::getX1Maximum()
 {
-    if (!consistent)
-        calculateValues();
+    if (!consistent) calculateValues();
     return x1max;
 }
 double GbSystem3D::PointSet3::getX2Minimum()
 {
-    if (!consistent)
-        calculateValues();
+    if (!consistent) calculateValues();
     return x2min;
 }
 double GbSystem3D::PointSet3::getX2Maximum()
 {
-    if (!consistent)
-        calculateValues();
+    if (!consistent) calculateValues();
     return x2max;
 }
 double GbSystem3D::PointSet3::getX3Minimum()
 {
-    if (!consistent)
-        calculateValues();
+    if (!consistent) calculateValues();
     return x3min;
 }
 double GbSystem3D::PointSet3::getX3Maximum()
 {
-    if (!consistent)
-        calculateValues();
+    if (!consistent) calculateValues();
     return x3max;
 }
 
 /*====================================================================================*/
 
-double GbSystem3D::getDistance(const GbPoint3D& p11, const GbPoint3D& p12)
+double GbSystem3D::getDistance(const GbPoint3D &p11, const GbPoint3D &p12)
 {
     const double dx1 = p11.getX1Coordinate() - p12.getX1Coordinate();
     const double dx2 = p11.getX2Coordinate() - p12.getX2Coordinate();
@@ -184,18 +169,16 @@ double GbSystem3D::getDistance(const GbPoint3D& p11, const GbPoint3D& p12)
 }
 
 // Crossing of two segments; false when there is none (x receives the point otherwise).
-static bool intersectSegments(const GbPoint3D& p11, const GbPoint3D& p12, const GbPoint3D& p21,
-                              const GbPoint3D& p22, double x[3])
+static bool intersectSegments(const GbPoint3D &p11, const GbPoint3D &p12, const GbPoint3D &p21, const GbPoint3D &p22,
+                              double x[3])
 {
     for (int a = 0; a < 3; ++a) {
         const double lo2 = std::fmin(coord(p21, a), coord(p22, a));
-        if (coord(p11, a) < lo2 - tol && coord(p12, a) < lo2 - tol)
-            return false;
+        if (coord(p11, a) < lo2 - tol && coord(p12, a) < lo2 - tol) return false;
     }
     for (int a = 0; a < 3; ++a) {
         const double hi2 = std::fmax(coord(p21, a), coord(p22, a));
-        if (coord(p11, a) > hi2 + tol && coord(p12, a) > hi2 + tol)
-            return false;
+        if (coord(p11, a) > hi2 + tol && coord(p12, a) > hi2 + tol) return false;
     }
 
     double d[3], e[3], r[3];
@@ -222,32 +205,30 @@ static bool intersectSegments(const GbPoint3D& p11, const GbPoint3D& p12, const 
         return false;
 
     for (int a = 0; a < 3; ++a) {
-        x[a] = coord(p11, a) + s * d[a];
+        x[a]             = coord(p11, a) + s * d[a];
         const double lo1 = std::fmin(coord(p11, a), coord(p12, a)) - tol;
         const double hi1 = std::fmax(coord(p11, a), coord(p12, a)) + tol;
         const double lo2 = std::fmin(coord(p21, a), coord(p22, a)) - tol;
         const double hi2 = std::fmax(coord(p21, a), coord(p22, a)) + tol;
-        if (x[a] < lo1 || x[a] > hi1 || x[a] < lo2 || x[a] > hi2)
-            return false;
+        if (x[a] < lo1 || x[a] > hi1 || x[a] < lo2 || x[a] > hi2) return false;
     }
     return true;
 }
 
-GbPoint3D* GbSystem3D::calculateIntersectionPoint3D(GbPoint3D& p11, GbPoint3D& p12, GbPoint3D& p21, GbPoint3D& p22)
+GbPoint3D *GbSystem3D::calculateIntersectionPoint3D(GbPoint3D &p11, GbPoint3D &p12, GbPoint3D &p21, GbPoint3D &p22)
 {
     double x[3];
-    if (!intersectSegments(p11, p12, p21, p22, x))
-        return nullptr;
+    if (!intersectSegments(p11, p12, p21, p22, x)) return nullptr;
     return new GbPoint3D(x[0], x[1], x[2]);
 }
 
-bool GbSystem3D::hasIntersectionPoint3D(GbPoint3D& p11, GbPoint3D& p12, GbPoint3D& p21, GbPoint3D& p22)
+bool GbSystem3D::hasIntersectionPoint3D(GbPoint3D &p11, GbPoint3D &p12, GbPoint3D &p21, GbPoint3D &p22)
 {
     double x[3];
     return intersectSegments(p11, p12, p21, p22, x);
 }
 
-bool GbSystem3D::isParallelIn3D(GbPoint3D& p11, GbPoint3D& p12, GbPoint3D& p21, GbPoint3D& p22)
+bool GbSystem3D::isParallelIn3D(GbPoint3D &p11, GbPoint3D &p12, GbPoint3D &p21, GbPoint3D &p22)
 {
     double d[3], e[3];
     for (int a = 0; a < 3; ++a) {
@@ -284,8 +265,8 @@ static void clipPlanes(double x1a, double x2a, double x3a, double x1b, double x2
     planes[5] = { 0, true, x1a };
 }
 
-GbLine3D* GbSystem3D::createClipLine3D(GbPoint3D& pA, GbPoint3D& pB, double x1a, double x2a, double x3a,
-                                       double x1b, double x2b, double x3b)
+GbLine3D *GbSystem3D::createClipLine3D(GbPoint3D &pA, GbPoint3D &pB, double x1a, double x2a, double x3a, double x1b,
+                                       double x2b, double x3b)
 {
     ClipPlane planes[6];
     clipPlanes(x1a, x2a, x3a, x1b, x2b, x3b, planes);
@@ -294,21 +275,19 @@ GbLine3D* GbSystem3D::createClipLine3D(GbPoint3D& pA, GbPoint3D& pB, double x1a,
     double b[3] = { pB.getX1Coordinate(), pB.getX2Coordinate(), pB.getX3Coordinate() };
 
     // moves the outside point p onto the plane, toward q
-    auto moveOnto = [](double* p, const double* q, const ClipPlane& plane) {
+    auto moveOnto = [](double *p, const double *q, const ClipPlane &plane) {
         const int c    = plane.axis;
         const double t = (plane.bound - p[c]) / (p[c] - q[c]);
         for (int o = 0; o < 3; ++o)
-            if (o != c)
-                p[o] = p[o] + t * (p[o] - q[o]);
+            if (o != c) p[o] = p[o] + t * (p[o] - q[o]);
         p[c] = plane.bound;
     };
 
-    for (const ClipPlane& plane : planes) {
+    for (const ClipPlane &plane : planes) {
         const bool aOut = plane.outside(a[plane.axis]);
         const bool bOut = plane.outside(b[plane.axis]);
         if (aOut) {
-            if (bOut)
-                return nullptr;
+            if (bOut) return nullptr;
             moveOnto(a, b, plane);
         } else if (bOut) {
             moveOnto(b, a, plane);
@@ -317,8 +296,8 @@ GbLine3D* GbSystem3D::createClipLine3D(GbPoint3D& pA, GbPoint3D& pB, double x1a,
     return new GbLine3D(new GbPoint3D(a[0], a[1], a[2]), new GbPoint3D(b[0], b[1], b[2]));
 }
 
-GbCuboid3D* GbSystem3D::clipRectangle3D(GbPoint3D& p1, GbPoint3D& p2, double x1a, double x2a, double x3a,
-                                        double x1b, double x2b, double x3b)
+GbCuboid3D *GbSystem3D::clipRectangle3D(GbPoint3D &p1, GbPoint3D &p2, double x1a, double x2a, double x3a, double x1b,
+                                        double x2b, double x3b)
 {
     double lo1[3] = { p1.getX1Coordinate(), p1.getX2Coordinate(), p1.getX3Coordinate() };
     double hi1[3] = { p2.getX1Coordinate(), p2.getX2Coordinate(), p2.getX3Coordinate() };
@@ -332,16 +311,14 @@ GbCuboid3D* GbSystem3D::clipRectangle3D(GbPoint3D& p1, GbPoint3D& p2, double x1a
         hi[a] = (hi1[a] < hi2[a] - tol) ? hi1[a] : hi2[a];
     }
     for (int a = 0; a < 3; ++a)
-        if (hi[a] + tol < lo[a])
-            return nullptr;
+        if (hi[a] + tol < lo[a]) return nullptr;
     return new GbCuboid3D(new GbPoint3D(lo[0], lo[1], lo[2]), new GbPoint3D(hi[0], hi[1], hi[2]));
 }
 
-GbPolygon3D* GbSystem3D::clipPolygon3D(std::vector<GbPoint3D> points, double x1a, double x2a, double x3a,
-                                       double x1b, double x2b, double x3b)
+GbPolygon3D *GbSystem3D::clipPolygon3D(std::vector<GbPoint3D> points, double x1a, double x2a, double x3a, double x1b,
+                                       double x2b, double x3b)
 {
-    if (points.empty())
-        return nullptr;
+    if (points.empty()) return nullptr;
 
     ClipPlane planes[6];
     clipPlanes(x1a, x2a, x3a, x1b, x2b, x3b, planes);
@@ -350,38 +327,40 @@ GbPolygon3D* GbSystem3D::clipPolygon3D(std::vector<GbPoint3D> points, double x1a
     PointSet3 set(points);
 
     // crossing of the edge from p to q, computed from q
-    auto crossing = [](const GbPoint3D& p, const GbPoint3D& q, const ClipPlane& plane) {
+    auto crossing = [](const GbPoint3D &p, const GbPoint3D &q, const ClipPlane &plane) {
         const int c    = plane.axis;
         const double t = (plane.bound - coord(q, c)) / (coord(q, c) - coord(p, c));
         double x[3];
-        for (int o = 0; o < 3; ++o)
-            x[o] = (o == c) ? plane.bound : coord(q, o) + t * (coord(q, o) - coord(p, o));
+        for (int o = 0; o < 3; ++o) x[o] = (o == c) ? plane.bound : coord(q, o) + t * (coord(q, o) - coord(p, o));
         return GbPoint3D(x[0], x[1], x[2]);
     };
 
-    for (const ClipPlane& plane : planes) {
+    for (const ClipPlane &plane : planes) {
         double extreme = 0.0;
         switch (plane.axis) {
-            case 0: extreme = plane.lower ? set.getX1Minimum() : set.getX1Maximum(); break;
-            case 1: extreme = plane.lower ? set.getX2Minimum() : set.getX2Maximum(); break;
-            default: extreme = plane.lower ? set.getX3Minimum() : set.getX3Maximum(); break;
+            case 0:
+                extreme = plane.lower ? set.getX1Minimum() : set.getX1Maximum();
+                break;
+            case 1:
+                extreme = plane.lower ? set.getX2Minimum() : set.getX2Maximum();
+                break;
+            default:
+                extreme = plane.lower ? set.getX3Minimum() : set.getX3Maximum();
+                break;
         }
-        if (!plane.outside(extreme))
-            continue;
+        if (!plane.outside(extreme)) continue;
 
         points = set.getPoints();
         set.clear();
 
-        const GbPoint3D* previous = &points[0];
+        const GbPoint3D *previous = &points[0];
         bool previousIn           = !plane.outside(coord(*previous, plane.axis));
-        if (previousIn)
-            set.add(*previous);
+        if (previousIn) set.add(*previous);
         for (std::size_t i = 1; i < points.size(); ++i) {
-            const GbPoint3D& current = points[i];
+            const GbPoint3D &current = points[i];
             const bool currentIn     = !plane.outside(coord(current, plane.axis));
             if (currentIn) {
-                if (!previousIn)
-                    set.add(crossing(*previous, current, plane));
+                if (!previousIn) set.add(crossing(*previous, current, plane));
                 set.add(current);
             } else if (previousIn) {
                 set.add(crossing(*previous, current, plane));
@@ -390,11 +369,9 @@ GbPolygon3D* GbSystem3D::clipPolygon3D(std::vector<GbPoint3D> points, double x1a
             previousIn = currentIn;
         }
         const bool firstIn = !plane.outside(coord(points[0], plane.axis));
-        if (firstIn != previousIn)
-            set.add(crossing(*previous, points[0], plane));
+        if (firstIn != previousIn) set.add(crossing(*previous, points[0], plane));
 
-        if (set.size() == 0)
-            return nullptr;
+        if (set.size() == 0) return nullptr;
     }
 
     std::vector<GbPoint3D> result = set.getPoints();

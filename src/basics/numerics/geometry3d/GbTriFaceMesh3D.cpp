@@ -46,7 +46,7 @@ int seededRand()
     return std::rand();
 }
 
-bool closeTo(const GbTriFaceMesh3D::Vertex& a, const GbTriFaceMesh3D::Vertex& b, const double& tol)
+bool closeTo(const GbTriFaceMesh3D::Vertex &a, const GbTriFaceMesh3D::Vertex &b, const double &tol)
 {
     return std::fabs(static_cast<double>(a.x - b.x)) < tol && std::fabs(static_cast<double>(a.y - b.y)) < tol &&
            std::fabs(static_cast<double>(a.z - b.z)) < tol;
@@ -56,7 +56,7 @@ bool closeTo(const GbTriFaceMesh3D::Vertex& a, const GbTriFaceMesh3D::Vertex& b,
 // ---------------------------------------------------------------------------------------------
 // TriFace
 
-GbTriFaceMesh3D::Vertex& GbTriFaceMesh3D::TriFace::getNode(const int& i, std::vector<Vertex>& vertices)
+GbTriFaceMesh3D::Vertex &GbTriFaceMesh3D::TriFace::getNode(const int &i, std::vector<Vertex> &vertices)
 {
     if (i == 0) return vertices[node1];
     if (i == 1) return vertices[node2];
@@ -64,7 +64,7 @@ GbTriFaceMesh3D::Vertex& GbTriFaceMesh3D::TriFace::getNode(const int& i, std::ve
     throw UbException(UB_EXARGS, "invalid i - not in range [0;2]");
 }
 
-void GbTriFaceMesh3D::TriFace::setNode(const int& i, const int& index)
+void GbTriFaceMesh3D::TriFace::setNode(const int &i, const int &index)
 {
     if (i == 0)
         node1 = index;
@@ -76,27 +76,27 @@ void GbTriFaceMesh3D::TriFace::setNode(const int& i, const int& index)
         throw UbException(UB_EXARGS, "invalid i - not in range [0;2]");
 }
 
-double GbTriFaceMesh3D::TriFace::getArea(const std::vector<Vertex>& vertices) const
+double GbTriFaceMesh3D::TriFace::getArea(const std::vector<Vertex> &vertices) const
 {
-    const Vertex& a = vertices[node1];
-    const Vertex& b = vertices[node2];
-    const Vertex& c = vertices[node3];
+    const Vertex &a = vertices[node1];
+    const Vertex &b = vertices[node2];
+    const Vertex &c = vertices[node3];
     const Vector3D p1(a.x, a.y, a.z);
     const Vector3D p2(b.x, b.y, b.z);
     const Vector3D p3(c.x, c.y, c.z);
     return 0.5 * (p2 - p1).Cross(p3 - p1).Length();
 }
 
-void GbTriFaceMesh3D::TriFace::calculateNormal(const std::vector<Vertex>& vertices)
+void GbTriFaceMesh3D::TriFace::calculateNormal(const std::vector<Vertex> &vertices)
 {
-    const Vertex& a = vertices[node1];
-    const Vertex& b = vertices[node2];
-    const Vertex& c = vertices[node3];
+    const Vertex &a = vertices[node1];
+    const Vertex &b = vertices[node2];
+    const Vertex &c = vertices[node3];
     const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
     const float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-    nx = uy * vz - uz * vy;
-    ny = uz * vx - ux * vz;
-    nz = ux * vy - uy * vx;
+    nx                 = uy * vz - uz * vy;
+    ny                 = uz * vx - ux * vz;
+    nz                 = ux * vy - uy * vx;
     const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (static_cast<double>(length) > 1e-10) {
         nx /= length;
@@ -119,7 +119,7 @@ GbTriFaceMesh3D::GbTriFaceMesh3D()
     triangles = new std::vector<TriFace>;
 }
 
-GbTriFaceMesh3D::GbTriFaceMesh3D(std::string meshName, std::vector<Vertex>* vertices, std::vector<TriFace>* faces,
+GbTriFaceMesh3D::GbTriFaceMesh3D(std::string meshName, std::vector<Vertex> *vertices, std::vector<TriFace> *faces,
                                  KDTREE_SPLITAGORITHM splitAlg, bool removeRedundantNodes)
     : splitAlgorithm(splitAlg)
 {
@@ -150,8 +150,8 @@ void GbTriFaceMesh3D::init()
     triangles = nullptr;
     minX1 = maxX1 = minX2 = maxX2 = minX3 = maxX3 = 0.0;
     centerX1 = centerX2 = centerX3 = 0.0;
-    valuesConsistent       = false;
-    buildVertexTriangleMap = false;
+    valuesConsistent               = false;
+    buildVertexTriangleMap         = false;
     vertexTriangleMap.clear();
     deleteKdTree();
 }
@@ -162,23 +162,23 @@ void GbTriFaceMesh3D::deleteKdTree()
     kdTree = nullptr;
 }
 
-GbTriFaceMesh3D* GbTriFaceMesh3D::clone()
+GbTriFaceMesh3D *GbTriFaceMesh3D::clone()
 {
-    auto* newNodes     = new std::vector<Vertex>;
-    auto* newTriangles = new std::vector<TriFace>;
+    auto *newNodes     = new std::vector<Vertex>;
+    auto *newTriangles = new std::vector<TriFace>;
     if (nodes) *newNodes = *nodes;
     if (triangles) {
         newTriangles->reserve(triangles->size());
-        for (const TriFace& t : *triangles) newTriangles->emplace_back(t.node1, t.node2, t.node3);
+        for (const TriFace &t : *triangles) newTriangles->emplace_back(t.node1, t.node2, t.node3);
     }
     UBLOG(logDEBUG1, "numberTris:" << newTriangles->size());
     UBLOG(logDEBUG1, "Tris gelesen");
-    auto* mesh = new GbTriFaceMesh3D("no name", newNodes, newTriangles, KDTREE_SAH, true);
+    auto *mesh = new GbTriFaceMesh3D("no name", newNodes, newTriangles, KDTREE_SAH, true);
     UBLOG(logDEBUG1, "mesh cloned ...");
     return mesh;
 }
 
-GbObject3DCreator* GbTriFaceMesh3D::getCreator() { return GbTriFaceMesh3DCreator::getInstance(); }
+GbObject3DCreator *GbTriFaceMesh3D::getCreator() { return GbTriFaceMesh3DCreator::getInstance(); }
 
 std::string GbTriFaceMesh3D::toString()
 {
@@ -252,11 +252,11 @@ void GbTriFaceMesh3D::calculateValues()
     if (!nodes || nodes->empty()) {
         minX1 = maxX1 = minX2 = maxX2 = minX3 = maxX3 = 0.0;
     } else {
-        const Vertex& v0 = (*nodes)[0];
+        const Vertex &v0 = (*nodes)[0];
         minX1 = maxX1 = v0.x;
         minX2 = maxX2 = v0.y;
         minX3 = maxX3 = v0.z;
-        for (const Vertex& v : *nodes) {
+        for (const Vertex &v : *nodes) {
             if (v.x < minX1) minX1 = v.x;
             if (v.x > maxX1) maxX1 = v.x;
             if (v.y < minX2) minX2 = v.y;
@@ -269,9 +269,9 @@ void GbTriFaceMesh3D::calculateValues()
         centerX3 = 0.5 * (minX3 + maxX3);
 
         if (triangles) {
-            for (TriFace& t : *triangles) t.calculateNormal(*nodes);
+            for (TriFace &t : *triangles) t.calculateNormal(*nodes);
             if (buildVertexTriangleMap) {
-                for (TriFace& t : *triangles) {
+                for (TriFace &t : *triangles) {
                     vertexTriangleMap.emplace(&(*nodes)[t.node1], &t);
                     vertexTriangleMap.emplace(&(*nodes)[t.node2], &t);
                     vertexTriangleMap.emplace(&(*nodes)[t.node3], &t);
@@ -297,12 +297,12 @@ void GbTriFaceMesh3D::deleteRedundantNodes()
     for (std::size_t t = 0; t < triangles->size(); ++t) {
         if (t % 100 == 0)
             UBLOG(logDEBUG5, "GbTriFaceMesh3D::deleteRedundantNodes - tri: " << t << " von " << triangles->size());
-        TriFace& tri = (*triangles)[t];
+        TriFace &tri = (*triangles)[t];
         for (int corner = 0; corner < 3; ++corner) {
             const Vertex p = tri.getNode(corner, *nodes);
             // every match lies within 1e-5 in x: search only that window of the ordered map;
             // ascending order makes the first match the lexicographically smallest one
-            auto it = vertexMap.lower_bound(Vertex(p.x - 2e-5f, -FLT_MAX, -FLT_MAX));
+            auto it   = vertexMap.lower_bound(Vertex(p.x - 2e-5f, -FLT_MAX, -FLT_MAX));
             int index = -1;
             for (; it != vertexMap.end(); ++it) {
                 if (static_cast<double>(it->first.x - p.x) >= 2e-5) break;
@@ -329,10 +329,10 @@ void GbTriFaceMesh3D::deleteRedundantNodes()
     int doubleNodes = 0, lines = 0;
     std::vector<TriFace> kept;
     kept.reserve(triangles->size());
-    for (TriFace& tri : *triangles) {
-        const Vertex& p1 = tri.getNode(0, *nodes);
-        const Vertex& p2 = tri.getNode(1, *nodes);
-        const Vertex& p3 = tri.getNode(2, *nodes);
+    for (TriFace &tri : *triangles) {
+        const Vertex &p1 = tri.getNode(0, *nodes);
+        const Vertex &p2 = tri.getNode(1, *nodes);
+        const Vertex &p3 = tri.getNode(2, *nodes);
         if (closeTo(p1, p2, 1e-8) || closeTo(p1, p3, 1e-8) || closeTo(p2, p3, 1e-8))
             ++doubleNodes;
         else if (tri.getArea(*nodes) < 1e-8)
@@ -363,17 +363,14 @@ namespace
 struct Corners {
     double x1, y1, z1, x2, y2, z2, x3, y3, z3;
     /// Six times the signed volume of the tetrahedron (origin, P1, P2, P3).
-    double d() const
-    {
-        return x1 * (y2 * z3 - z2 * y3) + y1 * (z2 * x3 - x2 * z3) + z1 * (x2 * y3 - y2 * x3);
-    }
+    double d() const { return x1 * (y2 * z3 - z2 * y3) + y1 * (z2 * x3 - x2 * z3) + z1 * (x2 * y3 - y2 * x3); }
 };
 
-Corners cornersOf(GbTriFaceMesh3D::TriFace& t, std::vector<GbTriFaceMesh3D::Vertex>& nodes)
+Corners cornersOf(GbTriFaceMesh3D::TriFace &t, std::vector<GbTriFaceMesh3D::Vertex> &nodes)
 {
-    const GbTriFaceMesh3D::Vertex& a = t.getNode(0, nodes);
-    const GbTriFaceMesh3D::Vertex& b = t.getNode(1, nodes);
-    const GbTriFaceMesh3D::Vertex& c = t.getNode(2, nodes);
+    const GbTriFaceMesh3D::Vertex &a = t.getNode(0, nodes);
+    const GbTriFaceMesh3D::Vertex &b = t.getNode(1, nodes);
+    const GbTriFaceMesh3D::Vertex &c = t.getNode(2, nodes);
     return Corners{ a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z };
 }
 } // namespace
@@ -382,7 +379,7 @@ double GbTriFaceMesh3D::getVolume()
 {
     if (!nodes || !triangles) return 0.0;
     double sum = 0.0;
-    for (TriFace& t : *triangles) sum += cornersOf(t, *nodes).d();
+    for (TriFace &t : *triangles) sum += cornersOf(t, *nodes).d();
     return sum / 6.0;
 }
 
@@ -390,7 +387,7 @@ UbTupleDouble3 GbTriFaceMesh3D::calculateCenterOfGravity()
 {
     double sumD = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
     if (nodes && triangles) {
-        for (TriFace& t : *triangles) {
+        for (TriFace &t : *triangles) {
             const Corners c = cornersOf(t, *nodes);
             const double d  = c.d();
             sumD += d;
@@ -405,18 +402,18 @@ UbTupleDouble3 GbTriFaceMesh3D::calculateCenterOfGravity()
 
 UbTupleDouble6 GbTriFaceMesh3D::calculateMomentOfInertia(double rhoP)
 {
-    const double volume = getVolume();
+    const double volume      = getVolume();
     const UbTupleDouble3 cog = calculateCenterOfGravity();
     const double cx = val<1>(cog), cy = val<2>(cog), cz = val<3>(cog);
 
     double top11 = 0.0, top22 = 0.0, top33 = 0.0, top12 = 0.0, top23 = 0.0, top13 = 0.0;
     if (nodes && triangles) {
-        for (TriFace& t : *triangles) {
-            const Corners c = cornersOf(t, *nodes);
-            const double d  = c.d();
-            const double Sx = c.x1 * c.x1 + c.x2 * c.x2 + c.x3 * c.x3 + c.x1 * c.x2 + c.x1 * c.x3 + c.x2 * c.x3;
-            const double Sy = c.y1 * c.y1 + c.y2 * c.y2 + c.y3 * c.y3 + c.y1 * c.y2 + c.y1 * c.y3 + c.y2 * c.y3;
-            const double Sz = c.z1 * c.z1 + c.z2 * c.z2 + c.z3 * c.z3 + c.z1 * c.z2 + c.z1 * c.z3 + c.z2 * c.z3;
+        for (TriFace &t : *triangles) {
+            const Corners c  = cornersOf(t, *nodes);
+            const double d   = c.d();
+            const double Sx  = c.x1 * c.x1 + c.x2 * c.x2 + c.x3 * c.x3 + c.x1 * c.x2 + c.x1 * c.x3 + c.x2 * c.x3;
+            const double Sy  = c.y1 * c.y1 + c.y2 * c.y2 + c.y3 * c.y3 + c.y1 * c.y2 + c.y1 * c.y3 + c.y2 * c.y3;
+            const double Sz  = c.z1 * c.z1 + c.z2 * c.z2 + c.z3 * c.z3 + c.z1 * c.z2 + c.z1 * c.z3 + c.z2 * c.z3;
             const double Mxy = 2.0 * (c.x1 * c.y1 + c.x2 * c.y2 + c.x3 * c.y3) + c.x1 * c.y2 + c.x1 * c.y3 +
                                c.x2 * c.y1 + c.x2 * c.y3 + c.x3 * c.y1 + c.x3 * c.y2;
             const double Myz = 2.0 * (c.y1 * c.z1 + c.y2 * c.z2 + c.y3 * c.z3) + c.y1 * c.z2 + c.y1 * c.z3 +
@@ -446,7 +443,7 @@ UbTupleDouble6 GbTriFaceMesh3D::calculateMomentOfInertia(double rhoP)
     return makeUbTuple(top11, top22, top33, top12, top23, top13);
 }
 
-std::vector<GbTriFaceMesh3D::TriFace*> GbTriFaceMesh3D::getTrianglesForVertex(Vertex* vertex)
+std::vector<GbTriFaceMesh3D::TriFace *> GbTriFaceMesh3D::getTrianglesForVertex(Vertex *vertex)
 {
     if (!buildVertexTriangleMap) {
         buildVertexTriangleMap = true;
@@ -455,7 +452,7 @@ std::vector<GbTriFaceMesh3D::TriFace*> GbTriFaceMesh3D::getTrianglesForVertex(Ve
     } else if (!valuesConsistent)
         calculateValues();
 
-    std::vector<TriFace*> result;
+    std::vector<TriFace *> result;
     const auto range = vertexTriangleMap.equal_range(vertex);
     for (auto it = range.first; it != range.second; ++it) result.push_back(it->second);
     return result;
@@ -464,11 +461,11 @@ std::vector<GbTriFaceMesh3D::TriFace*> GbTriFaceMesh3D::getTrianglesForVertex(Ve
 // ---------------------------------------------------------------------------------------------
 // transformations
 
-void GbTriFaceMesh3D::translate(const double& x1, const double& x2, const double& x3)
+void GbTriFaceMesh3D::translate(const double &x1, const double &x2, const double &x3)
 {
     const float dx1 = static_cast<float>(x1), dx2 = static_cast<float>(x2), dx3 = static_cast<float>(x3);
     if (nodes)
-        for (Vertex& v : *nodes) {
+        for (Vertex &v : *nodes) {
             v.x += dx1;
             v.y += dx2;
             v.z += dx3;
@@ -476,30 +473,30 @@ void GbTriFaceMesh3D::translate(const double& x1, const double& x2, const double
     calculateValues();
 }
 
-void GbTriFaceMesh3D::setCenterCoordinates(const double& x1, const double& x2, const double& x3)
+void GbTriFaceMesh3D::setCenterCoordinates(const double &x1, const double &x2, const double &x3)
 {
     translate(x1 - getX1Centroid(), x2 - getX2Centroid(), x3 - getX3Centroid());
 }
 
 namespace
 {
-void transformVertices(std::vector<GbTriFaceMesh3D::Vertex>* nodes, const CoordinateTransformation3D& forward,
-                       const CoordinateTransformation3D& backward)
+void transformVertices(std::vector<GbTriFaceMesh3D::Vertex> *nodes, const CoordinateTransformation3D &forward,
+                       const CoordinateTransformation3D &backward)
 {
     if (!nodes) return;
-    for (GbTriFaceMesh3D::Vertex& v : *nodes) {
+    for (GbTriFaceMesh3D::Vertex &v : *nodes) {
         const double px = v.x, py = v.y, pz = v.z;
         const double qx = forward.transformForwardToX1Coordinate(px, py, pz);
         const double qy = forward.transformForwardToX2Coordinate(px, py, pz);
         const double qz = forward.transformForwardToX3Coordinate(px, py, pz);
-        v.x = static_cast<float>(backward.transformBackwardToX1Coordinate(qx, qy, qz));
-        v.y = static_cast<float>(backward.transformBackwardToX2Coordinate(qx, qy, qz));
-        v.z = static_cast<float>(backward.transformBackwardToX3Coordinate(qx, qy, qz));
+        v.x             = static_cast<float>(backward.transformBackwardToX1Coordinate(qx, qy, qz));
+        v.y             = static_cast<float>(backward.transformBackwardToX2Coordinate(qx, qy, qz));
+        v.z             = static_cast<float>(backward.transformBackwardToX3Coordinate(qx, qy, qz));
     }
 }
 } // namespace
 
-void GbTriFaceMesh3D::scale(const double& sx1, const double& sx2, const double& sx3)
+void GbTriFaceMesh3D::scale(const double &sx1, const double &sx2, const double &sx3)
 {
     const double c1 = getX1Centroid(), c2 = getX2Centroid(), c3 = getX3Centroid();
     const CoordinateTransformation3D forward(c1, c2, c3, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0);
@@ -508,14 +505,14 @@ void GbTriFaceMesh3D::scale(const double& sx1, const double& sx2, const double& 
     calculateValues();
 }
 
-void GbTriFaceMesh3D::rotate(const double& alpha, const double& beta, const double& gamma)
+void GbTriFaceMesh3D::rotate(const double &alpha, const double &beta, const double &gamma)
 {
     const double c1 = getX1Centroid(), c2 = getX2Centroid(), c3 = getX3Centroid();
     rotateAroundPoint(c1, c2, c3, alpha, beta, gamma);
 }
 
-void GbTriFaceMesh3D::rotateAroundPoint(const double& px1, const double& px2, const double& px3,
-                                        const double& alpha, const double& beta, const double& gamma)
+void GbTriFaceMesh3D::rotateAroundPoint(const double &px1, const double &px2, const double &px3, const double &alpha,
+                                        const double &beta, const double &gamma)
 {
     const CoordinateTransformation3D forward(px1, px2, px3, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0);
     const CoordinateTransformation3D backward(px1, px2, px3, 1.0, 1.0, 1.0, alpha, beta, gamma);
@@ -526,29 +523,29 @@ void GbTriFaceMesh3D::rotateAroundPoint(const double& px1, const double& px2, co
 // ---------------------------------------------------------------------------------------------
 // surface
 
-std::vector<GbTriangle3D*> GbTriFaceMesh3D::getSurfaceTriangleSet()
+std::vector<GbTriangle3D *> GbTriFaceMesh3D::getSurfaceTriangleSet()
 {
-    std::vector<GbTriangle3D*> result;
+    std::vector<GbTriangle3D *> result;
     if (!nodes || !triangles) return result;
     result.reserve(triangles->size());
-    for (TriFace& t : *triangles) {
-        const Vertex& a = t.getNode(0, *nodes);
-        const Vertex& b = t.getNode(1, *nodes);
-        const Vertex& c = t.getNode(2, *nodes);
-        result.push_back(new GbTriangle3D(new GbPoint3D(a.x, a.y, a.z), new GbPoint3D(b.x, b.y, b.z),
-                                          new GbPoint3D(c.x, c.y, c.z)));
+    for (TriFace &t : *triangles) {
+        const Vertex &a = t.getNode(0, *nodes);
+        const Vertex &b = t.getNode(1, *nodes);
+        const Vertex &c = t.getNode(2, *nodes);
+        result.push_back(
+            new GbTriangle3D(new GbPoint3D(a.x, a.y, a.z), new GbPoint3D(b.x, b.y, b.z), new GbPoint3D(c.x, c.y, c.z)));
     }
     return result;
 }
 
-void GbTriFaceMesh3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& pts, std::vector<UbTupleInt3>& tris)
+void GbTriFaceMesh3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3> &pts, std::vector<UbTupleInt3> &tris)
 {
     if (!nodes || !triangles) return;
     const int start = static_cast<int>(pts.size());
     int i           = 0;
-    for (TriFace& t : *triangles) {
+    for (TriFace &t : *triangles) {
         for (int k = 0; k < 3; ++k) {
-            const Vertex& v = t.getNode(k, *nodes);
+            const Vertex &v = t.getNode(k, *nodes);
             pts.push_back(makeUbTuple(v.x, v.y, v.z));
         }
         tris.push_back(makeUbTuple(start + 3 * i, start + 3 * i + 1, start + 3 * i + 2));
@@ -556,7 +553,7 @@ void GbTriFaceMesh3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>& pts, std
     }
 }
 
-GbLine3D* GbTriFaceMesh3D::createClippedLine3D(GbPoint3D& /*point1*/, GbPoint3D& /*point2*/)
+GbLine3D *GbTriFaceMesh3D::createClippedLine3D(GbPoint3D & /*point1*/, GbPoint3D & /*point2*/)
 {
     throw UbException(UB_EXARGS, "not implemented");
 }
@@ -586,22 +583,22 @@ void GbTriFaceMesh3D::buildKdTreeIfNeeded(bool reportOnStdout)
     } else
         throw UbException(UB_EXARGS, "unknown kdtree split option)");
 
-    kdTree = tree.release();
+    kdTree               = tree.release();
     const double seconds = timer.stop();
     UBLOG(logDEBUG3, "GbTriFaceMesh3D::calculateValues - built kdTree in " << seconds << "seconds");
     if (reportOnStdout)
         std::cout << "GbTriFaceMesh3D::calculateValues - built kdTree in " << seconds << "seconds" << std::endl;
 }
 
-int GbTriFaceMesh3D::rayResult(const double& x1, const double& x2, const double& x3, const double& d1,
-                               const double& d2, const double& d3)
+int GbTriFaceMesh3D::rayResult(const double &x1, const double &x2, const double &x3, const double &d1, const double &d2,
+                               const double &d3)
 {
     const Kd::Ray<double> ray(x1, x2, x3, d1, d2, d3);
     return kdTree->intersectRay(ray, rayHandler, testedTriFaces);
 }
 
-void GbTriFaceMesh3D::randomDirection(const double& x1, const double& x2, const double& x3, double& d1,
-                                      double& d2, double& d3)
+void GbTriFaceMesh3D::randomDirection(const double &x1, const double &x2, const double &x3, double &d1, double &d2,
+                                      double &d3)
 {
     // towards the nearer side of the bounding box, one of ten steps of 0.0999
     const double p[3] = { x1, x2, x3 };
@@ -609,14 +606,14 @@ void GbTriFaceMesh3D::randomDirection(const double& x1, const double& x2, const 
     double d[3];
     for (int i = 0; i < 3; ++i) {
         const double base = c[i] > p[i] ? -1.0 : 0.001;
-        d[i] = base + std::floor(10.0 * static_cast<double>(seededRand()) / 2147483648.0) * 0.999 / 10.0;
+        d[i]              = base + std::floor(10.0 * static_cast<double>(seededRand()) / 2147483648.0) * 0.999 / 10.0;
     }
     d1 = d[0];
     d2 = d[1];
     d3 = d[2];
 }
 
-bool GbTriFaceMesh3D::isPointInGbObject3D(const double& x1, const double& x2, const double& x3)
+bool GbTriFaceMesh3D::isPointInGbObject3D(const double &x1, const double &x2, const double &x3)
 {
     if (!nodes || nodes->empty()) return false;
     buildKdTreeIfNeeded(false);
@@ -631,8 +628,7 @@ bool GbTriFaceMesh3D::isPointInGbObject3D(const double& x1, const double& x2, co
     throw UbException(UB_EXARGS, "ups, nach 100 Strahlen immer noch kein Ergebnis");
 }
 
-bool GbTriFaceMesh3D::isPointInGbObject3D(const double& x1, const double& x2, const double& x3,
-                                          bool& pointIsOnBoundary)
+bool GbTriFaceMesh3D::isPointInGbObject3D(const double &x1, const double &x2, const double &x3, bool &pointIsOnBoundary)
 {
     if (!nodes || nodes->empty()) return false;
     buildKdTreeIfNeeded(false);
@@ -648,7 +644,7 @@ bool GbTriFaceMesh3D::isPointInGbObject3D(const double& x1, const double& x2, co
     throw UbException(UB_EXARGS, "ups, nach 100 Strahlen immer noch kein Ergebnis");
 }
 
-bool GbTriFaceMesh3D::isPointInGbObject3D(const double& x1, const double& x2, const double& x3, int counter)
+bool GbTriFaceMesh3D::isPointInGbObject3D(const double &x1, const double &x2, const double &x3, int counter)
 {
     if (!nodes || nodes->empty()) return false;
     buildKdTreeIfNeeded(true);
@@ -670,8 +666,8 @@ bool GbTriFaceMesh3D::isPointInGbObject3D(const double& x1, const double& x2, co
     }
 }
 
-bool GbTriFaceMesh3D::intersectLine(const double& p1x1, const double& p1x2, const double& p1x3,
-                                    const double& p2x1, const double& p2x2, const double& p2x3)
+bool GbTriFaceMesh3D::intersectLine(const double &p1x1, const double &p1x2, const double &p1x3, const double &p2x1,
+                                    const double &p2x2, const double &p2x3)
 {
     if (!nodes || !triangles) return false;
     buildKdTreeIfNeeded(false);
@@ -683,14 +679,14 @@ bool GbTriFaceMesh3D::intersectLine(const double& p1x1, const double& p1x2, cons
 
 namespace
 {
-void expectWord(UbFileInputASCII& in, const std::string& expected, const std::string& message)
+void expectWord(UbFileInputASCII &in, const std::string &expected, const std::string &message)
 {
     const std::string word = in.readString();
     if (word.empty()) throw UbException(UB_EXARGS, "unexpected end of file");
     if (word != expected) throw UbException(UB_EXARGS, message);
 }
 
-GbTriFaceMesh3D::Vertex readVertex(UbFileInputASCII& in)
+GbTriFaceMesh3D::Vertex readVertex(UbFileInputASCII &in)
 {
     expectWord(in, "vertex", "no vertex format");
     const double x = in.readDouble();
@@ -744,9 +740,9 @@ void GbTriFaceMesh3D::readMeshFromSTLFile(std::string filename, bool removeRedun
         calculateValues();
 }
 
-UbDuo<std::string, std::string> GbTriFaceMesh3D::writeMesh(std::string filename, WbWriter* writer, bool writeNormals,
-                                                           std::vector<std::string>* datanames,
-                                                           std::vector<std::vector<double>>* nodedata)
+UbDuo<std::string, std::string> GbTriFaceMesh3D::writeMesh(std::string filename, WbWriter *writer, bool writeNormals,
+                                                           std::vector<std::string> *datanames,
+                                                           std::vector<std::vector<double>> *nodedata)
 {
     UBLOG(logINFO, "GbTriFaceMesh3D::writeMesh ");
 
@@ -754,11 +750,11 @@ UbDuo<std::string, std::string> GbTriFaceMesh3D::writeMesh(std::string filename,
     std::vector<UbTupleInt3> tris;
     if (nodes) {
         pts.reserve(nodes->size());
-        for (const Vertex& v : *nodes) pts.push_back(makeUbTuple(v.x, v.y, v.z));
+        for (const Vertex &v : *nodes) pts.push_back(makeUbTuple(v.x, v.y, v.z));
     }
     if (triangles) {
         tris.reserve(triangles->size());
-        for (const TriFace& t : *triangles) tris.push_back(makeUbTuple(t.node1, t.node2, t.node3));
+        for (const TriFace &t : *triangles) tris.push_back(makeUbTuple(t.node1, t.node2, t.node3));
     }
 
     UbDuo<std::string, std::string> names;
@@ -773,14 +769,14 @@ UbDuo<std::string, std::string> GbTriFaceMesh3D::writeMesh(std::string filename,
         lineNodes.reserve(2 * triangles->size());
         lines.reserve(triangles->size());
         int i = 0;
-        for (TriFace& t : *triangles) {
-            const Vertex& a = t.getNode(0, *nodes);
-            const Vertex& b = t.getNode(1, *nodes);
-            const Vertex& c = t.getNode(2, *nodes);
+        for (TriFace &t : *triangles) {
+            const Vertex &a   = t.getNode(0, *nodes);
+            const Vertex &b   = t.getNode(1, *nodes);
+            const Vertex &c   = t.getNode(2, *nodes);
             const float third = 0.33333334f;
-            const float mx = (a.x + b.x + c.x) * third;
-            const float my = (a.y + b.y + c.y) * third;
-            const float mz = (a.z + b.z + c.z) * third;
+            const float mx    = (a.x + b.x + c.x) * third;
+            const float my    = (a.y + b.y + c.y) * third;
+            const float mz    = (a.z + b.z + c.z) * third;
             lineNodes.push_back(makeUbTuple(mx, my, mz));
             lineNodes.push_back(makeUbTuple(mx + t.nx, my + t.ny, mz + t.nz));
             lines.push_back(makeUbTuple(2 * i, 2 * i + 1));
@@ -791,7 +787,7 @@ UbDuo<std::string, std::string> GbTriFaceMesh3D::writeMesh(std::string filename,
     return names;
 }
 
-void GbTriFaceMesh3D::writeMeshPly(const std::string& filename)
+void GbTriFaceMesh3D::writeMeshPly(const std::string &filename)
 {
     std::ofstream out(filename.c_str(), std::ios::out | std::ios::trunc);
     if (!out) throw UbException(UB_EXARGS, "couldn't open " + filename);
@@ -808,14 +804,14 @@ void GbTriFaceMesh3D::writeMeshPly(const std::string& filename)
     out << "property list uchar int vertex_indices" << std::endl;
     out << "end_header" << std::endl;
     if (nodes)
-        for (const Vertex& v : *nodes) out << v.x << " " << v.y << " " << v.z << std::endl;
+        for (const Vertex &v : *nodes) out << v.x << " " << v.y << " " << v.z << std::endl;
     if (triangles)
-        for (const TriFace& t : *triangles) out << "3 " << t.node1 << " " << t.node2 << " " << t.node3 << std::endl;
+        for (const TriFace &t : *triangles) out << "3 " << t.node1 << " " << t.node2 << " " << t.node3 << std::endl;
     out.close();
     if (!out) throw UbException(UB_EXARGS, "couldn't write " + filename);
 }
 
-void GbTriFaceMesh3D::write(UbFileOutput* out)
+void GbTriFaceMesh3D::write(UbFileOutput *out)
 {
     out->writeString(getCreator()->getTypeID());
     out->writeInteger(static_cast<int>(splitAlgorithm));
@@ -831,7 +827,7 @@ void GbTriFaceMesh3D::write(UbFileOutput* out)
     out->writeSize_t(nodes ? nodes->size() : 0);
     out->writeLine();
     if (nodes)
-        for (const Vertex& v : *nodes) {
+        for (const Vertex &v : *nodes) {
             out->writeFloat(v.x);
             out->writeFloat(v.y);
             out->writeFloat(v.z);
@@ -840,7 +836,7 @@ void GbTriFaceMesh3D::write(UbFileOutput* out)
     out->writeSize_t(triangles ? triangles->size() : 0);
     out->writeLine();
     if (triangles)
-        for (const TriFace& t : *triangles) {
+        for (const TriFace &t : *triangles) {
             out->writeInteger(t.node1);
             out->writeInteger(t.node2);
             out->writeInteger(t.node3);
@@ -848,14 +844,14 @@ void GbTriFaceMesh3D::write(UbFileOutput* out)
         }
 }
 
-void GbTriFaceMesh3D::read(UbFileInput* in)
+void GbTriFaceMesh3D::read(UbFileInput *in)
 {
-    const int algorithm = in->readInteger();
+    const int algorithm    = in->readInteger();
     const bool asReference = in->readBool();
     if (!(*in).isOpen()) throw UbException(UB_EXARGS, "could not read mesh header from " + in->getFileName());
     if (algorithm != KDTREE_SAH && algorithm != KDTREE_SPATIAL_MEDIAN)
-        throw UbException(UB_EXARGS, "unknown kd-tree split algorithm " + std::to_string(algorithm) + " in " +
-                                         in->getFileName());
+        throw UbException(UB_EXARGS,
+                          "unknown kd-tree split algorithm " + std::to_string(algorithm) + " in " + in->getFileName());
     splitAlgorithm       = static_cast<KDTREE_SPLITAGORITHM>(algorithm);
     storeAsFileReference = asReference;
 

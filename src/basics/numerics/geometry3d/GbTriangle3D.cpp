@@ -18,12 +18,12 @@
 
 namespace
 {
-GbVector3D vec(GbPoint3D* p) { return GbVector3D(p->getX1Coordinate(), p->getX2Coordinate(), p->getX3Coordinate()); }
+GbVector3D vec(GbPoint3D *p) { return GbVector3D(p->getX1Coordinate(), p->getX2Coordinate(), p->getX3Coordinate()); }
 } // namespace
 
 GbTriangle3D::GbTriangle3D() { init(); }
 
-GbTriangle3D::GbTriangle3D(GbPoint3D* point1, GbPoint3D* point2, GbPoint3D* point3)
+GbTriangle3D::GbTriangle3D(GbPoint3D *point1, GbPoint3D *point2, GbPoint3D *point3)
 {
     init();
     points[0] = point1;
@@ -31,26 +31,26 @@ GbTriangle3D::GbTriangle3D(GbPoint3D* point1, GbPoint3D* point2, GbPoint3D* poin
     points[2] = point3;
     calculateNormal();
     consistent = false;
-    for (GbPoint3D* p : points)
+    for (GbPoint3D *p : points)
         if (p) p->addObserver(this);
 }
 
-GbTriangle3D::GbTriangle3D(GbTriangle3D* triangle)
+GbTriangle3D::GbTriangle3D(GbTriangle3D *triangle)
 {
     init();
     for (int i = 0; i < 3; i++) {
-        GbPoint3D* p = triangle->points[i];
+        GbPoint3D *p = triangle->points[i];
         points[i]    = p ? p->clone() : nullptr;
     }
     calculateNormal();
     calculateValues();
-    for (GbPoint3D* p : points)
+    for (GbPoint3D *p : points)
         if (p) p->addObserver(this);
 }
 
 GbTriangle3D::~GbTriangle3D()
 {
-    for (GbPoint3D* p : points)
+    for (GbPoint3D *p : points)
         if (p) p->removeObserver(this);
 }
 
@@ -58,12 +58,12 @@ void GbTriangle3D::init()
 {
     x1s = x2s = x3s = 0.0;
     x1min = x1max = x2min = x2max = x3min = x3max = 0.0;
-    area       = 0.0;
-    consistent = false;
+    area                                          = 0.0;
+    consistent                                    = false;
     points.resize(3, nullptr);
 }
 
-GbPoint3D* GbTriangle3D::getPoint(const int& index)
+GbPoint3D *GbTriangle3D::getPoint(const int &index)
 {
     if (static_cast<unsigned>(index) > 2u)
         throw UbException(UB_EXARGS, "invalid index specified: " + UbSystem::toString(index));
@@ -74,11 +74,11 @@ std::vector<GbPoint3D> GbTriangle3D::getPoints()
 {
     std::vector<GbPoint3D> copies;
     copies.reserve(3);
-    for (GbPoint3D* p : points) copies.emplace_back(p);
+    for (GbPoint3D *p : points) copies.emplace_back(p);
     return copies;
 }
 
-void GbTriangle3D::setPoint(GbPoint3D* point, int index)
+void GbTriangle3D::setPoint(GbPoint3D *point, int index)
 {
     if (static_cast<unsigned>(index) > 2u)
         throw UbException(UB_EXARGS, "invalid index specified: " + UbSystem::toString(index));
@@ -91,24 +91,24 @@ void GbTriangle3D::setPoint(GbPoint3D* point, int index)
 
 void GbTriangle3D::deletePoints()
 {
-    for (GbPoint3D*& p : points) {
+    for (GbPoint3D *&p : points) {
         if (!p) continue;
-        GbPoint3D* doomed = p;
+        GbPoint3D *doomed = p;
         doomed->removeObserver(this);
         p = nullptr;
         delete doomed;
     }
 }
 
-int GbTriangle3D::contains(GbPoint3D* point)
+int GbTriangle3D::contains(GbPoint3D *point)
 {
     int count = 0;
-    for (GbPoint3D* p : points)
+    for (GbPoint3D *p : points)
         if (p && p->equals(point)) count++;
     return count;
 }
 
-int GbTriangle3D::containsEqual(GbPoint3D* point) { return contains(point); }
+int GbTriangle3D::containsEqual(GbPoint3D *point) { return contains(point); }
 
 double GbTriangle3D::getArea()
 {
@@ -132,14 +132,14 @@ void GbTriangle3D::calculateNormal()
 
 void GbTriangle3D::calculateValues()
 {
-    GbPoint3D* p0 = points[0];
-    GbPoint3D* p1 = points[1];
-    GbPoint3D* p2 = points[2];
+    GbPoint3D *p0 = points[0];
+    GbPoint3D *p1 = points[1];
+    GbPoint3D *p2 = points[2];
 
     x1min = x1max = p0->getX1Coordinate();
     x2min = x2max = p0->getX2Coordinate();
     x3min = x3max = p0->getX3Coordinate();
-    for (GbPoint3D* p : { p1, p2 }) {
+    for (GbPoint3D *p : { p1, p2 }) {
         if (p->getX1Coordinate() < x1min) x1min = p->getX1Coordinate();
         if (p->getX1Coordinate() > x1max) x1max = p->getX1Coordinate();
         if (p->getX2Coordinate() < x2min) x2min = p->getX2Coordinate();
@@ -202,12 +202,12 @@ double GbTriangle3D::getX3Maximum()
     return x3max;
 }
 
-GbPoint3D* GbTriangle3D::calculateIntersectionPoints3D(GbLine3D* line)
+GbPoint3D *GbTriangle3D::calculateIntersectionPoints3D(GbLine3D *line)
 {
     return calculateIntersectionPoints3D(line->getPoint1(), line->getPoint2());
 }
 
-GbPoint3D* GbTriangle3D::calculateIntersectionPoints3D(GbPoint3D* linePoint1, GbPoint3D* linePoint2)
+GbPoint3D *GbTriangle3D::calculateIntersectionPoints3D(GbPoint3D *linePoint1, GbPoint3D *linePoint2)
 {
     GbVector3D p0 = vec(points[0]);
     GbVector3D p1 = vec(points[1]);
@@ -237,14 +237,14 @@ GbPoint3D* GbTriangle3D::calculateIntersectionPoints3D(GbPoint3D* linePoint1, Gb
     return new GbPoint3D(P.X1(), P.X2(), P.X3());
 }
 
-GbLine3D* GbTriangle3D::createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2)
+GbLine3D *GbTriangle3D::createClippedLine3D(GbPoint3D &point1, GbPoint3D &point2)
 {
-    GbPoint3D* result = calculateIntersectionPoints3D(&point1, &point2);
+    GbPoint3D *result = calculateIntersectionPoints3D(&point1, &point2);
     if (!result) return nullptr;
     return new GbLine3D(result, new GbPoint3D(point2));
 }
 
-GbPolygon3D* GbTriangle3D::createClippedPolygon3D(GbCuboid3D* cube)
+GbPolygon3D *GbTriangle3D::createClippedPolygon3D(GbCuboid3D *cube)
 {
     return GbSystem3D::clipPolygon3D(getPoints(), cube->getPoint1()->getX1Coordinate(),
                                      cube->getPoint1()->getX2Coordinate(), cube->getPoint1()->getX3Coordinate(),
@@ -252,18 +252,18 @@ GbPolygon3D* GbTriangle3D::createClippedPolygon3D(GbCuboid3D* cube)
                                      cube->getPoint2()->getX3Coordinate());
 }
 
-GbPolygon3D* GbTriangle3D::createClippedPolygon3D(const double& x1a, const double& x2a, const double& x3a,
-                                                  const double& x1b, const double& x2b, const double& x3b)
+GbPolygon3D *GbTriangle3D::createClippedPolygon3D(const double &x1a, const double &x2a, const double &x3a,
+                                                  const double &x1b, const double &x2b, const double &x3b)
 {
     return GbSystem3D::clipPolygon3D(getPoints(), x1a, x2a, x3a, x1b, x2b, x3b);
 }
 
-double GbTriangle3D::calculateDistanceToPoint3D(GbPoint3D* point)
+double GbTriangle3D::calculateDistanceToPoint3D(GbPoint3D *point)
 {
     return calculateDistanceToPoint3D(point->getX1Coordinate(), point->getX2Coordinate(), point->getX3Coordinate());
 }
 
-double GbTriangle3D::calculateDistanceToPoint3D(const double& x1, const double& x2, const double& x3)
+double GbTriangle3D::calculateDistanceToPoint3D(const double &x1, const double &x2, const double &x3)
 {
     std::cout << "??? ch glaub GbTriangle3D::calculateDistanceToPoint3D(...) kann man so nicht nehmen,jedenfalls "
                  "nicht fuer die q's"
@@ -279,11 +279,11 @@ double GbTriangle3D::calculateDistanceToPoint3D(const double& x1, const double& 
 
     double planeDistance = std::fabs((P - A).Dot(n));
 
-    bool inside = (A - P).Cross(B - P).Dot(n) >= 0.0 && (B - P).Cross(C - P).Dot(n) >= 0.0 &&
-                  (C - P).Cross(A - P).Dot(n) >= 0.0;
+    bool inside =
+        (A - P).Cross(B - P).Dot(n) >= 0.0 && (B - P).Cross(C - P).Dot(n) >= 0.0 && (C - P).Cross(A - P).Dot(n) >= 0.0;
     if (inside) return planeDistance;
 
-    auto lineDistance = [&P](const GbVector3D& X, const GbVector3D& Y) {
+    auto lineDistance = [&P](const GbVector3D &X, const GbVector3D &Y) {
         GbVector3D e = Y - X;
         double t     = (P - X).Dot(e) / e.Dot(e);
         return (X + e * t - P).Length();
@@ -298,8 +298,8 @@ double GbTriangle3D::calculateDistanceToPoint3D(const double& x1, const double& 
     return d;
 }
 
-double GbTriangle3D::calculateNormalizedDistanceToPoint3D(const double& x1a, const double& y1a, const double& z1a,
-                                                          const double& x1b, const double& y1b, const double& z1b)
+double GbTriangle3D::calculateNormalizedDistanceToPoint3D(const double &x1a, const double &y1a, const double &z1a,
+                                                          const double &x1b, const double &y1b, const double &z1b)
 {
     // X(s) = (1-s)/2 a + (1+s)/2 b meets p0 + l1 e1 + l2 e2; reference corners
     // (-1,0), (1,0), (0,sqrt3) of corners 0, 1, 2: eta = sqrt3 l2, xi = 2 l1 + l2 - 1.
@@ -451,7 +451,7 @@ double GbTriangle3D::getDistanceFromPoint(GbVector3D punct)
 
 bool GbTriangle3D::enclosesPoint2D(double x1, double x2)
 {
-    for (GbPoint3D* p : points)
+    for (GbPoint3D *p : points)
         if (p->getX1Coordinate() == x1 && p->getX2Coordinate() == x2) return true;
 
     if (!(getX1Minimum() < x1 && x1 < getX1Maximum() && getX2Minimum() < x2 && x2 < getX2Maximum())) return false;
@@ -466,7 +466,7 @@ bool GbTriangle3D::enclosesPoint2D(double x1, double x2)
 
     int count = 0;
     for (int i = 0; i < 3; i++) {
-        GbPoint3D* hit = GbSystem3D::calculateIntersectionPoint3D(P, E, c[i], c[(i + 1) % 3]);
+        GbPoint3D *hit = GbSystem3D::calculateIntersectionPoint3D(P, E, c[i], c[(i + 1) % 3]);
         if (!hit) continue;
         double hx1 = hit->getX1Coordinate();
         double hx2 = hit->getX2Coordinate();
@@ -477,30 +477,29 @@ bool GbTriangle3D::enclosesPoint2D(double x1, double x2)
     return count == 1 || count == -1;
 }
 
-bool GbTriangle3D::isPointInGbObject3D(const double&, const double&, const double&) { return false; }
+bool GbTriangle3D::isPointInGbObject3D(const double &, const double &, const double &) { return false; }
 
-bool GbTriangle3D::isPointInGbObject3D(const double&, const double&, const double&, bool& pointIsOnBoundary)
+bool GbTriangle3D::isPointInGbObject3D(const double &, const double &, const double &, bool &pointIsOnBoundary)
 {
     pointIsOnBoundary = false;
     return false;
 }
 
-bool GbTriangle3D::isCellInsideGbObject3D(const double&, const double&, const double&, const double&, const double&,
-                                          const double&)
+bool GbTriangle3D::isCellInsideGbObject3D(const double &, const double &, const double &, const double &,
+                                          const double &, const double &)
 {
     return false;
 }
 
-std::vector<GbTriangle3D*> GbTriangle3D::getSurfaceTriangleSet()
+std::vector<GbTriangle3D *> GbTriangle3D::getSurfaceTriangleSet()
 {
-    std::vector<GbTriangle3D*> triangles;
-    triangles.push_back(
-        new GbTriangle3D(new GbPoint3D(points[0]), new GbPoint3D(points[1]), new GbPoint3D(points[2])));
+    std::vector<GbTriangle3D *> triangles;
+    triangles.push_back(new GbTriangle3D(new GbPoint3D(points[0]), new GbPoint3D(points[1]), new GbPoint3D(points[2])));
     return triangles;
 }
 
-double GbTriangle3D::getIntersectionRaytraceFactor(const double& x1, const double& x2, const double& x3,
-                                                   const double& rx1, const double& rx2, const double& rx3)
+double GbTriangle3D::getIntersectionRaytraceFactor(const double &x1, const double &x2, const double &x3,
+                                                   const double &rx1, const double &rx2, const double &rx3)
 {
     GbVector3D p0 = vec(points[0]);
     GbVector3D e1 = vec(points[1]) - p0;
@@ -528,20 +527,20 @@ std::string GbTriangle3D::toString()
 {
     if (!consistent) calculateValues();
     std::stringstream ss;
-    ss << "GbTriangle3D[area=" << area << ", x1s=" << x1s << ", x2s=" << x2s << ", x3s=" << x3s
-       << ", x1min=" << x1min << ", x1max=" << x1max << ", x2min=" << x2min << ", x2max=" << x2max
-       << ", x3min=" << x3min << ", x3max=" << x3max;
+    ss << "GbTriangle3D[area=" << area << ", x1s=" << x1s << ", x2s=" << x2s << ", x3s=" << x3s << ", x1min=" << x1min
+       << ", x1max=" << x1max << ", x2min=" << x2min << ", x2max=" << x2max << ", x3min=" << x3min
+       << ", x3max=" << x3max;
     ss << ", points1=" << points[0]->toString() << ", points2=" << points[1]->toString()
        << ", points3=" << points[2]->toString() << "]";
     return ss.str();
 }
 
-GbObject3DCreator* GbTriangle3D::getCreator() { return GbTriangle3DCreator::getInstance(); }
+GbObject3DCreator *GbTriangle3D::getCreator() { return GbTriangle3DCreator::getInstance(); }
 
-void GbTriangle3D::write(UbFileOutput* out)
+void GbTriangle3D::write(UbFileOutput *out)
 {
     out->writeString(getCreator()->getTypeID());
-    for (GbPoint3D* p : points) {
+    for (GbPoint3D *p : points) {
         if (p) {
             p->write(out);
         } else {
@@ -551,10 +550,10 @@ void GbTriangle3D::write(UbFileOutput* out)
     }
 }
 
-void GbTriangle3D::read(UbFileInput* in)
+void GbTriangle3D::read(UbFileInput *in)
 {
     deletePoints();
-    for (GbPoint3D*& p : points) {
+    for (GbPoint3D *&p : points) {
         p = new GbPoint3D();
         in->readString();
         p->read(in);
@@ -563,14 +562,14 @@ void GbTriangle3D::read(UbFileInput* in)
     consistent = false;
 }
 
-void GbTriangle3D::objectChanged(UbObservable* changedObject)
+void GbTriangle3D::objectChanged(UbObservable *changedObject)
 {
-    for (GbPoint3D* p : points)
-        if (p && static_cast<UbObservable*>(p) == changedObject) consistent = false;
+    for (GbPoint3D *p : points)
+        if (p && static_cast<UbObservable *>(p) == changedObject) consistent = false;
 }
 
-void GbTriangle3D::objectWillBeDeleted(UbObservable* objectForDeletion)
+void GbTriangle3D::objectWillBeDeleted(UbObservable *objectForDeletion)
 {
-    for (GbPoint3D*& p : points)
-        if (p && static_cast<UbObservable*>(p) == objectForDeletion) p = nullptr;
+    for (GbPoint3D *&p : points)
+        if (p && static_cast<UbObservable *>(p) == objectForDeletion) p = nullptr;
 }

@@ -25,7 +25,7 @@ const float GbVoxelMatrix3D::FLUID = 0.0f;
 namespace
 {
 /// 1.0 or one of its single-precision neighbours (0.9999999f is 1 - 2^-23).
-bool nearSolid(const float& value) { return std::fabs(value - 1.0f) <= FLT_EPSILON; }
+bool nearSolid(const float &value) { return std::fabs(value - 1.0f) <= FLT_EPSILON; }
 
 /// Voxel count of the three dimensions, refused when negative or beyond 64 bits.
 std::uint64_t voxelCount(long long n1, long long n2, long long n3)
@@ -50,7 +50,7 @@ GbVoxelMatrix3D::GbVoxelMatrix3D(int nx1, int nx2, int nx3, float initVal, doubl
     voxelMatrix.resize(nx1, nx2, nx3, initVal);
 }
 
-GbVoxelMatrix3D::GbVoxelMatrix3D(const Matrix3D& matrix, double lowerThreshold_, double upperThreshold_)
+GbVoxelMatrix3D::GbVoxelMatrix3D(const Matrix3D &matrix, double lowerThreshold_, double upperThreshold_)
     : nodesX1(static_cast<int>(matrix.getNX1())), nodesX2(static_cast<int>(matrix.getNX2())),
       nodesX3(static_cast<int>(matrix.getNX3())), lowerThreshold(lowerThreshold_), upperThreshold(upperThreshold_),
       voxelMatrix(matrix)
@@ -58,15 +58,15 @@ GbVoxelMatrix3D::GbVoxelMatrix3D(const Matrix3D& matrix, double lowerThreshold_,
     name = "VoxelMatrix3D";
 }
 
-GbVoxelMatrix3D* GbVoxelMatrix3D::clone()
+GbVoxelMatrix3D *GbVoxelMatrix3D::clone()
 {
-    auto* vm = new GbVoxelMatrix3D(voxelMatrix, lowerThreshold, upperThreshold);
+    auto *vm = new GbVoxelMatrix3D(voxelMatrix, lowerThreshold, upperThreshold);
     vm->setVoxelMatrixMininum(minX1, minX2, minX3);
     vm->setVoxelMatrixDelta(deltaX1, deltaX2, deltaX3);
     return vm;
 }
 
-GbObject3DCreator* GbVoxelMatrix3D::getCreator() { return GbVoxelMatrix3DCreator::getInstance(); }
+GbObject3DCreator *GbVoxelMatrix3D::getCreator() { return GbVoxelMatrix3DCreator::getInstance(); }
 
 void GbVoxelMatrix3D::setVoxelMatrixMininum(double x1, double x2, double x3)
 {
@@ -82,7 +82,7 @@ void GbVoxelMatrix3D::setVoxelMatrixDelta(double dx1, double dx2, double dx3)
     deltaX3 = dx3;
 }
 
-void GbVoxelMatrix3D::setTransferViaFilename(bool transfer, const std::string& vtiFile)
+void GbVoxelMatrix3D::setTransferViaFilename(bool transfer, const std::string &vtiFile)
 {
     transferViaFilename = transfer;
     vtiFileName         = vtiFile;
@@ -98,7 +98,7 @@ void GbVoxelMatrix3D::syncNodeCounts()
 // ---------------------------------------------------------------------------------------------
 // geometry
 
-void GbVoxelMatrix3D::translate(const double& x1, const double& x2, const double& x3)
+void GbVoxelMatrix3D::translate(const double &x1, const double &x2, const double &x3)
 {
     minX1 += x1;
     minX2 += x2;
@@ -106,12 +106,12 @@ void GbVoxelMatrix3D::translate(const double& x1, const double& x2, const double
     notifyObserversObjectChanged();
 }
 
-void GbVoxelMatrix3D::setCenterCoordinates(const double& x1, const double& x2, const double& x3)
+void GbVoxelMatrix3D::setCenterCoordinates(const double &x1, const double &x2, const double &x3)
 {
     translate(x1 - getX1Centroid(), x2 - getX2Centroid(), x3 - getX3Centroid());
 }
 
-int GbVoxelMatrix3D::nearestIndex(const double& x, const double& min, const double& delta)
+int GbVoxelMatrix3D::nearestIndex(const double &x, const double &min, const double &delta)
 {
     const double t = (x - min) / delta;
     if (std::fabs(t) < 1e-11) return 0;
@@ -124,40 +124,41 @@ int GbVoxelMatrix3D::nearestIndex(const double& x, const double& min, const doub
 bool GbVoxelMatrix3D::isSolidVoxel(int i1, int i2, int i3) const
 {
     if (i1 < 0 || i2 < 0 || i3 < 0) return false;
-    if (static_cast<std::uint64_t>(i1) >= voxelMatrix.getNX1() || static_cast<std::uint64_t>(i2) >= voxelMatrix.getNX2() ||
+    if (static_cast<std::uint64_t>(i1) >= voxelMatrix.getNX1() ||
+        static_cast<std::uint64_t>(i2) >= voxelMatrix.getNX2() ||
         static_cast<std::uint64_t>(i3) >= voxelMatrix.getNX3())
         return false;
     return nearSolid(voxelMatrix(i1, i2, i3));
 }
 
-bool GbVoxelMatrix3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p)
+bool GbVoxelMatrix3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p)
 {
     return isSolidVoxel(nearestIndex(x1p, minX1, deltaX1), nearestIndex(x2p, minX2, deltaX2),
                         nearestIndex(x3p, minX3, deltaX3));
 }
 
-bool GbVoxelMatrix3D::isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p,
-                                          bool& pointIsOnBoundary)
+bool GbVoxelMatrix3D::isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p,
+                                          bool &pointIsOnBoundary)
 {
     pointIsOnBoundary = false;
     return isPointInGbObject3D(x1p, x2p, x3p);
 }
 
-bool GbVoxelMatrix3D::isCellInsideGbObject3D(const double&, const double&, const double&, const double&,
-                                             const double&, const double&)
+bool GbVoxelMatrix3D::isCellInsideGbObject3D(const double &, const double &, const double &, const double &,
+                                             const double &, const double &)
 {
     return false;
 }
 
-bool GbVoxelMatrix3D::isCellCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                              const double& x1b, const double& x2b, const double& x3b)
+bool GbVoxelMatrix3D::isCellCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a,
+                                              const double &x1b, const double &x2b, const double &x3b)
 {
     if (isCellInsideGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b)) return false;
     return isCellInsideOrCuttingGbObject3D(x1a, x2a, x3a, x1b, x2b, x3b);
 }
 
-bool GbVoxelMatrix3D::isCellInsideOrCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                                      const double& x1b, const double& x2b, const double& x3b)
+bool GbVoxelMatrix3D::isCellInsideOrCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a,
+                                                      const double &x1b, const double &x2b, const double &x3b)
 {
     if (std::fabs(getX1Centroid() - 0.5 * (x1a + x1b)) >
         0.5 * (std::fabs(x1b - x1a) + (getX1Maximum() - getX1Minimum())) + 1e-11)
@@ -171,8 +172,8 @@ bool GbVoxelMatrix3D::isCellInsideOrCuttingGbObject3D(const double& x1a, const d
     return true;
 }
 
-double GbVoxelMatrix3D::getIntersectionRaytraceFactor(const double& x1, const double& x2, const double& x3,
-                                                      const double& rx1, const double& rx2, const double& rx3)
+double GbVoxelMatrix3D::getIntersectionRaytraceFactor(const double &x1, const double &x2, const double &x3,
+                                                      const double &rx1, const double &rx2, const double &rx3)
 {
     const double r[3] = { rx1, rx2, rx3 };
     for (double c : r) {
@@ -188,28 +189,27 @@ double GbVoxelMatrix3D::getIntersectionRaytraceFactor(const double& x1, const do
     const int n2 = nearestIndex(x2, minX2, deltaX2);
     const int n3 = nearestIndex(x3, minX3, deltaX3);
     // the neighbour of an index at the int range's end lies outside anyway
-    if (n1 == INT_MAX || n2 == INT_MAX || n3 == INT_MAX || n1 == INT_MIN || n2 == INT_MIN || n3 == INT_MIN)
-        return 0.0;
+    if (n1 == INT_MAX || n2 == INT_MAX || n3 == INT_MAX || n1 == INT_MIN || n2 == INT_MIN || n3 == INT_MIN) return 0.0;
     if (!isSolidVoxel(n1 + s[0], n2 + s[1], n3 + s[2])) return 0.0;
 
     const double d1 = s[0] * deltaX1, d2 = s[1] * deltaX2, d3 = s[2] * deltaX3;
     return 0.5 * std::sqrt(d1 * d1 + d2 * d2 + d3 * d3);
 }
 
-GbLine3D* GbVoxelMatrix3D::createClippedLine3D(GbPoint3D&, GbPoint3D&)
+GbLine3D *GbVoxelMatrix3D::createClippedLine3D(GbPoint3D &, GbPoint3D &)
 {
     throw UbException(UB_EXARGS, "not implemented");
 }
 
-std::vector<GbTriangle3D*> GbVoxelMatrix3D::getSurfaceTriangleSet()
+std::vector<GbTriangle3D *> GbVoxelMatrix3D::getSurfaceTriangleSet()
 {
     std::cerr << "vector<GbTriangle3D*> GbVoxelMatrix3D::getSurfaceTriangleSet() - benoetigt MARCHING_CUBE paket aus "
                  "3rdParty"
               << std::endl;
-    return std::vector<GbTriangle3D*>();
+    return std::vector<GbTriangle3D *>();
 }
 
-void GbVoxelMatrix3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3>&, std::vector<UbTupleInt3>&)
+void GbVoxelMatrix3D::addSurfaceTriangleSet(std::vector<UbTupleFloat3> &, std::vector<UbTupleInt3> &)
 {
     UBLOG(logINFO, " GbVoxelMatrix3D addSurfaceTriangleSet start");
     if (!addSurfaceTriangleSetFlag) {
@@ -305,7 +305,7 @@ void GbVoxelMatrix3D::rotate90aroundZ() { rotate90aroundZ(getX1Centroid(), getX2
 void GbVoxelMatrix3D::rotate90aroundX(double /*cX1*/, double cX2, double cX3)
 {
     const int N1 = static_cast<int>(voxelMatrix.getNX1()), N2 = static_cast<int>(voxelMatrix.getNX2()),
-              N3 = static_cast<int>(voxelMatrix.getNX3());
+              N3          = static_cast<int>(voxelMatrix.getNX3());
     const double newMinX2 = cX2 - (getX3Maximum() - cX3);
     const double newMinX3 = cX3 + (minX2 - cX2);
 
@@ -324,7 +324,7 @@ void GbVoxelMatrix3D::rotate90aroundX(double /*cX1*/, double cX2, double cX3)
 void GbVoxelMatrix3D::rotate90aroundY(double cX1, double /*cX2*/, double cX3)
 {
     const int N1 = static_cast<int>(voxelMatrix.getNX1()), N2 = static_cast<int>(voxelMatrix.getNX2()),
-              N3 = static_cast<int>(voxelMatrix.getNX3());
+              N3          = static_cast<int>(voxelMatrix.getNX3());
     const double newMinX1 = cX1 + (minX3 - cX3);
     const double newMinX3 = cX3 - (getX1Maximum() - cX1);
 
@@ -343,7 +343,7 @@ void GbVoxelMatrix3D::rotate90aroundY(double cX1, double /*cX2*/, double cX3)
 void GbVoxelMatrix3D::rotate90aroundZ(double cX1, double cX2, double /*cX3*/)
 {
     const int N1 = static_cast<int>(voxelMatrix.getNX1()), N2 = static_cast<int>(voxelMatrix.getNX2()),
-              N3 = static_cast<int>(voxelMatrix.getNX3());
+              N3          = static_cast<int>(voxelMatrix.getNX3());
     const double newMinX1 = cX1 - (getX2Maximum() - cX2);
     const double newMinX2 = cX2 + (minX1 - cX1);
 
@@ -426,9 +426,9 @@ void GbVoxelMatrix3D::rotateAroundY(double theta)
 
 namespace
 {
-FILE* openForWriting(const std::string& fn, const char* mode)
+FILE *openForWriting(const std::string &fn, const char *mode)
 {
-    FILE* file = std::fopen(fn.c_str(), mode);
+    FILE *file = std::fopen(fn.c_str(), mode);
     if (!file) {
         const std::string path = UbSystem::getPathFromString(fn);
         if (!path.empty()) {
@@ -440,24 +440,24 @@ FILE* openForWriting(const std::string& fn, const char* mode)
     return file;
 }
 
-FILE* reopen(const std::string& fn, const char* mode)
+FILE *reopen(const std::string &fn, const char *mode)
 {
-    FILE* file = std::fopen(fn.c_str(), mode);
+    FILE *file = std::fopen(fn.c_str(), mode);
     if (!file) throw UbException(UB_EXARGS, "can not open " + fn);
     return file;
 }
 
-void closeChecked(FILE* file, const std::string& fn)
+void closeChecked(FILE *file, const std::string &fn)
 {
     const bool failed = std::ferror(file) != 0;
     if (std::fclose(file) != 0 || failed) throw UbException(UB_EXARGS, "can not write " + fn);
 }
 } // namespace
 
-void GbVoxelMatrix3D::writeToLegacyVTKASCII(const std::string& fileName)
+void GbVoxelMatrix3D::writeToLegacyVTKASCII(const std::string &fileName)
 {
     const std::string fn = fileName + ".ascii.vtk";
-    FILE* file           = openForWriting(fn, "w");
+    FILE *file           = openForWriting(fn, "w");
     const int N1 = static_cast<int>(voxelMatrix.getNX1()), N2 = static_cast<int>(voxelMatrix.getNX2()),
               N3 = static_cast<int>(voxelMatrix.getNX3());
     std::fprintf(file, "# vtk DataFile Version 2.0\n");
@@ -475,10 +475,10 @@ void GbVoxelMatrix3D::writeToLegacyVTKASCII(const std::string& fileName)
     closeChecked(file, fn);
 }
 
-void GbVoxelMatrix3D::writeToLegacyVTKBinary(const std::string& fileName)
+void GbVoxelMatrix3D::writeToLegacyVTKBinary(const std::string &fileName)
 {
     const std::string fn = fileName + ".binary.vtk";
-    FILE* file           = openForWriting(fn, "w");
+    FILE *file           = openForWriting(fn, "w");
     const int N1 = static_cast<int>(voxelMatrix.getNX1()), N2 = static_cast<int>(voxelMatrix.getNX2()),
               N3 = static_cast<int>(voxelMatrix.getNX3());
     std::fprintf(file, "# vtk DataFile Version 3.0\n");
@@ -505,10 +505,10 @@ void GbVoxelMatrix3D::writeToLegacyVTKBinary(const std::string& fileName)
     closeChecked(file, fn);
 }
 
-void GbVoxelMatrix3D::writeToVTKImageDataASCII(const std::string& fileName)
+void GbVoxelMatrix3D::writeToVTKImageDataASCII(const std::string &fileName)
 {
     const std::string fn = fileName + ".ascii.vti";
-    FILE* file           = openForWriting(fn, "w");
+    FILE *file           = openForWriting(fn, "w");
     const int N1 = static_cast<int>(voxelMatrix.getNX1()), N2 = static_cast<int>(voxelMatrix.getNX2()),
               N3 = static_cast<int>(voxelMatrix.getNX3());
     std::fprintf(file,
@@ -530,13 +530,13 @@ void GbVoxelMatrix3D::writeToVTKImageDataASCII(const std::string& fileName)
     closeChecked(file, fn);
 }
 
-void GbVoxelMatrix3D::writeToVTKImageDataAppended(const std::string& fileName)
+void GbVoxelMatrix3D::writeToVTKImageDataAppended(const std::string &fileName)
 {
     const std::string fn = fileName + ".appended.vti";
-    FILE* file           = openForWriting(fn, "w");
-    const int N1 = static_cast<int>(static_cast<std::uint32_t>(voxelMatrix.getNX1()));
-    const int N2 = static_cast<int>(static_cast<std::uint32_t>(voxelMatrix.getNX2()));
-    const int N3 = static_cast<int>(static_cast<std::uint32_t>(voxelMatrix.getNX3()));
+    FILE *file           = openForWriting(fn, "w");
+    const int N1         = static_cast<int>(static_cast<std::uint32_t>(voxelMatrix.getNX1()));
+    const int N2         = static_cast<int>(static_cast<std::uint32_t>(voxelMatrix.getNX2()));
+    const int N3         = static_cast<int>(static_cast<std::uint32_t>(voxelMatrix.getNX3()));
     std::fprintf(file,
                  "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" header_type=\"UInt64\">\n");
     std::fprintf(file, "  <ImageData WholeExtent=\"%d %d %d %d %d %d\" Origin=\"%g %g %g\" Spacing=\"%g %g %g\">\n", 0,
@@ -554,8 +554,8 @@ void GbVoxelMatrix3D::writeToVTKImageDataAppended(const std::string& fileName)
     std::fprintf(file, "   _");
     closeChecked(file, fn);
 
-    file = reopen(fn, "ab");
-    const std::vector<float>& data = voxelMatrix.getDataVector();
+    file                           = reopen(fn, "ab");
+    const std::vector<float> &data = voxelMatrix.getDataVector();
     const std::uint64_t bytes      = 4ull * data.size();
     std::fwrite(&bytes, sizeof(bytes), 1, file);
     if (!data.empty()) std::fwrite(data.data(), sizeof(float), data.size(), file);
@@ -587,14 +587,14 @@ void GbVoxelMatrix3D::readMatrixFromVtiASCIIFile(std::string filename)
             for (int x1 = 0; x1 < nodesX1; ++x1) {
                 const double v = in.readDouble();
                 if (!in.isOpen())
-                    throw UbException(UB_EXARGS, "file " + filename + " holds fewer than " +
-                                                     UbSystem::toString(count) + " readable values");
+                    throw UbException(UB_EXARGS, "file " + filename + " holds fewer than " + UbSystem::toString(count) +
+                                                     " readable values");
                 if (v >= lowerThreshold && v <= upperThreshold) values(x1, x2, x3) = SOLID;
             }
     std::swap(voxelMatrix, values);
 }
 
-void GbVoxelMatrix3D::write(UbFileOutput* out)
+void GbVoxelMatrix3D::write(UbFileOutput *out)
 {
     out->writeString(getCreator()->getTypeID());
     out->writeDouble(minX1);
@@ -615,19 +615,19 @@ void GbVoxelMatrix3D::write(UbFileOutput* out)
     out->writeString(vtiFileName);
 }
 
-void GbVoxelMatrix3D::read(UbFileInput* in)
+void GbVoxelMatrix3D::read(UbFileInput *in)
 {
-    minX1   = in->readDouble();
-    minX2   = in->readDouble();
-    minX3   = in->readDouble();
-    deltaX1 = in->readDouble();
-    deltaX2 = in->readDouble();
-    deltaX3 = in->readDouble();
-    const int n1 = in->readInteger();
-    const int n2 = in->readInteger();
-    const int n3 = in->readInteger();
-    lowerThreshold            = in->readDouble();
-    upperThreshold            = in->readDouble();
+    minX1          = in->readDouble();
+    minX2          = in->readDouble();
+    minX3          = in->readDouble();
+    deltaX1        = in->readDouble();
+    deltaX2        = in->readDouble();
+    deltaX3        = in->readDouble();
+    const int n1   = in->readInteger();
+    const int n2   = in->readInteger();
+    const int n3   = in->readInteger();
+    lowerThreshold = in->readDouble();
+    upperThreshold = in->readDouble();
     if (!in->isOpen()) throw UbException(UB_EXARGS, "could not read voxel matrix from " + in->getFileName());
     voxelCount(n1, n2, n3);
     nodesX1                   = n1;
@@ -635,8 +635,7 @@ void GbVoxelMatrix3D::read(UbFileInput* in)
     nodesX3                   = n3;
     addSurfaceTriangleSetFlag = in->readBool();
     transferViaFilename       = in->readBool();
-    if (!transferViaFilename)
-        throw UbException(UB_EXARGS, "void GbVoxelMatrix3D::read(UbFileOutput* out)  - geht ned");
+    if (!transferViaFilename) throw UbException(UB_EXARGS, "void GbVoxelMatrix3D::read(UbFileOutput* out)  - geht ned");
     vtiFileName = in->readString();
     readMatrixFromVtiASCIIFile(vtiFileName);
 }

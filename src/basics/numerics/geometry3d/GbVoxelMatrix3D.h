@@ -18,14 +18,13 @@ public:
     static const float FLUID;
 
     GbVoxelMatrix3D();
-    GbVoxelMatrix3D(int nx1, int nx2, int nx3, float initVal, double lowerThreshold = 0.0,
-                    double upperThreshold = 0.0);
-    GbVoxelMatrix3D(const Matrix3D& voxelMatrix, double lowerThreshold = 0.0, double upperThreshold = 0.0);
-    ~GbVoxelMatrix3D() override = default;
-    GbVoxelMatrix3D(const GbVoxelMatrix3D&) = delete;
-    GbVoxelMatrix3D& operator=(const GbVoxelMatrix3D&) = delete;
+    GbVoxelMatrix3D(int nx1, int nx2, int nx3, float initVal, double lowerThreshold = 0.0, double upperThreshold = 0.0);
+    GbVoxelMatrix3D(const Matrix3D &voxelMatrix, double lowerThreshold = 0.0, double upperThreshold = 0.0);
+    ~GbVoxelMatrix3D() override                         = default;
+    GbVoxelMatrix3D(const GbVoxelMatrix3D &)            = delete;
+    GbVoxelMatrix3D &operator=(const GbVoxelMatrix3D &) = delete;
 
-    GbVoxelMatrix3D* clone() override;
+    GbVoxelMatrix3D *clone() override;
     void finalize() override {}
 
     void setVoxelMatrixMininum(double x1, double x2, double x3);
@@ -40,11 +39,11 @@ public:
     int getNodesX2() const { return nodesX2; }
     int getNodesX3() const { return nodesX3; }
     /// Serialisation rebuilds the values from this VTI file.
-    void setTransferViaFilename(bool transfer, const std::string& vtiFile);
+    void setTransferViaFilename(bool transfer, const std::string &vtiFile);
     void setAddSurfaceTriangleSetFlag(bool flag) { addSurfaceTriangleSetFlag = flag; }
 
-    Matrix3D& getVoxelMatrix() { return voxelMatrix; }
-    float& operator()(int i1, int i2, int i3) { return voxelMatrix(i1, i2, i3); }
+    Matrix3D &getVoxelMatrix() { return voxelMatrix; }
+    float &operator()(int i1, int i2, int i3) { return voxelMatrix(i1, i2, i3); }
 
     double getX1Centroid() override { return 0.5 * (getX1Minimum() + getX1Maximum()); }
     double getX1Minimum() override { return minX1; }
@@ -56,29 +55,28 @@ public:
     double getX3Minimum() override { return minX3; }
     double getX3Maximum() override { return minX3 + deltaX3 * static_cast<double>(voxelMatrix.getNX3()); }
 
-    void setCenterCoordinates(const double& x1, const double& x2, const double& x3) override;
+    void setCenterCoordinates(const double &x1, const double &x2, const double &x3) override;
     using GbObject3D::setCenterCoordinates;
-    void translate(const double& x1, const double& x2, const double& x3) override;
+    void translate(const double &x1, const double &x2, const double &x3) override;
 
     using GbObject3D::isPointInGbObject3D;
-    bool isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p,
-                             bool& pointIsOnBoundary) override;
-    bool isPointInGbObject3D(const double& x1p, const double& x2p, const double& x3p) override;
-    bool isCellInsideGbObject3D(const double& x1a, const double& x2a, const double& x3a, const double& x1b,
-                                const double& x2b, const double& x3b) override;
-    bool isCellCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a, const double& x1b,
-                                 const double& x2b, const double& x3b) override;
-    bool isCellInsideOrCuttingGbObject3D(const double& x1a, const double& x2a, const double& x3a,
-                                         const double& x1b, const double& x2b, const double& x3b) override;
+    bool isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p, bool &pointIsOnBoundary) override;
+    bool isPointInGbObject3D(const double &x1p, const double &x2p, const double &x3p) override;
+    bool isCellInsideGbObject3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b,
+                                const double &x2b, const double &x3b) override;
+    bool isCellCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b,
+                                 const double &x2b, const double &x3b) override;
+    bool isCellInsideOrCuttingGbObject3D(const double &x1a, const double &x2a, const double &x3a, const double &x1b,
+                                         const double &x2b, const double &x3b) override;
 
-    GbLine3D* createClippedLine3D(GbPoint3D& point1, GbPoint3D& point2) override;
-    std::vector<GbTriangle3D*> getSurfaceTriangleSet() override;
-    void addSurfaceTriangleSet(std::vector<UbTupleFloat3>& nodes, std::vector<UbTupleInt3>& triangles) override;
+    GbLine3D *createClippedLine3D(GbPoint3D &point1, GbPoint3D &point2) override;
+    std::vector<GbTriangle3D *> getSurfaceTriangleSet() override;
+    void addSurfaceTriangleSet(std::vector<UbTupleFloat3> &nodes, std::vector<UbTupleInt3> &triangles) override;
 
     bool hasRaytracing() override { return true; }
     /// Half the link length when the neighbour voxel along a lattice direction is solid, else 0.
-    double getIntersectionRaytraceFactor(const double& x1, const double& x2, const double& x3, const double& rx1,
-                                         const double& rx2, const double& rx3) override;
+    double getIntersectionRaytraceFactor(const double &x1, const double &x2, const double &x3, const double &rx1,
+                                         const double &rx2, const double &rx3) override;
 
     /// Keeps the fluid region 26-connected to the first fluid voxel; all other voxels become solid.
     void setClosedVoidSpaceToSolid();
@@ -98,25 +96,25 @@ public:
     /// Re-samples the solid voxels rotated by theta (radians) about the x2 axis through the origin.
     void rotateAroundY(double theta);
 
-    void writeToLegacyVTKASCII(const std::string& fileName);
-    void writeToLegacyVTKBinary(const std::string& fileName);
-    void writeToVTKImageDataASCII(const std::string& fileName);
-    void writeToVTKImageDataAppended(const std::string& fileName);
+    void writeToLegacyVTKASCII(const std::string &fileName);
+    void writeToLegacyVTKBinary(const std::string &fileName);
+    void writeToVTKImageDataASCII(const std::string &fileName);
+    void writeToVTKImageDataAppended(const std::string &fileName);
     /// Values in [lowerThreshold, upperThreshold] become SOLID; the node counts must be set.
     void readMatrixFromVtiASCIIFile(std::string filename);
 
-    void write(UbFileOutput* out) override;
-    void read(UbFileInput* in) override;
+    void write(UbFileOutput *out) override;
+    void read(UbFileInput *in) override;
 
     std::string toString() override { return "GbVoxelMatrix3D"; }
-    GbObject3DCreator* getCreator() override;
+    GbObject3DCreator *getCreator() override;
 
-    void objectChanged(UbObservable*) override {}
-    void objectWillBeDeleted(UbObservable*) override {}
+    void objectChanged(UbObservable *) override {}
+    void objectWillBeDeleted(UbObservable *) override {}
 
 private:
     /// Nearest voxel index on one axis (rounding half away from zero).
-    static int nearestIndex(const double& x, const double& min, const double& delta);
+    static int nearestIndex(const double &x, const double &min, const double &delta);
     bool isSolidVoxel(int i1, int i2, int i3) const;
     void findFluidNeighbor(int cx1, int cx2, int cx3);
     void syncNodeCounts();

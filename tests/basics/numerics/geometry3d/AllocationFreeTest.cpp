@@ -10,27 +10,26 @@
 // Counts every allocation of this test program.
 static std::atomic<long> allocations{ 0 };
 
-void* operator new(std::size_t size)
+void *operator new(std::size_t size)
 {
     ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
+    if (void *p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 // Point tests and ray factors run for every node and direction during set-up.
 TEST(AllocationFree, CuboidAndPointTestsAndRayFactors)
 {
     GbCuboid3D cuboid(1.0, 1.0, 1.0, 0.0, 0.0, 0.0);
     GbPoint3D point(0.5, 0.5, 0.5);
-    GbObject3D* objects[2] = { &cuboid, &point };
+    GbObject3D *objects[2] = { &cuboid, &point };
 
     volatile double sink = 0.0;
     bool onBoundary      = false;
     const long before    = allocations.load();
-    for (GbObject3D* object : objects) {
+    for (GbObject3D *object : objects) {
         for (double x = -0.5; x <= 1.5; x += 0.25) {
             sink = sink + object->isPointInGbObject3D(x, 0.5, 0.5);
             sink = sink + object->isPointInGbObject3D(x, 0.5, 0.5, onBoundary);
@@ -41,8 +40,8 @@ TEST(AllocationFree, CuboidAndPointTestsAndRayFactors)
     }
     for (int dir = 0; dir < 27; ++dir) {
         const double r[3] = { double(dir % 3 - 1), double(dir / 3 % 3 - 1), double(dir / 9 - 1) };
-        sink = sink + cuboid.getIntersectionRaytraceFactor(-0.5, 0.5, 0.5, r[0], r[1], r[2]);
-        sink = sink + cuboid.getIntersectionRaytraceFactor(0.5, 0.5, 0.5, r[0], r[1], r[2]);
+        sink              = sink + cuboid.getIntersectionRaytraceFactor(-0.5, 0.5, 0.5, r[0], r[1], r[2]);
+        sink              = sink + cuboid.getIntersectionRaytraceFactor(0.5, 0.5, 0.5, r[0], r[1], r[2]);
     }
     sink = sink + cuboid.getCellVolumeInsideGbObject3D(0.25, 0.25, 0.25, 0.75, 0.75, 0.75);
     EXPECT_EQ(allocations.load() - before, 0);

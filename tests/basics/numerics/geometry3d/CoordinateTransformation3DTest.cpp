@@ -10,7 +10,7 @@
 #include "numerics/geometry3d/CoordinateTransformation3D.h"
 #include "support/ThrownMessage.h"
 
-static void expectForward(const CoordinateTransformation3D& t, const double w[3], const double g[3], double tol)
+static void expectForward(const CoordinateTransformation3D &t, const double w[3], const double g[3], double tol)
 {
     EXPECT_NEAR(t.transformForwardToX1Coordinate(w[0], w[1], w[2]), g[0], tol);
     EXPECT_NEAR(t.transformForwardToX2Coordinate(w[0], w[1], w[2]), g[1], tol);
@@ -23,7 +23,7 @@ static void expectForward(const CoordinateTransformation3D& t, const double w[3]
 TEST(CoordinateTransformation3D, Maps)
 {
     struct Case {
-        const char* what;
+        const char *what;
         double values[9], world[3], grid[3];
     };
     const double c30 = std::cos(UbMath::PI / 6.0), s30 = 0.5;
@@ -36,9 +36,9 @@ TEST(CoordinateTransformation3D, Maps)
         { "negative delta mirrors", { 1, 0, 0, -2, 1, 1, 0, 0, 0 }, { 5, 1, 1 }, { -2, 1, 1 } },
         { "origin maps to zero", { 3, 4, 5, 0.5, 0.25, 2, 10, 20, 30 }, { 3, 4, 5 }, { 0, 0, 0 } },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const double* v = c.values;
+        const double *v = c.values;
         CoordinateTransformation3D t(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
         EXPECT_TRUE(t.isActive());
         expectForward(t, c.world, c.grid, 1e-14);
@@ -60,16 +60,16 @@ TEST(CoordinateTransformation3D, RoundTrips)
         { { 1000, -2000, 3, 7, -3, 0.001, 90, 45, -60 } },
     };
     const double points[][3] = { { 0, 0, 0 }, { 1, 2, 3 }, { -11.5, 0.3, 1e3 }, { 1e-3, -7, 42 } };
-    for (const auto& c : cases) {
-        const double* v = c.values;
+    for (const auto &c : cases) {
+        const double *v = c.values;
         CoordinateTransformation3D t(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
         const bool rotated = v[6] != 0 || v[7] != 0 || v[8] != 0;
-        for (const auto& p : points) {
-            const double g[3] = { t.transformForwardToX1Coordinate(p[0], p[1], p[2]),
-                                  t.transformForwardToX2Coordinate(p[0], p[1], p[2]),
-                                  t.transformForwardToX3Coordinate(p[0], p[1], p[2]) };
-            const double scale = 1e-12 * (1.0 + std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]) +
-                                          std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]));
+        for (const auto &p : points) {
+            const double g[3]  = { t.transformForwardToX1Coordinate(p[0], p[1], p[2]),
+                                   t.transformForwardToX2Coordinate(p[0], p[1], p[2]),
+                                   t.transformForwardToX3Coordinate(p[0], p[1], p[2]) };
+            const double scale = 1e-12 * (1.0 + std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]) + std::fabs(v[0]) +
+                                          std::fabs(v[1]) + std::fabs(v[2]));
             EXPECT_NEAR(t.transformBackwardToX1Coordinate(g[0], g[1], g[2]), p[0], scale);
             EXPECT_NEAR(t.transformBackwardToX2Coordinate(g[0], g[1], g[2]), p[1], scale);
             EXPECT_NEAR(t.transformBackwardToX3Coordinate(g[0], g[1], g[2]), p[2], scale);
@@ -86,12 +86,12 @@ TEST(CoordinateTransformation3D, RoundTrips)
 TEST(CoordinateTransformation3D, RefusesZeroDelta)
 {
     EXPECT_TRUE(throwsWith([] { CoordinateTransformation3D t(0, 0, 0, 1, 1e-12, 1); },
-                         ubMessage("error: at least one delta==0.0")));
+                           ubMessage("error: at least one delta==0.0")));
     EXPECT_TRUE(throwsWith([] { CoordinateTransformation3D t(0, 0, 0, 0.0, 1, 1, 0, 0, 0); },
-                         ubMessage("error: at least one delta==0.0")));
+                           ubMessage("error: at least one delta==0.0")));
     CoordinateTransformation3D t(1, 2, 3, 4, 5, 6);
     EXPECT_TRUE(throwsWith([&] { t.setTransformationValues(9, 9, 9, 1, 1, -1e-12, 0, 0, 0); },
-                         ubMessage("error: at least one delta==0.0")));
+                           ubMessage("error: at least one delta==0.0")));
     EXPECT_EQ(t.originX1, 1.0); // unchanged
     EXPECT_EQ(t.dx3, 6.0);
     EXPECT_EQ(t.transformForwardToX3Coordinate(0, 0, 9), 1.0);

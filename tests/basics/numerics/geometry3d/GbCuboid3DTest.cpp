@@ -28,7 +28,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Corners, UnitCuboid, ::testing::Values(false, true),
-                         [](const auto& p) { return p.param ? "reversed" : "ordered"; });
+                         [](const auto &p) { return p.param ? "reversed" : "ordered"; });
 
 TEST_P(UnitCuboid, Bounds)
 {
@@ -49,15 +49,15 @@ TEST_P(UnitCuboid, PointTestsAtTheTolerance)
         bool inside, onBoundary;
     };
     const Case cases[] = {
-        { { 0.5, 0.5, 0.5 }, true, false },         { { 1 + 0.5e-11, 0.5, 0.5 }, true, true },
-        { { 1 + 2e-11, 0.5, 0.5 }, false, false },  { { 0.5, -0.5e-11, 0.5 }, true, true },
-        { { 0.5, -2e-11, 0.5 }, false, false },     { { 0.5, 0.5, 1 + 0.5e-11 }, true, true },
-        { { 0.5, 0.5, 1 + 2e-11 }, false, false },  { { -0.5e-11, 0.5, 0.5 }, true, true },
-        { { 0.5, 1 + 2e-11, 0.5 }, false, false },  { { 0.5, 0.5, -2e-11 }, false, false },
-        { { 0.0, 1.0, 0.0 }, true, true },          { { 2.0, 2.0, 2.0 }, false, false },
+        { { 0.5, 0.5, 0.5 }, true, false },        { { 1 + 0.5e-11, 0.5, 0.5 }, true, true },
+        { { 1 + 2e-11, 0.5, 0.5 }, false, false }, { { 0.5, -0.5e-11, 0.5 }, true, true },
+        { { 0.5, -2e-11, 0.5 }, false, false },    { { 0.5, 0.5, 1 + 0.5e-11 }, true, true },
+        { { 0.5, 0.5, 1 + 2e-11 }, false, false }, { { -0.5e-11, 0.5, 0.5 }, true, true },
+        { { 0.5, 1 + 2e-11, 0.5 }, false, false }, { { 0.5, 0.5, -2e-11 }, false, false },
+        { { 0.0, 1.0, 0.0 }, true, true },         { { 2.0, 2.0, 2.0 }, false, false },
         { { 0.5, 0.5, 1 - 2e-11 }, true, false },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.p[0] << " " << c.p[1] << " " << c.p[2]);
         EXPECT_EQ(box->isPointInGbObject3D(c.p[0], c.p[1], c.p[2]), c.inside);
         bool onBoundary = !c.onBoundary;
@@ -71,7 +71,7 @@ TEST_P(UnitCuboid, PointTestsAtTheTolerance)
 TEST_P(UnitCuboid, CellTestsAndVolume)
 {
     struct Case {
-        const char* what;
+        const char *what;
         double c[6];
         bool inside, cutting, insideOrCutting;
         double volume;
@@ -87,9 +87,9 @@ TEST_P(UnitCuboid, CellTestsAndVolume)
         { "far away", { 5, 5, 5, 6, 6, 6 }, false, false, false, 0.0 },
         { "slab through the middle", { -1, 0.25, -1, 2, 0.5, 2 }, false, true, true, 0.25 },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const double* x = c.c;
+        const double *x = c.c;
         EXPECT_EQ(box->isCellInsideGbObject3D(x[0], x[1], x[2], x[3], x[4], x[5]), c.inside);
         EXPECT_EQ(box->isCellCuttingGbObject3D(x[0], x[1], x[2], x[3], x[4], x[5]), c.cutting);
         EXPECT_EQ(box->isCellInsideOrCuttingGbObject3D(x[0], x[1], x[2], x[3], x[4], x[5]), c.insideOrCutting);
@@ -100,7 +100,7 @@ TEST_P(UnitCuboid, CellTestsAndVolume)
 TEST_P(UnitCuboid, RayFactors)
 {
     struct Case {
-        const char* what;
+        const char *what;
         double p[3], r[3], factor;
     };
     const Case cases[] = {
@@ -120,7 +120,7 @@ TEST_P(UnitCuboid, RayFactors)
         { "from above, down x3", { 0.3, 0.7, 3 }, { 0, 0, -1 }, 2.0 },
         { "tiny component counts as zero", { -1e-12, 0.5, 0.5 }, { 1e-11, 0, 0 }, -1.0 },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_DOUBLE_EQ(box->getIntersectionRaytraceFactor(c.p[0], c.p[1], c.p[2], c.r[0], c.r[1], c.r[2]), c.factor);
     }
@@ -175,7 +175,7 @@ TEST(GbCuboid3D, ScaleAboutTheCentreWithEitherCornerOrder)
         { { 1, 1, 1, 0, 0, 0 }, { 2, 2, 2 }, { 1.5, 1.5, 1.5 }, { -0.5, -0.5, -0.5 } },
         { { 0, 2, 0, 4, 0, 2 }, { 0.5, 0.5, 1 }, { 1, 1.5, 0 }, { 3, 0.5, 2 } },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         GbCuboid3D box(c.c[0], c.c[1], c.c[2], c.c[3], c.c[4], c.c[5]);
         const double centre[3] = { box.getX1Centroid(), box.getX2Centroid(), box.getX3Centroid() };
         CountingObserver observer;
@@ -210,16 +210,16 @@ TEST(GbCuboid3D, TranslateCentreRotate)
 
 TEST(GbCuboid3D, ObservesItsPoints)
 {
-    auto* p1 = new GbPoint3D(0, 0, 0);
-    auto* p2 = new GbPoint3D(1, 1, 1);
-    auto* box = new GbCuboid3D(p1, p2);
+    auto *p1  = new GbPoint3D(0, 0, 0);
+    auto *p2  = new GbPoint3D(1, 1, 1);
+    auto *box = new GbCuboid3D(p1, p2);
     CountingObserver observer;
     box->addObserver(&observer);
     p2->translate(1.0, 0.0, 0.0);
     EXPECT_EQ(observer.changed, 1);
     EXPECT_EQ(box->getX1Maximum(), 2.0);
 
-    auto* replacement = new GbPoint3D(-1, -1, -1);
+    auto *replacement = new GbPoint3D(-1, -1, -1);
     box->setPoint1(replacement);
     EXPECT_EQ(observer.changed, 2);
     EXPECT_FALSE(p1->isObservedBy(box));
@@ -238,7 +238,7 @@ TEST(GbCuboid3D, ObservesItsPoints)
 
 TEST(GbCuboid3D, ConstructionRefusalsAndClone)
 {
-    GbPoint3D* none = nullptr;
+    GbPoint3D *none = nullptr;
     GbPoint3D corner;
     EXPECT_TRUE(throwsWith([&] { GbCuboid3D box(none, &corner); }, ubMessage("one point ==NULL")));
     EXPECT_FALSE(corner.isObservedBy(nullptr));

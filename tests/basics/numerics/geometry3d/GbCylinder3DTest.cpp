@@ -20,7 +20,8 @@
 
 namespace
 {
-const std::string NOT_PARALLEL = "derzeit nur zu Achsen orthogonale Zylinder erlaubt... isPointInObject3D funzt sonst ned";
+const std::string NOT_PARALLEL =
+    "derzeit nur zu Achsen orthogonale Zylinder erlaubt... isPointInObject3D funzt sonst ned";
 
 /// The cylinder of the cases: axis (1,2,3)-(5,2,3), radius 0.5, given with reversed corners and radius.
 class Cylinder : public ::testing::Test
@@ -30,7 +31,7 @@ protected:
     GbCylinder3D cyl{ 5, 2, 3, 1, 2, 3, -0.5 };
 };
 
-void expectPoint(GbPoint3D* p, double x1, double x2, double x3, double tol = 1e-14)
+void expectPoint(GbPoint3D *p, double x1, double x2, double x3, double tol = 1e-14)
 {
     ASSERT_NE(p, nullptr);
     EXPECT_NEAR(p->getX1Coordinate(), x1, tol);
@@ -38,7 +39,7 @@ void expectPoint(GbPoint3D* p, double x1, double x2, double x3, double tol = 1e-
     EXPECT_NEAR(p->getX3Coordinate(), x3, tol);
 }
 
-void deleteLine(GbLine3D* line)
+void deleteLine(GbLine3D *line)
 {
     if (!line) return;
     line->finalize();
@@ -89,7 +90,8 @@ TEST(GbCylinder3DConstruction, DefaultAndCorners)
 TEST(GbCylinder3DConstruction, DiagonalAxisRefused)
 {
     EXPECT_TRUE(throwsWith([] { GbCylinder3D c(0, 0, 0, 1, 1, 0, 1); }, ubMessage(NOT_PARALLEL)));
-    EXPECT_TRUE(throwsWith([] { GbCylinder3D c(new GbPoint3D(0, 0, 0), new GbPoint3D(1, 0, 1), 1); }, ubMessage(NOT_PARALLEL)));
+    EXPECT_TRUE(
+        throwsWith([] { GbCylinder3D c(new GbPoint3D(0, 0, 0), new GbPoint3D(1, 0, 1), 1); }, ubMessage(NOT_PARALLEL)));
 }
 
 TEST_F(Cylinder, PointTests)
@@ -100,18 +102,18 @@ TEST_F(Cylinder, PointTests)
         bool boundary;
     };
     const Case cases[] = {
-        { 3, 2.5, 3, true, true },            // mantle
-        { 3, 2, 3, true, false },             // axis
-        { 1, 2, 3, true, true },              // cap plane
-        { 1, 4, 3, false, true },             // cap plane, outside the radius
-        { 0.99, 2, 3, false, false },         // beyond the cap
-        { 3, 2.5 + 0.5e-11, 3, true, true },  // within the tolerance of the mantle
-        { 3, 2.5 + 2e-11, 3, false, false },  // beyond it
-        { 5 + 0.5e-11, 2, 3, true, true },    // within the tolerance of a cap
-        { 5 + 2e-11, 2, 3, false, false },    // beyond it
-        { 3, 2, 3.5 - 2e-11, true, false },   // just inside the mantle
+        { 3, 2.5, 3, true, true },           // mantle
+        { 3, 2, 3, true, false },            // axis
+        { 1, 2, 3, true, true },             // cap plane
+        { 1, 4, 3, false, true },            // cap plane, outside the radius
+        { 0.99, 2, 3, false, false },        // beyond the cap
+        { 3, 2.5 + 0.5e-11, 3, true, true }, // within the tolerance of the mantle
+        { 3, 2.5 + 2e-11, 3, false, false }, // beyond it
+        { 5 + 0.5e-11, 2, 3, true, true },   // within the tolerance of a cap
+        { 5 + 2e-11, 2, 3, false, false },   // beyond it
+        { 3, 2, 3.5 - 2e-11, true, false },  // just inside the mantle
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         bool flag = !c.boundary;
         EXPECT_EQ(cyl.isPointInGbObject3D(c.x1, c.x2, c.x3, flag), c.inside) << c.x1 << " " << c.x2 << " " << c.x3;
         EXPECT_EQ(flag, c.boundary) << c.x1 << " " << c.x2 << " " << c.x3;
@@ -126,13 +128,13 @@ TEST_F(Cylinder, CellTests)
         bool inside, cutting, insideOrCutting;
     };
     const Case cases[] = {
-        { { 0, 0, 0 }, { 2, 1.5, 3 }, false, true, true },         // touches the circle at distance 0.5
+        { { 0, 0, 0 }, { 2, 1.5, 3 }, false, true, true }, // touches the circle at distance 0.5
         { { 0, 0, 0 }, { 2, 1.4, 3 }, false, false, false },
-        { { 6, 0, 0 }, { 7, 5, 5 }, false, false, false },         // beyond the caps
-        { { 2, 1.9, 2.9 }, { 4, 2.1, 3.1 }, true, false, true },   // wholly inside
-        { { 0, 0, 0 }, { 6, 4, 6 }, false, true, true },           // holds the whole cylinder
+        { { 6, 0, 0 }, { 7, 5, 5 }, false, false, false },       // beyond the caps
+        { { 2, 1.9, 2.9 }, { 4, 2.1, 3.1 }, true, false, true }, // wholly inside
+        { { 0, 0, 0 }, { 6, 4, 6 }, false, true, true },         // holds the whole cylinder
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(cyl.isCellInsideGbObject3D(c.a[0], c.a[1], c.a[2], c.b[0], c.b[1], c.b[2]), c.inside);
         EXPECT_EQ(cyl.isCellCuttingGbObject3D(c.a[0], c.a[1], c.a[2], c.b[0], c.b[1], c.b[2]), c.cutting);
         EXPECT_EQ(cyl.isCellInsideOrCuttingGbObject3D(c.a[0], c.a[1], c.a[2], c.b[0], c.b[1], c.b[2]),
@@ -149,17 +151,17 @@ TEST_F(Cylinder, ClippedLinesInOrder)
         double a[3], b[3];
     };
     const Case cases[] = {
-        { { 3, 0, 3 }, { 3, 4, 3 }, false, { 3, 2.5, 3 }, { 3, 1.5, 3 } }, // larger root first
-        { { 0, 2, 3 }, { 6, 2, 3 }, false, { 1, 2, 3 }, { 5, 2, 3 } },     // along the axis, through both caps
-        { { 2, 2, 3 }, { 4, 2, 3 }, true, {}, {} },                        // wholly inside
-        { { 3, 2, 3 }, { 3, 4, 3 }, false, { 3, 2.5, 3 }, { 3, 2, 3 } },   // from inside out
-        { { 3, 3, 3 }, { 3, 4, 3 }, true, {}, {} },                        // wholly outside
-        { { 4, 2, 3 }, { 6, 3, 3 }, false, { 5, 2.5, 3 }, { 4, 2, 3 } },   // leaves through the rim
+        { { 3, 0, 3 }, { 3, 4, 3 }, false, { 3, 2.5, 3 }, { 3, 1.5, 3 } },      // larger root first
+        { { 0, 2, 3 }, { 6, 2, 3 }, false, { 1, 2, 3 }, { 5, 2, 3 } },          // along the axis, through both caps
+        { { 2, 2, 3 }, { 4, 2, 3 }, true, {}, {} },                             // wholly inside
+        { { 3, 2, 3 }, { 3, 4, 3 }, false, { 3, 2.5, 3 }, { 3, 2, 3 } },        // from inside out
+        { { 3, 3, 3 }, { 3, 4, 3 }, true, {}, {} },                             // wholly outside
+        { { 4, 2, 3 }, { 6, 3, 3 }, false, { 5, 2.5, 3 }, { 4, 2, 3 } },        // leaves through the rim
         { { 0, 1.5, 3 }, { 6, 3.0, 3 }, false, { 4, 2.5, 3 }, { 1, 1.75, 3 } }, // mantle found before the cap
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         GbPoint3D p1(c.p1[0], c.p1[1], c.p1[2]), p2(c.p2[0], c.p2[1], c.p2[2]);
-        GbLine3D* line = cyl.createClippedLine3D(p1, p2);
+        GbLine3D *line = cyl.createClippedLine3D(p1, p2);
         SCOPED_TRACE(p1.toString() + " - " + p2.toString());
         if (c.none) {
             EXPECT_EQ(line, nullptr);
@@ -192,15 +194,15 @@ TEST(GbCylinder3DClipping, GrazingTheRimDoesNotThrow)
           { 3.9292947437786001, 3.86064535243825, 3.4306627090149968 },
           { 4.1814688126601451, 4.5361256408706065, 3.2972884257849788 } },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         GbCylinder3D cyl(c.axis[0], c.axis[1], c.axis[2], c.axis[3], c.axis[4], c.axis[5], c.r);
         GbPoint3D p1(c.p1[0], c.p1[1], c.p1[2]), p2(c.p2[0], c.p2[1], c.p2[2]);
-        GbLine3D* line = nullptr;
+        GbLine3D *line = nullptr;
         EXPECT_NO_THROW(line = cyl.createClippedLine3D(p1, p2));
         ASSERT_NE(line, nullptr);
-        for (GbPoint3D* end : { line->getPoint1(), line->getPoint2() }) {
-            double d = cyl.getLine()->getDistance(end->getX1Coordinate(), end->getX2Coordinate(),
-                                                  end->getX3Coordinate());
+        for (GbPoint3D *end : { line->getPoint1(), line->getPoint2() }) {
+            double d =
+                cyl.getLine()->getDistance(end->getX1Coordinate(), end->getX2Coordinate(), end->getX3Coordinate());
             EXPECT_NEAR(d, c.r, 1e-9);
         }
         deleteLine(line);
@@ -215,24 +217,24 @@ TEST_F(Cylinder, RayFactors)
         double expected;
     };
     const Case cases[] = {
-        { { 3, 2, 3 }, { 0, 1, 0 }, 0.5 },   // mantle from the axis
-        { { 3, 2, 3 }, { 1, 1, 0 }, 0.5 },   // mantle before the cap plane
-        { { 3, 2, 3 }, { 8, 1, 0 }, 0.25 },  // cap plane before the mantle
-        { { 3, 2, 3 }, { 4, 0, 0 }, -1 },    // parallel to the axis
-        { { 5, 2, 3 }, { 1, 0, 0 }, -1 },    // leaves through its own cap plane
-        { { 0, 2, 3 }, { 1, 0, 0 }, 1 },     // cap disc from outside
-        { { 3, 2, 3 }, { 0, 0, 0 }, -1 },    // no direction
-        { { 3, 2, 1 }, { 0, 0, 1 }, 1.5 },   // mantle from outside
-        { { 3, 2, 1 }, { 0, 0, -1 }, -1 },   // pointing away
+        { { 3, 2, 3 }, { 0, 1, 0 }, 0.5 },     // mantle from the axis
+        { { 3, 2, 3 }, { 1, 1, 0 }, 0.5 },     // mantle before the cap plane
+        { { 3, 2, 3 }, { 8, 1, 0 }, 0.25 },    // cap plane before the mantle
+        { { 3, 2, 3 }, { 4, 0, 0 }, -1 },      // parallel to the axis
+        { { 5, 2, 3 }, { 1, 0, 0 }, -1 },      // leaves through its own cap plane
+        { { 0, 2, 3 }, { 1, 0, 0 }, 1 },       // cap disc from outside
+        { { 3, 2, 3 }, { 0, 0, 0 }, -1 },      // no direction
+        { { 3, 2, 1 }, { 0, 0, 1 }, 1.5 },     // mantle from outside
+        { { 3, 2, 1 }, { 0, 0, -1 }, -1 },     // pointing away
         { { 3, 2, 3.2 }, { 0, 0, -2 }, 0.35 }, // off the axis, vector not normalised
     };
     EXPECT_FALSE(cyl.hasRaytracing());
     EXPECT_TRUE(cyl.raytracingSupportsPointsInside());
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_NEAR(cyl.getIntersectionRaytraceFactor(c.p[0], c.p[1], c.p[2], c.r[0], c.r[1], c.r[2]), c.expected,
                     1e-14)
-            << "from (" << c.p[0] << "," << c.p[1] << "," << c.p[2] << ") along (" << c.r[0] << "," << c.r[1]
-            << "," << c.r[2] << ")";
+            << "from (" << c.p[0] << "," << c.p[1] << "," << c.p[2] << ") along (" << c.r[0] << "," << c.r[1] << ","
+            << c.r[2] << ")";
 }
 
 TEST(GbCylinder3DPipe, LatticeLinksMeetTheWallWhereTheClippedLinksEnd)
@@ -246,16 +248,16 @@ TEST(GbCylinder3DPipe, LatticeLinksMeetTheWallWhereTheClippedLinksEnd)
         for (int j = -1; j <= 11; j++)
             for (int k = -1; k <= 11; k++) {
                 const double x1 = i * dx, x2 = j * dx, x3 = k * dx;
-                bool onWall     = false;
+                bool onWall = false;
                 if (!pipe.isPointInGbObject3D(x1, x2, x3, onWall) || onWall) continue; // solid node
                 for (int e1 = -1; e1 <= 1; e1++)
                     for (int e2 = -1; e2 <= 1; e2++)
                         for (int e3 = -1; e3 <= 1; e3++) {
                             if (e1 == 0 && e2 == 0 && e3 == 0) continue;
                             const double len = std::sqrt(double(e1 * e1 + e2 * e2 + e3 * e3));
-                            const double q   = pipe.getIntersectionRaytraceFactor(x1, x2, x3, e1 / len, e2 / len,
-                                                                                  e3 / len) /
-                                             (len * dx);
+                            const double q =
+                                pipe.getIntersectionRaytraceFactor(x1, x2, x3, e1 / len, e2 / len, e3 / len) /
+                                (len * dx);
                             if (e2 == 0 && e3 == 0) {
                                 EXPECT_EQ(q, -1.0 / (len * dx));
                                 continue;
@@ -263,12 +265,12 @@ TEST(GbCylinder3DPipe, LatticeLinksMeetTheWallWhereTheClippedLinksEnd)
                             if (!(q > 1e-11 && q <= 1.0 + 1e-11)) continue;
                             hits++;
                             const double w1 = x1 + q * e1 * dx, w2 = x2 + q * e2 * dx, w3 = x3 + q * e3 * dx;
-                            bool wallFlag   = false;
+                            bool wallFlag = false;
                             EXPECT_TRUE(pipe.isPointInGbObject3D(w1, w2, w3, wallFlag));
                             EXPECT_TRUE(wallFlag) << w1 << " " << w2 << " " << w3;
 
                             GbPoint3D a(x1, x2, x3), b(x1 + e1 * dx, x2 + e2 * dx, x3 + e3 * dx);
-                            GbLine3D* clipped = pipe.createClippedLine3D(a, b);
+                            GbLine3D *clipped = pipe.createClippedLine3D(a, b);
                             ASSERT_NE(clipped, nullptr);
                             expectPoint(clipped->getPoint1(), w1, w2, w3, 1e-11);
                             deleteLine(clipped);
@@ -291,13 +293,16 @@ TEST_F(Cylinder, ScalingAndItsRefusal)
     EXPECT_EQ(cyl.getX2Maximum(), 3.5);
     EXPECT_EQ(cyl.getX3Maximum(), 4.5);
 
-    EXPECT_TRUE(throwsWith([&] { cyl.scale(1, 2, 3); }, ubMessage("|| to x1 -> different scaling sx2 and sx3 not possible")));
+    EXPECT_TRUE(
+        throwsWith([&] { cyl.scale(1, 2, 3); }, ubMessage("|| to x1 -> different scaling sx2 and sx3 not possible")));
     EXPECT_EQ(cyl.getRadius(), 1.5);
     expectPoint(cyl.getPoint1(), -1, 2, 3);
 
     GbCylinder3D x2(0, 0, 0, 0, 1, 0, 1), x3(0, 0, 0, 0, 0, 1, 1);
-    EXPECT_TRUE(throwsWith([&] { x2.scale(1, 2, 3); }, ubMessage("|| to x2 -> different scaling sx1 and sx3 not possible")));
-    EXPECT_TRUE(throwsWith([&] { x3.scale(1, 3, 2); }, ubMessage("|| to x3 -> different scaling sx1 and sx2 not possible")));
+    EXPECT_TRUE(
+        throwsWith([&] { x2.scale(1, 2, 3); }, ubMessage("|| to x2 -> different scaling sx1 and sx3 not possible")));
+    EXPECT_TRUE(
+        throwsWith([&] { x3.scale(1, 3, 2); }, ubMessage("|| to x3 -> different scaling sx1 and sx2 not possible")));
     x2.finalize();
     x3.finalize();
 }
@@ -315,17 +320,18 @@ TEST_F(Cylinder, DiagonalAxisSetLaterRefusesTheQueries)
     EXPECT_FALSE(cyl.isCellCuttingGbObject3D(0, 0, 0, 6, 6, 6));
     GbPoint3D a(0, 0, 0), b(1, 1, 1);
     EXPECT_TRUE(throwsWith([&] { cyl.createClippedLine3D(a, b); },
-                         ubMessage("funktioniert derzeit nur mit achsenparallelen Zylindern")));
+                           ubMessage("funktioniert derzeit nur mit achsenparallelen Zylindern")));
     EXPECT_TRUE(throwsWith([&] { cyl.getIntersectionRaytraceFactor(3, 2, 3, 0, 1, 0); },
-                         ubMessage("funzt nur bei achsen parallelem cylinder")));
+                           ubMessage("funzt nur bei achsen parallelem cylinder")));
     EXPECT_TRUE(throwsWith([&] { cyl.scale(2, 2, 2); }, ubMessage("unknown direction")));
 
     std::vector<UbTupleFloat3> nodes(2);
     std::vector<UbTupleInt3> triangles(1);
     EXPECT_TRUE(throwsWith([&] { cyl.getSurfaceTriangleSet(); }, ubMessage("cylinder not axis prallel")));
-    EXPECT_TRUE(throwsWith([&] { cyl.addSurfaceTriangleSet(nodes, triangles); }, ubMessage("cylinder not axis prallel")));
+    EXPECT_TRUE(
+        throwsWith([&] { cyl.addSurfaceTriangleSet(nodes, triangles); }, ubMessage("cylinder not axis prallel")));
     EXPECT_TRUE(throwsWith([&] { cyl.addSurfaceTriangleSetSegments(nodes, triangles, 4, 4); },
-                         ubMessage("cylinder not axis prallel")));
+                           ubMessage("cylinder not axis prallel")));
     EXPECT_EQ(nodes.size(), 2u);
     EXPECT_EQ(triangles.size(), 1u);
 
@@ -346,37 +352,40 @@ TEST_F(Cylinder, ObserversAndLine)
     EXPECT_EQ(cyl.getX1Minimum(), 2.0);
     cyl.removeObserver(&observer);
 
-    GbLine3D* axis = cyl.getLine();
+    GbLine3D *axis = cyl.getLine();
     EXPECT_TRUE(axis->isObservedBy(&cyl));
-    EXPECT_TRUE(throwsWith([] {
-        GbCylinder3D c;
-        c.finalize();
-        c.setPoint1(1, 2, 3);
-    }, ubMessage("line has no point1")));
+    EXPECT_TRUE(throwsWith(
+        [] {
+            GbCylinder3D c;
+            c.finalize();
+            c.setPoint1(1, 2, 3);
+        },
+        ubMessage("line has no point1")));
 }
 
 // The axis line and its points go with the cylinder, whether or not finalize() was called.
 TEST(CylinderOwnership, AxisIsDeletedWithTheCylinder)
 {
     struct Row {
-        const char* what;
-        GbCylinder3D* (*make)();
+        const char *what;
+        GbCylinder3D *(*make)();
         bool finalizeFirst;
     };
     const Row rows[] = {
         { "from coordinates", [] { return new GbCylinder3D(0, 0, 0, 1, 0, 0, 0.5); }, false },
         { "from points", [] { return new GbCylinder3D(new GbPoint3D(0, 0, 0), new GbPoint3D(0, 2, 0), 0.5); }, false },
-        { "from a line", [] { return new GbCylinder3D(new GbLine3D(new GbPoint3D(0, 0, 0), new GbPoint3D(0, 0, 3)), 1.0); },
-          false },
-        { "copy", [] {
+        { "from a line",
+          [] { return new GbCylinder3D(new GbLine3D(new GbPoint3D(0, 0, 0), new GbPoint3D(0, 0, 3)), 1.0); }, false },
+        { "copy",
+          [] {
               GbCylinder3D original(0, 0, 0, 1, 0, 0, 0.5);
               return new GbCylinder3D(&original);
           },
           false },
         { "finalized first", [] { return new GbCylinder3D(0, 0, 0, 1, 0, 0, 0.5); }, true },
     };
-    for (const Row& row : rows) {
-        GbCylinder3D* c = row.make();
+    for (const Row &row : rows) {
+        GbCylinder3D *c = row.make();
         CountingObserver watcher;
         c->getLine()->addObserver(&watcher);
         c->getPoint1()->addObserver(&watcher);
@@ -398,7 +407,7 @@ TEST_F(Cylinder, FactoryRoundTrip)
     }
     UbFileInputASCII in(file);
     std::unique_ptr<GbObject3D> o(GbObject3DFactory::getInstance()->createGbObject3D(&in));
-    auto* r = dynamic_cast<GbCylinder3D*>(o.get());
+    auto *r = dynamic_cast<GbCylinder3D *>(o.get());
     ASSERT_NE(r, nullptr);
     expectPoint(r->getPoint1(), 1, 2, 3);
     expectPoint(r->getPoint2(), 5, 2, 3);
@@ -423,10 +432,10 @@ struct Tri {
     GbVector3D c[3];
 };
 
-std::vector<Tri> corners(std::vector<GbTriangle3D*>& triangles)
+std::vector<Tri> corners(std::vector<GbTriangle3D *> &triangles)
 {
     std::vector<Tri> out;
-    for (GbTriangle3D* t : triangles) {
+    for (GbTriangle3D *t : triangles) {
         Tri tri;
         for (int i = 0; i < 3; i++)
             tri.c[i] = GbVector3D(t->getPoint(i)->getX1Coordinate(), t->getPoint(i)->getX2Coordinate(),
@@ -441,7 +450,7 @@ std::vector<Tri> corners(std::vector<GbTriangle3D*>& triangles)
 
 TEST_F(Cylinder, TriangulationCountsAndFirstTriangles)
 {
-    std::vector<GbTriangle3D*> set = cyl.getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> set = cyl.getSurfaceTriangleSet();
     ASSERT_EQ(set.size(), 1920u); // 1600 mantle, two rings of 160
     std::vector<Tri> t = corners(set);
 
@@ -454,7 +463,7 @@ TEST_F(Cylinder, TriangulationCountsAndFirstTriangles)
     EXPECT_NEAR(t[0].c[1].X3(), 3.5, 1e-14);
     EXPECT_NEAR(t[0].c[2].X1(), 1.0, 1e-14);
 
-    const Tri& cap = t[1600];
+    const Tri &cap = t[1600];
     for (int i = 0; i < 2; i++) {
         EXPECT_NEAR(cap.c[i].X1(), 1.0, 1e-14);
         EXPECT_NEAR(cap.c[i].X2(), 2.0, 1e-14);
@@ -473,7 +482,7 @@ TEST_F(Cylinder, TriangulationCountsAndFirstTriangles)
         ASSERT_EQ(val<1>(triangles[k]), int(3 * k));
         ASSERT_EQ(val<3>(triangles[k]), int(3 * k + 2));
         for (int i = 0; i < 3; i++) {
-            const UbTupleFloat3& n = nodes[3 * k + i];
+            const UbTupleFloat3 &n = nodes[3 * k + i];
             ASSERT_NEAR(val<1>(n), t[k].c[i].X1(), 1e-6);
             ASSERT_NEAR(val<2>(n), t[k].c[i].X2(), 1e-6);
             ASSERT_NEAR(val<3>(n), t[k].c[i].X3(), 1e-6);
@@ -495,7 +504,7 @@ TEST_F(Cylinder, TriangulationAppendsAfterWhatIsThere)
     EXPECT_EQ(val<1>(nodes[4]), 9.f);
 
     GbCylinder3D thin(1, 2, 3, 5, 2, 3, 0.15); // radius below the band height: no caps
-    std::vector<GbTriangle3D*> set = thin.getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> set = thin.getSurfaceTriangleSet();
     EXPECT_EQ(set.size(), 1600u);
     corners(set);
     thin.finalize();
@@ -521,7 +530,7 @@ TEST(GbCylinder3DTriangulation, WindingPerAxis)
     const Case cases[] = { { { 1, 2, 3 }, { 5, 2, 3 }, GbCylinder3D::X1PARALLEL, -1.0 },
                            { { 1, 2, 3 }, { 1, 6, 3 }, GbCylinder3D::X2PARALLEL, 1.0 },
                            { { 1, 2, 3 }, { 1, 2, 7 }, GbCylinder3D::X3PARALLEL, 1.0 } };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         GbCylinder3D cyl(c.a[0], c.a[1], c.a[2], c.b[0], c.b[1], c.b[2], 0.5);
         ASSERT_EQ(cyl.getCylinderType(), c.type);
         const int ia = c.type == GbCylinder3D::X1PARALLEL ? 0 : c.type == GbCylinder3D::X2PARALLEL ? 1 : 2;
@@ -529,10 +538,10 @@ TEST(GbCylinder3DTriangulation, WindingPerAxis)
         const double amin = ia == 0 ? cyl.getX1Minimum() : ia == 1 ? cyl.getX2Minimum() : cyl.getX3Minimum();
         const double amax = ia == 0 ? cyl.getX1Maximum() : ia == 1 ? cyl.getX2Maximum() : cyl.getX3Maximum();
 
-        std::vector<GbTriangle3D*> set = cyl.getSurfaceTriangleSet();
-        std::vector<Tri> tris          = corners(set);
-        int checked                    = 0;
-        for (const Tri& t : tris) {
+        std::vector<GbTriangle3D *> set = cyl.getSurfaceTriangleSet();
+        std::vector<Tri> tris           = corners(set);
+        int checked                     = 0;
+        for (const Tri &t : tris) {
             GbVector3D n = (t.c[1] - t.c[0]).Cross(t.c[2] - t.c[0]);
             if (n.Length() < 1e-12) continue; // the degenerate triangles at the cap centres
             GbVector3D mid = (t.c[0] + t.c[1] + t.c[2]) * (1.0 / 3.0);

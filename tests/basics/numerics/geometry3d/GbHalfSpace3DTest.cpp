@@ -9,7 +9,7 @@
 
 namespace
 {
-void expectPlane(const GbHalfSpace3D& h, double n1, double n2, double n3, double d)
+void expectPlane(const GbHalfSpace3D &h, double n1, double n2, double n3, double d)
 {
     EXPECT_DOUBLE_EQ(h.normalX1, n1);
     EXPECT_DOUBLE_EQ(h.normalX2, n2);

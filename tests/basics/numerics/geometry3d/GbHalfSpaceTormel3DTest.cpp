@@ -25,18 +25,20 @@ double integratedVolume(const double n[3], double d, const double a[3], const do
             const double x1 = a[0] + (i + 0.5) * h1, x2 = a[1] + (j + 0.5) * h2;
             const double rest = d - n[0] * x1 - n[1] * x2; // n3 * x3 <= rest
             double lo = a[2], hi = b[2];
-            if (n[2] > 0) hi = std::min(hi, rest / n[2]);
-            else lo = std::max(lo, rest / n[2]);
+            if (n[2] > 0)
+                hi = std::min(hi, rest / n[2]);
+            else
+                lo = std::max(lo, rest / n[2]);
             volume += std::max(0.0, hi - lo) * h1 * h2;
         }
     return volume;
 }
 
 struct FillCase {
-    const char* what;
-    double a, b, c, d;     // plane a x1 + b x2 + c x3 = d (before normalisation)
+    const char *what;
+    double a, b, c, d; // plane a x1 + b x2 + c x3 = d (before normalisation)
     double box[6];
-    double exact;          // volume below the plane
+    double exact; // volume below the plane
 };
 } // namespace
 
@@ -61,10 +63,10 @@ TEST(GbHalfSpaceTormel3D, fillLevelsAgainstExactVolumes)
         // beyond the plane: x1 from 2 - x2 - x3 to 2 over the x2-x3 face, volume 0.375
         { "x1 + x2 + x3 = 2 in a 2 x 1 x 0.5 cell", 1, 1, 1, 2 / s3, { 0, 0, 0, 2, 1, 0.5 }, 0.625 },
     };
-    for (const FillCase& c : cases) {
+    for (const FillCase &c : cases) {
         SCOPED_TRACE(c.what);
         GbHalfSpaceTormel3D plane(c.a, c.b, c.c, c.d);
-        const double* x = c.box;
+        const double *x = c.box;
         EXPECT_NEAR(plane.getCellVolumeInsideGbObject3D(x[0], x[1], x[2], x[3], x[4], x[5]), c.exact, 1e-12);
     }
 }
@@ -73,13 +75,14 @@ TEST(GbHalfSpaceTormel3D, obliquePlanesAgainstIntegration)
 {
     const double normals[][3] = { { 1, 2, 3 }, { -0.3, 0.9, 0.2 }, { 0.05, -0.4, -1 } };
     const double lo[3] = { 0.5, -1.0, 2.0 }, hi[3] = { 1.5, 0.0, 3.0 };
-    for (const auto& nRaw : normals) {
-        const double len = std::sqrt(nRaw[0] * nRaw[0] + nRaw[1] * nRaw[1] + nRaw[2] * nRaw[2]);
+    for (const auto &nRaw : normals) {
+        const double len  = std::sqrt(nRaw[0] * nRaw[0] + nRaw[1] * nRaw[1] + nRaw[2] * nRaw[2]);
         const double n[3] = { nRaw[0] / len, nRaw[1] / len, nRaw[2] / len };
         // distances from below to above the cell
         double dmin = 1e300, dmax = -1e300;
         for (int k = 0; k < 8; ++k) {
-            const double s = n[0] * (k & 1 ? hi[0] : lo[0]) + n[1] * (k & 2 ? hi[1] : lo[1]) + n[2] * (k & 4 ? hi[2] : lo[2]);
+            const double s =
+                n[0] * (k & 1 ? hi[0] : lo[0]) + n[1] * (k & 2 ? hi[1] : lo[1]) + n[2] * (k & 4 ? hi[2] : lo[2]);
             dmin = std::min(dmin, s);
             dmax = std::max(dmax, s);
         }
@@ -169,7 +172,7 @@ TEST(GbHalfSpaceTormel3D, fixedAnswers)
     EXPECT_EQ(plane.getX3Maximum(), 99999.0);
     EXPECT_EQ(plane.getX2Centroid(), 0.0);
     EXPECT_EQ(plane.toString(), "GbHalfSpaceTormel3D:    Distance   0.5 Norm vec   0 0 1");
-    std::vector<GbTriangle3D*> triangles = plane.getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> triangles = plane.getSurfaceTriangleSet();
     ASSERT_EQ(triangles.size(), 1u);
     EXPECT_EQ(triangles[0]->getPoint2()->getX1Coordinate(), 1.0);
     triangles[0]->finalize();

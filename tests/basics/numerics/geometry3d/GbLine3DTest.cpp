@@ -26,8 +26,8 @@ TEST(GbLine3D, LengthFollowsAMovedEndPoint)
     line.removeObserver(&observer);
 
     // a replaced point is observed, the old one no more
-    auto* old    = line.getPoint2();
-    auto* newer  = new GbPoint3D(0.0, 0.0, 11.0);
+    auto *old   = line.getPoint2();
+    auto *newer = new GbPoint3D(0.0, 0.0, 11.0);
     line.setPoint2(newer);
     EXPECT_DOUBLE_EQ(line.getLength(), 10.0);
     EXPECT_FALSE(old->isObservedBy(&line));
@@ -39,9 +39,9 @@ TEST(GbLine3D, LengthFollowsAMovedEndPoint)
 
 TEST(GbLine3D, DeletedHeldPointIsDropped)
 {
-    auto* keep = new GbPoint3D(1.0, 0.0, 0.0);
-    auto* gone = new GbPoint3D(0.0, 0.0, 0.0);
-    auto* line = new GbLine3D(gone, keep);
+    auto *keep = new GbPoint3D(1.0, 0.0, 0.0);
+    auto *gone = new GbPoint3D(0.0, 0.0, 0.0);
+    auto *line = new GbLine3D(gone, keep);
     delete gone;
     EXPECT_EQ(line->getPoint1(), nullptr);
     EXPECT_EQ(line->getPoint2(), keep);
@@ -54,7 +54,7 @@ TEST(GbLine3D, DeletedHeldPointIsDropped)
 
 TEST(GbLine3D, FinalizeDeletesThePoints)
 {
-    auto* p1 = new GbPoint3D(0.0, 0.0, 0.0);
+    auto *p1 = new GbPoint3D(0.0, 0.0, 0.0);
     CountingObserver observer;
     p1->addObserver(&observer);
     GbLine3D line(p1, new GbPoint3D(1.0, 1.0, 1.0));
@@ -71,7 +71,7 @@ TEST(GbLine3D, DistanceFromTheInfiniteLine)
     };
     const Case cases[] = { { { 0, 5, 0 }, 5.0 }, { { 10, 5, 0 }, 5.0 }, { { -3, 0, 4 }, 4.0 }, { { 0.5, 0, 0 }, 0.0 } };
     GbLine3D line(new GbPoint3D(0.0, 0.0, 0.0), new GbPoint3D(1.0, 0.0, 0.0));
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(line.getDistance(c.p[0], c.p[1], c.p[2]), c.distance);
         EXPECT_DOUBLE_EQ(line.getDistance(GbPoint3D(c.p[0], c.p[1], c.p[2])), c.distance);
     }
@@ -88,7 +88,7 @@ TEST(GbLine3D, ScaleAboutTheCentreInEitherOrder)
         { { 3, 1, 1 }, { 1, 1, 1 }, { 2, 1, 1 }, { 4, 1, 1 }, { 0, 1, 1 } },
         { { 0, 0, 0 }, { 2, 4, 6 }, { 0.5, 2, 1 }, { 0.5, -2, 0 }, { 1.5, 6, 6 } },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         GbLine3D line(new GbPoint3D(c.a[0], c.a[1], c.a[2]), new GbPoint3D(c.b[0], c.b[1], c.b[2]));
         line.scale(c.s[0], c.s[1], c.s[2]);
         EXPECT_EQ(line.getPoint1()->toString(), GbPoint3D(c.expectedA[0], c.expectedA[1], c.expectedA[2]).toString());

@@ -22,7 +22,7 @@
 
 static const std::string dir = "geometry3d_factory/";
 
-static std::string readAll(const std::string& name)
+static std::string readAll(const std::string &name)
 {
     std::ifstream in(name);
     std::stringstream ss;
@@ -43,7 +43,7 @@ TEST(GbObject3DFactory, CuboidObjectFileRoundTrip)
 
     UbFileInputASCII in(file);
     std::unique_ptr<GbObject3D> object(GbObject3DFactory::getInstance()->createGbObject3D(&in));
-    auto* cuboid = dynamic_cast<GbCuboid3D*>(object.get());
+    auto *cuboid = dynamic_cast<GbCuboid3D *>(object.get());
     ASSERT_NE(cuboid, nullptr);
     EXPECT_EQ(cuboid->getPoint1()->toString(), "GbPoint3D[1.5,2,3.25]");
     EXPECT_EQ(cuboid->getPoint2()->toString(), "GbPoint3D[-1,0,0.001]");
@@ -66,9 +66,9 @@ TEST(GbObject3DFactory, PointAndLineRoundTrip)
     UbFileInputASCII in(file);
     std::unique_ptr<GbObject3D> point(GbObject3DFactory::getInstance()->createGbObject3D(&in));
     std::unique_ptr<GbObject3D> line(GbObject3DFactory::getInstance()->createGbObject3D(&in));
-    ASSERT_NE(dynamic_cast<GbPoint3D*>(point.get()), nullptr);
+    ASSERT_NE(dynamic_cast<GbPoint3D *>(point.get()), nullptr);
     EXPECT_EQ(point->toString(), "GbPoint3D[0.1,-2.5,1e+10]");
-    auto* l = dynamic_cast<GbLine3D*>(line.get());
+    auto *l = dynamic_cast<GbLine3D *>(line.get());
     ASSERT_NE(l, nullptr);
     EXPECT_DOUBLE_EQ(l->getLength(), 5.0);
     l->getPoint2()->translate(-3.0, -4.0, 0.0);
@@ -83,15 +83,16 @@ TEST(GbObject3DFactory, UnknownTypesAndPolygonsAreRefused)
         std::ofstream out(file.c_str());
         ASSERT_TRUE(out) << "test directory missing";
     }
-    GbObject3DFactory* factory = GbObject3DFactory::getInstance();
+    GbObject3DFactory *factory = GbObject3DFactory::getInstance();
     EXPECT_TRUE(throwsWith([&] { factory->createEmptyGbObject3D("GbNoSuchObject3D"); },
-                         ubMessage("factory has no creator for GbNoSuchObject3D")));
+                           ubMessage("factory has no creator for GbNoSuchObject3D")));
     {
         std::ofstream out(file);
         out << "GbUnknown3D 1 2 3\n";
     }
     UbFileInputASCII in(file);
-    EXPECT_TRUE(throwsWith([&] { factory->createGbObject3D(&in); }, ubMessage("factory has no creator for GbUnknown3D")));
+    EXPECT_TRUE(
+        throwsWith([&] { factory->createGbObject3D(&in); }, ubMessage("factory has no creator for GbUnknown3D")));
 
     {
         std::ofstream out(file);
@@ -104,16 +105,16 @@ TEST(GbObject3DFactory, UnknownTypesAndPolygonsAreRefused)
 TEST(GbObject3DFactory, EmptyObjectsAndTypeIdentifiers)
 {
     registerGbObject3DCreators();
-    GbObject3DFactory* factory = GbObject3DFactory::getInstance();
+    GbObject3DFactory *factory = GbObject3DFactory::getInstance();
 
     std::unique_ptr<GbObject3D> a(factory->createEmptyGbObject3D("GbPoint3D"));
     std::unique_ptr<GbObject3D> b(factory->createEmptyGbObject3D("GbPoint3D"));
     EXPECT_NE(a.get(), b.get());
     EXPECT_EQ(a->toString(), "GbPoint3D[0,0,0]");
 
-    GbObject3DCreator* creators[] = { GbCuboid3DCreator::getInstance(), GbLine3DCreator::getInstance(),
+    GbObject3DCreator *creators[] = { GbCuboid3DCreator::getInstance(), GbLine3DCreator::getInstance(),
                                       GbPoint3DCreator::getInstance(), GbPolygon3DCreator::getInstance() };
-    const char* names[]           = { "GbCuboid3D", "GbLine3D", "GbPoint3D", "GbPolygon3D" };
+    const char *names[]           = { "GbCuboid3D", "GbLine3D", "GbPoint3D", "GbPolygon3D" };
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(names[i]);
         std::unique_ptr<GbObject3D> object(factory->createEmptyGbObject3D(names[i]));
@@ -123,12 +124,9 @@ TEST(GbObject3DFactory, EmptyObjectsAndTypeIdentifiers)
         EXPECT_EQ(creators[i]->toString(), std::string(names[i]) + "Creator");
         std::unique_ptr<ObObject> viaBase(creators[i]->createObObject());
         EXPECT_EQ(viaBase->getTypeID(), names[i]);
-        if (auto* cuboid = dynamic_cast<GbCuboid3D*>(object.get()))
-            cuboid->finalize();
-        if (auto* line = dynamic_cast<GbLine3D*>(object.get()))
-            line->finalize();
-        if (auto* cuboid = dynamic_cast<GbCuboid3D*>(viaBase.get()))
-            cuboid->finalize();
+        if (auto *cuboid = dynamic_cast<GbCuboid3D *>(object.get())) cuboid->finalize();
+        if (auto *line = dynamic_cast<GbLine3D *>(object.get())) line->finalize();
+        if (auto *cuboid = dynamic_cast<GbCuboid3D *>(viaBase.get())) cuboid->finalize();
     }
 
     // one line per entry in byte order of the identifiers, after the factory's name

@@ -34,8 +34,8 @@ public:
     static int live;
 
     std::string toString() override { return "CountedObject " + std::to_string(value); }
-    CountedObject* clone() override { return new CountedObject; }
-    GbObject3DCreator* getCreator() override;
+    CountedObject *clone() override { return new CountedObject; }
+    GbObject3DCreator *getCreator() override;
     void finalize() override {}
     double getX1Centroid() override { return 0.0; }
     double getX1Minimum() override { return 0.0; }
@@ -46,17 +46,17 @@ public:
     double getX3Centroid() override { return 0.0; }
     double getX3Minimum() override { return 0.0; }
     double getX3Maximum() override { return 0.0; }
-    void write(UbFileOutput* out) override
+    void write(UbFileOutput *out) override
     {
         out->writeString(getTypeID());
         out->writeInteger(value);
     }
-    void read(UbFileInput* in) override { value = in->readInteger(); }
+    void read(UbFileInput *in) override { value = in->readInteger(); }
     using GbObject3D::isPointInGbObject3D;
-    bool isPointInGbObject3D(const double&, const double&, const double&) override { return false; }
-    bool isPointInGbObject3D(const double&, const double&, const double&, bool&) override { return false; }
-    GbLine3D* createClippedLine3D(GbPoint3D&, GbPoint3D&) override { return nullptr; }
-    std::vector<GbTriangle3D*> getSurfaceTriangleSet() override { return {}; }
+    bool isPointInGbObject3D(const double &, const double &, const double &) override { return false; }
+    bool isPointInGbObject3D(const double &, const double &, const double &, bool &) override { return false; }
+    GbLine3D *createClippedLine3D(GbPoint3D &, GbPoint3D &) override { return nullptr; }
+    std::vector<GbTriangle3D *> getSurfaceTriangleSet() override { return {}; }
 
     int value{ 0 };
 };
@@ -65,16 +65,16 @@ int CountedObject::live = 0;
 class CountedObjectCreator final : public GbObject3DCreator
 {
 public:
-    static CountedObjectCreator* getInstance()
+    static CountedObjectCreator *getInstance()
     {
         static CountedObjectCreator instance;
         return &instance;
     }
-    GbObject3D* createGbObject3D() override { return new CountedObject; }
+    GbObject3D *createGbObject3D() override { return new CountedObject; }
     std::string getGbObject3DTypeID() override { return "CountedObject"; }
 };
 
-GbObject3DCreator* CountedObject::getCreator() { return CountedObjectCreator::getInstance(); }
+GbObject3DCreator *CountedObject::getCreator() { return CountedObjectCreator::getInstance(); }
 
 void registerCreators()
 {
@@ -84,7 +84,7 @@ void registerCreators()
 
 /// Deletes geometric objects with their parts.
 struct Finalized {
-    void operator()(GbObject3D* o) const
+    void operator()(GbObject3D *o) const
     {
         o->finalize();
         delete o;
@@ -110,8 +110,8 @@ TEST(GbObject3DManager, listAndSelectionNotifyTheObservers)
         EXPECT_EQ(manager.getNumberOfGbObject3Ds(), 1);
         EXPECT_EQ(observer.changed, 1);
 
-        ObObjectEntry* entry = manager.createNewObObjectEntry(sphere.get());
-        EXPECT_EQ(dynamic_cast<GbObject3DEntry*>(entry)->getName(), "GbSphere3D");
+        ObObjectEntry *entry = manager.createNewObObjectEntry(sphere.get());
+        EXPECT_EQ(dynamic_cast<GbObject3DEntry *>(entry)->getName(), "GbSphere3D");
         EXPECT_TRUE(manager.addObObjectEntry(entry));
         EXPECT_EQ(observer.changed, 2);
         EXPECT_EQ(manager.getSelectedObObject(), sphere.get());
@@ -131,14 +131,14 @@ TEST(GbObject3DManager, listAndSelectionNotifyTheObservers)
         EXPECT_TRUE(throwsWith([&] { manager.getAllObObjects(); }, ubMessage("hier muss noch was getan werden")));
         EXPECT_TRUE(throwsWith([&] { manager.getAllGbObject3Ds(); }, ubMessage("not implemented")));
 
-        UbTableModel* table = manager.getTableModel();
+        UbTableModel *table = manager.getTableModel();
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->getColumnNumber(), 3);
         EXPECT_EQ(table->getRowNumber(), 2);
         EXPECT_EQ(table->getSelectedRowIndex(), 0);
-        const char* labels[] = { "Name", "Type", "Active" };
+        const char *labels[] = { "Name", "Type", "Active" };
         const int types[]    = { 1, 1, 2 };
-        const char* row0[]   = { "box", "GbCuboid3D", "True" };
+        const char *row0[]   = { "box", "GbCuboid3D", "True" };
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(table->getColumnLabel(c), labels[c]);
             EXPECT_EQ(table->getColumnType(c), types[c]);
@@ -182,7 +182,7 @@ protected:
         registerCreators();
         // one file per case: ctest runs the cases at the same time
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        name = "GbObject3DManagerTest_" + test.substr(0, test.find('/')) + "_" +
+        name                   = "GbObject3DManagerTest_" + test.substr(0, test.find('/')) + "_" +
                (GetParam() == FileKind::ASCII ? "ascii" : "binary") + ".dat";
     }
     std::unique_ptr<UbFileOutput> output() const
@@ -208,7 +208,7 @@ TEST_P(ManagerRoundTrip, cuboidsAndSpheresComeBackInOrder)
     objects.emplace_back(new GbSphere3D(1e-3, 1e3, -7, 2.5));
     {
         GbObject3DManager manager;
-        for (auto& o : objects) manager.addGbObject3D(o.get(), "given");
+        for (auto &o : objects) manager.addGbObject3D(o.get(), "given");
         auto out = output();
         manager.write(out.get());
     }
@@ -221,8 +221,8 @@ TEST_P(ManagerRoundTrip, cuboidsAndSpheresComeBackInOrder)
 
     ASSERT_EQ(manager.getNumberOfGbObject3Ds(), 4);
     for (int i = 0; i < 4; ++i) {
-        GbObject3D* o = manager.getGbObject3D(i);
-        GbObject3D* e = objects[static_cast<std::size_t>(i)].get();
+        GbObject3D *o = manager.getGbObject3D(i);
+        GbObject3D *e = objects[static_cast<std::size_t>(i)].get();
         EXPECT_EQ(o->getTypeID(), e->getTypeID());
         EXPECT_EQ(manager.getGbObject3DEntry(i)->getName(), "GeoObject");
         EXPECT_TRUE(manager.getGbObject3DEntry(i)->isActive());
@@ -274,7 +274,7 @@ TEST_P(ManagerRoundTrip, failedReadFreesWhatItCreated)
         auto in = input();
         manager.read(in.get());
         ASSERT_EQ(manager.getNumberOfGbObject3Ds(), 2);
-        EXPECT_EQ(dynamic_cast<CountedObject*>(manager.getGbObject3D(1))->value, 2);
+        EXPECT_EQ(dynamic_cast<CountedObject *>(manager.getGbObject3D(1))->value, 2);
         EXPECT_EQ(CountedObject::live, 2);
     }
     EXPECT_EQ(CountedObject::live, 0); // the objects read go with the manager
@@ -317,7 +317,7 @@ TEST_P(ManagerRoundTrip, mutatedFilesGiveObjectsOrAnException)
         std::ifstream f(name, std::ios::binary);
         content.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     }
-    std::streambuf* console = std::cout.rdbuf();
+    std::streambuf *console = std::cout.rdbuf();
     std::ostringstream sink;
     std::cout.rdbuf(sink.rdbuf());
     std::mt19937 rng(11);
@@ -329,7 +329,7 @@ TEST_P(ManagerRoundTrip, mutatedFilesGiveObjectsOrAnException)
         try {
             manager.read(in.get());
             ++read;
-        } catch (const UbException&) {
+        } catch (const UbException &) {
             EXPECT_EQ(manager.getNumberOfGbObject3Ds(), 0);
             ++refused;
         }
@@ -342,7 +342,7 @@ TEST_P(ManagerRoundTrip, mutatedFilesGiveObjectsOrAnException)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ManagerRoundTrip, ::testing::Values(FileKind::ASCII, FileKind::BINARY),
-                         [](const ::testing::TestParamInfo<FileKind>& kind) {
+                         [](const ::testing::TestParamInfo<FileKind> &kind) {
                              return kind.param == FileKind::ASCII ? "ascii" : "binary";
                          });
 

@@ -18,8 +18,8 @@ class BaseDefaultsBall final : public GbObject3D
 {
 public:
     std::string toString() override { return "ball"; }
-    BaseDefaultsBall* clone() override { return new BaseDefaultsBall; }
-    GbObject3DCreator* getCreator() override { return nullptr; }
+    BaseDefaultsBall *clone() override { return new BaseDefaultsBall; }
+    GbObject3DCreator *getCreator() override { return nullptr; }
     void finalize() override {}
     double getX1Centroid() override { return 0.0; }
     double getX1Minimum() override { return -1.0; }
@@ -30,27 +30,27 @@ public:
     double getX3Centroid() override { return 0.0; }
     double getX3Minimum() override { return -1.0; }
     double getX3Maximum() override { return 1.0; }
-    void write(UbFileOutput*) override {}
-    void read(UbFileInput*) override {}
+    void write(UbFileOutput *) override {}
+    void read(UbFileInput *) override {}
     using GbObject3D::isPointInGbObject3D;
-    bool isPointInGbObject3D(const double& x1, const double& x2, const double& x3) override
+    bool isPointInGbObject3D(const double &x1, const double &x2, const double &x3) override
     {
         ++pointTests;
         return x1 * x1 + x2 * x2 + x3 * x3 <= 1.0;
     }
-    bool isPointInGbObject3D(const double& x1, const double& x2, const double& x3, bool& onBoundary) override
+    bool isPointInGbObject3D(const double &x1, const double &x2, const double &x3, bool &onBoundary) override
     {
         onBoundary = false;
         return isPointInGbObject3D(x1, x2, x3);
     }
-    GbLine3D* createClippedLine3D(GbPoint3D&, GbPoint3D&) override { return nullptr; }
-    std::vector<GbTriangle3D*> getSurfaceTriangleSet() override { return {}; }
+    GbLine3D *createClippedLine3D(GbPoint3D &, GbPoint3D &) override { return nullptr; }
+    std::vector<GbTriangle3D *> getSurfaceTriangleSet() override { return {}; }
 
     int pointTests{ 0 };
 };
 
 struct CornerCellCase {
-    const char* what;
+    const char *what;
     double box[6];
     bool inside, cutting, insideOrCutting;
 };
@@ -64,9 +64,9 @@ TEST(GbObject3DDefaults, CellTestsFromCorners)
         { "box around the whole ball", { -2.0, -2.0, -2.0, 2.0, 2.0, 2.0 }, false, false, false },
     };
     BaseDefaultsBall ball;
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const double* b = c.box;
+        const double *b = c.box;
         EXPECT_EQ(ball.isCellInsideGbObject3D(b[0], b[1], b[2], b[3], b[4], b[5]), c.inside);
         EXPECT_EQ(ball.isCellCuttingGbObject3D(b[0], b[1], b[2], b[3], b[4], b[5]), c.cutting);
         EXPECT_EQ(ball.isCellInsideOrCuttingGbObject3D(b[0], b[1], b[2], b[3], b[4], b[5]), c.insideOrCutting);
@@ -90,13 +90,13 @@ TEST(GbObject3DDefaults, IsInsideCellToleranceOnEverySide)
     BaseDefaultsBall ball; // bounding box [-1, 1]^3
     for (int side = 0; side < 6; ++side) {
         SCOPED_TRACE(side);
-        const double sign = side < 3 ? 1.0 : -1.0; // lower bounds move up, upper bounds down
+        const double sign  = side < 3 ? 1.0 : -1.0; // lower bounds move up, upper bounds down
         double accepted[6] = { -1.0, -1.0, -1.0, 1.0, 1.0, 1.0 };
         double refused[6]  = { -1.0, -1.0, -1.0, 1.0, 1.0, 1.0 };
         accepted[side] += sign * 0.5e-11;
         refused[side] += sign * 2e-11;
-        const double* a = accepted;
-        const double* r = refused;
+        const double *a = accepted;
+        const double *r = refused;
         EXPECT_TRUE(ball.isInsideCell(a[0], a[1], a[2], a[3], a[4], a[5]));
         EXPECT_FALSE(ball.isInsideCell(r[0], r[1], r[2], r[3], r[4], r[5]));
     }
@@ -107,28 +107,33 @@ TEST(GbObject3DDefaults, RefusalsNameTheDynamicType)
     BaseDefaultsBall ball;
     GbPoint3D point(1.0, 2.0, 3.0);
     GbLine3D line(new GbPoint3D(0.0, 0.0, 0.0), new GbPoint3D(1.0, 0.0, 0.0));
-    GbObject3D* asBase = &line;
+    GbObject3D *asBase = &line;
 
     EXPECT_TRUE(throwsWith([&] { ball.translate(1.0, 0.0, 0.0); }, ubMessage("not implemented for BaseDefaultsBall")));
     EXPECT_TRUE(throwsWith([&] { ball.scale(1.0, 1.0, 1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
     EXPECT_TRUE(throwsWith([&] { ball.rotate(1.0, 0.0, 0.0); }, ubMessage("not implemented for BaseDefaultsBall")));
-    EXPECT_TRUE(throwsWith([&] { ball.setCenterX1Coordinate(1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
-    EXPECT_TRUE(throwsWith([&] { ball.setCenterX2Coordinate(1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
-    EXPECT_TRUE(throwsWith([&] { ball.setCenterX3Coordinate(1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
-    EXPECT_TRUE(throwsWith([&] { ball.setCenterCoordinates(1.0, 2.0, 3.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(
+        throwsWith([&] { ball.setCenterX1Coordinate(1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(
+        throwsWith([&] { ball.setCenterX2Coordinate(1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(
+        throwsWith([&] { ball.setCenterX3Coordinate(1.0); }, ubMessage("not implemented for BaseDefaultsBall")));
+    EXPECT_TRUE(throwsWith([&] { ball.setCenterCoordinates(1.0, 2.0, 3.0); },
+                           ubMessage("not implemented for BaseDefaultsBall")));
     EXPECT_TRUE(throwsWith([&] { ball.setCenterCoordinates(UbTupleDouble3(1.0, 2.0, 3.0)); },
-                         ubMessage("not implemented for BaseDefaultsBall")));
+                           ubMessage("not implemented for BaseDefaultsBall")));
     EXPECT_TRUE(throwsWith([&] { asBase->rotate(1.0, 0.0, 0.0); }, ubMessage("not implemented for GbLine3D")));
-    EXPECT_TRUE(throwsWith([&] { point.setCenterCoordinates(0.0, 0.0, 0.0); }, ubMessage("not implemented for GbPoint3D")));
+    EXPECT_TRUE(
+        throwsWith([&] { point.setCenterCoordinates(0.0, 0.0, 0.0); }, ubMessage("not implemented for GbPoint3D")));
 
     std::vector<UbTupleFloat3> nodes;
     std::vector<UbTupleInt3> triangles;
     EXPECT_TRUE(throwsWith([&] { point.addSurfaceTriangleSet(nodes, triangles); },
-                         ubMessage("GbObject3D::addSurfaceTriangleSet - not implemented for GbPoint3D")));
+                           ubMessage("GbObject3D::addSurfaceTriangleSet - not implemented for GbPoint3D")));
     EXPECT_FALSE(point.hasRaytracing());
     EXPECT_FALSE(point.raytracingSupportsPointsInside());
     EXPECT_TRUE(throwsWith([&] { point.getIntersectionRaytraceFactor(0, 0, 0, 1, 0, 0); },
-                         ubMessage("GbObject3D::getIntersectionRaytraceFactor - not implemented")));
+                           ubMessage("GbObject3D::getIntersectionRaytraceFactor - not implemented")));
     // nothing changed before a refusal
     EXPECT_EQ(point.getX1Coordinate(), 1.0);
     line.finalize();
@@ -173,7 +178,7 @@ TEST(GbPoint3D, TransformDoesNotNotify)
     GbLine3D line(new GbPoint3D(0.0, 0.0, 0.0), new GbPoint3D(3.0, 4.0, 0.0));
     const double identity[4][4] = { { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 } };
     const double shift[4][4]    = { { 1, 0, 0, 1 }, { 0, 1, 0, 2 }, { 0, 0, 1, 3 }, { 9, 9, 9, 9 } };
-    GbPoint3D* p2 = line.getPoint2();
+    GbPoint3D *p2               = line.getPoint2();
     p2->transform(identity);
     EXPECT_EQ(p2->toString(), "GbPoint3D[3,4,0]");
     p2->transform(shift);
@@ -189,14 +194,14 @@ TEST(GbPoint3D, RotateScaleTranslate)
     struct Case {
         double p[3], r[3], expected[3];
     };
-    const double h = UbMath::PI / 2.0;
+    const double h     = UbMath::PI / 2.0;
     const Case cases[] = {
         { { 1, 0, 0 }, { 0, 0, h }, { 0, 1, 0 } },
         { { 0, 1, 0 }, { h, 0, 0 }, { 0, 0, 1 } },
         { { 0, 0, 1 }, { 0, h, 0 }, { 1, 0, 0 } },
         { { 1, 0, 0 }, { h, 0, h }, { 0, 1, 0 } },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         GbPoint3D p(c.p[0], c.p[1], c.p[2]);
         p.rotate(c.r[0], c.r[1], c.r[2]);
         EXPECT_NEAR(p.getX1Coordinate(), c.expected[0], 1e-15);
@@ -204,7 +209,7 @@ TEST(GbPoint3D, RotateScaleTranslate)
         EXPECT_NEAR(p.getX3Coordinate(), c.expected[2], 1e-15);
     }
 
-    auto* moving = new GbPoint3D(1.0, 2.0, 3.0);
+    auto *moving = new GbPoint3D(1.0, 2.0, 3.0);
     GbLine3D line(new GbPoint3D(0.0, 0.0, 0.0), moving);
     CountingObserver observer;
     moving->addObserver(&observer);
@@ -256,8 +261,7 @@ TEST(GbVector3D, NormalizeCrossDivide)
     EXPECT_TRUE(GbVector3D::UNIT_X1.Cross(GbVector3D::UNIT_X2) == GbVector3D::UNIT_X3);
 
     const GbVector3D byZero = a / 0.0;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(byZero[i], DBL_MAX);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(byZero[i], DBL_MAX);
     const GbVector3D byTiny = a / 1e-300;
     EXPECT_DOUBLE_EQ(byTiny.X1(), 1e300);
 
@@ -271,31 +275,56 @@ TEST(GbVector3DDeathTest, IndexOutsideTheComponentsStops)
     GbVector3D v(1.0, 2.0, 3.0);
     EXPECT_EQ(v[2], 3.0);
     EXPECT_DEATH(v[3] = 1.0, "0 <= i && i <= 2");
-    EXPECT_DEATH((void)static_cast<const GbVector3D&>(v)[-1], "0 <= i && i <= 2");
+    EXPECT_DEATH((void)static_cast<const GbVector3D &>(v)[-1], "0 <= i && i <= 2");
 }
 
 TEST(GbVector3D, Barycentrics)
 {
     struct Case {
-        const char* what;
+        const char *what;
         GbVector3D p, a, b, c, d;
         double expected[4];
     };
-    const double s = 1.0 / std::sqrt(2.0);
+    const double s     = 1.0 / std::sqrt(2.0);
     const Case cases[] = {
         { "fourth vertex", { 0, 0, 1 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 0 }, { 0, 0, 1 }, { 0, 0, 0, 1 } },
-        { "centroid of a regular tetrahedron", { 0, 0, 0 }, { 1, 0, -s }, { -1, 0, -s }, { 0, 1, s }, { 0, -1, s },
+        { "centroid of a regular tetrahedron",
+          { 0, 0, 0 },
+          { 1, 0, -s },
+          { -1, 0, -s },
+          { 0, 1, s },
+          { 0, -1, s },
           { 0.25, 0.25, 0.25, 0.25 } },
-        { "all vertices equal", { 5, 6, 7 }, { 1, 1, 1 }, { 1, 1, 1 }, { 1, 1, 1 }, { 1, 1, 1 },
+        { "all vertices equal",
+          { 5, 6, 7 },
+          { 1, 1, 1 },
+          { 1, 1, 1 },
+          { 1, 1, 1 },
+          { 1, 1, 1 },
           { 0.25, 0.25, 0.25, 0.25 } },
-        { "large tetrahedron", { 100, 100, 100 }, { 400, 0, 0 }, { 0, 400, 0 }, { 0, 0, 400 }, { 0, 0, 0 },
+        { "large tetrahedron",
+          { 100, 100, 100 },
+          { 400, 0, 0 },
+          { 0, 400, 0 },
+          { 0, 0, 400 },
+          { 0, 0, 0 },
           { 0.25, 0.25, 0.25, 0.25 } },
-        { "flat: point in a face", { 0.25, 0.25, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0.5, 0.5, 0 }, { 0, 0, 0 },
+        { "flat: point in a face",
+          { 0.25, 0.25, 0 },
+          { 1, 0, 0 },
+          { 0, 1, 0 },
+          { 0.5, 0.5, 0 },
+          { 0, 0, 0 },
           { -1, -1, -1, -1 } },
-        { "collinear: point on the longest edge", { 0.75, 0, 0 }, { 1, 0, 0 }, { 0.5, 0, 0 }, { 0.25, 0, 0 },
-          { 0, 0, 0 }, { 0.75, 0, 0, 0.25 } },
+        { "collinear: point on the longest edge",
+          { 0.75, 0, 0 },
+          { 1, 0, 0 },
+          { 0.5, 0, 0 },
+          { 0.25, 0, 0 },
+          { 0, 0, 0 },
+          { 0.75, 0, 0, 0.25 } },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         double bary[4];
         c.p.GetBarycentrics(c.a, c.b, c.c, c.d, bary);
@@ -306,8 +335,7 @@ TEST(GbVector3D, Barycentrics)
             EXPECT_NEAR((rebuilt - c.p).Length(), 0.0, 1e-14);
             continue;
         }
-        for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(bary[i], c.expected[i], 1e-14) << i;
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(bary[i], c.expected[i], 1e-14) << i;
     }
 }
 
@@ -324,7 +352,6 @@ TEST(GbVector3D, OrthonormalBases)
     GbVector3D basis[3] = { { 2.0, 0.0, 0.0 }, { 1.0, 3.0, 0.0 }, { 1.0, 1.0, 5.0 } };
     GbVector3D::Orthonormalize(basis);
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            EXPECT_NEAR(basis[i].Dot(basis[j]), i == j ? 1.0 : 0.0, 1e-15);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(basis[i].Dot(basis[j]), i == j ? 1.0 : 0.0, 1e-15);
     EXPECT_NEAR(basis[1].X2(), 1.0, 1e-15);
 }

@@ -13,9 +13,9 @@
 
 namespace
 {
-void release(std::vector<GbTriangle3D*>& triangles)
+void release(std::vector<GbTriangle3D *> &triangles)
 {
-    for (GbTriangle3D* t : triangles) {
+    for (GbTriangle3D *t : triangles) {
         t->finalize();
         delete t;
     }
@@ -31,9 +31,9 @@ TEST(GbObjectGroup3D, surfaceOfTheMembersInOrder)
     EXPECT_TRUE(group.addGbObject3D(&second));
     EXPECT_FALSE(group.addGbObject3D(&first));
 
-    std::vector<GbTriangle3D*> a = first.getSurfaceTriangleSet();
-    std::vector<GbTriangle3D*> b = second.getSurfaceTriangleSet();
-    std::vector<GbTriangle3D*> all = group.getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> a   = first.getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> b   = second.getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> all = group.getSurfaceTriangleSet();
     ASSERT_EQ(all.size(), a.size() + b.size());
     EXPECT_LT(all.front()->getX1Maximum(), 2.0);
     EXPECT_GT(all.back()->getX1Minimum(), 4.0);
@@ -107,8 +107,8 @@ TEST(GbObjectGroup3D, membersChangingAndGoing)
     member->finalize();
     member.reset();
     ASSERT_EQ(group.getGbObject3DList().size(), 1u);
-    std::vector<GbTriangle3D*> triangles = group.getSurfaceTriangleSet();
-    std::vector<GbTriangle3D*> own       = stays.getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> triangles = group.getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> own       = stays.getSurfaceTriangleSet();
     EXPECT_EQ(triangles.size(), own.size());
     release(triangles);
     release(own);

@@ -24,7 +24,7 @@ namespace
 const std::string DIR = "geometry3d_objects_test";
 
 struct SphereDeleter {
-    void operator()(GbSphere3D* s) const
+    void operator()(GbSphere3D *s) const
     {
         s->finalize();
         delete s;
@@ -33,14 +33,14 @@ struct SphereDeleter {
 using SpherePtr = std::unique_ptr<GbSphere3D, SphereDeleter>;
 
 /// A sphere read through the factory from a record written as text.
-SpherePtr readSphere(const std::string& record, const std::string& name)
+SpherePtr readSphere(const std::string &record, const std::string &name)
 {
     std::filesystem::create_directories(DIR);
     const std::string file = DIR + "/" + name;
     std::ofstream(file) << record;
     UbFileInputASCII in(file);
-    GbObject3D* o = GbObject3DFactory::getInstance()->createGbObject3D(&in);
-    auto* s       = dynamic_cast<GbSphere3D*>(o);
+    GbObject3D *o = GbObject3DFactory::getInstance()->createGbObject3D(&in);
+    auto *s       = dynamic_cast<GbSphere3D *>(o);
     if (!s) delete o;
     return SpherePtr(s);
 }
@@ -77,7 +77,7 @@ TEST_F(UnitSphere, PointTestsAndDistance)
     auto c = std::make_shared<GbSphere3D>(3, 0, 0, 2);
     EXPECT_TRUE(a->intersects(b));
     EXPECT_FALSE(a->intersects(c));
-    for (auto& s : { a, b, c }) s->finalize();
+    for (auto &s : { a, b, c }) s->finalize();
 }
 
 TEST_F(UnitSphere, CellTests)
@@ -87,13 +87,13 @@ TEST_F(UnitSphere, CellTests)
         bool cutting, insideOrCutting;
     };
     const Case cases[] = {
-        { { -0.1, -0.1, -0.1 }, { 0.1, 0.1, 0.1 }, false, true },   // wholly inside
-        { { 1, -0.5, -0.5 }, { 2, 0.5, 0.5 }, true, true },         // touches from outside
-        { { 1.5, -1.5, -1.5 }, { -1.5, 1.5, 1.5 }, true, false },   // corners given in reverse along x1
-        { { 2, 2, 2 }, { 3, 3, 3 }, false, false },                 // far away
+        { { -0.1, -0.1, -0.1 }, { 0.1, 0.1, 0.1 }, false, true }, // wholly inside
+        { { 1, -0.5, -0.5 }, { 2, 0.5, 0.5 }, true, true },       // touches from outside
+        { { 1.5, -1.5, -1.5 }, { -1.5, 1.5, 1.5 }, true, false }, // corners given in reverse along x1
+        { { 2, 2, 2 }, { 3, 3, 3 }, false, false },               // far away
         { { 0.5, 0.5, 0.5 }, { 1, 1, 1 }, true, true },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(sphere.isCellCuttingGbObject3D(c.a[0], c.a[1], c.a[2], c.b[0], c.b[1], c.b[2]), c.cutting)
             << c.a[0] << " " << c.b[0];
         EXPECT_EQ(sphere.isCellInsideOrCuttingGbObject3D(c.a[0], c.a[1], c.a[2], c.b[0], c.b[1], c.b[2]),
@@ -109,21 +109,20 @@ TEST_F(UnitSphere, RayFactors)
         double p[3], r[3];
         double expected;
     };
-    const double s = 1.0 / std::sqrt(3.0);
+    const double s     = 1.0 / std::sqrt(3.0);
     const Case cases[] = {
-        { { -2, 0, 0 }, { 1, 0, 0 }, 1 },  // first crossing
-        { { 0, 0, 0 }, { 0, 1, 0 }, 1 },   // from the centre: the exit
-        { { 0, 0, 0 }, { s, s, s }, 1 },
-        { { -2, 0, 0 }, { -1, 0, 0 }, -1 }, // pointing away
-        { { -2, 1, 0 }, { 1, 0, 0 }, 2 },   // touching
-        { { -2, 1.5, 0 }, { 1, 0, 0 }, -1 }, // passing by
-        { { 0.5, 0, 0 }, { 1, 0, 0 }, 0.5 }, // from inside
+        { { -2, 0, 0 }, { 1, 0, 0 }, 1 },                                        // first crossing
+        { { 0, 0, 0 }, { 0, 1, 0 }, 1 },                                         // from the centre: the exit
+        { { 0, 0, 0 }, { s, s, s }, 1 },     { { -2, 0, 0 }, { -1, 0, 0 }, -1 }, // pointing away
+        { { -2, 1, 0 }, { 1, 0, 0 }, 2 },                                        // touching
+        { { -2, 1.5, 0 }, { 1, 0, 0 }, -1 },                                     // passing by
+        { { 0.5, 0, 0 }, { 1, 0, 0 }, 0.5 },                                     // from inside
     };
     EXPECT_TRUE(sphere.hasRaytracing());
     EXPECT_FALSE(sphere.raytracingSupportsPointsInside());
-    for (const Case& c : cases)
-        EXPECT_NEAR(sphere.getIntersectionRaytraceFactor(c.p[0], c.p[1], c.p[2], c.r[0], c.r[1], c.r[2]),
-                    c.expected, 1e-14)
+    for (const Case &c : cases)
+        EXPECT_NEAR(sphere.getIntersectionRaytraceFactor(c.p[0], c.p[1], c.p[2], c.r[0], c.r[1], c.r[2]), c.expected,
+                    1e-14)
             << c.p[0] << " " << c.p[1] << " " << c.p[2];
 
     EXPECT_TRUE(sphere.hasIntersectionWithDirectedLine(GbPoint3D(0.2, 0, 0), GbPoint3D(1, 0, 0)));
@@ -140,16 +139,16 @@ TEST_F(UnitSphere, ClippedLines)
         double a[3], b[3];
     };
     const Case cases[] = {
-        { { -2, 0, 0 }, { 2, 0, 0 }, false, { 1, 0, 0 }, { -1, 0, 0 } },      // crossing nearer point2 first
-        { { 0, 0, 0 }, { 2, 0, 0 }, false, { 1, 0, 0 }, { 0, 0, 0 } },        // from inside
+        { { -2, 0, 0 }, { 2, 0, 0 }, false, { 1, 0, 0 }, { -1, 0, 0 } },         // crossing nearer point2 first
+        { { 0, 0, 0 }, { 2, 0, 0 }, false, { 1, 0, 0 }, { 0, 0, 0 } },           // from inside
         { { -0.5, 0, 0 }, { 0.5, 0, 0 }, false, { -0.5, 0, 0 }, { 0.5, 0, 0 } }, // whole segment
-        { { -2, 1, 0 }, { 2, 1, 0 }, false, { 0, 1, 0 }, { 0, 1, 0 } },       // touching: degenerate line
+        { { -2, 1, 0 }, { 2, 1, 0 }, false, { 0, 1, 0 }, { 0, 1, 0 } },          // touching: degenerate line
         { { -2, 2, 0 }, { 2, 2, 0 }, true, {}, {} },
-        { { 3, 0, 0 }, { 3, 0, 0 }, true, {}, {} },                           // length 0 outside
+        { { 3, 0, 0 }, { 3, 0, 0 }, true, {}, {} }, // length 0 outside
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         GbPoint3D p1(c.p1[0], c.p1[1], c.p1[2]), p2(c.p2[0], c.p2[1], c.p2[2]);
-        GbLine3D* line = sphere.createClippedLine3D(p1, p2);
+        GbLine3D *line = sphere.createClippedLine3D(p1, p2);
         SCOPED_TRACE(p1.toString() + " - " + p2.toString());
         if (c.none) {
             EXPECT_EQ(line, nullptr);
@@ -221,13 +220,13 @@ TEST(GbSphere3DCellVolume, EstimatesAgainstTheUnitSphere)
         double expected, tol;
     };
     const Case cases[] = {
-        { { 0, 0, 0 }, { 1, 1, 1 }, 0.52341, 5e-6 },          // about pi/6
-        { { -1, -1, -1 }, { 1, 1, 1 }, 4.17995, 5e-6 },        // about 4/3 pi
+        { { 0, 0, 0 }, { 1, 1, 1 }, 0.52341, 5e-6 },               // about pi/6
+        { { -1, -1, -1 }, { 1, 1, 1 }, 4.17995, 5e-6 },            // about 4/3 pi
         { { 0.5, 0.5, 0.5 }, { 0.6, 0.6, 0.6 }, 0.000913, 1e-12 }, // the 913 sub-boxes wholly inside
         { { -0.2, -0.2, -0.2 }, { 0.3, 0.3, 0.3 }, 0.125, 1e-15 }, // inside: full volume
-        { { 2, 2, 2 }, { 3, 3, 3 }, 0.0, 0.0 },                // outside
+        { { 2, 2, 2 }, { 3, 3, 3 }, 0.0, 0.0 },                    // outside
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_NEAR(sphere.getCellVolumeInsideGbObject3D(c.a[0], c.a[1], c.a[2], c.b[0], c.b[1], c.b[2]), c.expected,
                     c.tol)
             << c.a[0] << " " << c.b[0];
@@ -249,8 +248,7 @@ struct Winding {
     int nonzero{ 0 };
 };
 
-Winding winding(const GbVector3D& centre, const GbVector3D& a, const GbVector3D& b, const GbVector3D& c,
-                Winding w)
+Winding winding(const GbVector3D &centre, const GbVector3D &a, const GbVector3D &b, const GbVector3D &c, Winding w)
 {
     GbVector3D n = (b - a).Cross(c - a);
     if (n.Length() < 1e-6) return w; // the pole triangles, degenerate up to single precision
@@ -270,13 +268,13 @@ TEST(GbSphere3DTriangulation, BothModesCountsAndOutwardNormals)
         ASSERT_NE(sphere, nullptr);
         ASSERT_EQ(sphere->getTriangulationMode(), mode);
 
-        std::vector<GbTriangle3D*> set = sphere->getSurfaceTriangleSet();
+        std::vector<GbTriangle3D *> set = sphere->getSurfaceTriangleSet();
         EXPECT_EQ(set.size(), mode == 1 ? 3600u : 4332u);
         Winding w;
-        for (GbTriangle3D* t : set) {
+        for (GbTriangle3D *t : set) {
             GbVector3D c[3];
             for (int i = 0; i < 3; i++) {
-                GbPoint3D* p = t->getPoint(i);
+                GbPoint3D *p = t->getPoint(i);
                 c[i]         = GbVector3D(p->getX1Coordinate(), p->getX2Coordinate(), p->getX3Coordinate());
                 EXPECT_NEAR((c[i] - centre).Length(), 0.75, 1e-13);
             }
@@ -294,16 +292,16 @@ TEST(GbSphere3DTriangulation, BothModesCountsAndOutwardNormals)
             sphere->addSurfaceTriangleSet(nodes, triangles);
             EXPECT_EQ(nodes.size(), (call + 1) * (mode == 1 ? 11346u : 12996u));
             EXPECT_EQ(triangles.size(), (call + 1) * (mode == 1 ? 3782u : 4332u));
-            const UbTupleInt3& first = triangles[triangles.size() / (call + 1) * call];
+            const UbTupleInt3 &first = triangles[triangles.size() / (call + 1) * call];
             EXPECT_GE(val<1>(first), int(before));
             EXPECT_LT(val<1>(first), int(before) + 6);
         }
         Winding wn;
-        for (const UbTupleInt3& t : triangles) {
+        for (const UbTupleInt3 &t : triangles) {
             GbVector3D c[3];
             const int idx[3] = { val<1>(t), val<2>(t), val<3>(t) };
             for (int i = 0; i < 3; i++) {
-                const UbTupleFloat3& n = nodes[idx[i]];
+                const UbTupleFloat3 &n = nodes[idx[i]];
                 c[i]                   = GbVector3D(val<1>(n), val<2>(n), val<3>(n));
             }
             wn = winding(centre, c[0], c[1], c[2], wn);
@@ -319,7 +317,8 @@ TEST(GbSphere3DTriangulation, UndefinedModeRefused)
     std::vector<UbTupleFloat3> nodes(3);
     std::vector<UbTupleInt3> triangles(1);
     EXPECT_TRUE(throwsWith([&] { sphere->getSurfaceTriangleSet(); }, ubMessage("undefined triangulationmode")));
-    EXPECT_TRUE(throwsWith([&] { sphere->addSurfaceTriangleSet(nodes, triangles); }, ubMessage("undefined triangulationmode")));
+    EXPECT_TRUE(
+        throwsWith([&] { sphere->addSurfaceTriangleSet(nodes, triangles); }, ubMessage("undefined triangulationmode")));
     EXPECT_EQ(nodes.size(), 3u);
     EXPECT_EQ(triangles.size(), 1u);
 }
@@ -341,7 +340,7 @@ TEST(GbSphere3D, RecordRoundTripAndCopies)
     EXPECT_EQ(tokens, expected);
 
     UbFileInputASCII in(file);
-    SpherePtr back(dynamic_cast<GbSphere3D*>(GbObject3DFactory::getInstance()->createGbObject3D(&in)));
+    SpherePtr back(dynamic_cast<GbSphere3D *>(GbObject3DFactory::getInstance()->createGbObject3D(&in)));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->getX1Centroid(), 1.5);
     EXPECT_EQ(back->getX3Centroid(), 3e-3);

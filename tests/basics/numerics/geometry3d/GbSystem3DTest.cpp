@@ -16,28 +16,43 @@ using P = GbPoint3D;
 TEST(GbSystem3DIntersection, SegmentCases)
 {
     struct Case {
-        const char* what;
+        const char *what;
         double p11[3], p12[3], p21[3], p22[3];
         bool hit;
         double x[3];
     };
     const Case cases[] = {
         { "crossing in x3 = 0", { 0, 0, 0 }, { 2, 2, 0 }, { 0, 2, 0 }, { 2, 0, 0 }, true, { 1, 1, 0 } },
-        { "crossing 0.5e-11 beyond an end", { 0, 0, 0 }, { 1 - 0.5e-11, 1 - 0.5e-11, 0 }, { 0, 2, 0 }, { 2, 0, 0 },
-          true, { 1, 1, 0 } },
-        { "crossing 2e-11 beyond an end", { 0, 0, 0 }, { 1 - 2e-11, 1 - 2e-11, 0 }, { 0, 2, 0 }, { 2, 0, 0 }, false,
+        { "crossing 0.5e-11 beyond an end",
+          { 0, 0, 0 },
+          { 1 - 0.5e-11, 1 - 0.5e-11, 0 },
+          { 0, 2, 0 },
+          { 2, 0, 0 },
+          true,
+          { 1, 1, 0 } },
+        { "crossing 2e-11 beyond an end",
+          { 0, 0, 0 },
+          { 1 - 2e-11, 1 - 2e-11, 0 },
+          { 0, 2, 0 },
+          { 2, 0, 0 },
+          false,
           {} },
         { "collinear and overlapping", { 0, 0, 0 }, { 2, 0, 0 }, { 1, 0, 0 }, { 3, 0, 0 }, false, {} },
         { "parallel", { 0, 0, 0 }, { 2, 0, 0 }, { 0, 1, 0 }, { 2, 1, 0 }, false, {} },
         { "meeting in a plane parallel to no axis", { 0, 0, 0 }, { 2, 2, 2 }, { 0, -1, 2 }, { 2, 3, 0 }, false, {} },
-        { "skew: the point on the first segment", { 0, 0, 0 }, { 1, 1, 1 }, { 1, 0, 0.6 }, { 0, 1, -0.4 }, true,
+        { "skew: the point on the first segment",
+          { 0, 0, 0 },
+          { 1, 1, 1 },
+          { 1, 0, 0.6 },
+          { 0, 1, -0.4 },
+          true,
           { 0.5, 0.5, 0.5 } },
         { "apart in x2", { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, -1 }, { 1, 1, 1 }, false, {} },
         { "first below the second in x1", { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 0 }, { 3, 1, 0 }, false, {} },
         { "crossing in x1 = 0 (projection K)", { 0, 0, 0 }, { 0, 2, 2 }, { 0, 0, 2 }, { 0, 2, 0 }, true, { 0, 1, 1 } },
         { "crossing in x2 = 0 (projection J)", { 0, 0, 0 }, { 2, 0, 2 }, { 2, 0, 0 }, { 0, 0, 2 }, true, { 1, 0, 1 } },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         P p11(c.p11[0], c.p11[1], c.p11[2]), p12(c.p12[0], c.p12[1], c.p12[2]);
         P p21(c.p21[0], c.p21[1], c.p21[2]), p22(c.p22[0], c.p22[1], c.p22[2]);
@@ -67,36 +82,70 @@ TEST(GbSystem3DIntersection, ParallelTestUsesTheRawCrossProduct)
 TEST(GbSystem3DClipping, SegmentAgainstBox)
 {
     struct Case {
-        const char* what;
+        const char *what;
         double a[3], b[3], box[6];
         bool hit;
         double ea[3], eb[3];
     };
     const Case cases[] = {
         { "wholly outside beyond x1max", { 2, 0.5, 0.5 }, { 3, 0.5, 0.5 }, { 0, 0, 0, 1, 1, 1 }, false, {}, {} },
-        { "wholly inside", { 0.2, 0.3, 0.4 }, { 0.8, 0.7, 0.6 }, { 0, 0, 0, 1, 1, 1 }, true, { 0.2, 0.3, 0.4 },
+        { "wholly inside",
+          { 0.2, 0.3, 0.4 },
+          { 0.8, 0.7, 0.6 },
+          { 0, 0, 0, 1, 1, 1 },
+          true,
+          { 0.2, 0.3, 0.4 },
           { 0.8, 0.7, 0.6 } },
-        { "inside to outside across x1max", { 0.5, 0.5, 0.5 }, { 1.5, 0.7, 0.5 }, { 0, 0, 0, 1, 1, 1 }, true,
-          { 0.5, 0.5, 0.5 }, { 1, 0.6, 0.5 } },
-        { "through two planes", { -1, 0.5, 0.5 }, { 2, 0.5, 0.5 }, { 0, 0, 0, 1, 1, 1 }, true, { 0, 0.5, 0.5 },
+        { "inside to outside across x1max",
+          { 0.5, 0.5, 0.5 },
+          { 1.5, 0.7, 0.5 },
+          { 0, 0, 0, 1, 1, 1 },
+          true,
+          { 0.5, 0.5, 0.5 },
+          { 1, 0.6, 0.5 } },
+        { "through two planes",
+          { -1, 0.5, 0.5 },
+          { 2, 0.5, 0.5 },
+          { 0, 0, 0, 1, 1, 1 },
+          true,
+          { 0, 0.5, 0.5 },
           { 1, 0.5, 0.5 } },
-        { "box with reversed corners", { -1, 0.5, 0.5 }, { 2, 0.5, 0.5 }, { 1, 1, 1, 0, 0, 0 }, true, { 0, 0.5, 0.5 },
+        { "box with reversed corners",
+          { -1, 0.5, 0.5 },
+          { 2, 0.5, 0.5 },
+          { 1, 1, 1, 0, 0, 0 },
+          true,
+          { 0, 0.5, 0.5 },
           { 1, 0.5, 0.5 } },
-        { "corners 1e-12 apart are not swapped", { 0, 0.5, 0.5 }, { 1, 0.5, 0.5 }, { 0.5 + 1e-12, 0, 0, 0.5, 1, 1 },
-          true, { 0.5 + 1e-12, 0.5, 0.5 }, { 0.5, 0.5, 0.5 } },
-        { "touching within the tolerance", { 1 + 0.5e-11, 0, 0.5 }, { 1 + 0.5e-11, 1, 0.5 }, { 0, 0, 0, 1, 1, 1 },
-          true, { 1 + 0.5e-11, 0, 0.5 }, { 1 + 0.5e-11, 1, 0.5 } },
-        { "diagonal through a corner region", { -1, -1, 0.5 }, { 2, 2, 0.5 }, { 0, 0, 0, 1, 1, 1 }, true,
-          { 0, 0, 0.5 }, { 1, 1, 0.5 } },
+        { "corners 1e-12 apart are not swapped",
+          { 0, 0.5, 0.5 },
+          { 1, 0.5, 0.5 },
+          { 0.5 + 1e-12, 0, 0, 0.5, 1, 1 },
+          true,
+          { 0.5 + 1e-12, 0.5, 0.5 },
+          { 0.5, 0.5, 0.5 } },
+        { "touching within the tolerance",
+          { 1 + 0.5e-11, 0, 0.5 },
+          { 1 + 0.5e-11, 1, 0.5 },
+          { 0, 0, 0, 1, 1, 1 },
+          true,
+          { 1 + 0.5e-11, 0, 0.5 },
+          { 1 + 0.5e-11, 1, 0.5 } },
+        { "diagonal through a corner region",
+          { -1, -1, 0.5 },
+          { 2, 2, 0.5 },
+          { 0, 0, 0, 1, 1, 1 },
+          true,
+          { 0, 0, 0.5 },
+          { 1, 1, 0.5 } },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         P a(c.a[0], c.a[1], c.a[2]), b(c.b[0], c.b[1], c.b[2]);
-        const double* x = c.box;
+        const double *x = c.box;
         std::unique_ptr<GbLine3D> line(GbSystem3D::createClipLine3D(a, b, x[0], x[1], x[2], x[3], x[4], x[5]));
         ASSERT_EQ(line != nullptr, c.hit);
-        if (!line)
-            continue;
+        if (!line) continue;
         const double got[2][3] = { { line->getPoint1()->getX1Coordinate(), line->getPoint1()->getX2Coordinate(),
                                      line->getPoint1()->getX3Coordinate() },
                                    { line->getPoint2()->getX1Coordinate(), line->getPoint2()->getX2Coordinate(),
@@ -117,27 +166,25 @@ TEST(GbSystem3DClipping, SegmentAgainstBox)
 TEST(GbSystem3DClipping, BoxAgainstBox)
 {
     struct Case {
-        const char* what;
+        const char *what;
         double p1[3], p2[3], box[6];
         bool hit;
         double lengths[3];
     };
     const Case cases[] = {
         { "overlap", { 0, 0, 0 }, { 1, 1, 1 }, { 0.5, 0.5, 0.5, 1.5, 1.5, 1.5 }, true, { 0.5, 0.5, 0.5 } },
-        { "first box reversed", { 1, 1, 1 }, { 0, 0, 0 }, { 0.5, 0.25, 0.5, 1.5, 1.5, 1.5 }, true,
-          { 0.5, 0.75, 0.5 } },
+        { "first box reversed", { 1, 1, 1 }, { 0, 0, 0 }, { 0.5, 0.25, 0.5, 1.5, 1.5, 1.5 }, true, { 0.5, 0.75, 0.5 } },
         { "inside the other", { 0, 0, 0 }, { 1, 1, 1 }, { -1, -1, -1, 2, 2, 2 }, true, { 1, 1, 1 } },
         { "1e-12 apart: flat", { 0, 0, 0 }, { 1, 1, 1 }, { 1 + 1e-12, 0, 0, 2, 1, 1 }, true, { 1e-12, 1, 1 } },
         { "1e-9 apart: none", { 0, 0, 0 }, { 1, 1, 1 }, { 0, 0, 1 + 1e-9, 1, 1, 2 }, false, {} },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         P p1(c.p1[0], c.p1[1], c.p1[2]), p2(c.p2[0], c.p2[1], c.p2[2]);
-        const double* x = c.box;
+        const double *x = c.box;
         std::unique_ptr<GbCuboid3D> box(GbSystem3D::clipRectangle3D(p1, p2, x[0], x[1], x[2], x[3], x[4], x[5]));
         ASSERT_EQ(box != nullptr, c.hit);
-        if (!box)
-            continue;
+        if (!box) continue;
         EXPECT_NEAR(box->getLengthX1(), c.lengths[0], 1e-15);
         EXPECT_NEAR(box->getLengthX2(), c.lengths[1], 1e-15);
         EXPECT_NEAR(box->getLengthX3(), c.lengths[2], 1e-15);
@@ -148,7 +195,7 @@ TEST(GbSystem3DClipping, BoxAgainstBox)
 TEST(GbSystem3DClipping, PolygonAgainstBox)
 {
     struct Case {
-        const char* what;
+        const char *what;
         std::vector<P> points;
         int expectedSize; // -1: none
     };
@@ -161,7 +208,7 @@ TEST(GbSystem3DClipping, PolygonAgainstBox)
         { "inside with duplicates kept", { P(0.2, 0.2, 0.5), P(0.2, 0.2, 0.5), P(0.5, 0.8, 0.5) }, 3 },
         { "corners outside two faces", { P(0.5, -0.5, 0.5), P(1.5, 0.5, 0.5), P(0.5, 0.5, 0.5) }, 4 },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<GbPolygon3D> polygon(GbSystem3D::clipPolygon3D(c.points, 0, 0, 0, 1, 1, 1));
         if (c.expectedSize < 0) {
@@ -171,7 +218,7 @@ TEST(GbSystem3DClipping, PolygonAgainstBox)
         ASSERT_NE(polygon, nullptr);
         ASSERT_EQ(polygon->size(), c.expectedSize);
         for (int i = 0; i < polygon->size(); ++i) {
-            GbPoint3D* p = polygon->getPoint(i);
+            GbPoint3D *p = polygon->getPoint(i);
             EXPECT_TRUE(p->getX1Coordinate() >= 0.0 && p->getX1Coordinate() <= 1.0) << p->toString();
             EXPECT_TRUE(p->getX2Coordinate() >= 0.0 && p->getX2Coordinate() <= 1.0) << p->toString();
         }
@@ -180,8 +227,7 @@ TEST(GbSystem3DClipping, PolygonAgainstBox)
     // the clipped triangle: two corners kept, two points on x2 = 1
     std::unique_ptr<GbPolygon3D> clipped(GbSystem3D::clipPolygon3D(cases[1].points, 0, 0, 0, 1, 1, 1));
     int onFace = 0;
-    for (int i = 0; i < clipped->size(); ++i)
-        onFace += clipped->getPoint(i)->getX2Coordinate() == 1.0 ? 1 : 0;
+    for (int i = 0; i < clipped->size(); ++i) onFace += clipped->getPoint(i)->getX2Coordinate() == 1.0 ? 1 : 0;
     EXPECT_EQ(onFace, 2);
     P kept(0.2, 0.2, 0.5);
     EXPECT_EQ(clipped->containsEqual(&kept), 1);
@@ -218,7 +264,7 @@ TEST(PointSet3, AddInsertContains)
     EXPECT_TRUE(throwsWith([&] { set.getPoint(-1); }, ubMessage("index out of range")));
     EXPECT_EQ(set.size(), 6);
 
-    GbPoint3D* stored = set.getPoint(2);
+    GbPoint3D *stored = set.getPoint(2);
     P equal(*stored);
     EXPECT_EQ(set.contains(stored), 1);
     EXPECT_EQ(set.contains(&equal), 0);
@@ -257,7 +303,8 @@ TEST(GbPolygon3D, PointListAndRefusals)
     EXPECT_EQ(polygon.contains(polygon.getLastPoint()), 1);
     EXPECT_TRUE(polygon.containsLine(polygon.getPoint(1), polygon.getPoint(2)));
 
-    EXPECT_TRUE(throwsWith([&] { polygon.getPoint(3); }, ubMessage("ArrayIndexOutOfBoundsException-GbPolygon3D.getPoint()")));
+    EXPECT_TRUE(
+        throwsWith([&] { polygon.getPoint(3); }, ubMessage("ArrayIndexOutOfBoundsException-GbPolygon3D.getPoint()")));
     EXPECT_TRUE(throwsWith([&] { polygon.getX1Centroid(); }, ubMessage("should be implemented")));
     EXPECT_TRUE(throwsWith([&] { polygon.getX3Maximum(); }, ubMessage("should be implemented")));
     EXPECT_TRUE(throwsWith([&] { polygon.getPoints(); }, ubMessage("should be implemented")));
@@ -266,10 +313,10 @@ TEST(GbPolygon3D, PointListAndRefusals)
     EXPECT_TRUE(throwsWith([&] { polygon.read(nullptr); }, ubMessage("not implemented")));
     EXPECT_TRUE(throwsWith([&] { polygon.finalize(); }, ubMessage("toDo")));
     EXPECT_TRUE(throwsWith([&] { polygon.isPointInGbObject3D(0, 0, 0); },
-                         ubMessage("GbPolygon3D::isPointInObject3D- not implemented")));
+                           ubMessage("GbPolygon3D::isPointInObject3D- not implemented")));
     P p;
     EXPECT_TRUE(throwsWith([&] { polygon.createClippedLine3D(p, p); },
-                         ubMessage("GbPolygon3D::createClippedLine3D - not implemented")));
+                           ubMessage("GbPolygon3D::createClippedLine3D - not implemented")));
     EXPECT_EQ(polygon.size(), 3);
 
     EXPECT_EQ(polygon.toString(), "GbPolygon3D[3 points]\nGbPoint3D[0,0,0]\nGbPoint3D[0,0,0]\nGbPoint3D[1,0,0]\n");

@@ -22,7 +22,7 @@
 namespace
 {
 struct TriangleDeleter {
-    void operator()(GbTriangle3D* t) const
+    void operator()(GbTriangle3D *t) const
     {
         t->finalize();
         delete t;
@@ -33,16 +33,16 @@ using TrianglePtr = std::unique_ptr<GbTriangle3D, TriangleDeleter>;
 TrianglePtr makeTriangle(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy,
                          double cz)
 {
-    return TrianglePtr(new GbTriangle3D(new GbPoint3D(ax, ay, az), new GbPoint3D(bx, by, bz),
-                                        new GbPoint3D(cx, cy, cz)));
+    return TrianglePtr(
+        new GbTriangle3D(new GbPoint3D(ax, ay, az), new GbPoint3D(bx, by, bz), new GbPoint3D(cx, cy, cz)));
 }
 
 TrianglePtr unitTriangle() { return makeTriangle(0, 0, 0, 1, 0, 0, 0, 1, 0); }
 
-GbVector3D vec(GbPoint3D* p) { return GbVector3D(p->getX1Coordinate(), p->getX2Coordinate(), p->getX3Coordinate()); }
+GbVector3D vec(GbPoint3D *p) { return GbVector3D(p->getX1Coordinate(), p->getX2Coordinate(), p->getX3Coordinate()); }
 
 // reference: foot in the triangle gives the plane distance, else the nearest point on the three edges
-double referenceDistance(GbTriangle3D& t, const GbVector3D& p)
+double referenceDistance(GbTriangle3D &t, const GbVector3D &p)
 {
     GbVector3D a = vec(t.getPoint1()), b = vec(t.getPoint2()), c = vec(t.getPoint3());
     GbVector3D n = (b - a).Cross(c - a);
@@ -51,7 +51,7 @@ double referenceDistance(GbTriangle3D& t, const GbVector3D& p)
     bool inside     = (b - a).Cross(foot - a).Dot(n) >= 0 && (c - b).Cross(foot - b).Dot(n) >= 0 &&
                   (a - c).Cross(foot - c).Dot(n) >= 0;
     if (inside) return std::fabs((p - a).Dot(n));
-    auto seg = [&p](const GbVector3D& x, const GbVector3D& y) {
+    auto seg = [&p](const GbVector3D &x, const GbVector3D &y) {
         GbVector3D e = y - x;
         double s     = std::clamp((p - x).Dot(e) / e.Dot(e), 0.0, 1.0);
         return (x + e * s - p).Length();
@@ -95,9 +95,8 @@ TEST(GbTriangle3D, RayFactors)
     };
     TrianglePtr t = unitTriangle();
     EXPECT_TRUE(t->hasRaytracing());
-    for (const Case& c : cases)
-        EXPECT_NEAR(t->getIntersectionRaytraceFactor(c.o[0], c.o[1], c.o[2], c.r[0], c.r[1], c.r[2]), c.expected,
-                    1e-14)
+    for (const Case &c : cases)
+        EXPECT_NEAR(t->getIntersectionRaytraceFactor(c.o[0], c.o[1], c.o[2], c.r[0], c.r[1], c.r[2]), c.expected, 1e-14)
             << "from (" << c.o[0] << "," << c.o[1] << "," << c.o[2] << ")";
 }
 
@@ -123,7 +122,7 @@ TEST(GbTriangle3D, DistanceToPointPrintsItsLine)
 {
     TrianglePtr t = unitTriangle();
     testing::internal::CaptureStdout();
-    double d = t->calculateDistanceToPoint3D(0.2, 0.2, 3.0);
+    double d        = t->calculateDistanceToPoint3D(0.2, 0.2, 3.0);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NEAR(d, 3.0, 1e-14);
     EXPECT_EQ(out, "??? ch glaub GbTriangle3D::calculateDistanceToPoint3D(...) kann man so nicht nehmen,jedenfalls "
@@ -151,7 +150,7 @@ TEST(GbTriangle3D, PiercingPointAndClippedLine)
     EXPECT_EQ(t->calculateIntersectionPoints3D(&a, &shortEnd), nullptr);
     EXPECT_EQ(t->calculateIntersectionPoints3D(&besideA, &besideB), nullptr);
 
-    GbLine3D* line = t->createClippedLine3D(a, b);
+    GbLine3D *line = t->createClippedLine3D(a, b);
     ASSERT_NE(line, nullptr);
     EXPECT_NEAR(line->getPoint1()->getX3Coordinate(), 0.0, 1e-15);
     EXPECT_EQ(line->getPoint2()->getX3Coordinate(), -1.0);
@@ -180,15 +179,15 @@ TEST(GbTriangle3D, EnclosesPoint2D)
         double x1, x2;
         bool inside;
     };
-    TrianglePtr t = unitTriangle();
-    const Case small[] = { { 0.0, 0.0, true }, { 1.0, 0.0, true }, { 0.2, 0.2, true },
+    TrianglePtr t      = unitTriangle();
+    const Case small[] = { { 0.0, 0.0, true },  { 1.0, 0.0, true },  { 0.2, 0.2, true },
                            { 0.8, 0.8, false }, { 2.0, 0.5, false }, { -0.1, 0.1, false } };
-    for (const Case& c : small) EXPECT_EQ(t->enclosesPoint2D(c.x1, c.x2), c.inside) << c.x1 << "," << c.x2;
+    for (const Case &c : small) EXPECT_EQ(t->enclosesPoint2D(c.x1, c.x2), c.inside) << c.x1 << "," << c.x2;
 
     // the test segment must leave the triangle also when it is much larger than the segment
-    TrianglePtr big       = makeTriangle(0, 0, 0, 100, 0, 0, 0, 100, 0);
+    TrianglePtr big    = makeTriangle(0, 0, 0, 100, 0, 0, 0, 100, 0);
     const Case large[] = { { 10.0, 10.0, true }, { 45.0, 45.0, true }, { 60.0, 60.0, false }, { 1.0, 90.0, true } };
-    for (const Case& c : large) EXPECT_EQ(big->enclosesPoint2D(c.x1, c.x2), c.inside) << c.x1 << "," << c.x2;
+    for (const Case &c : large) EXPECT_EQ(big->enclosesPoint2D(c.x1, c.x2), c.inside) << c.x1 << "," << c.x2;
 }
 
 TEST(GbTriangle3D, CornersIndexesAndObservation)
@@ -203,7 +202,7 @@ TEST(GbTriangle3D, CornersIndexesAndObservation)
     EXPECT_TRUE(throwsWith([&] { t->setPoint(&extra, -1); }, ubMessage("invalid index specified: -1")));
 
     TrianglePtr u     = unitTriangle();
-    GbPoint3D* oldTop = u->getPoint3();
+    GbPoint3D *oldTop = u->getPoint3();
     EXPECT_DOUBLE_EQ(u->getArea(), 0.5);
     u->setPoint(new GbPoint3D(0, 2, 0), 2);
     EXPECT_FALSE(oldTop->isObservedBy(u.get()));
@@ -215,21 +214,21 @@ TEST(GbTriangle3D, CornersIndexesAndObservation)
     delete oldTop;
 
     // a corner deleted elsewhere is forgotten
-    GbPoint3D* corner = u->getPoint1();
+    GbPoint3D *corner = u->getPoint1();
     delete corner;
     EXPECT_EQ(u->getPoint1(), nullptr);
 }
 
 TEST(GbTriangle3D, SurfaceAndPointTests)
 {
-    TrianglePtr t = unitTriangle();
+    TrianglePtr t   = unitTriangle();
     bool onBoundary = true;
     EXPECT_FALSE(t->isPointInGbObject3D(0.2, 0.2, 0.0));
     EXPECT_FALSE(t->isPointInGbObject3D(0.2, 0.2, 0.0, onBoundary));
     EXPECT_FALSE(onBoundary);
     EXPECT_FALSE(t->isCellInsideOrCuttingGbObject3D(-1, -1, -1, 1, 1, 1));
 
-    std::vector<GbTriangle3D*> set = t->getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> set = t->getSurfaceTriangleSet();
     ASSERT_EQ(set.size(), 1u);
     EXPECT_NE(set[0]->getPoint1(), t->getPoint1());
     EXPECT_DOUBLE_EQ(set[0]->getArea(), 0.5);
@@ -249,7 +248,7 @@ TEST(GbTriangle3D, FactoryRoundTrip)
     }
     UbFileInputASCII in(file);
     std::unique_ptr<GbObject3D> o(GbObject3DFactory::getInstance()->createGbObject3D(&in));
-    auto* r = dynamic_cast<GbTriangle3D*>(o.get());
+    auto *r = dynamic_cast<GbTriangle3D *>(o.get());
     ASSERT_NE(r, nullptr);
     for (int i = 0; i < 3; i++) EXPECT_TRUE(r->getPoint(i)->equals(t->getPoint(i))) << "corner " << i;
     EXPECT_DOUBLE_EQ(r->getArea(), t->getArea());

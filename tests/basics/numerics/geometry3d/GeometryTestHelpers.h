@@ -13,8 +13,8 @@
 class CountingObserver final : public UbObserver
 {
 public:
-    void objectChanged(UbObservable*) override { ++changed; }
-    void objectWillBeDeleted(UbObservable*) override { ++deleted; }
+    void objectChanged(UbObservable *) override { ++changed; }
+    void objectWillBeDeleted(UbObservable *) override { ++deleted; }
     int changed{ 0 };
     int deleted{ 0 };
 };

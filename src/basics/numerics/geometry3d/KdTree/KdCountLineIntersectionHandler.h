@@ -16,8 +16,8 @@ template <typename T>
 class CountLineIntersectionHandler final : public LineIntersectionHandler<T>
 {
 public:
-    bool intersectLine(const UbTuple<T, T, T>& n1, const UbTuple<T, T, T>& n2, Node<T>& parent,
-                       Node<T>*& child1, Node<T>*& child2) const override
+    bool intersectLine(const UbTuple<T, T, T> &n1, const UbTuple<T, T, T> &n2, Node<T> &parent, Node<T> *&child1,
+                       Node<T> *&child2) const override
     {
         const T p1[3] = { val<1>(n1), val<2>(n1), val<3>(n1) };
         const T p2[3] = { val<1>(n2), val<2>(n2), val<3>(n2) };
@@ -26,26 +26,25 @@ public:
 
         T tnear[3], tfar[3];
         for (int a = 0; a < 3; ++a) {
-            const T d    = p2[a] - p1[a];
+            const T d     = p2[a] - p1[a];
             const T nearB = p1[a] > p2[a] ? hi[a] : lo[a];
             const T farB  = p2[a] < p1[a] ? lo[a] : hi[a];
-            tnear[a]     = (nearB - p1[a]) / d;
-            tfar[a]      = (farB - p1[a]) / d;
+            tnear[a]      = (nearB - p1[a]) / d;
+            tfar[a]       = (farB - p1[a]) / d;
         }
         const T tmin = std::max(tnear[2], std::max(tnear[1], tnear[0]));
         const T tmax = std::min(std::min(tfar[0], tfar[1]), tfar[2]) + 1e-11;
         if (tmin > tmax) return false;
 
         if (child1 || child2) {
-            if (child1 && this->intersectLine(n1, n2, *child1, child1->getChild1(), child1->getChild2()))
-                return true;
+            if (child1 && this->intersectLine(n1, n2, *child1, child1->getChild1(), child1->getChild2())) return true;
             if (child2) return this->intersectLine(n1, n2, *child2, child2->getChild1(), child2->getChild2());
             return false;
         }
 
         if (!parent.getTriFaces()) return false;
-        std::vector<GbTriFaceMesh3D::Vertex>& nodes = parent.getNodes();
-        for (GbTriFaceMesh3D::TriFace& triFace : *parent.getTriFaces())
+        std::vector<GbTriFaceMesh3D::Vertex> &nodes = parent.getNodes();
+        for (GbTriFaceMesh3D::TriFace &triFace : *parent.getTriFaces())
             if (Kd::intersectLine(n1, n2, triFace, nodes)) return true;
         return false;
     }

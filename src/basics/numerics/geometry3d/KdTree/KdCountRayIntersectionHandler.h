@@ -18,8 +18,8 @@ template <typename T>
 class CountRayIntersectionHandler final : public RayIntersectionHandler<T>
 {
 public:
-    int intersectRay(const Ray<T>& ray, Node<T>& parent, Node<T>*& child1, Node<T>*& child2,
-                     TriFaceKeySet& mailbox) const override
+    int intersectRay(const Ray<T> &ray, Node<T> &parent, Node<T> *&child1, Node<T> *&child2,
+                     TriFaceKeySet &mailbox) const override
     {
         if (!hitsBox(ray, parent)) return 0;
 
@@ -41,30 +41,30 @@ public:
         return sum;
     }
 
-    int checkIntersectionWithTriFaces(const Ray<T>& ray, std::vector<GbTriFaceMesh3D::TriFace>& triFaces,
-                                      std::vector<GbTriFaceMesh3D::Vertex>& nodes, TriFaceKeySet& mailbox) const
+    int checkIntersectionWithTriFaces(const Ray<T> &ray, std::vector<GbTriFaceMesh3D::TriFace> &triFaces,
+                                      std::vector<GbTriFaceMesh3D::Vertex> &nodes, TriFaceKeySet &mailbox) const
     {
         const T eps = 1e-11;
         int count   = 0;
-        for (GbTriFaceMesh3D::TriFace& triFace : triFaces) {
+        for (GbTriFaceMesh3D::TriFace &triFace : triFaces) {
             if (!mailbox.insert(triFace.node1, triFace.node2, triFace.node3)) continue;
 
-            const GbTriFaceMesh3D::Vertex& v1 = nodes[triFace.node1];
-            const GbTriFaceMesh3D::Vertex& v2 = nodes[triFace.node2];
-            const GbTriFaceMesh3D::Vertex& v3 = nodes[triFace.node3];
+            const GbTriFaceMesh3D::Vertex &v1 = nodes[triFace.node1];
+            const GbTriFaceMesh3D::Vertex &v2 = nodes[triFace.node2];
+            const GbTriFaceMesh3D::Vertex &v3 = nodes[triFace.node3];
 
             const T e1x = T(v2.x) - v1.x, e1y = T(v2.y) - v1.y, e1z = T(v2.z) - v1.z;
             const T e2x = T(v3.x) - v1.x, e2y = T(v3.y) - v1.y, e2z = T(v3.z) - v1.z;
             // p = direction x e2
-            const T px = ray.directionX2 * e2z - ray.directionX3 * e2y;
-            const T py = ray.directionX3 * e2x - ray.directionX1 * e2z;
-            const T pz = ray.directionX1 * e2y - ray.directionX2 * e2x;
+            const T px  = ray.directionX2 * e2z - ray.directionX3 * e2y;
+            const T py  = ray.directionX3 * e2x - ray.directionX1 * e2z;
+            const T pz  = ray.directionX1 * e2y - ray.directionX2 * e2x;
             const T det = e1x * px + e1y * py + e1z * pz;
             if (std::fabs(det) < eps) continue;
             const T invDet = T(1) / det;
 
             const T tx = ray.originX1 - v1.x, ty = ray.originX2 - v1.y, tz = ray.originX3 - v1.z;
-            const T u  = (tx * px + ty * py + tz * pz) * invDet;
+            const T u = (tx * px + ty * py + tz * pz) * invDet;
             if (u < -eps || u > 1.00000000001) continue;
 
             // q = t_vec x e1
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    static bool hitsBox(const Ray<T>& ray, const Node<T>& node)
+    static bool hitsBox(const Ray<T> &ray, const Node<T> &node)
     {
         const T bx[2] = { node.getX1Minimum(), node.getX1Maximum() };
         const T by[2] = { node.getX2Minimum(), node.getX2Maximum() };
@@ -101,7 +101,7 @@ private:
 
         const T tzmax = (bz[1 - ray.signX3] - ray.originX3) * ray.inv_directionX3;
         if (tmin > tzmax) return false;
-        const T tzmin = (bz[ray.signX3] - ray.originX3) * ray.inv_directionX3;
+        const T tzmin  = (bz[ray.signX3] - ray.originX3) * ray.inv_directionX3;
         const T txyMax = txmax < tymax ? txmax : tymax;
         if (tzmin > txyMax) return false;
 

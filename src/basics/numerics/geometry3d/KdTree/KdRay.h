@@ -11,26 +11,23 @@ class Ray
 public:
     Ray() = default;
     /// Direction (d1, d2, d3) need not be normalised.
-    Ray(const T& x1, const T& x2, const T& x3, const T& d1, const T& d2, const T& d3)
-    {
-        set(x1, x2, x3, d1, d2, d3);
-    }
+    Ray(const T &x1, const T &x2, const T &x3, const T &d1, const T &d2, const T &d3) { set(x1, x2, x3, d1, d2, d3); }
 
-    void set(const T& x1, const T& x2, const T& x3, const T& d1, const T& d2, const T& d3)
+    void set(const T &x1, const T &x2, const T &x3, const T &d1, const T &d2, const T &d3)
     {
-        originX1 = x1;
-        originX2 = x2;
-        originX3 = x3;
-        const T length = std::sqrt(d1 * d1 + d2 * d2 + d3 * d3);
-        directionX1 = d1 / length;
-        directionX2 = d2 / length;
-        directionX3 = d3 / length;
+        originX1        = x1;
+        originX2        = x2;
+        originX3        = x3;
+        const T length  = std::sqrt(d1 * d1 + d2 * d2 + d3 * d3);
+        directionX1     = d1 / length;
+        directionX2     = d2 / length;
+        directionX3     = d3 / length;
         inv_directionX1 = T(1) / directionX1;
         inv_directionX2 = T(1) / directionX2;
         inv_directionX3 = T(1) / directionX3;
-        signX1 = inv_directionX1 < 0 ? 1 : 0;
-        signX2 = inv_directionX2 < 0 ? 1 : 0;
-        signX3 = inv_directionX3 < 0 ? 1 : 0;
+        signX1          = inv_directionX1 < 0 ? 1 : 0;
+        signX2          = inv_directionX2 < 0 ? 1 : 0;
+        signX3          = inv_directionX3 < 0 ? 1 : 0;
     }
 
     T originX1{ 0 }, originX2{ 0 }, originX3{ 0 };

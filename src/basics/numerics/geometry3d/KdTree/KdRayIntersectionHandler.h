@@ -13,8 +13,8 @@ template <typename T>
 class RayIntersectionHandler
 {
 public:
-    virtual ~RayIntersectionHandler() = default;
-    virtual int intersectRay(const Ray<T>& ray, Node<T>& parent, Node<T>*& child1, Node<T>*& child2,
-                             TriFaceKeySet& mailbox) const = 0;
+    virtual ~RayIntersectionHandler()                      = default;
+    virtual int intersectRay(const Ray<T> &ray, Node<T> &parent, Node<T> *&child1, Node<T> *&child2,
+                             TriFaceKeySet &mailbox) const = 0;
 };
 } // namespace Kd

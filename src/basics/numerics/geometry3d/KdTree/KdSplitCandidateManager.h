@@ -13,7 +13,7 @@ template <typename T>
 class SplitCandidateManager
 {
 public:
-    void add(const T& pos, const int& axis, const int& starting, const int& ending, const int& planar)
+    void add(const T &pos, const int &axis, const int &starting, const int &ending, const int &planar)
     {
         auto it = splitCandidatesMap.find(pos);
         if (it != splitCandidatesMap.end()) {
@@ -28,10 +28,10 @@ public:
     {
         splitCandidates.clear();
         splitCandidates.reserve(splitCandidatesMap.size());
-        for (const auto& entry : splitCandidatesMap) splitCandidates.push_back(entry.second);
+        for (const auto &entry : splitCandidatesMap) splitCandidates.push_back(entry.second);
         splitCandidatesMap.clear();
         std::sort(splitCandidates.begin(), splitCandidates.end(),
-                  [](const SplitCandidate<T>& a, const SplitCandidate<T>& b) { return a.position < b.position; });
+                  [](const SplitCandidate<T> &a, const SplitCandidate<T> &b) { return a.position < b.position; });
     }
 
     int objects_starting_outside_left{ 0 };

@@ -19,17 +19,17 @@ class Tree
 public:
     Tree() = default;
     ~Tree() { delete root; }
-    Tree(const Tree&) = delete;
-    Tree& operator=(const Tree&) = delete;
+    Tree(const Tree &)            = delete;
+    Tree &operator=(const Tree &) = delete;
 
     /// Depth limit of a tree over n triangles.
-    static int maxLevelFor(const std::size_t& n)
+    static int maxLevelFor(const std::size_t &n)
     {
         if (n == 0) return 0;
         return static_cast<int>(std::log(static_cast<double>(n)) * 1.3 + 8.0 + 0.5);
     }
 
-    void buildTree(GbTriFaceMesh3D& mesh, const SplitAlgorithm<T>& splitAlg)
+    void buildTree(GbTriFaceMesh3D &mesh, const SplitAlgorithm<T> &splitAlg)
     {
         delete root;
         root = nullptr;
@@ -38,28 +38,28 @@ public:
             new std::vector<GbTriFaceMesh3D::TriFace>(*mesh.getTriangles()));
         const int maxLevel = maxLevelFor(triFaces->size());
 
-        root = new Node<T>(T(mesh.getX1Minimum()), T(mesh.getX2Minimum()), T(mesh.getX3Minimum()),
-                           T(mesh.getX1Maximum()), T(mesh.getX2Maximum()), T(mesh.getX3Maximum()), triFaces,
-                           mesh.getNodes());
+        root =
+            new Node<T>(T(mesh.getX1Minimum()), T(mesh.getX2Minimum()), T(mesh.getX3Minimum()), T(mesh.getX1Maximum()),
+                        T(mesh.getX2Maximum()), T(mesh.getX3Maximum()), triFaces, mesh.getNodes());
         root->buildTree(0, maxLevel, splitAlg);
     }
 
     /// Crossings of the ray (or a negative Kd::Intersection code); mailbox is cleared first.
-    int intersectRay(const Ray<T>& ray, const RayIntersectionHandler<T>& handler, TriFaceKeySet& mailbox)
+    int intersectRay(const Ray<T> &ray, const RayIntersectionHandler<T> &handler, TriFaceKeySet &mailbox)
     {
         mailbox.clear();
         return root ? root->intersectRay(ray, handler, mailbox) : 0;
     }
 
-    bool intersectLine(const UbTuple<T, T, T>& n1, const UbTuple<T, T, T>& n2,
-                       const LineIntersectionHandler<T>& handler)
+    bool intersectLine(const UbTuple<T, T, T> &n1, const UbTuple<T, T, T> &n2,
+                       const LineIntersectionHandler<T> &handler)
     {
         return root ? root->intersectLine(n1, n2, handler) : false;
     }
 
-    Node<T>* getRoot() { return root; }
+    Node<T> *getRoot() { return root; }
 
 private:
-    Node<T>* root{ nullptr };
+    Node<T> *root{ nullptr };
 };
 } // namespace Kd

@@ -15,13 +15,13 @@ public:
     {
         count = 0;
         if (++stamp == 0) { // stamp wrapped: forget all old entries explicitly
-            for (Slot& s : slots) s.stamp = 0;
+            for (Slot &s : slots) s.stamp = 0;
             stamp = 1;
         }
     }
 
     /// True when the key was not in the set (it is then inserted).
-    bool insert(const int& n1, const int& n2, const int& n3)
+    bool insert(const int &n1, const int &n2, const int &n3)
     {
         if (2 * (count + 1) > slots.size()) grow();
         const std::size_t mask = slots.size() - 1;
@@ -35,7 +35,7 @@ public:
         return true;
     }
 
-    bool contains(const int& n1, const int& n2, const int& n3) const
+    bool contains(const int &n1, const int &n2, const int &n3) const
     {
         if (slots.empty()) return false;
         const std::size_t mask = slots.size() - 1;
@@ -57,11 +57,11 @@ private:
         std::uint32_t stamp;
     };
 
-    static std::size_t hash(const int& n1, const int& n2, const int& n3)
+    static std::size_t hash(const int &n1, const int &n2, const int &n3)
     {
         std::uint64_t h = static_cast<std::uint32_t>(n1);
-        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(n2);
-        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(n3);
+        h               = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(n2);
+        h               = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(n3);
         h *= 0x9E3779B97F4A7C15ull;
         return static_cast<std::size_t>(h >> 17);
     }
@@ -75,7 +75,7 @@ private:
         stamp                       = 1;
         count                       = 0;
         const std::size_t mask      = slots.size() - 1;
-        for (const Slot& s : old) {
+        for (const Slot &s : old) {
             if (s.stamp != current) continue;
             std::size_t i = hash(s.n1, s.n2, s.n3) & mask;
             while (slots[i].stamp == stamp) i = (i + 1) & mask;

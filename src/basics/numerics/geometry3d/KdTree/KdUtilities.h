@@ -27,13 +27,13 @@ const int NO_INTERSECTION = 0;
 
 /// The face's three coordinates on axis, ascending.
 template <typename T>
-inline void project2Axis(GbTriFaceMesh3D::TriFace& triFace, std::vector<GbTriFaceMesh3D::Vertex>& nodes,
-                         const int& axis, std::vector<T>& projection)
+inline void project2Axis(GbTriFaceMesh3D::TriFace &triFace, std::vector<GbTriFaceMesh3D::Vertex> &nodes,
+                         const int &axis, std::vector<T> &projection)
 {
     projection.resize(3);
-    const GbTriFaceMesh3D::Vertex& a = triFace.getNode(0, nodes);
-    const GbTriFaceMesh3D::Vertex& b = triFace.getNode(1, nodes);
-    const GbTriFaceMesh3D::Vertex& c = triFace.getNode(2, nodes);
+    const GbTriFaceMesh3D::Vertex &a = triFace.getNode(0, nodes);
+    const GbTriFaceMesh3D::Vertex &b = triFace.getNode(1, nodes);
+    const GbTriFaceMesh3D::Vertex &c = triFace.getNode(2, nodes);
     if (axis == Axis::X) {
         projection[0] = a.x;
         projection[1] = b.x;
@@ -54,13 +54,12 @@ inline void project2Axis(GbTriFaceMesh3D::TriFace& triFace, std::vector<GbTriFac
 /// Whether P lies within tolerance of the triangle's plane (along its stored normal) and on
 /// the closed triangle. A point on the line through an edge but beyond the edge is not on it.
 template <typename T>
-inline bool isPointOnTriangle(const T& x1, const T& x2, const T& x3, const T& tolerance,
-                              const GbTriFaceMesh3D::Vertex& v1, const GbTriFaceMesh3D::Vertex& v2,
-                              const GbTriFaceMesh3D::Vertex& v3, const GbTriFaceMesh3D::TriFace& triFace)
+inline bool isPointOnTriangle(const T &x1, const T &x2, const T &x3, const T &tolerance,
+                              const GbTriFaceMesh3D::Vertex &v1, const GbTriFaceMesh3D::Vertex &v2,
+                              const GbTriFaceMesh3D::Vertex &v3, const GbTriFaceMesh3D::TriFace &triFace)
 {
-    const T eps = 1e-11;
-    const T distPlane =
-        triFace.nx * (x1 - v1.x) + triFace.ny * (x2 - v1.y) + triFace.nz * (x3 - v1.z);
+    const T eps       = 1e-11;
+    const T distPlane = triFace.nx * (x1 - v1.x) + triFace.ny * (x2 - v1.y) + triFace.nz * (x3 - v1.z);
     if (!(tolerance > std::fabs(distPlane))) return false;
 
     const T ax = v1.x - x1, ay = v1.y - x2, az = v1.z - x3;
@@ -74,21 +73,21 @@ inline bool isPointOnTriangle(const T& x1, const T& x2, const T& x3, const T& to
     const T AA = Ax * Ax + Ay * Ay + Az * Az;
     if (AA <= 0.0) return false; // no area: no plane to be on
     // s_i / AA are the barycentric coordinates; all of them must be non-negative
-    const T s1 = a1x * Ax + a1y * Ay + a1z * Az;
-    const T s2 = a2x * Ax + a2y * Ay + a2z * Az;
-    const T s3 = a3x * Ax + a3y * Ay + a3z * Az;
+    const T s1    = a1x * Ax + a1y * Ay + a1z * Az;
+    const T s2    = a2x * Ax + a2y * Ay + a2z * Az;
+    const T s3    = a3x * Ax + a3y * Ay + a3z * Az;
     const T limit = -eps * AA;
     return s1 >= limit && s2 >= limit && s3 >= limit;
 }
 
 /// Whether the segment p1-p2 crosses the triangle.
 template <typename T>
-inline bool intersectLine(const UbTuple<T, T, T>& p1, const UbTuple<T, T, T>& p2,
-                          GbTriFaceMesh3D::TriFace& triFace, std::vector<GbTriFaceMesh3D::Vertex>& nodes)
+inline bool intersectLine(const UbTuple<T, T, T> &p1, const UbTuple<T, T, T> &p2, GbTriFaceMesh3D::TriFace &triFace,
+                          std::vector<GbTriFaceMesh3D::Vertex> &nodes)
 {
-    const GbTriFaceMesh3D::Vertex& v1 = triFace.getNode(0, nodes);
-    const GbTriFaceMesh3D::Vertex& v2 = triFace.getNode(1, nodes);
-    const GbTriFaceMesh3D::Vertex& v3 = triFace.getNode(2, nodes);
+    const GbTriFaceMesh3D::Vertex &v1 = triFace.getNode(0, nodes);
+    const GbTriFaceMesh3D::Vertex &v2 = triFace.getNode(1, nodes);
+    const GbTriFaceMesh3D::Vertex &v3 = triFace.getNode(2, nodes);
 
     const T p1x = val<1>(p1), p1y = val<2>(p1), p1z = val<3>(p1);
     const T dx = val<1>(p2) - p1x, dy = val<2>(p2) - p1y, dz = val<3>(p2) - p1z;

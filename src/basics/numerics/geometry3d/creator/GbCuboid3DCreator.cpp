@@ -1,6 +1,6 @@
 #include "numerics/geometry3d/creator/GbCuboid3DCreator.h"
 
-GbCuboid3DCreator* GbCuboid3DCreator::getInstance()
+GbCuboid3DCreator *GbCuboid3DCreator::getInstance()
 {
     static GbCuboid3DCreator instance;
     return &instance;

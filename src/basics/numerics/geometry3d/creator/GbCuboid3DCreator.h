@@ -8,9 +8,9 @@
 class GbCuboid3DCreator final : public GbObject3DCreator
 {
 public:
-    static GbCuboid3DCreator* getInstance();
+    static GbCuboid3DCreator *getInstance();
 
-    GbCuboid3D* createGbObject3D() override { return new GbCuboid3D(); }
+    GbCuboid3D *createGbObject3D() override { return new GbCuboid3D(); }
     std::string getGbObject3DTypeID() override { return "GbCuboid3D"; }
     std::string toString() override { return "GbCuboid3DCreator"; }
 

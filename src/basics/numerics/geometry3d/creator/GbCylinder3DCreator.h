@@ -8,9 +8,9 @@
 class GbCylinder3DCreator final : public GbObject3DCreator
 {
 public:
-    static GbCylinder3DCreator* getInstance();
+    static GbCylinder3DCreator *getInstance();
 
-    GbCylinder3D* createGbObject3D() override { return new GbCylinder3D(); }
+    GbCylinder3D *createGbObject3D() override { return new GbCylinder3D(); }
     std::string getGbObject3DTypeID() override { return "GbCylinder3D"; }
     std::string toString() override { return "GbCylinder3DCreator"; }
 

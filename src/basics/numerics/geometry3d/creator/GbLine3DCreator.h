@@ -8,9 +8,9 @@
 class GbLine3DCreator final : public GbObject3DCreator
 {
 public:
-    static GbLine3DCreator* getInstance();
+    static GbLine3DCreator *getInstance();
 
-    GbLine3D* createGbObject3D() override { return new GbLine3D(); }
+    GbLine3D *createGbObject3D() override { return new GbLine3D(); }
     std::string getGbObject3DTypeID() override { return "GbLine3D"; }
     std::string toString() override { return "GbLine3DCreator"; }
 

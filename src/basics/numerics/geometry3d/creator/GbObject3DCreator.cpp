@@ -2,4 +2,4 @@
 
 #include "numerics/geometry3d/GbObject3D.h"
 
-ObObject* GbObject3DCreator::createObObject() { return createGbObject3D(); }
+ObObject *GbObject3DCreator::createObObject() { return createGbObject3D(); }

@@ -13,12 +13,12 @@ class GbObject3DCreator : public ObObjectCreator
 public:
     ~GbObject3DCreator() override = default;
 
-    ObObject* createObObject() override;
+    ObObject *createObObject() override;
     std::string getTypeID() override { return getGbObject3DTypeID(); }
     std::string toString() override { return "GbObject3DCreator"; }
 
     /// A new empty object, owned by the caller.
-    virtual GbObject3D* createGbObject3D() = 0;
+    virtual GbObject3D *createGbObject3D()    = 0;
     virtual std::string getGbObject3DTypeID() = 0;
 
 protected:

@@ -11,12 +11,12 @@ class UbFileInput;
 class GbObject3DFactory final : public ObObjectFactory
 {
 public:
-    static GbObject3DFactory* getInstance();
+    static GbObject3DFactory *getInstance();
 
     /// Reads the type identifier, creates the empty object and lets it read its fields.
-    GbObject3D* createGbObject3D(UbFileInput* in);
+    GbObject3D *createGbObject3D(UbFileInput *in);
     /// A new empty object of the type; throws when no geometry creator is registered for it.
-    GbObject3D* createEmptyGbObject3D(std::string objectType);
+    GbObject3D *createEmptyGbObject3D(std::string objectType);
 
     std::string toString() override;
 

@@ -8,9 +8,9 @@
 class GbPoint3DCreator final : public GbObject3DCreator
 {
 public:
-    static GbPoint3DCreator* getInstance();
+    static GbPoint3DCreator *getInstance();
 
-    GbPoint3D* createGbObject3D() override { return new GbPoint3D(); }
+    GbPoint3D *createGbObject3D() override { return new GbPoint3D(); }
     std::string getGbObject3DTypeID() override { return "GbPoint3D"; }
     std::string toString() override { return "GbPoint3DCreator"; }
 

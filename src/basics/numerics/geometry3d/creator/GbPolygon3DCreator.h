@@ -8,9 +8,9 @@
 class GbPolygon3DCreator final : public GbObject3DCreator
 {
 public:
-    static GbPolygon3DCreator* getInstance();
+    static GbPolygon3DCreator *getInstance();
 
-    GbPolygon3D* createGbObject3D() override { return new GbPolygon3D(); }
+    GbPolygon3D *createGbObject3D() override { return new GbPolygon3D(); }
     std::string getGbObject3DTypeID() override { return "GbPolygon3D"; }
     std::string toString() override { return "GbPolygon3DCreator"; }
 

@@ -4,18 +4,18 @@
 
 #include "numerics/geometry3d/creator/GbObject3DFactory.h"
 
-GbQuadFaceMesh3DCreator* GbQuadFaceMesh3DCreator::getInstance()
+GbQuadFaceMesh3DCreator *GbQuadFaceMesh3DCreator::getInstance()
 {
     static GbQuadFaceMesh3DCreator instance;
     return &instance;
 }
 
-GbQuadFaceMesh3D* GbQuadFaceMesh3DCreator::createQuadMesh3D(int nodesX1, int nodesX2, float startX1, float startX2,
+GbQuadFaceMesh3D *GbQuadFaceMesh3DCreator::createQuadMesh3D(int nodesX1, int nodesX2, float startX1, float startX2,
                                                             double knotenabstandX1, double knotenabstandX2,
                                                             float nullNiveau, std::string name)
 {
-    auto* nodes = new std::vector<GbQuadFaceMesh3D::Vertex>;
-    auto* quads = new std::vector<GbQuadFaceMesh3D::QuadFace>;
+    auto *nodes = new std::vector<GbQuadFaceMesh3D::Vertex>;
+    auto *quads = new std::vector<GbQuadFaceMesh3D::QuadFace>;
     if (nodesX1 > 0 && nodesX2 > 0) {
         nodes->reserve(static_cast<std::size_t>(nodesX1) * static_cast<std::size_t>(nodesX2));
         for (int b = 0; b < nodesX1; ++b)

@@ -8,9 +8,9 @@
 class GbSphere3DCreator final : public GbObject3DCreator
 {
 public:
-    static GbSphere3DCreator* getInstance();
+    static GbSphere3DCreator *getInstance();
 
-    GbSphere3D* createGbObject3D() override { return new GbSphere3D(); }
+    GbSphere3D *createGbObject3D() override { return new GbSphere3D(); }
     std::string getGbObject3DTypeID() override { return "GbSphere3D"; }
     std::string toString() override { return "GbSphere3DCreator"; }
 

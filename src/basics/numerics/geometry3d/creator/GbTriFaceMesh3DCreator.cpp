@@ -1,6 +1,6 @@
 #include "numerics/geometry3d/creator/GbTriFaceMesh3DCreator.h"
 
-GbTriFaceMesh3DCreator* GbTriFaceMesh3DCreator::getInstance()
+GbTriFaceMesh3DCreator *GbTriFaceMesh3DCreator::getInstance()
 {
     static GbTriFaceMesh3DCreator instance;
     return &instance;

@@ -8,9 +8,9 @@
 class GbTriFaceMesh3DCreator final : public GbObject3DCreator
 {
 public:
-    static GbTriFaceMesh3DCreator* getInstance();
+    static GbTriFaceMesh3DCreator *getInstance();
 
-    GbTriFaceMesh3D* createGbObject3D() override { return new GbTriFaceMesh3D(); }
+    GbTriFaceMesh3D *createGbObject3D() override { return new GbTriFaceMesh3D(); }
     std::string getGbObject3DTypeID() override { return "GbTriFaceMesh3D"; }
     std::string toString() override { return "GbTriFaceMesh3DCreator"; }
 

@@ -1,6 +1,6 @@
 #include "numerics/geometry3d/creator/GbTriangle3DCreator.h"
 
-GbTriangle3DCreator* GbTriangle3DCreator::getInstance()
+GbTriangle3DCreator *GbTriangle3DCreator::getInstance()
 {
     static GbTriangle3DCreator instance;
     return &instance;

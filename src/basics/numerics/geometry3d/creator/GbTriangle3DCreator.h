@@ -8,9 +8,9 @@
 class GbTriangle3DCreator final : public GbObject3DCreator
 {
 public:
-    static GbTriangle3DCreator* getInstance();
+    static GbTriangle3DCreator *getInstance();
 
-    GbTriangle3D* createGbObject3D() override { return new GbTriangle3D(); }
+    GbTriangle3D *createGbObject3D() override { return new GbTriangle3D(); }
     std::string getGbObject3DTypeID() override { return "GbTriangle3D"; }
     std::string toString() override { return "GbTriangle3DCreator"; }
 

@@ -16,7 +16,7 @@
 #include "numerics/geometry3d/GbPoint3D.h"
 #include "numerics/geometry3d/GbTriangle3D.h"
 
-GbTriangularMesh3DCreator* GbTriangularMesh3DCreator::getInstance()
+GbTriangularMesh3DCreator *GbTriangularMesh3DCreator::getInstance()
 {
     static GbTriangularMesh3DCreator instance;
     return &instance;
@@ -28,53 +28,52 @@ namespace
 class MeshParts
 {
 public:
-    MeshParts(UbFileInput* input, const char* fileFormat) : in(input), format(fileFormat) {}
-    MeshParts(const MeshParts&) = delete;
-    MeshParts& operator=(const MeshParts&) = delete;
+    MeshParts(UbFileInput *input, const char *fileFormat) : in(input), format(fileFormat) {}
+    MeshParts(const MeshParts &)            = delete;
+    MeshParts &operator=(const MeshParts &) = delete;
     ~MeshParts()
     {
         // edges and triangles observe the nodes: they go first
-        for (GbLine3D* e : *edges) delete e;
-        for (GbTriangle3D* t : *triangles) delete t;
-        for (GbPoint3D* p : *nodes) delete p;
+        for (GbLine3D *e : *edges) delete e;
+        for (GbTriangle3D *t : *triangles) delete t;
+        for (GbPoint3D *p : *nodes) delete p;
     }
 
     /// Refuses the file when the last read failed (end of input or no number).
-    void check(const char* what, long long record) const
+    void check(const char *what, long long record) const
     {
-        if (!*in)
-            fail(std::string("input ends or holds no number in ") + what + " " + std::to_string(record + 1));
+        if (!*in) fail(std::string("input ends or holds no number in ") + what + " " + std::to_string(record + 1));
     }
-    [[noreturn]] void fail(const std::string& message) const
+    [[noreturn]] void fail(const std::string &message) const
     {
         throw UbException(UB_EXARGS, format + " file " + in->getFileName() + ": " + message);
     }
 
     void addNode(double x1, double x2, double x3) { nodes->push_back(new GbPoint3D(x1, x2, x3)); }
     /// The node of number index (counted from base), refused outside the nodes read.
-    GbPoint3D* node(long long index, int base) const { return item(*nodes, index, base, "node"); }
-    GbLine3D* edge(long long index, int base) const { return item(*edges, index, base, "edge"); }
+    GbPoint3D *node(long long index, int base) const { return item(*nodes, index, base, "node"); }
+    GbLine3D *edge(long long index, int base) const { return item(*edges, index, base, "edge"); }
 
-    void addEdge(GbPoint3D* a, GbPoint3D* b) { edges->push_back(new GbLine3D(a, b)); }
-    void addTriangle(GbPoint3D* a, GbPoint3D* b, GbPoint3D* c) { triangles->push_back(new GbTriangle3D(a, b, c)); }
+    void addEdge(GbPoint3D *a, GbPoint3D *b) { edges->push_back(new GbLine3D(a, b)); }
+    void addTriangle(GbPoint3D *a, GbPoint3D *b, GbPoint3D *c) { triangles->push_back(new GbTriangle3D(a, b, c)); }
 
     /// The mesh takes the lists over.
-    GbTriangularMesh3D* build(const std::string& name, bool withEdges)
+    GbTriangularMesh3D *build(const std::string &name, bool withEdges)
     {
-        GbTriangularMesh3D* mesh = withEdges ? new GbTriangularMesh3D(name, nodes.get(), edges.get(), triangles.get())
+        GbTriangularMesh3D *mesh = withEdges ? new GbTriangularMesh3D(name, nodes.get(), edges.get(), triangles.get())
                                              : new GbTriangularMesh3D(name, nodes.get(), triangles.get());
         nodes.release();
         triangles.release();
         if (withEdges) edges.release();
-        nodes     = std::make_unique<std::vector<GbPoint3D*>>();
-        edges     = std::make_unique<std::vector<GbLine3D*>>();
-        triangles = std::make_unique<std::vector<GbTriangle3D*>>();
+        nodes     = std::make_unique<std::vector<GbPoint3D *>>();
+        edges     = std::make_unique<std::vector<GbLine3D *>>();
+        triangles = std::make_unique<std::vector<GbTriangle3D *>>();
         return mesh;
     }
 
 private:
     template <typename T>
-    T* item(const std::vector<T*>& list, long long index, int base, const char* what) const
+    T *item(const std::vector<T *> &list, long long index, int base, const char *what) const
     {
         const long long i = index - base;
         if (i < 0 || i >= static_cast<long long>(list.size()))
@@ -83,15 +82,15 @@ private:
         return list[static_cast<std::size_t>(i)];
     }
 
-    UbFileInput* in;
+    UbFileInput *in;
     std::string format;
-    std::unique_ptr<std::vector<GbPoint3D*>> nodes{ std::make_unique<std::vector<GbPoint3D*>>() };
-    std::unique_ptr<std::vector<GbLine3D*>> edges{ std::make_unique<std::vector<GbLine3D*>>() };
-    std::unique_ptr<std::vector<GbTriangle3D*>> triangles{ std::make_unique<std::vector<GbTriangle3D*>>() };
+    std::unique_ptr<std::vector<GbPoint3D *>> nodes{ std::make_unique<std::vector<GbPoint3D *>>() };
+    std::unique_ptr<std::vector<GbLine3D *>> edges{ std::make_unique<std::vector<GbLine3D *>>() };
+    std::unique_ptr<std::vector<GbTriangle3D *>> triangles{ std::make_unique<std::vector<GbTriangle3D *>>() };
 };
 
 /// Reads three coordinates and adds the node.
-void readNode(UbFileInput* in, MeshParts& parts, long long record)
+void readNode(UbFileInput *in, MeshParts &parts, long long record)
 {
     const double x1 = in->readDouble();
     const double x2 = in->readDouble();
@@ -101,15 +100,15 @@ void readNode(UbFileInput* in, MeshParts& parts, long long record)
 }
 
 /// Reads the three numbers of a triangle record.
-std::array<int, 3> readTriple(UbFileInput* in, const MeshParts& parts, const char* what, long long record)
+std::array<int, 3> readTriple(UbFileInput *in, const MeshParts &parts, const char *what, long long record)
 {
     std::array<int, 3> v{};
-    for (int& i : v) i = in->readInteger();
+    for (int &i : v) i = in->readInteger();
     parts.check(what, record);
     return v;
 }
 
-std::vector<std::string> wordsOf(const std::string& line)
+std::vector<std::string> wordsOf(const std::string &line)
 {
     std::istringstream text(line);
     std::vector<std::string> words;
@@ -119,18 +118,18 @@ std::vector<std::string> wordsOf(const std::string& line)
 }
 
 /// The whole word as a decimal integer; false when it is none.
-bool toInteger(const std::string& word, long long& value)
+bool toInteger(const std::string &word, long long &value)
 {
     if (word.empty()) return false;
-    char* end = nullptr;
+    char *end = nullptr;
     errno     = 0;
     value     = std::strtoll(word.c_str(), &end, 10);
     return errno == 0 && *end == '\0';
 }
 
-using FileReader = GbTriangularMesh3D* (*)(UbFileInput*, std::string);
+using FileReader = GbTriangularMesh3D *(*)(UbFileInput *, std::string);
 
-GbTriangularMesh3D* readFile(const std::string& filename, const std::string& meshName, FileReader reader)
+GbTriangularMesh3D *readFile(const std::string &filename, const std::string &meshName, FileReader reader)
 {
     UbFileInputASCII in(filename);
     if (!in.isOpen()) throw UbException(UB_EXARGS, "cannot open file " + filename);
@@ -138,16 +137,17 @@ GbTriangularMesh3D* readFile(const std::string& filename, const std::string& mes
 }
 } // namespace
 
-GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromFile(std::string filename, std::string meshName)
+GbTriangularMesh3D *GbTriangularMesh3DCreator::readMeshFromFile(std::string filename, std::string meshName)
 {
     if (meshName.empty()) {
         const std::size_t slash = filename.rfind('/');
-        meshName = slash == std::string::npos ? filename : filename.substr(slash + 1);
+        meshName                = slash == std::string::npos ? filename : filename.substr(slash + 1);
     }
     UbFileInputASCII test(filename);
     if (!test.isOpen()) throw UbException(UB_EXARGS, "cannot open file " + filename);
     std::string ext = test.getFileExtension();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 
     if (ext == "ply") return readMeshFromPLYFile(filename, meshName);
     if (ext == "stl") return readMeshFromSTLFile(filename, meshName);
@@ -156,27 +156,27 @@ GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromFile(std::string file
     throw UbException(UB_EXARGS, "unrecognized fileformat " + ext);
 }
 
-GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromSTLFile(std::string filename, std::string meshName)
+GbTriangularMesh3D *GbTriangularMesh3DCreator::readMeshFromSTLFile(std::string filename, std::string meshName)
 {
     return readFile(filename, meshName, &GbTriangularMesh3DCreator::readMeshFromSTLFile);
 }
 
-GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromGTSFile(std::string filename, std::string meshName)
+GbTriangularMesh3D *GbTriangularMesh3DCreator::readMeshFromGTSFile(std::string filename, std::string meshName)
 {
     return readFile(filename, meshName, &GbTriangularMesh3DCreator::readMeshFromGTSFile);
 }
 
-GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromPLYFile(std::string filename, std::string meshName)
+GbTriangularMesh3D *GbTriangularMesh3DCreator::readMeshFromPLYFile(std::string filename, std::string meshName)
 {
     return readFile(filename, meshName, &GbTriangularMesh3DCreator::readMeshFromPLYFile);
 }
 
-GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromRAWFile(std::string filename, std::string meshName)
+GbTriangularMesh3D *GbTriangularMesh3DCreator::readMeshFromRAWFile(std::string filename, std::string meshName)
 {
     return readFile(filename, meshName, &GbTriangularMesh3DCreator::readMeshFromRAWFile);
 }
 
-GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromSTLFile(UbFileInput* in, std::string meshName)
+GbTriangularMesh3D *GbTriangularMesh3DCreator::readMeshFromSTLFile(UbFileInput *in, std::string meshName)
 {
     UBLOG(logINFO, "GbTriangularMesh3DFile.readMeshFromSTLFile !!! Dieses Format hat leider redundante Knoten ...");
     MeshParts parts(in, "STL");
@@ -205,7 +205,7 @@ GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromSTLFile(UbFileInput* 
     return parts.build(meshName, false);
 }
 
-GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromGTSFile(UbFileInput* in, std::string meshName)
+GbTriangularMesh3D *GbTriangularMesh3DCreator::readMeshFromGTSFile(UbFileInput *in, std::string meshName)
 {
     UBLOG(logINFO, "GbTriangularMesh3DFile.readMeshFromGTSFile !!! ");
     MeshParts parts(in, "GTS");
@@ -235,7 +235,7 @@ GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromGTSFile(UbFileInput* 
     return parts.build(meshName, true);
 }
 
-GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromPLYFile(UbFileInput* in, std::string meshName)
+GbTriangularMesh3D *GbTriangularMesh3DCreator::readMeshFromPLYFile(UbFileInput *in, std::string meshName)
 {
     MeshParts parts(in, "PLY");
 
@@ -303,7 +303,7 @@ GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromPLYFile(UbFileInput* 
     return parts.build(meshName, false);
 }
 
-GbTriangularMesh3D* GbTriangularMesh3DCreator::readMeshFromRAWFile(UbFileInput* in, std::string meshName)
+GbTriangularMesh3D *GbTriangularMesh3DCreator::readMeshFromRAWFile(UbFileInput *in, std::string meshName)
 {
     MeshParts parts(in, "RAW");
     const int nodeCount     = in->readInteger();

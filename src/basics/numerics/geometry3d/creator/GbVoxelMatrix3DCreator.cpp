@@ -9,7 +9,7 @@
 #include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbLogger.h"
 
-GbVoxelMatrix3DCreator* GbVoxelMatrix3DCreator::getInstance()
+GbVoxelMatrix3DCreator *GbVoxelMatrix3DCreator::getInstance()
 {
     static GbVoxelMatrix3DCreator instance;
     return &instance;
@@ -18,7 +18,7 @@ GbVoxelMatrix3DCreator* GbVoxelMatrix3DCreator::getInstance()
 namespace
 {
 /// Refuses counts of 0 or less.
-void checkPositive(const std::string& filename, int nx1, int nx2, int nx3)
+void checkPositive(const std::string &filename, int nx1, int nx2, int nx3)
 {
     if (nx1 <= 0 || nx2 <= 0 || nx3 <= 0)
         throw UbException(UB_EXARGS, "node counts of " + filename + " must be positive, not " + std::to_string(nx1) +
@@ -33,7 +33,7 @@ bool countAtMost(int nx1, int nx2, int nx3, std::uint64_t limit)
     return area <= limit / static_cast<std::uint64_t>(nx3);
 }
 
-std::uint64_t fileSize(std::istream& in)
+std::uint64_t fileSize(std::istream &in)
 {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
@@ -42,11 +42,11 @@ std::uint64_t fileSize(std::istream& in)
 }
 } // namespace
 
-GbVoxelMatrix3D* GbVoxelMatrix3DCreator::createFromRawFloatFile(std::string filename, int nx1, int nx2, int nx3,
+GbVoxelMatrix3D *GbVoxelMatrix3DCreator::createFromRawFloatFile(std::string filename, int nx1, int nx2, int nx3,
                                                                 float threshold)
 {
     UBLOG(logINFO, "GbVoxelMatrix3DCreator::createFromRawFloatFile \"" << filename << "\" nodes(" << nx1 << "/" << nx2
-                                                                        << "/" << nx3 << ") - start");
+                                                                       << "/" << nx3 << ") - start");
     std::ifstream in(filename.c_str(), std::ios::in | std::ios::binary);
     if (!in) throw UbException(UB_EXARGS, "could not open file " + filename);
 
@@ -64,22 +64,22 @@ GbVoxelMatrix3D* GbVoxelMatrix3DCreator::createFromRawFloatFile(std::string file
     std::vector<float> row(static_cast<std::size_t>(nx1));
     for (int x3 = 0; x3 < nx3; ++x3)
         for (int x2 = 0; x2 < nx2; ++x2) {
-            in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size() * sizeof(float)));
+            in.read(reinterpret_cast<char *>(row.data()), static_cast<std::streamsize>(row.size() * sizeof(float)));
             if (!in) throw UbException(UB_EXARGS, "file " + filename + " ended while reading");
             for (int x1 = 0; x1 < nx1; ++x1)
                 if (row[static_cast<std::size_t>(x1)] > limit) (*voxelMatrix)(x1, x2, x3) = GbVoxelMatrix3D::SOLID;
         }
 
     UBLOG(logINFO, "GbVoxelMatrix3DCreator::createFromRawFloatFile \"" << filename << "\" nodes(" << nx1 << "/" << nx2
-                                                                        << "/" << nx3 << ") - end");
+                                                                       << "/" << nx3 << ") - end");
     return voxelMatrix.release();
 }
 
-GbVoxelMatrix3D* GbVoxelMatrix3DCreator::createFromVtiASCIIFloatFile(std::string filename, int nx1, int nx2, int nx3,
+GbVoxelMatrix3D *GbVoxelMatrix3DCreator::createFromVtiASCIIFloatFile(std::string filename, int nx1, int nx2, int nx3,
                                                                      float threshold)
 {
     UBLOG(logINFO, "GbVoxelMatrix3DCreator::createFromVtiASCIIFloatFile \"" << filename << "\" nodes(" << nx1 << "/"
-                                                                             << nx2 << "/" << nx3 << ") - start");
+                                                                            << nx2 << "/" << nx3 << ") - start");
     UbFileInputASCII in(filename);
     if (!in.isOpen()) throw UbException(UB_EXARGS, "could not open file " + filename);
 
@@ -104,14 +104,15 @@ GbVoxelMatrix3D* GbVoxelMatrix3DCreator::createFromVtiASCIIFloatFile(std::string
             for (int x1 = 0; x1 < nx1; ++x1) {
                 const float value = static_cast<float>(in.readDouble());
                 if (!in.isOpen())
-                    throw UbException(UB_EXARGS, "file " + filename + " holds fewer than " + std::to_string(count) +
-                                                     " values");
+                    throw UbException(UB_EXARGS,
+                                      "file " + filename + " holds fewer than " + std::to_string(count) + " values");
                 if (value > limit) (*voxelMatrix)(x1, x2, x3) = GbVoxelMatrix3D::SOLID;
             }
     in.readDouble();
-    if (in.isOpen()) throw UbException(UB_EXARGS, "file " + filename + " holds more than " + std::to_string(count) + " values");
+    if (in.isOpen())
+        throw UbException(UB_EXARGS, "file " + filename + " holds more than " + std::to_string(count) + " values");
 
     UBLOG(logINFO, "GbVoxelMatrix3DCreator::createFromVtiASCIIFloatFile \"" << filename << "\" nodes(" << nx1 << "/"
-                                                                             << nx2 << "/" << nx3 << ") - end");
+                                                                            << nx2 << "/" << nx3 << ") - end");
     return voxelMatrix.release();
 }

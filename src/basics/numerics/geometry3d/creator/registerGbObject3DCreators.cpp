@@ -15,7 +15,7 @@
 
 void registerGbObject3DCreators()
 {
-    GbObject3DFactory* factory = GbObject3DFactory::getInstance();
+    GbObject3DFactory *factory = GbObject3DFactory::getInstance();
     factory->addObObjectCreator(GbCuboid3DCreator::getInstance());
     factory->addObObjectCreator(GbCylinder3DCreator::getInstance());
     factory->addObObjectCreator(GbLine3DCreator::getInstance());

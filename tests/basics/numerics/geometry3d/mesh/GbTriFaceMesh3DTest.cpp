@@ -24,7 +24,7 @@ namespace
 {
 const std::string dir = "mesh_files";
 
-std::string writeFile(const std::string& name, const std::string& text)
+std::string writeFile(const std::string &name, const std::string &text)
 {
     UbSystem::makeDirectory(dir);
     const std::string path = dir + "/" + name;
@@ -32,7 +32,7 @@ std::string writeFile(const std::string& name, const std::string& text)
     return path;
 }
 
-std::string readFile(const std::string& path)
+std::string readFile(const std::string &path)
 {
     std::ifstream in(path);
     std::stringstream ss;
@@ -40,18 +40,17 @@ std::string readFile(const std::string& path)
     return ss.str();
 }
 
-std::string facet(const char* v1, const char* v2, const char* v3, const char* kw1 = "vertex",
-                  const char* kw2 = "vertex", const char* kw3 = "vertex")
+std::string facet(const char *v1, const char *v2, const char *v3, const char *kw1 = "vertex",
+                  const char *kw2 = "vertex", const char *kw3 = "vertex")
 {
-    return std::string("  facet normal 0 0 1\n    outer loop\n") + "      " + kw1 + " " + v1 + "\n      " + kw2 +
-           " " + v2 + "\n      " + kw3 + " " + v3 + "\n    endloop\n  endfacet\n";
+    return std::string("  facet normal 0 0 1\n    outer loop\n") + "      " + kw1 + " " + v1 + "\n      " + kw2 + " " +
+           v2 + "\n      " + kw3 + " " + v3 + "\n    endloop\n  endfacet\n";
 }
 
 /// Two vertices, one triangle with four distinct corner vertices.
-GbTriFaceMesh3D* twoTriangles()
+GbTriFaceMesh3D *twoTriangles()
 {
-    return new GbTriFaceMesh3D("two",
-                               new std::vector<Vertex>{ { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0.5f } },
+    return new GbTriFaceMesh3D("two", new std::vector<Vertex>{ { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0.5f } },
                                new std::vector<TriFace>{ { 0, 1, 2 }, { 0, 2, 3 } }, GbTriFaceMesh3D::KDTREE_SAH,
                                false);
 }
@@ -66,7 +65,7 @@ TEST(GbTriFaceMesh3D, DefaultMeshIsEmptyAndNamed)
     for (double v : { mesh.getX1Minimum(), mesh.getX2Maximum(), mesh.getX3Centroid() }) EXPECT_EQ(0.0, v);
     EXPECT_EQ(0.0, mesh.getVolume());
     std::unique_ptr<GbObject3D> created(GbObject3DFactory::getInstance()->createEmptyGbObject3D("GbTriFaceMesh3D"));
-    EXPECT_NE(nullptr, dynamic_cast<GbTriFaceMesh3D*>(created.get()));
+    EXPECT_NE(nullptr, dynamic_cast<GbTriFaceMesh3D *>(created.get()));
 }
 
 TEST(GbTriFaceMesh3D, ConstructorRefusals)
@@ -95,11 +94,11 @@ TEST(GbTriFaceMesh3D, VertexMergingTolerance)
         float dx, dy, dz;
         std::size_t vertices;
     } cases[] = { { 0.5e-5f, 0.5e-5f, 0.5e-5f, 4u }, { 2e-5f, 0.0f, 0.0f, 5u }, { 0.0f, 0.0f, 2e-5f, 5u } };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         // two triangles sharing the edge 0-2; the second's copy of corner 0 is displaced
-        auto* v = new std::vector<Vertex>{ { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 },
+        auto *v = new std::vector<Vertex>{ { 0, 0, 0 },          { 1, 0, 0 }, { 1, 1, 0 },
                                            { c.dx, c.dy, c.dz }, { 1, 1, 0 }, { 0, 1, 0 } };
-        auto* t = new std::vector<TriFace>{ { 0, 1, 2 }, { 3, 4, 5 } };
+        auto *t = new std::vector<TriFace>{ { 0, 1, 2 }, { 3, 4, 5 } };
         GbTriFaceMesh3D mesh("m", v, t);
         EXPECT_EQ(c.vertices, mesh.getNodes()->size()) << c.dx << " " << c.dz;
         EXPECT_EQ(2u, mesh.getTriangles()->size());
@@ -109,12 +108,12 @@ TEST(GbTriFaceMesh3D, VertexMergingTolerance)
 TEST(GbTriFaceMesh3D, DegenerateTrianglesAreRemovedByTheMerge)
 {
     // triangle 1 collapses onto two vertices after merging, triangle 2 is a line of three vertices
-    auto* v = new std::vector<Vertex>{ { 0, 0, 0 }, { 1, 0, 0 },  { 0, 1, 0 }, { 0, 0, 0 }, { 0.000001f, 0, 0 },
-                                       { 1, 1, 1 }, { 2, 0, 0 },  { 3, 0, 0 }, { 4, 0, 0 } };
-    auto* t = new std::vector<TriFace>{ { 0, 1, 2 }, { 3, 4, 5 }, { 6, 7, 8 } };
+    auto *v = new std::vector<Vertex>{ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 0 }, { 0.000001f, 0, 0 },
+                                       { 1, 1, 1 }, { 2, 0, 0 }, { 3, 0, 0 }, { 4, 0, 0 } };
+    auto *t = new std::vector<TriFace>{ { 0, 1, 2 }, { 3, 4, 5 }, { 6, 7, 8 } };
     GbTriFaceMesh3D mesh("m", v, t);
     ASSERT_EQ(1u, mesh.getTriangles()->size());
-    const TriFace& kept = (*mesh.getTriangles())[0];
+    const TriFace &kept = (*mesh.getTriangles())[0];
     EXPECT_FLOAT_EQ(1.0f, kept.nz); // normals are recomputed
 }
 
@@ -143,7 +142,7 @@ TEST(GbTriFaceMesh3D, VolumeCentreAndInertiaOfTheUnitCube)
     EXPECT_NEAR(0.5 * 8.0 * (4.0 + 4.0) / 12.0, val<1>(J), 1e-8); // m (a^2 + a^2) / 12
     EXPECT_NEAR(0.0, val<4>(J), 1e-8);
 
-    for (TriFace& t : *cube->getTriangles()) std::swap(t.node2, t.node3);
+    for (TriFace &t : *cube->getTriangles()) std::swap(t.node2, t.node3);
     EXPECT_NEAR(-1.0, cube->getVolume(), 1e-12);
 }
 
@@ -169,10 +168,10 @@ TEST(GbTriFaceMesh3D, TransformationsMoveTheVertices)
 TEST(GbTriFaceMesh3D, SurfaceTrianglesAndTrianglesPerVertex)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
-    std::vector<GbTriangle3D*> tris = mesh->getSurfaceTriangleSet();
+    std::vector<GbTriangle3D *> tris = mesh->getSurfaceTriangleSet();
     ASSERT_EQ(2u, tris.size());
     EXPECT_DOUBLE_EQ(1.0, tris[0]->getPoint2()->getX1Coordinate());
-    for (GbTriangle3D* t : tris) {
+    for (GbTriangle3D *t : tris) {
         t->finalize();
         delete t;
     }
@@ -187,21 +186,22 @@ TEST(GbTriFaceMesh3D, SurfaceTrianglesAndTrianglesPerVertex)
     EXPECT_EQ(1u, mesh->getTrianglesForVertex(&(*mesh->getNodes())[3]).size());
     Vertex outside;
     EXPECT_TRUE(mesh->getTrianglesForVertex(&outside).empty());
-    EXPECT_TRUE(throwsWith([&] {
-        GbPoint3D a, b;
-        mesh->createClippedLine3D(a, b);
-    }, ubMessage("not implemented")));
+    EXPECT_TRUE(throwsWith(
+        [&] {
+            GbPoint3D a, b;
+            mesh->createClippedLine3D(a, b);
+        },
+        ubMessage("not implemented")));
 }
 
 TEST(GbTriFaceMeshStl, OneFacetGivesThreeVertices)
 {
-    const std::string f =
-        writeFile("one.stl", "solid one\n" + facet("0 0 0", "1 0 0", "0 1 0") + "endsolid one\n");
+    const std::string f = writeFile("one.stl", "solid one\n" + facet("0 0 0", "1 0 0", "0 1 0") + "endsolid one\n");
     GbTriFaceMesh3D mesh;
     mesh.readMeshFromSTLFile(f, false);
     ASSERT_EQ(3u, mesh.getNodes()->size());
     ASSERT_EQ(1u, mesh.getTriangles()->size());
-    const TriFace& t = (*mesh.getTriangles())[0];
+    const TriFace &t = (*mesh.getTriangles())[0];
     EXPECT_EQ(0, t.node1);
     EXPECT_EQ(1, t.node2);
     EXPECT_EQ(2, t.node3);
@@ -224,13 +224,12 @@ TEST(GbTriFaceMeshStl, TwoFacetsSharingAnEdgeMergeToFourVertices)
 
 TEST(GbTriFaceMeshStl, ReadingIntoAMeshWithVerticesNumbersAfterThem)
 {
-    const std::string f =
-        writeFile("one_more.stl", "solid x\n" + facet("5 0 0", "6 0 0", "5 1 0") + "endsolid x\n");
+    const std::string f = writeFile("one_more.stl", "solid x\n" + facet("5 0 0", "6 0 0", "5 1 0") + "endsolid x\n");
     std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
     mesh->readMeshFromSTLFile(f, false);
     ASSERT_EQ(7u, mesh->getNodes()->size());
     ASSERT_EQ(3u, mesh->getTriangles()->size());
-    const TriFace& t = (*mesh->getTriangles())[2];
+    const TriFace &t = (*mesh->getTriangles())[2];
     EXPECT_EQ(4, t.node1);
     EXPECT_EQ(6, t.node3);
     EXPECT_FLOAT_EQ(5.0f, mesh->getNodes()->at(t.node1).x);
@@ -240,9 +239,9 @@ TEST(GbTriFaceMeshStl, MalformedInputIsRefusedAndTheMeshKept)
 {
     const std::string good = facet("0 0 0", "1 0 0", "0 1 0");
     struct Case {
-        const char* name;
+        const char *name;
         std::string text;
-        const char* message;
+        const char *message;
     } cases[] = {
         { "bad_vertex1.stl", "solid s\n" + facet("0 0 0", "1 0 0", "0 1 0", "vertx") + "endsolid\n",
           "no vertex format" },
@@ -255,7 +254,7 @@ TEST(GbTriFaceMeshStl, MalformedInputIsRefusedAndTheMeshKept)
           "unexpected end of file" },
         { "empty.stl", "", "unexpected end of file" },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const std::string f = writeFile(c.name, c.text);
         std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
         EXPECT_TRUE(throwsWith([&] { mesh->readMeshFromSTLFile(f, true); }, ubMessage(c.message))) << c.name;
@@ -264,7 +263,7 @@ TEST(GbTriFaceMeshStl, MalformedInputIsRefusedAndTheMeshKept)
     }
     GbTriFaceMesh3D mesh;
     EXPECT_TRUE(throwsWith([&] { mesh.readMeshFromSTLFile(dir + "/missing.stl", true); },
-                         ubMessage("couldn't open " + dir + "/missing.stl")));
+                           ubMessage("couldn't open " + dir + "/missing.stl")));
 }
 
 TEST(GbTriFaceMeshPly, GoldenFile)
@@ -289,13 +288,13 @@ TEST(GbTriFaceMeshPly, GoldenFile)
               "3 0 2 3\n",
               readFile(dir + "/two.ply"));
     EXPECT_TRUE(throwsWith([&] { mesh->writeMeshPly(dir + "/no_such_dir/x.ply"); },
-                         ubMessage("couldn't open " + dir + "/no_such_dir/x.ply")));
+                           ubMessage("couldn't open " + dir + "/no_such_dir/x.ply")));
 }
 
 TEST(GbTriFaceMeshFiles, WriteMeshNamesTheFilesItWrote)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
-    WbWriter* writer = WbWriterVtkXmlASCII::getInstance();
+    WbWriter *writer                      = WbWriterVtkXmlASCII::getInstance();
     UbDuo<std::string, std::string> names = mesh->writeMesh(dir + "/vis", writer, false);
     EXPECT_EQ(dir + "/vis.ascii.vtu", names.value1);
     EXPECT_EQ("", names.value2);
@@ -319,7 +318,7 @@ TEST(GbTriFaceMeshFiles, SerialisationRoundTripThroughTheFactory)
     }
     UbFileInputASCII in(dir + "/mesh.txt");
     std::unique_ptr<GbObject3D> obj(GbObject3DFactory::getInstance()->createGbObject3D(&in));
-    auto* read = dynamic_cast<GbTriFaceMesh3D*>(obj.get());
+    auto *read = dynamic_cast<GbTriFaceMesh3D *>(obj.get());
     ASSERT_NE(nullptr, read);
     EXPECT_EQ(GbTriFaceMesh3D::KDTREE_SPATIAL_MEDIAN, read->getKdTreeSplitAlgorithm());
     ASSERT_EQ(4u, read->getNodes()->size());
@@ -335,9 +334,9 @@ TEST(GbTriFaceMeshFiles, SerialisationRoundTripThroughTheFactory)
 TEST(GbTriFaceMeshFiles, BrokenSerialisedMeshesAreRefused)
 {
     struct Case {
-        const char* name;
-        const char* text;
-        const char* message;
+        const char *name;
+        const char *text;
+        const char *message;
     } cases[] = {
         // a count far beyond the data must not be allocated up front
         { "huge.txt", "0 false 18446744073709551615 \n0 0 0 \n", "truncated vertex data in mesh_files/huge.txt" },
@@ -350,7 +349,7 @@ TEST(GbTriFaceMeshFiles, BrokenSerialisedMeshesAreRefused)
         { "algorithm.txt", "7 false 3 \n", "unknown kd-tree split algorithm 7 in mesh_files/algorithm.txt" },
         { "negative.txt", "-1 false 3 \n", "unknown kd-tree split algorithm -1 in mesh_files/negative.txt" },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const std::string f = writeFile(c.name, c.text);
         UbFileInputASCII in(f);
         GbTriFaceMesh3D mesh;

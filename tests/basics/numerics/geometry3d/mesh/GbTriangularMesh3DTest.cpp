@@ -27,7 +27,7 @@ namespace
 {
 const std::string dir = "trimesh_files";
 
-std::string readFile(const std::string& path)
+std::string readFile(const std::string &path)
 {
     std::ifstream in(path);
     std::stringstream ss;
@@ -35,30 +35,30 @@ std::string readFile(const std::string& path)
     return ss.str();
 }
 
-GbTriangle3D* tri(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz)
+GbTriangle3D *tri(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz)
 {
     return new GbTriangle3D(new GbPoint3D(ax, ay, az), new GbPoint3D(bx, by, bz), new GbPoint3D(cx, cy, cz));
 }
 
 /// The same surface as a mesh of triangle objects; corners shared per vertex index when shared is set.
-GbTriangularMesh3D* objectMesh(GbTriFaceMesh3D& m, bool shared)
+GbTriangularMesh3D *objectMesh(GbTriFaceMesh3D &m, bool shared)
 {
-    auto* tris = new std::vector<GbTriangle3D*>;
-    std::vector<GbPoint3D*> points;
-    for (const auto& v : *m.getNodes()) points.push_back(new GbPoint3D(v.x, v.y, v.z));
-    for (const auto& t : *m.getTriangles()) {
+    auto *tris = new std::vector<GbTriangle3D *>;
+    std::vector<GbPoint3D *> points;
+    for (const auto &v : *m.getNodes()) points.push_back(new GbPoint3D(v.x, v.y, v.z));
+    for (const auto &t : *m.getTriangles()) {
         if (shared)
             tris->push_back(new GbTriangle3D(points[t.node1], points[t.node2], points[t.node3]));
         else {
             const int n[3] = { t.node1, t.node2, t.node3 };
-            GbPoint3D* c[3];
+            GbPoint3D *c[3];
             for (int k = 0; k < 3; ++k) c[k] = new GbPoint3D(points[n[k]]);
             tris->push_back(new GbTriangle3D(c[0], c[1], c[2]));
         }
     }
     if (!shared)
-        for (GbPoint3D* p : points) delete p;
-    std::unique_ptr<std::vector<GbTriangle3D*>> list(tris);
+        for (GbPoint3D *p : points) delete p;
+    std::unique_ptr<std::vector<GbTriangle3D *>> list(tris);
     return new GbTriangularMesh3D("objects", tris);
 }
 } // namespace
@@ -77,11 +77,10 @@ TEST(GbTriangularMesh3D, AnswersLikeTheIndexedMeshOnClosedMeshes)
         ASSERT_EQ(indexed[s]->getTriangles()->size(), objects->getTriangles()->size());
         const double lo[3] = { indexed[s]->getX1Minimum(), indexed[s]->getX2Minimum(), indexed[s]->getX3Minimum() };
         const double hi[3] = { indexed[s]->getX1Maximum(), indexed[s]->getX2Maximum(), indexed[s]->getX3Maximum() };
-        int inside = 0;
+        int inside         = 0;
         for (int n = 0; n < 1000;) {
             double p[3];
-            for (int a = 0; a < 3; ++a)
-                p[a] = std::uniform_real_distribution<double>(lo[a] - 0.1, hi[a] + 0.1)(gen);
+            for (int a = 0; a < 3; ++a) p[a] = std::uniform_real_distribution<double>(lo[a] - 0.1, hi[a] + 0.1)(gen);
             const double dist = s == 0 ? cube.planeDistance(p[0], p[1], p[2])
                                        : (s == 1 ? ell.planeDistance(p[0], p[1], p[2])
                                                  : std::fabs(ico.planeDistance(p[0], p[1], p[2])));
@@ -96,7 +95,7 @@ TEST(GbTriangularMesh3D, AnswersLikeTheIndexedMeshOnClosedMeshes)
         // the convex cube and sphere also answer by half-spaces
         if (s != 1) {
             EXPECT_TRUE(objects->isPointInObject3DHalfSpace(indexed[s]->getX1Centroid(), indexed[s]->getX2Centroid(),
-                                                           indexed[s]->getX3Centroid()));
+                                                            indexed[s]->getX3Centroid()));
             EXPECT_FALSE(objects->isPointInObject3DHalfSpace(hi[0] + 0.1, hi[1], hi[2]));
         }
     }
@@ -119,10 +118,10 @@ TEST(GbTriangularMesh3D, DegenerateTriangleThrowsInsteadOfEndingTheProcess)
 {
     // a closed cube plus a triangle of three collinear corners through the query point
     std::unique_ptr<GbTriFaceMesh3D> indexed(makeMesh(unitCube(), 1));
-    auto* nodes = new std::vector<GbPoint3D*>;
-    auto* tris  = new std::vector<GbTriangle3D*>;
-    for (const auto& v : *indexed->getNodes()) nodes->push_back(new GbPoint3D(v.x, v.y, v.z));
-    for (const auto& t : *indexed->getTriangles())
+    auto *nodes = new std::vector<GbPoint3D *>;
+    auto *tris  = new std::vector<GbTriangle3D *>;
+    for (const auto &v : *indexed->getNodes()) nodes->push_back(new GbPoint3D(v.x, v.y, v.z));
+    for (const auto &t : *indexed->getTriangles())
         tris->push_back(new GbTriangle3D((*nodes)[t.node1], (*nodes)[t.node2], (*nodes)[t.node3]));
     GbPoint3D *a = new GbPoint3D(0.2, 0.5, 0.5), *b = new GbPoint3D(0.4, 0.5, 0.5), *c = new GbPoint3D(0.6, 0.5, 0.5);
     nodes->insert(nodes->end(), { a, b, c });
@@ -138,10 +137,12 @@ TEST(GbTriangularMesh3D, TrianglesOnlyConstructor)
     // shared corners are listed once: the destructor deletes each object once
     GbPoint3D *p0 = new GbPoint3D(0, 0, 0), *p1 = new GbPoint3D(1, 0, 0), *p2 = new GbPoint3D(0, 1, 0),
               *p3 = new GbPoint3D(0, 0, 1);
-    std::vector<GbTriangle3D*> list{ new GbTriangle3D(p0, p2, p1), new GbTriangle3D(p0, p1, p3),
-                                     new GbTriangle3D(p0, p3, p2), new GbTriangle3D(p1, p2, p3),
-                                     tri(0, 0, 0, 1e-5, 0, 0, 0, 1e-6, 0),      // area 5e-12: dropped
-                                     tri(5, 0, 0, 5 + 4e-5, 0, 0, 5, 1e-6, 0) }; // area 2e-11: kept
+    std::vector<GbTriangle3D *> list{ new GbTriangle3D(p0, p2, p1),
+                                      new GbTriangle3D(p0, p1, p3),
+                                      new GbTriangle3D(p0, p3, p2),
+                                      new GbTriangle3D(p1, p2, p3),
+                                      tri(0, 0, 0, 1e-5, 0, 0, 0, 1e-6, 0),       // area 5e-12: dropped
+                                      tri(5, 0, 0, 5 + 4e-5, 0, 0, 5, 1e-6, 0) }; // area 2e-11: kept
     {
         GbTriangularMesh3D mesh("tet", &list);
         EXPECT_EQ(5u, mesh.getTriangles()->size());
@@ -151,10 +152,11 @@ TEST(GbTriangularMesh3D, TrianglesOnlyConstructor)
         EXPECT_EQ("GbTriangularMesh3D[5-Triangles, 7-Nodes, 0-Edges\n]", mesh.toString());
         EXPECT_NEAR(1.0 / 6.0, mesh.getVolume(), 1e-12); // the sliver adds nothing
     }
-    std::vector<GbTriangle3D*> none; // a refused mesh takes nothing over
+    std::vector<GbTriangle3D *> none; // a refused mesh takes nothing over
     EXPECT_TRUE(throwsWith([&] { GbTriangularMesh3D m("", &none); }, ubMessage("no name specified")));
     EXPECT_TRUE(throwsWith([] { GbTriangularMesh3D m("a", nullptr); }, ubMessage("no triangles specified")));
-    EXPECT_TRUE(throwsWith([] { GbTriangularMesh3D m("a", nullptr, nullptr, nullptr); }, ubMessage("no nodes specified")));
+    EXPECT_TRUE(
+        throwsWith([] { GbTriangularMesh3D m("a", nullptr, nullptr, nullptr); }, ubMessage("no nodes specified")));
 }
 
 TEST(GbTriangularMesh3D, DeleteRedundantNodesMergesEqualPoints)
@@ -168,8 +170,8 @@ TEST(GbTriangularMesh3D, DeleteRedundantNodesMergesEqualPoints)
     EXPECT_TRUE(mesh->isPointInGbObject3D(0.5, 0.5, 0.5));
 
     // tolerance 1e-10 per coordinate
-    for (const auto& c : { std::make_pair(1e-10, 1u), std::make_pair(1.1e-10, 2u) }) {
-        std::vector<GbTriangle3D*> list{ tri(0, 0, 0, 1, 0, 0, 0, 1, 0), tri(c.first, 0, 0, 0, -1, 0, 1, 0, 0) };
+    for (const auto &c : { std::make_pair(1e-10, 1u), std::make_pair(1.1e-10, 2u) }) {
+        std::vector<GbTriangle3D *> list{ tri(0, 0, 0, 1, 0, 0, 0, 1, 0), tri(c.first, 0, 0, 0, -1, 0, 1, 0, 0) };
         GbTriangularMesh3D m("m", &list);
         m.deleteRedundantNodes();
         EXPECT_EQ(3u + c.second, m.getNodes()->size()) << c.first;
@@ -197,7 +199,7 @@ TEST(GbTriangularMesh3D, ExtentTransformationsAndMassProperties)
     EXPECT_NEAR(1.0 / 6.0, val<2>(I), 1e-12);
     EXPECT_NEAR(0.0, val<6>(I), 1e-12);
     // the centroid is the box centre, not the mean of the nodes
-    std::vector<GbTriangle3D*> list{ tri(0, 0, 0, 0, 1, 0, 3, 0, 0) };
+    std::vector<GbTriangle3D *> list{ tri(0, 0, 0, 0, 1, 0, 3, 0, 0) };
     GbTriangularMesh3D m("m", &list);
     EXPECT_DOUBLE_EQ(1.5, m.getX1Centroid());
 }
@@ -215,12 +217,12 @@ TEST(GbTriangularMesh3D, RefusedOperations)
     EXPECT_TRUE(throwsWith([&] { mesh.clone(); }, ubMessage("not implemented")));
     EXPECT_THROW(mesh.finalize(), UbException);
     std::unique_ptr<GbObject3D> created(GbObject3DFactory::getInstance()->createEmptyGbObject3D("GbTriangularMesh3D"));
-    EXPECT_NE(nullptr, dynamic_cast<GbTriangularMesh3D*>(created.get()));
+    EXPECT_NE(nullptr, dynamic_cast<GbTriangularMesh3D *>(created.get()));
 }
 
 TEST(GbTriangularMeshOutput, AvsUcdGoldenFileOfOneTriangle)
 {
-    std::vector<GbTriangle3D*> list{ tri(0, 0, 0, 1, 0, 0, 0, 1, 0) };
+    std::vector<GbTriangle3D *> list{ tri(0, 0, 0, 1, 0, 0, 0, 1, 0) };
     GbTriangularMesh3D mesh("one", &list);
     UbSystem::makeDirectory(dir);
     {
@@ -269,13 +271,15 @@ TEST(GbTriangularMeshOutput, WriterGetsEveryCornerPerTriangle)
 
 TEST(GbQuadFaceMesh3D, RegularGridsAndTheirAvsUcdFile)
 {
-    std::unique_ptr<GbQuadFaceMesh3D> line(GbQuadFaceMesh3DCreator::createQuadMesh3D(1, 3, 0.0f, 0.0f, 1.0, 1.0, 0.0f, "l"));
+    std::unique_ptr<GbQuadFaceMesh3D> line(
+        GbQuadFaceMesh3DCreator::createQuadMesh3D(1, 3, 0.0f, 0.0f, 1.0, 1.0, 0.0f, "l"));
     EXPECT_EQ(3u, line->getNodes()->size());
     EXPECT_EQ(0u, line->getQuads()->size());
-    std::unique_ptr<GbQuadFaceMesh3D> m(GbQuadFaceMesh3DCreator::createQuadMesh3D(3, 2, 1.0f, 2.0f, 0.5, 0.25, 3.0f, "m"));
+    std::unique_ptr<GbQuadFaceMesh3D> m(
+        GbQuadFaceMesh3DCreator::createQuadMesh3D(3, 2, 1.0f, 2.0f, 0.5, 0.25, 3.0f, "m"));
     ASSERT_EQ(6u, m->getNodes()->size());
     ASSERT_EQ(2u, m->getQuads()->size());
-    const auto& q = (*m->getQuads())[1];
+    const auto &q = (*m->getQuads())[1];
     EXPECT_EQ(2, q.vertex1);
     EXPECT_EQ(4, q.vertex2);
     EXPECT_EQ(5, q.vertex3);
@@ -285,7 +289,8 @@ TEST(GbQuadFaceMesh3D, RegularGridsAndTheirAvsUcdFile)
     EXPECT_FALSE(m->isPointInGbObject3D(1.5, 2.1, 3.0));
     EXPECT_EQ("GbQuadFaceMesh3D[2-Quadangles, 6-Nodes, \n]", m->toString());
 
-    std::unique_ptr<GbQuadFaceMesh3D> grid(GbQuadFaceMesh3DCreator::createQuadMesh3D(2, 2, 0.0f, 0.0f, 1.0, 1.0, 0.0f, "g"));
+    std::unique_ptr<GbQuadFaceMesh3D> grid(
+        GbQuadFaceMesh3DCreator::createQuadMesh3D(2, 2, 0.0f, 0.0f, 1.0, 1.0, 0.0f, "g"));
     UbSystem::makeDirectory(dir);
     {
         UbFileOutputASCII out(dir + "/quads.inp");

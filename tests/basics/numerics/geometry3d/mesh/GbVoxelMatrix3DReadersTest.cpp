@@ -27,7 +27,7 @@ const std::string vtiHeader = "<VTKFile type=\"ImageData\" version=\"1.0\">\n"
                               "      <DataArray type=\"Float32\" Name=\"v\" format=\"ascii\">\n";
 const std::string vtiFooter = "\n      </DataArray>\n    </PointData>\n  </Piece>\n  </ImageData>\n</VTKFile>\n";
 
-std::string floatBytes(const std::vector<float>& values)
+std::string floatBytes(const std::vector<float> &values)
 {
     std::string s(values.size() * sizeof(float), '\0');
     std::memcpy(&s[0], values.data(), s.size());
@@ -43,24 +43,24 @@ protected:
         UbLog::reportingLevel() = logWARNING;
     }
     void TearDown() override { UbLog::reportingLevel() = logINFO; }
-    std::string file(const std::string& name, const std::string& content) const
+    std::string file(const std::string &name, const std::string &content) const
     {
         const std::string path = (dir / name).string();
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    GbVoxelMatrix3D* raw(const std::string& path, int nx1, int nx2, int nx3, float threshold) const
+    GbVoxelMatrix3D *raw(const std::string &path, int nx1, int nx2, int nx3, float threshold) const
     {
         return creator->createFromRawFloatFile(path, nx1, nx2, nx3, threshold);
     }
-    GbVoxelMatrix3D* vti(const std::string& path, int nx1, int nx2, int nx3, float threshold) const
+    GbVoxelMatrix3D *vti(const std::string &path, int nx1, int nx2, int nx3, float threshold) const
     {
         return creator->createFromVtiASCIIFloatFile(path, nx1, nx2, nx3, threshold);
     }
-    GbVoxelMatrix3DCreator* creator = GbVoxelMatrix3DCreator::getInstance();
+    GbVoxelMatrix3DCreator *creator = GbVoxelMatrix3DCreator::getInstance();
 };
 
-bool solid(GbVoxelMatrix3D& m, int x1, int x2, int x3) { return m(x1, x2, x3) == GbVoxelMatrix3D::SOLID; }
+bool solid(GbVoxelMatrix3D &m, int x1, int x2, int x3) { return m(x1, x2, x3) == GbVoxelMatrix3D::SOLID; }
 } // namespace
 
 TEST_F(VoxelFiles, rawFloatsAboveTheThresholdAreSolid)
@@ -106,9 +106,9 @@ TEST_F(VoxelFiles, vtiValuesAboveTheThresholdAreSolid)
 TEST_F(VoxelFiles, vtiWrittenByTheMatrixReadsBack)
 {
     GbVoxelMatrix3D source(4, 3, 2, GbVoxelMatrix3D::FLUID);
-    source(0, 0, 0) = GbVoxelMatrix3D::SOLID;
-    source(3, 2, 1) = GbVoxelMatrix3D::SOLID;
-    source(1, 2, 0) = GbVoxelMatrix3D::SOLID;
+    source(0, 0, 0)        = GbVoxelMatrix3D::SOLID;
+    source(3, 2, 1)        = GbVoxelMatrix3D::SOLID;
+    source(1, 2, 0)        = GbVoxelMatrix3D::SOLID;
     const std::string base = (dir / "written").string();
     source.writeToVTKImageDataASCII(base);
     std::unique_ptr<GbVoxelMatrix3D> m(vti(base + ".ascii.vti", 4, 3, 2, 0.5f));
@@ -119,14 +119,14 @@ TEST_F(VoxelFiles, vtiWrittenByTheMatrixReadsBack)
 
 TEST_F(VoxelFiles, countsAndSizesThatDoNotMatchAreRefused)
 {
-    const std::string rawPath = file("m.raw", floatBytes({ 0.0f, 1.0f, 0.5f, 2.0f }));
+    const std::string rawPath  = file("m.raw", floatBytes({ 0.0f, 1.0f, 0.5f, 2.0f }));
     const std::string shortRaw = file("s.raw", floatBytes({ 0.0f, 1.0f, 0.5f, 2.0f }).substr(0, 15));
-    const std::string vtiPath = file("m.vti", vtiHeader + "0 1 1 0" + vtiFooter);
+    const std::string vtiPath  = file("m.vti", vtiHeader + "0 1 1 0" + vtiFooter);
     const std::string mismatch = "number of nodes doesn't match filesize";
     const std::string positive = "must be positive";
     struct Case {
-        const char* what;
-        std::function<GbVoxelMatrix3D*()> read;
+        const char *what;
+        std::function<GbVoxelMatrix3D *()> read;
         std::string message;
     };
     const std::vector<Case> cases = {
@@ -149,12 +149,12 @@ TEST_F(VoxelFiles, countsAndSizesThatDoNotMatchAreRefused)
           [&] { return vti(file("w.vti", vtiHeader + "0 1 x 0" + vtiFooter), 2, 2, 1, 0.5f); }, "holds fewer than 4" },
         { "vti missing", [&] { return vti((dir / "none").string(), 1, 1, 1, 0.5f); }, "could not open file " },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         try {
             std::unique_ptr<GbVoxelMatrix3D> m(c.read());
             ADD_FAILURE() << "accepted";
-        } catch (const UbException& e) {
+        } catch (const UbException &e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
@@ -167,7 +167,7 @@ TEST_F(VoxelFiles, mutatedFilesGiveAMatrixOrAnException)
     const std::string vtiContent = vtiHeader + "0 1 1 0 1 0 0 1" + vtiFooter;
     int matrices = 0, refused = 0;
     for (int i = 0; i < 1500; ++i) {
-        const bool isRaw = i % 2 == 0;
+        const bool isRaw       = i % 2 == 0;
         const std::string path = file(isRaw ? "f.raw" : "f.vti", fuzz::mutate(isRaw ? rawContent : vtiContent, rng));
         // mutated counts too: small, zero, negative and huge
         const int counts[] = { 2, 1, 0, -3, 8, 4, 65536, 2147483647 };
@@ -176,7 +176,7 @@ TEST_F(VoxelFiles, mutatedFilesGiveAMatrixOrAnException)
             std::unique_ptr<GbVoxelMatrix3D> m(isRaw ? raw(path, n1, n2, n3, 0.5f) : vti(path, n1, n2, n3, 0.5f));
             ASSERT_EQ(m->getNodesX1(), n1);
             ++matrices;
-        } catch (const UbException&) {
+        } catch (const UbException &) {
             ++refused;
         }
     }

@@ -25,8 +25,8 @@
 namespace
 {
 const std::string dir = "voxel_files";
-const float S = GbVoxelMatrix3D::SOLID;
-const float F = GbVoxelMatrix3D::FLUID;
+const float S         = GbVoxelMatrix3D::SOLID;
+const float F         = GbVoxelMatrix3D::FLUID;
 
 struct VtiRead {
     bool ok{ false };
@@ -36,11 +36,11 @@ struct VtiRead {
     std::vector<double> values;
 };
 
-VtiRead vtkRead(const std::string& kind, const std::string& file)
+VtiRead vtkRead(const std::string &kind, const std::string &file)
 {
     VtiRead r;
     const std::string cmd = "/usr/bin/python3 " NAVREL_VTI_DUMP " " + kind + " '" + file + "' 2>&1";
-    FILE* p               = popen(cmd.c_str(), "r");
+    FILE *p               = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
     while (std::size_t n = fread(buf, 1, sizeof(buf), p)) r.text.append(buf, n);
@@ -53,12 +53,12 @@ VtiRead vtkRead(const std::string& kind, const std::string& file)
     in >> w >> r.spacing[0] >> r.spacing[1] >> r.spacing[2];
     in >> w >> n;
     r.values.resize(static_cast<std::size_t>(n));
-    for (double& v : r.values) in >> v;
+    for (double &v : r.values) in >> v;
     r.ok = static_cast<bool>(in);
     return r;
 }
 
-std::string readBytes(const std::string& path)
+std::string readBytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -79,7 +79,7 @@ std::unique_ptr<GbVoxelMatrix3D> sample()
     return vm;
 }
 
-std::vector<float> values(GbVoxelMatrix3D& vm) { return vm.getVoxelMatrix().getDataVector(); }
+std::vector<float> values(GbVoxelMatrix3D &vm) { return vm.getVoxelMatrix().getDataVector(); }
 } // namespace
 
 TEST(GbVoxelMatrix3D, DefaultsAndBounds)
@@ -103,15 +103,14 @@ TEST(GbVoxelMatrix3D, PointTestRoundsHalfAwayFromTheOrigin)
         double x;
         bool inside;
     } cases[] = {
-        { 1.0, true },   // centre of voxel 1
-        { 0.5, true },   // halfway between 0 and 1: the farther voxel
-        { 0.49, false }, // voxel 0
-        { 1.5, false },  // halfway between 1 and 2: voxel 2
-        { 1.49, true },
-        { -0.49, false }, // within half a voxel below the minimum: voxel 0
-        { 2.6, false },   // beyond the last voxel
+        { 1.0, true },                     // centre of voxel 1
+        { 0.5, true },                     // halfway between 0 and 1: the farther voxel
+        { 0.49, false },                   // voxel 0
+        { 1.5, false },                    // halfway between 1 and 2: voxel 2
+        { 1.49, true },  { -0.49, false }, // within half a voxel below the minimum: voxel 0
+        { 2.6, false },                    // beyond the last voxel
     };
-    for (const Case& c : cases) EXPECT_EQ(c.inside, vm.isPointInGbObject3D(c.x, 0.0, 0.0)) << c.x;
+    for (const Case &c : cases) EXPECT_EQ(c.inside, vm.isPointInGbObject3D(c.x, 0.0, 0.0)) << c.x;
     vm(0, 0, 0) = S;
     EXPECT_TRUE(vm.isPointInGbObject3D(-0.49, 0.0, 0.0));
     EXPECT_FALSE(vm.isPointInGbObject3D(-0.51, 0.0, 0.0));
@@ -141,9 +140,9 @@ TEST(GbVoxelMatrix3D, RaytraceFactorsAlongLatticeLinks)
 {
     GbVoxelMatrix3D vm(5, 5, 5, F);
     vm.setVoxelMatrixDelta(1.0, 2.0, 1.0);
-    vm(3, 2, 2) = S; // east of the centre voxel
-    vm(3, 3, 2) = S; // north-east
-    vm(1, 1, 1) = S; // bottom-south-west
+    vm(3, 2, 2)     = S; // east of the centre voxel
+    vm(3, 3, 2)     = S; // north-east
+    vm(1, 1, 1)     = S; // bottom-south-west
     const double s2 = UbMath::one_over_sqrt2, s3 = UbMath::one_over_sqrt3;
     struct Case {
         double r[3];
@@ -155,14 +154,14 @@ TEST(GbVoxelMatrix3D, RaytraceFactorsAlongLatticeLinks)
         { { -s3, -s3, -s3 }, 0.5 * std::sqrt(1.0 + 4.0 + 1.0) },
         { { 0, 0, 1 }, 0.0 },
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(c.factor, vm.getIntersectionRaytraceFactor(2.0, 4.0, 2.0, c.r[0], c.r[1], c.r[2]))
             << c.r[0] << " " << c.r[1] << " " << c.r[2];
     // toward a neighbour outside the matrix
     EXPECT_EQ(0.0, vm.getIntersectionRaytraceFactor(4.0, 4.0, 2.0, 1, 0, 0));
     EXPECT_EQ(0.0, vm.getIntersectionRaytraceFactor(1e300, 4.0, 2.0, 1, 0, 0));
     EXPECT_TRUE(throwsWith([&] { vm.getIntersectionRaytraceFactor(2.0, 4.0, 2.0, 1.0, 0.5, 0.0); },
-                         ubMessage("nur fuer diskrete Boltzmannrichungen implementiert!!!")));
+                           ubMessage("nur fuer diskrete Boltzmannrichungen implementiert!!!")));
 }
 
 TEST(GbVoxelMatrix3D, ClosedVoidsBecomeSolid)
@@ -173,10 +172,10 @@ TEST(GbVoxelMatrix3D, ClosedVoidsBecomeSolid)
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             for (int k = 0; k < 2; ++k) vm(i, j, k) = F;
-    vm(2, 2, 2) = F;          // corner contact with (1,1,1)
-    vm(3, 3, 3) = F;          // corner contact with (2,2,2): still connected
-    vm(5, 5, 5) = F;          // closed cavity
-    vm(5, 5, 3) = 0.5f;       // neither fluid nor solid: becomes solid
+    vm(2, 2, 2) = F;    // corner contact with (1,1,1)
+    vm(3, 3, 3) = F;    // corner contact with (2,2,2): still connected
+    vm(5, 5, 5) = F;    // closed cavity
+    vm(5, 5, 3) = 0.5f; // neither fluid nor solid: becomes solid
     vm.setClosedVoidSpaceToSolid();
     EXPECT_EQ(F, vm(0, 0, 0));
     EXPECT_EQ(F, vm(1, 1, 1));
@@ -207,7 +206,7 @@ TEST(GbVoxelMatrix3D, FourQuarterTurnsOrTwoMirrorsRestoreTheMatrix)
     const struct {
         Op op;
         int times;
-        const char* name;
+        const char *name;
     } cases[] = {
         { static_cast<Op>(&GbVoxelMatrix3D::rotate90aroundX), 4, "x" },
         { static_cast<Op>(&GbVoxelMatrix3D::rotate90aroundY), 4, "y" },
@@ -216,9 +215,9 @@ TEST(GbVoxelMatrix3D, FourQuarterTurnsOrTwoMirrorsRestoreTheMatrix)
         { &GbVoxelMatrix3D::mirrorY, 2, "mirror y" },
         { &GbVoxelMatrix3D::mirrorZ, 2, "mirror z" },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         std::unique_ptr<GbVoxelMatrix3D> vm = sample();
-        const std::vector<float> before = values(*vm);
+        const std::vector<float> before     = values(*vm);
         const double c1 = vm->getX1Centroid(), c2 = vm->getX2Centroid(), c3 = vm->getX3Centroid();
         ((*vm).*c.op)();
         EXPECT_NE(before, values(*vm)) << c.name;
@@ -235,7 +234,7 @@ TEST(GbVoxelMatrix3D, FourQuarterTurnsOrTwoMirrorsRestoreTheMatrix)
 
     // one quarter turn about x1: 2 x 3 x 4 becomes 2 x 4 x 3 about the same centre
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
-    const float corner = (*vm)(1, 2, 3);
+    const float corner                  = (*vm)(1, 2, 3);
     vm->rotate90aroundX();
     EXPECT_EQ(4u, vm->getVoxelMatrix().getNX2());
     EXPECT_EQ(3u, vm->getVoxelMatrix().getNX3());
@@ -278,9 +277,9 @@ TEST(GbVoxelMatrix3D, NodeCountsMustMatchTheMatrix)
     GbVoxelMatrix3D vm(2, 2, 2, F);
     vm.getVoxelMatrix().resize(3, 2, 2, F);
     EXPECT_TRUE(throwsWith([&] { vm.calculateNumberOfSolidAndFluid(); },
-                         ubMessage("node counts differ from the dimensions of the voxel matrix")));
+                           ubMessage("node counts differ from the dimensions of the voxel matrix")));
     EXPECT_TRUE(throwsWith([&] { vm.setClosedVoidSpaceToSolid(); },
-                         ubMessage("node counts differ from the dimensions of the voxel matrix")));
+                           ubMessage("node counts differ from the dimensions of the voxel matrix")));
 }
 
 TEST(GbVoxelMatrix3D, TranslateNotifiesAndCloneCopies)
@@ -335,17 +334,17 @@ TEST(GbVoxelMatrixFiles, ImageDataReadBackByVtkAndByTheOwnReader)
 TEST(GbVoxelMatrixFiles, AppendedAndLegacyFilesReadByVtk)
 {
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
-    const std::vector<float> expected = values(*vm);
+    const std::vector<float> expected   = values(*vm);
     vm->writeToVTKImageDataAppended(dir + "/app");
     vm->writeToLegacyVTKASCII(dir + "/leg");
     vm->writeToLegacyVTKBinary(dir + "/leg");
     const struct {
-        const char* kind;
+        const char *kind;
         std::string file;
     } cases[] = { { "xml", dir + "/app.appended.vti" },
                   { "legacy", dir + "/leg.ascii.vtk" },
                   { "legacy", dir + "/leg.binary.vtk" } };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const VtiRead r = vtkRead(c.kind, c.file);
         ASSERT_TRUE(r.ok) << c.file << ": " << r.text;
         EXPECT_EQ(3, r.dims[1]) << c.file;
@@ -371,26 +370,27 @@ TEST(GbVoxelMatrixFiles, WritersCreateMissingDirectories)
     const std::string base = dir + "/new/deeper/vm";
     vm.writeToVTKImageDataASCII(base);
     EXPECT_FALSE(readBytes(base + ".ascii.vti").empty());
-    EXPECT_TRUE(throwsWith([&] { vm.writeToLegacyVTKASCII("/proc/no/such/vm"); }, ubMessage("can not open /proc/no/such/vm.ascii.vtk")));
+    EXPECT_TRUE(throwsWith([&] { vm.writeToLegacyVTKASCII("/proc/no/such/vm"); },
+                           ubMessage("can not open /proc/no/such/vm.ascii.vtk")));
 }
 
 TEST(GbVoxelMatrixFiles, ShortOrMalformedVtiFilesAreRefused)
 {
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
     vm->writeToVTKImageDataASCII(dir + "/ok");
-    const std::string ok = readBytes(dir + "/ok.ascii.vti");
+    const std::string ok       = readBytes(dir + "/ok.ascii.vti");
     const std::size_t valuesAt = ok.find("        ") + 8;
     const struct {
-        const char* name;
+        const char *name;
         std::string text;
         int n[3];
-        const char* message;
+        const char *message;
     } cases[] = {
         { "short.vti", ok.substr(0, valuesAt + 10), { 2, 3, 4 }, "holds fewer than 24 readable values" },
         { "bad.vti", ok.substr(0, valuesAt) + "1 0 x 1", { 2, 3, 4 }, "holds fewer than 24 readable values" },
         { "huge.vti", ok, { 2000000, 2000000, 2000000 }, "is too short for 8000000000000000000 values" },
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const std::string f = dir + "/" + c.name;
         std::ofstream(f, std::ios::binary) << c.text;
         GbVoxelMatrix3D m(1, 1, 1, F, 1.0, 1.0);
@@ -410,13 +410,13 @@ TEST(GbVoxelMatrixFiles, ShortOrMalformedVtiFilesAreRefused)
         try {
             m.read(&in);
             ADD_FAILURE() << c.name << ": nothing thrown";
-        } catch (const UbException& e) {
+        } catch (const UbException &e) {
             EXPECT_NE(std::string::npos, std::string(e.what()).find(c.message)) << c.name << ": " << e.what();
         }
     }
     GbVoxelMatrix3D m(1, 1, 1, F);
     EXPECT_TRUE(throwsWith([&] { m.readMatrixFromVtiASCIIFile(dir + "/missing.vti"); },
-                         ubMessage("could not open file " + dir + "/missing.vti")));
+                           ubMessage("could not open file " + dir + "/missing.vti")));
 }
 
 TEST(GbVoxelMatrixFiles, SerialisationGoesThroughTheVtiFile)
@@ -424,7 +424,8 @@ TEST(GbVoxelMatrixFiles, SerialisationGoesThroughTheVtiFile)
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
     {
         UbFileOutputASCII out(dir + "/fresh.txt");
-        EXPECT_TRUE(throwsWith([&] { vm->write(&out); }, ubMessage("void GbVoxelMatrix3D::write(UbFileOutput* out)  - geht ned")));
+        EXPECT_TRUE(throwsWith([&] { vm->write(&out); },
+                               ubMessage("void GbVoxelMatrix3D::write(UbFileOutput* out)  - geht ned")));
     }
     EXPECT_NE(std::string::npos, readBytes(dir + "/fresh.txt").find("1 1 true false"));
 
@@ -436,7 +437,7 @@ TEST(GbVoxelMatrixFiles, SerialisationGoesThroughTheVtiFile)
     }
     UbFileInputASCII in(dir + "/ser.txt");
     std::unique_ptr<GbObject3D> obj(GbObject3DFactory::getInstance()->createGbObject3D(&in));
-    auto* back = dynamic_cast<GbVoxelMatrix3D*>(obj.get());
+    auto *back = dynamic_cast<GbVoxelMatrix3D *>(obj.get());
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(values(*vm), values(*back));
     EXPECT_DOUBLE_EQ(vm->getX2Maximum(), back->getX2Maximum());
@@ -445,5 +446,6 @@ TEST(GbVoxelMatrixFiles, SerialisationGoesThroughTheVtiFile)
     std::ofstream(f) << "0 0 0 1 1 1 1 1 1 1 1 true false\n";
     UbFileInputASCII in2(f);
     GbVoxelMatrix3D m;
-    EXPECT_TRUE(throwsWith([&] { m.read(&in2); }, ubMessage("void GbVoxelMatrix3D::read(UbFileOutput* out)  - geht ned")));
+    EXPECT_TRUE(
+        throwsWith([&] { m.read(&in2); }, ubMessage("void GbVoxelMatrix3D::read(UbFileOutput* out)  - geht ned")));
 }

@@ -27,7 +27,7 @@ struct TreeStats {
     std::map<std::tuple<int, int, int>, int> leafCount; ///< leaves per triangle key
 };
 
-void walk(Node* node, int level, TreeStats& s)
+void walk(Node *node, int level, TreeStats &s)
 {
     if (!node) return;
     s.depth = std::max(s.depth, level);
@@ -36,7 +36,7 @@ void walk(Node* node, int level, TreeStats& s)
         if (!node->getTriFaces() || node->getTriFaces()->empty())
             s.emptyLeaf = true;
         else
-            for (const auto& t : *node->getTriFaces()) ++s.leafCount[std::make_tuple(t.node1, t.node2, t.node3)];
+            for (const auto &t : *node->getTriFaces()) ++s.leafCount[std::make_tuple(t.node1, t.node2, t.node3)];
         return;
     }
     if (node->getTriFaces()) s.innerWithList = true;
@@ -44,19 +44,19 @@ void walk(Node* node, int level, TreeStats& s)
     walk(node->getChild2(), level + 1, s);
 }
 
-GbTriFaceMesh3D* meshOf(std::vector<Vertex> v, std::vector<TriFace> t)
+GbTriFaceMesh3D *meshOf(std::vector<Vertex> v, std::vector<TriFace> t)
 {
     return new GbTriFaceMesh3D("m", new std::vector<Vertex>(std::move(v)), new std::vector<TriFace>(std::move(t)),
                                GbTriFaceMesh3D::KDTREE_SAH, false);
 }
 
 /// Unit square in the plane z = 0 as two triangles sharing the diagonal (0,0)-(1,1).
-GbTriFaceMesh3D* square()
+GbTriFaceMesh3D *square()
 {
     return meshOf({ { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } }, { { 0, 1, 2 }, { 0, 2, 3 } });
 }
 
-int countRay(GbTriFaceMesh3D& mesh, const Kd::SplitAlgorithm<double>& alg, const Kd::Ray<double>& ray)
+int countRay(GbTriFaceMesh3D &mesh, const Kd::SplitAlgorithm<double> &alg, const Kd::Ray<double> &ray)
 {
     Kd::Tree<double> tree;
     tree.buildTree(mesh, alg);
@@ -78,8 +78,8 @@ TEST(KdTree, DepthLimitFollowsTheTriangleCount)
 TEST(KdTree, OneTriangleIsARootLeaf)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(meshOf({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }, { { 0, 1, 2 } }));
-    for (const Kd::SplitAlgorithm<double>* alg : { static_cast<const Kd::SplitAlgorithm<double>*>(&sah),
-                                                    static_cast<const Kd::SplitAlgorithm<double>*>(&median) }) {
+    for (const Kd::SplitAlgorithm<double> *alg : { static_cast<const Kd::SplitAlgorithm<double> *>(&sah),
+                                                   static_cast<const Kd::SplitAlgorithm<double> *>(&median) }) {
         Kd::Tree<double> tree;
         tree.buildTree(*mesh, *alg);
         ASSERT_NE(nullptr, tree.getRoot());
@@ -109,8 +109,8 @@ TEST(KdTree, InvariantsAfterABuild)
     const IcoSphere ico(3, 1.0, { { 0.0, 0.0, 0.0 } });
     std::unique_ptr<GbTriFaceMesh3D> mesh(makeMesh(ico));
     const int maxLevel = Kd::Tree<double>::maxLevelFor(mesh->getTriangles()->size());
-    for (const Kd::SplitAlgorithm<double>* alg : { static_cast<const Kd::SplitAlgorithm<double>*>(&sah),
-                                                    static_cast<const Kd::SplitAlgorithm<double>*>(&median) }) {
+    for (const Kd::SplitAlgorithm<double> *alg : { static_cast<const Kd::SplitAlgorithm<double> *>(&sah),
+                                                   static_cast<const Kd::SplitAlgorithm<double> *>(&median) }) {
         Kd::Tree<double> tree;
         tree.buildTree(*mesh, *alg);
         TreeStats s;
@@ -160,8 +160,7 @@ TEST(KdTreeRay, FromAPointOnATriangleIsOnBoundary)
     EXPECT_EQ(Kd::Intersection::ON_BOUNDARY, countRay(*mesh, sah, Kd::Ray<double>(0.25, 0.5, 0.0, 0.1, 0.2, 1.0)));
     // a closed cube: the ray crosses the far face too, the boundary code still wins
     std::unique_ptr<GbTriFaceMesh3D> cube(makeMesh(unitCube(), 3));
-    EXPECT_EQ(Kd::Intersection::ON_BOUNDARY,
-              countRay(*cube, sah, Kd::Ray<double>(0.31, 0.52, 1.0, 0.02, 0.03, -1.0)));
+    EXPECT_EQ(Kd::Intersection::ON_BOUNDARY, countRay(*cube, sah, Kd::Ray<double>(0.31, 0.52, 1.0, 0.02, 0.03, -1.0)));
     EXPECT_EQ(Kd::Intersection::ON_BOUNDARY,
               countRay(*cube, median, Kd::Ray<double>(0.31, 0.52, 1.0, 0.02, 0.03, -1.0)));
 }
@@ -216,12 +215,12 @@ TEST(KdTreeRay, TestedSetSeesEachKeyOnce)
 TEST(KdTreeLine, SegmentAgainstOneTriangle)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(meshOf({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }, { { 0, 1, 2 } }));
-    auto& tri   = (*mesh->getTriangles())[0];
-    auto& nodes = *mesh->getNodes();
+    auto &tri   = (*mesh->getTriangles())[0];
+    auto &nodes = *mesh->getNodes();
     struct Case {
         double a[3], b[3];
         bool crosses;
-        const char* what;
+        const char *what;
     } cases[] = {
         { { 0.2, 0.2, -1 }, { 0.2, 0.2, 1 }, true, "through the interior" },
         { { 2.0, 0.0, -1 }, { 2.0, 0.0, 1 }, false, "on the line of an edge, beyond the edge" },
@@ -231,9 +230,9 @@ TEST(KdTreeLine, SegmentAgainstOneTriangle)
         { { 0.2, 0.2, -1 }, { 0.2, 0.2, -0.1 }, false, "ending before the plane" },
         { { -1, 0.2, 0 }, { 1, 0.2, 0 }, false, "in the plane" },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.crosses, Kd::intersectLine(makeUbTuple(c.a[0], c.a[1], c.a[2]),
-                                                makeUbTuple(c.b[0], c.b[1], c.b[2]), tri, nodes))
+    for (const Case &c : cases)
+        EXPECT_EQ(c.crosses, Kd::intersectLine(makeUbTuple(c.a[0], c.a[1], c.a[2]), makeUbTuple(c.b[0], c.b[1], c.b[2]),
+                                               tri, nodes))
             << c.what;
     EXPECT_TRUE(Kd::isPointOnTriangle(0.2, 0.2, 0.0009, 0.001, nodes[0], nodes[1], nodes[2], tri));
     EXPECT_FALSE(Kd::isPointOnTriangle(0.2, 0.2, 0.0011, 0.001, nodes[0], nodes[1], nodes[2], tri));
@@ -262,27 +261,27 @@ TEST(KdTreeBuild, RefusalsOfTheHelpers)
 
 TEST(KdTreeBuild, DistributionOfPlanarStraddlingAndOneSidedTriangles)
 {
-    std::vector<Vertex> v{ { 0.5f, 0, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0, 1 },  // in the plane x1 = 0.5
-                           { 0.1f, 0, 0 }, { 0.2f, 1, 0 }, { 0.1f, 0, 1 },  // below
-                           { 0.7f, 0, 0 }, { 0.9f, 1, 0 }, { 0.8f, 0, 1 },  // above
+    std::vector<Vertex> v{ { 0.5f, 0, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0, 1 },   // in the plane x1 = 0.5
+                           { 0.1f, 0, 0 }, { 0.2f, 1, 0 }, { 0.1f, 0, 1 },   // below
+                           { 0.7f, 0, 0 }, { 0.9f, 1, 0 }, { 0.8f, 0, 1 },   // above
                            { 0.2f, 0, 0 }, { 0.8f, 1, 0 }, { 0.5f, 0, 1 } }; // straddling
     const std::vector<TriFace> faces{ { 0, 1, 2 }, { 3, 4, 5 }, { 6, 7, 8 }, { 9, 10, 11 } };
-    auto keys = [](const std::vector<TriFace>& list) {
+    auto keys = [](const std::vector<TriFace> &list) {
         std::vector<int> k;
-        for (const TriFace& t : list) k.push_back(t.node1);
+        for (const TriFace &t : list) k.push_back(t.node1);
         return k;
     };
     struct Case {
-        const Kd::SplitAlgorithm<double>* alg;
+        const Kd::SplitAlgorithm<double> *alg;
         bool planarBelow, planarAbove;
         std::vector<int> lower, upper;
-        const char* what;
+        const char *what;
     } cases[] = {
         { &median, false, false, { 0, 3, 9 }, { 0, 6, 9 }, "median: in-plane triangle on both sides" },
         { &sah, true, false, { 0, 3, 9 }, { 6, 9 }, "SAH: in-plane triangle below" },
         { &sah, false, true, { 3, 9 }, { 0, 6, 9 }, "SAH: in-plane triangle above" },
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         MbSmartPtr<std::vector<TriFace>> list(new std::vector<TriFace>(faces));
         Kd::Node<double> node(0, 0, 0, 1, 1, 1, list, &v);
         Kd::SplitCandidate<double> candidate(Kd::Axis::X, 0.5, 0, 0, 0);
@@ -315,7 +314,8 @@ TEST(KdTreeBuild, SplitCandidatesOfBothStrategies)
     EXPECT_FALSE(sah.findBestSplitCandidate(10, 10, node).isValid);
 
     // all triangles on one side: only that child exists
-    Kd::Node<double> box(0, 0, 0, 1, 1, 1, MbSmartPtr<std::vector<TriFace>>(new std::vector<TriFace>(25, TriFace(0, 1, 2))), &v);
+    Kd::Node<double> box(0, 0, 0, 1, 1, 1,
+                         MbSmartPtr<std::vector<TriFace>>(new std::vector<TriFace>(25, TriFace(0, 1, 2))), &v);
     box.buildTree(0, 1, median);
     ASSERT_NE(nullptr, box.getChild1());
     EXPECT_EQ(nullptr, box.getChild2());

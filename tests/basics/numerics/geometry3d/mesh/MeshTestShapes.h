@@ -23,7 +23,7 @@ struct CellShape {
 
     bool occupied(int i, int j, int k) const
     {
-        for (const auto& c : cells)
+        for (const auto &c : cells)
             if (c[0] == i && c[1] == j && c[2] == k) return true;
         return false;
     }
@@ -39,17 +39,17 @@ struct CellShape {
     double planeDistance(double x, double y, double z) const
     {
         const double p[3] = { x, y, z };
-        double d = 1e300;
+        double d          = 1e300;
         for (int a = 0; a < 3; ++a) {
             const double t = (p[a] - origin[a]) / h;
-            d = std::min(d, std::fabs(t - std::round(t)) * h);
+            d              = std::min(d, std::fabs(t - std::round(t)) * h);
         }
         return d;
     }
 
-    void triangulate(int n, std::vector<Vertex>& nodes, std::vector<TriFace>& tris) const
+    void triangulate(int n, std::vector<Vertex> &nodes, std::vector<TriFace> &tris) const
     {
-        for (const auto& c : cells) {
+        for (const auto &c : cells) {
             for (int a = 0; a < 3; ++a) {
                 for (int s = -1; s <= 1; s += 2) {
                     int nb[3] = { c[0], c[1], c[2] };
@@ -79,8 +79,8 @@ struct CellShape {
         }
     }
 
-    static void addTri(std::vector<Vertex>& nodes, std::vector<TriFace>& tris, const Vertex& a, const Vertex& b,
-                       const Vertex& c)
+    static void addTri(std::vector<Vertex> &nodes, std::vector<TriFace> &tris, const Vertex &a, const Vertex &b,
+                       const Vertex &c)
     {
         const int k = static_cast<int>(nodes.size());
         nodes.push_back(a);
@@ -119,17 +119,17 @@ struct IcoSphere {
     IcoSphere(int levels, double radius, std::array<double, 3> centre) : c(centre), r(radius)
     {
         const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-        v = { { { -1, t, 0 } }, { { 1, t, 0 } },  { { -1, -t, 0 } }, { { 1, -t, 0 } },
-              { { 0, -1, t } }, { { 0, 1, t } },  { { 0, -1, -t } }, { { 0, 1, -t } },
-              { { t, 0, -1 } }, { { t, 0, 1 } },  { { -t, 0, -1 } }, { { -t, 0, 1 } } };
-        for (auto& p : v) normalise(p);
+        v              = { { { -1, t, 0 } }, { { 1, t, 0 } }, { { -1, -t, 0 } }, { { 1, -t, 0 } },
+                           { { 0, -1, t } }, { { 0, 1, t } }, { { 0, -1, -t } }, { { 0, 1, -t } },
+                           { { t, 0, -1 } }, { { t, 0, 1 } }, { { -t, 0, -1 } }, { { -t, 0, 1 } } };
+        for (auto &p : v) normalise(p);
         f = { { { 0, 11, 5 } }, { { 0, 5, 1 } },  { { 0, 1, 7 } },   { { 0, 7, 10 } }, { { 0, 10, 11 } },
               { { 1, 5, 9 } },  { { 5, 11, 4 } }, { { 11, 10, 2 } }, { { 10, 7, 6 } }, { { 7, 1, 8 } },
               { { 3, 9, 4 } },  { { 3, 4, 2 } },  { { 3, 2, 6 } },   { { 3, 6, 8 } },  { { 3, 8, 9 } },
               { { 4, 9, 5 } },  { { 2, 4, 11 } }, { { 6, 2, 10 } },  { { 8, 6, 7 } },  { { 9, 8, 1 } } };
         for (int l = 0; l < levels; ++l) {
             std::vector<std::array<int, 3>> nf;
-            for (const auto& tri : f) {
+            for (const auto &tri : f) {
                 const int a = mid(tri[0], tri[1]), b = mid(tri[1], tri[2]), cc = mid(tri[2], tri[0]);
                 nf.push_back({ { tri[0], a, cc } });
                 nf.push_back({ { tri[1], b, a } });
@@ -138,24 +138,24 @@ struct IcoSphere {
             }
             f.swap(nf);
         }
-        for (auto& p : v)
+        for (auto &p : v)
             for (int i = 0; i < 3; ++i) p[i] = c[i] + r * p[i];
         // outward orientation
-        for (auto& tri : f) {
-            const auto n = normal(tri);
-            const auto& p = v[tri[0]];
+        for (auto &tri : f) {
+            const auto n  = normal(tri);
+            const auto &p = v[tri[0]];
             if (n[0] * (p[0] - c[0]) + n[1] * (p[1] - c[1]) + n[2] * (p[2] - c[2]) < 0) std::swap(tri[1], tri[2]);
         }
     }
 
-    std::array<double, 3> normal(const std::array<int, 3>& tri) const
+    std::array<double, 3> normal(const std::array<int, 3> &tri) const
     {
         const auto &a = v[tri[0]], &b = v[tri[1]], &d = v[tri[2]];
         const double ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
         const double wx = d[0] - a[0], wy = d[1] - a[1], wz = d[2] - a[2];
         std::array<double, 3> n{ { uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx } };
         const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (auto& x : n) x /= l;
+        for (auto &x : n) x /= l;
         return n;
     }
 
@@ -163,29 +163,29 @@ struct IcoSphere {
     double planeDistance(double x, double y, double z) const
     {
         double maxSigned = -1e300, minAbs = 1e300;
-        for (const auto& tri : f) {
+        for (const auto &tri : f) {
             // planes of the float vertices the mesh stores
-            const auto n = normal(tri);
-            const auto& p = v[tri[0]];
+            const auto n   = normal(tri);
+            const auto &p  = v[tri[0]];
             const double d = n[0] * (x - float(p[0])) + n[1] * (y - float(p[1])) + n[2] * (z - float(p[2]));
-            maxSigned = std::max(maxSigned, d);
-            minAbs    = std::min(minAbs, std::fabs(d));
+            maxSigned      = std::max(maxSigned, d);
+            minAbs         = std::min(minAbs, std::fabs(d));
         }
         return maxSigned < 0 ? maxSigned : minAbs;
     }
     bool inside(double x, double y, double z) const { return planeDistance(x, y, z) < 0; }
 
-    void triangulate(std::vector<Vertex>& nodes, std::vector<TriFace>& tris) const
+    void triangulate(std::vector<Vertex> &nodes, std::vector<TriFace> &tris) const
     {
-        for (const auto& p : v) nodes.emplace_back(float(p[0]), float(p[1]), float(p[2]));
-        for (const auto& tri : f) tris.emplace_back(tri[0], tri[1], tri[2]);
+        for (const auto &p : v) nodes.emplace_back(float(p[0]), float(p[1]), float(p[2]));
+        for (const auto &tri : f) tris.emplace_back(tri[0], tri[1], tri[2]);
     }
 
 private:
-    static void normalise(std::array<double, 3>& p)
+    static void normalise(std::array<double, 3> &p)
     {
         const double l = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        for (auto& x : p) x /= l;
+        for (auto &x : p) x /= l;
     }
     int mid(int a, int b)
     {
@@ -201,20 +201,20 @@ private:
 };
 
 /// A new mesh (merged) from the cell shape.
-inline GbTriFaceMesh3D* makeMesh(const CellShape& s, int n,
+inline GbTriFaceMesh3D *makeMesh(const CellShape &s, int n,
                                  GbTriFaceMesh3D::KDTREE_SPLITAGORITHM alg = GbTriFaceMesh3D::KDTREE_SAH)
 {
-    auto* nodes = new std::vector<Vertex>;
-    auto* tris  = new std::vector<TriFace>;
+    auto *nodes = new std::vector<Vertex>;
+    auto *tris  = new std::vector<TriFace>;
     s.triangulate(n, *nodes, *tris);
     return new GbTriFaceMesh3D("cells", nodes, tris, alg, true);
 }
 
-inline GbTriFaceMesh3D* makeMesh(const IcoSphere& s,
+inline GbTriFaceMesh3D *makeMesh(const IcoSphere &s,
                                  GbTriFaceMesh3D::KDTREE_SPLITAGORITHM alg = GbTriFaceMesh3D::KDTREE_SAH)
 {
-    auto* nodes = new std::vector<Vertex>;
-    auto* tris  = new std::vector<TriFace>;
+    auto *nodes = new std::vector<Vertex>;
+    auto *tris  = new std::vector<TriFace>;
     s.triangulate(*nodes, *tris);
     return new GbTriFaceMesh3D("icosphere", nodes, tris, alg, false);
 }

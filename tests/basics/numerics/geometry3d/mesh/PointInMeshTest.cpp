@@ -17,7 +17,7 @@ enum class PointTest { Random, RandomWithBoundary, TwoRays };
 
 struct ShapeCase {
     std::string name;
-    std::function<GbTriFaceMesh3D*(GbTriFaceMesh3D::KDTREE_SPLITAGORITHM)> make;
+    std::function<GbTriFaceMesh3D *(GbTriFaceMesh3D::KDTREE_SPLITAGORITHM)> make;
     std::function<bool(double, double, double)> inside;
     std::function<double(double, double, double)> distance; ///< lower bound of the surface distance
 };
@@ -44,8 +44,7 @@ using Param = std::tuple<int, GbTriFaceMesh3D::KDTREE_SPLITAGORITHM, PointTest>;
 } // namespace
 
 class PointInMeshTest : public ::testing::TestWithParam<Param>
-{
-};
+{};
 
 TEST_P(PointInMeshTest, ThousandRandomPointsAgreeWithTheShape)
 {
@@ -61,7 +60,7 @@ TEST_P(PointInMeshTest, ThousandRandomPointsAgreeWithTheShape)
         double p[3];
         for (int a = 0; a < 3; ++a) {
             const double ext = hi[a] - lo[a];
-            p[a] = std::uniform_real_distribution<double>(lo[a] - 0.2 * ext, hi[a] + 0.2 * ext)(gen);
+            p[a]             = std::uniform_real_distribution<double>(lo[a] - 0.2 * ext, hi[a] + 0.2 * ext)(gen);
         }
         if (shape.distance(p[0], p[1], p[2]) < 1e-6) continue;
         ++checked;
@@ -72,7 +71,7 @@ TEST_P(PointInMeshTest, ThousandRandomPointsAgreeWithTheShape)
             got = mesh->isPointInGbObject3D(p[0], p[1], p[2]);
         else if (test == PointTest::RandomWithBoundary) {
             bool onBoundary = true;
-            got = mesh->isPointInGbObject3D(p[0], p[1], p[2], onBoundary);
+            got             = mesh->isPointInGbObject3D(p[0], p[1], p[2], onBoundary);
             EXPECT_FALSE(onBoundary);
         } else
             got = mesh->isPointInGbObject3D(p[0], p[1], p[2], 0);
@@ -84,10 +83,10 @@ TEST_P(PointInMeshTest, ThousandRandomPointsAgreeWithTheShape)
 
 namespace
 {
-std::string caseName(const ::testing::TestParamInfo<Param>& info)
+std::string caseName(const ::testing::TestParamInfo<Param> &info)
 {
-    static const char* shapeNames[] = { "cube", "lprism", "icosphere" };
-    static const char* testNames[]  = { "random", "randomBoundary", "twoRays" };
+    static const char *shapeNames[] = { "cube", "lprism", "icosphere" };
+    static const char *testNames[]  = { "random", "randomBoundary", "twoRays" };
     return std::string(shapeNames[std::get<0>(info.param)]) +
            (std::get<1>(info.param) == GbTriFaceMesh3D::KDTREE_SAH ? "_sah_" : "_median_") +
            testNames[static_cast<int>(std::get<2>(info.param))];
@@ -144,7 +143,7 @@ TEST(PointInMesh, UnknownSplitAlgorithmIsRefusedAtTheFirstQuery)
         try {
             mesh->isPointInGbObject3D(0.5, 0.5, 0.5);
             FAIL() << "no exception";
-        } catch (const UbException& e) {
+        } catch (const UbException &e) {
             EXPECT_NE(std::string(e.what()).find("unknown kdtree split option)"), std::string::npos);
         }
     }
@@ -157,9 +156,12 @@ TEST(PointInMesh, SegmentCrossingsOfAClosedMesh)
     std::unique_ptr<GbTriFaceMesh3D> mesh(makeMesh(lPrism(), 2));
     // the L's notch (upper right cell) is outside: a segment within it crosses nothing
     const double h = 0.75, ox = -0.3, oy = 0.2, oz = 0.1;
-    EXPECT_FALSE(mesh->intersectLine(ox + 1.2 * h, oy + 1.2 * h, oz + 0.5 * h, ox + 1.8 * h, oy + 1.8 * h, oz + 0.5 * h));
+    EXPECT_FALSE(
+        mesh->intersectLine(ox + 1.2 * h, oy + 1.2 * h, oz + 0.5 * h, ox + 1.8 * h, oy + 1.8 * h, oz + 0.5 * h));
     // across the inner corner's wall
-    EXPECT_TRUE(mesh->intersectLine(ox + 1.5 * h, oy + 0.5 * h, oz + 0.5 * h, ox + 1.5 * h, oy + 1.5 * h, oz + 0.5 * h));
+    EXPECT_TRUE(
+        mesh->intersectLine(ox + 1.5 * h, oy + 0.5 * h, oz + 0.5 * h, ox + 1.5 * h, oy + 1.5 * h, oz + 0.5 * h));
     // inside one cell
-    EXPECT_FALSE(mesh->intersectLine(ox + 0.2 * h, oy + 0.2 * h, oz + 0.3 * h, ox + 0.8 * h, oy + 0.7 * h, oz + 0.6 * h));
+    EXPECT_FALSE(
+        mesh->intersectLine(ox + 0.2 * h, oy + 0.2 * h, oz + 0.3 * h, ox + 0.8 * h, oy + 0.7 * h, oz + 0.6 * h));
 }

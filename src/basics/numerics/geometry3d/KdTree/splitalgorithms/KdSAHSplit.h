@@ -19,7 +19,7 @@ template <typename T>
 class SAHSplit final : public SplitAlgorithm<T>
 {
 public:
-    SplitCandidate<T> findBestSplitCandidate(const int& level, const int& maxLevel, Node<T>& node) const override
+    SplitCandidate<T> findBestSplitCandidate(const int &level, const int &maxLevel, Node<T> &node) const override
     {
         if (!node.getTriFaces()) throw UbException(UB_EXARGS, "triFace NULL pointer");
 
@@ -34,7 +34,7 @@ public:
             SplitCandidateManager<T> manager;
             findPossibleSplitCandidates(axis, node, manager, projection);
 
-            std::vector<SplitCandidate<T>>& sc = manager.splitCandidates;
+            std::vector<SplitCandidate<T>> &sc = manager.splitCandidates;
             for (std::size_t i = 0; i < sc.size(); ++i) {
                 if (i == 0) {
                     sc[i].nl = manager.objects_starting_outside_left + manager.objects_fully_outside_node;
@@ -55,21 +55,21 @@ public:
         return best;
     }
 
-    void distributeTriFaces(const SplitCandidate<T>& candidate,
-                            std::vector<GbTriFaceMesh3D::TriFace>& triFacesForChild1,
-                            std::vector<GbTriFaceMesh3D::TriFace>& triFacesForChild2, Node<T>& node) const override
+    void distributeTriFaces(const SplitCandidate<T> &candidate,
+                            std::vector<GbTriFaceMesh3D::TriFace> &triFacesForChild1,
+                            std::vector<GbTriFaceMesh3D::TriFace> &triFacesForChild2, Node<T> &node) const override
     {
         if (!node.getTriFaces()) throw UbException(UB_EXARGS, "null pointer at triface list");
 
-        std::vector<GbTriFaceMesh3D::TriFace>& srcTriFaces = *node.getTriFaces();
-        std::vector<GbTriFaceMesh3D::Vertex>& srcNodes     = node.getNodes();
+        std::vector<GbTriFaceMesh3D::TriFace> &srcTriFaces = *node.getTriFaces();
+        std::vector<GbTriFaceMesh3D::Vertex> &srcNodes     = node.getNodes();
         std::vector<T> projection;
         const T p = candidate.position;
 
-        for (GbTriFaceMesh3D::TriFace& triFace : srcTriFaces) {
+        for (GbTriFaceMesh3D::TriFace &triFace : srcTriFaces) {
             project2Axis(triFace, srcNodes, candidate.axis, projection);
-            const T& min = projection[0];
-            const T& max = projection[2];
+            const T &min = projection[0];
+            const T &max = projection[2];
             if (std::fabs(max - min) < 1e-11) { // planar to the axis
                 if (std::fabs(min - p) < 1e-11) {
                     if (candidate.np_left)
@@ -94,13 +94,13 @@ public:
         node.deleteTriFaces();
     }
 
-    void findPossibleSplitCandidates(const int& axis, Node<T>& node, SplitCandidateManager<T>& manager) const
+    void findPossibleSplitCandidates(const int &axis, Node<T> &node, SplitCandidateManager<T> &manager) const
     {
         std::vector<T> projection;
         findPossibleSplitCandidates(axis, node, manager, projection);
     }
 
-    void calcSAH(SplitCandidate<T>& candidate, Node<T>& node) const
+    void calcSAH(SplitCandidate<T> &candidate, Node<T> &node) const
     {
         const T dx = std::fabs(node.getX1Maximum() - node.getX1Minimum());
         const T dy = std::fabs(node.getX2Maximum() - node.getX2Minimum());
@@ -117,7 +117,7 @@ public:
         const T wBelow = std::fabs(candidate.position - axisMin);
         const T wAbove = std::fabs(extent - wBelow);
 
-        const T SA      = area(dx, dy, dz);
+        const T SA = area(dx, dy, dz);
         T SA_below = 0, SA_above = 0;
         if (candidate.axis == Axis::X) {
             SA_below = area(wBelow, dy, dz);
@@ -147,15 +147,15 @@ public:
     }
 
 private:
-    static T area(const T& dx, const T& dy, const T& dz) { return 2.0 * (dx * dy + dx * dz + dy * dz); }
+    static T area(const T &dx, const T &dy, const T &dz) { return 2.0 * (dx * dy + dx * dz + dy * dz); }
 
-    void findPossibleSplitCandidates(const int& axis, Node<T>& node, SplitCandidateManager<T>& manager,
-                                     std::vector<T>& projection) const
+    void findPossibleSplitCandidates(const int &axis, Node<T> &node, SplitCandidateManager<T> &manager,
+                                     std::vector<T> &projection) const
     {
         if (!node.getTriFaces()) throw UbException(UB_EXARGS, "null pointer");
 
-        std::vector<GbTriFaceMesh3D::TriFace>& srcTriFaces = *node.getTriFaces();
-        std::vector<GbTriFaceMesh3D::Vertex>& srcNodes     = node.getNodes();
+        std::vector<GbTriFaceMesh3D::TriFace> &srcTriFaces = *node.getTriFaces();
+        std::vector<GbTriFaceMesh3D::Vertex> &srcNodes     = node.getNodes();
 
         T lo = node.getX1Minimum(), hi = node.getX1Maximum();
         if (axis == Axis::Y) {
@@ -168,7 +168,7 @@ private:
         const T L = lo - 1e-11;
         const T U = hi + 1e-11;
 
-        for (GbTriFaceMesh3D::TriFace& triFace : srcTriFaces) {
+        for (GbTriFaceMesh3D::TriFace &triFace : srcTriFaces) {
             project2Axis(triFace, srcNodes, axis, projection);
             const T min = projection[0];
             const T max = projection[2];

@@ -18,11 +18,10 @@ class SplitAlgorithm
 public:
     virtual ~SplitAlgorithm() = default;
     /// A not-valid candidate keeps the node a leaf.
-    virtual SplitCandidate<T> findBestSplitCandidate(const int& level, const int& maxLevel, Node<T>& node) const = 0;
+    virtual SplitCandidate<T> findBestSplitCandidate(const int &level, const int &maxLevel, Node<T> &node) const = 0;
     /// Fills both lists and releases the node's list.
-    virtual void distributeTriFaces(const SplitCandidate<T>& candidate,
-                                    std::vector<GbTriFaceMesh3D::TriFace>& triFacesForChild1,
-                                    std::vector<GbTriFaceMesh3D::TriFace>& triFacesForChild2,
-                                    Node<T>& node) const = 0;
+    virtual void distributeTriFaces(const SplitCandidate<T> &candidate,
+                                    std::vector<GbTriFaceMesh3D::TriFace> &triFacesForChild1,
+                                    std::vector<GbTriFaceMesh3D::TriFace> &triFacesForChild2, Node<T> &node) const = 0;
 };
 } // namespace Kd
