@@ -42,14 +42,10 @@ float wallDistance(int qSet, std::mt19937 &gen)
 {
     std::uniform_real_distribution<float> r(0.0f, 1.0f);
     switch (qSet) {
-        case 1:
-            return 0.01f + 0.05f * r(gen);
-        case 2:
-            return 0.95f + 0.05f * r(gen);
-        case 3:
-            return 0.5f;
-        default:
-            return r(gen);
+        case 1: return 0.01f + 0.05f * r(gen);
+        case 2: return 0.95f + 0.05f * r(gen);
+        case 3: return 0.5f;
+        default: return r(gen);
     }
 }
 
@@ -96,9 +92,7 @@ struct Block {
                     }
                     if (flags == 0) continue;
                     switch (kind) {
-                        case Flags::NOSLIP:
-                            bc->setNoSlipBoundary(flags);
-                            break;
+                        case Flags::NOSLIP: bc->setNoSlipBoundary(flags); break;
                         case Flags::SLIP:
                             bc->setSlipBoundary(flags);
                             bc->setNormal((float)((x1 - c) / radius), (float)((x2 - c) / radius),

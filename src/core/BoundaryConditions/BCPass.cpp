@@ -88,6 +88,7 @@ void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
 
 void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
 {
+    using Value = LBMReal &;
     if (!valid || !extentsUnchanged()) build(rules);
     if (!storage) {
         for (const Node &node : nodes) node.rule->applyBC();
@@ -115,8 +116,8 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
         if (node.numLinks == 0) continue;
         const long long cut       = bc.noSlipFlags | bc.slipFlags | bc.velocityFlags | bc.densityFlags | bc.extraFlags;
         const std::ptrdiff_t base = node.base;
-        auto post                 = [&](int d) -> LBMReal                 &{ return arrays[postArray[d]][base + postOffset[d]]; };
-        auto in                   = [&](int d) -> LBMReal                   &{ return arrays[linkArray[d]][base + linkOffset[d]]; };
+        auto post                 = [&](int d) -> Value { return arrays[postArray[d]][base + postOffset[d]]; };
+        auto in                   = [&](int d) -> Value { return arrays[linkArray[d]][base + linkOffset[d]]; };
         auto simple               = [&](const Link &l, int inv) {
             if (l.code < 0) return true;
             const int c = code[l.code];

@@ -246,8 +246,7 @@ inline float BoundaryConditions::getBoundaryVelocity(const int &direction) const
             s = -u1 - u2 - u3;
             k = 1.0 / 36.0;
             break;
-        default:
-            throw UbException(UB_EXARGS, "unknown error");
+        default: throw UbException(UB_EXARGS, "unknown error");
     }
     return (float)(k * (double)s);
 }

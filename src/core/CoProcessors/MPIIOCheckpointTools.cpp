@@ -78,18 +78,12 @@ const ArrayKind arrayKinds[6] = {
 SPtr<AverageValuesArray3D> get4D(const DataSet3D &ds, int array)
 {
     switch (array) {
-        case 0:
-            return ds.getAverageDensityArray();
-        case 1:
-            return ds.getAverageVelocityArray();
-        case 2:
-            return ds.getAverageFluktuationsArray();
-        case 3:
-            return ds.getAverageTripleArray();
-        case 4:
-            return ds.getShearStressValArray();
-        default:
-            return SPtr<AverageValuesArray3D>();
+        case 0: return ds.getAverageDensityArray();
+        case 1: return ds.getAverageVelocityArray();
+        case 2: return ds.getAverageFluktuationsArray();
+        case 3: return ds.getAverageTripleArray();
+        case 4: return ds.getShearStressValArray();
+        default: return SPtr<AverageValuesArray3D>();
     }
 }
 
@@ -123,23 +117,12 @@ void setArray(DataSet3D &ds, int array, std::vector<double> &values, const std::
     }
     SPtr<AverageValuesArray3D> a = std::make_shared<AverageValuesArray3D>(values, d[0], d[1], d[2], d[3]);
     switch (array) {
-        case 0:
-            ds.setAverageDensityArray(a);
-            break;
-        case 1:
-            ds.setAverageVelocityArray(a);
-            break;
-        case 2:
-            ds.setAverageFluktuationsArray(a);
-            break;
-        case 3:
-            ds.setAverageTripleArray(a);
-            break;
-        case 4:
-            ds.setShearStressValArray(a);
-            break;
-        default:
-            break;
+        case 0: ds.setAverageDensityArray(a); break;
+        case 1: ds.setAverageVelocityArray(a); break;
+        case 2: ds.setAverageFluktuationsArray(a); break;
+        case 3: ds.setAverageTripleArray(a); break;
+        case 4: ds.setShearStressValArray(a); break;
+        default: break;
     }
 }
 

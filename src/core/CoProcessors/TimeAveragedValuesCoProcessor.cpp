@@ -35,36 +35,22 @@ const int optionBits[4] = { TimeAveragedValuesCoProcessor::Density, TimeAveraged
 SPtr<AverageValuesArray3D> arrayOf(const DataSet3D &ds, int option)
 {
     switch (option) {
-        case TimeAveragedValuesCoProcessor::Density:
-            return ds.getAverageDensity();
-        case TimeAveragedValuesCoProcessor::Velocity:
-            return ds.getAverageVelocity();
-        case TimeAveragedValuesCoProcessor::Fluctuations:
-            return ds.getAverageFluktuations();
-        case TimeAveragedValuesCoProcessor::Triplecorrelations:
-            return ds.getAverageTripleCorrelations();
-        default:
-            return SPtr<AverageValuesArray3D>();
+        case TimeAveragedValuesCoProcessor::Density: return ds.getAverageDensity();
+        case TimeAveragedValuesCoProcessor::Velocity: return ds.getAverageVelocity();
+        case TimeAveragedValuesCoProcessor::Fluctuations: return ds.getAverageFluktuations();
+        case TimeAveragedValuesCoProcessor::Triplecorrelations: return ds.getAverageTripleCorrelations();
+        default: return SPtr<AverageValuesArray3D>();
     }
 }
 
 void setArray(DataSet3D &ds, int option, SPtr<AverageValuesArray3D> a)
 {
     switch (option) {
-        case TimeAveragedValuesCoProcessor::Density:
-            ds.setAverageDensity(a);
-            break;
-        case TimeAveragedValuesCoProcessor::Velocity:
-            ds.setAverageVelocity(a);
-            break;
-        case TimeAveragedValuesCoProcessor::Fluctuations:
-            ds.setAverageFluktuations(a);
-            break;
-        case TimeAveragedValuesCoProcessor::Triplecorrelations:
-            ds.setAverageTripleCorrelations(a);
-            break;
-        default:
-            break;
+        case TimeAveragedValuesCoProcessor::Density: ds.setAverageDensity(a); break;
+        case TimeAveragedValuesCoProcessor::Velocity: ds.setAverageVelocity(a); break;
+        case TimeAveragedValuesCoProcessor::Fluctuations: ds.setAverageFluktuations(a); break;
+        case TimeAveragedValuesCoProcessor::Triplecorrelations: ds.setAverageTripleCorrelations(a); break;
+        default: break;
     }
 }
 
@@ -192,16 +178,11 @@ TimeAveragedValuesCoProcessor::~TimeAveragedValuesCoProcessor() = default;
 int TimeAveragedValuesCoProcessor::valuesPerNode(int option)
 {
     switch (option) {
-        case Density:
-            return 2;
-        case Velocity:
-            return 3;
-        case Fluctuations:
-            return 6;
-        case Triplecorrelations:
-            return 10;
-        default:
-            return 0;
+        case Density: return 2;
+        case Velocity: return 3;
+        case Fluctuations: return 6;
+        case Triplecorrelations: return 10;
+        default: return 0;
     }
 }
 

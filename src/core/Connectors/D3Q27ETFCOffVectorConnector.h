@@ -224,14 +224,9 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::getLocalMins(int dir, CFcon
         const int a      = normal == 0 ? 1 : 0;
         const int b      = normal == 2 ? 1 : 2;
         switch (type) {
-            case EvenOddNW:
-                shift(b);
-                break;
-            case EvenEvenSW:
-                break;
-            case OddEvenSE:
-                shift(a);
-                break;
+            case EvenOddNW: shift(b); break;
+            case EvenEvenSW: break;
+            case OddEvenSE: shift(a); break;
             case OddOddNE:
                 shift(a);
                 shift(b);

@@ -774,8 +774,7 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                 floodFillBlocks++;
                 break;
             }
-            default:
-                throw UbException(SOURCE, __LINE__, FUNCTION, "unknown option for in object test");
+            default: throw UbException(SOURCE, __LINE__, FUNCTION, "unknown option for in object test");
         }
     }
 

@@ -106,12 +106,10 @@ bool Interactor3D::isBlockInsideGeoObject(double minX1, double minX2, double min
                                           double maxX3, double delta)
 {
     switch (accuracy) {
-        case CELL_TEST:
-            return geoObject->isCellInsideGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
+        case CELL_TEST: return geoObject->isCellInsideGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
         case EDGE_POINTS:
         case FACE_POINTS:
-        case ALL_POINTS:
-            return testBlock(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta, true);
+        case ALL_POINTS: return testBlock(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta, true);
     }
     throw UbException(UB_EXARGS, "Accuracy isn't correct");
 }
@@ -120,12 +118,10 @@ bool Interactor3D::isBlockOutsideGeoObject(double minX1, double minX2, double mi
                                            double maxX3, double delta)
 {
     switch (accuracy) {
-        case CELL_TEST:
-            return !geoObject->isCellInsideOrCuttingGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
+        case CELL_TEST: return !geoObject->isCellInsideOrCuttingGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
         case EDGE_POINTS:
         case FACE_POINTS:
-        case ALL_POINTS:
-            return testBlock(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta, false);
+        case ALL_POINTS: return testBlock(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta, false);
     }
     throw UbException(UB_EXARGS, "Accuracy isn't correct");
 }
@@ -134,12 +130,10 @@ bool Interactor3D::isBlockCuttingGeoObject(double minX1, double minX2, double mi
                                            double maxX3, double delta)
 {
     switch (accuracy) {
-        case CELL_TEST:
-            return geoObject->isCellCuttingGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
+        case CELL_TEST: return geoObject->isCellCuttingGbObject3D(minX1, minX2, minX3, maxX1, maxX2, maxX3);
         case EDGE_POINTS:
         case FACE_POINTS:
-        case ALL_POINTS:
-            return arePointsCuttingGeoObject(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta);
+        case ALL_POINTS: return arePointsCuttingGeoObject(minX1, minX2, minX3, maxX1, maxX2, maxX3, delta);
     }
     throw UbException(UB_EXARGS, "Accuracy isn't correct");
 }

@@ -68,42 +68,24 @@ inline LBMReal getCompFeqForDirection(const int &direction, const LBMReal &drho,
     const LBMReal cu_sq = 1.5 * (vx1 * vx1 + vx2 * vx2 + vx3 * vx3);
     const LBMReal rho   = 1.0 + drho;
     switch (direction) {
-        case E:
-            return c2o27 * (drho + rho * (3.0 * vx1 + 4.5 * vx1 * vx1 - cu_sq));
-        case W:
-            return c2o27 * (drho + rho * (-3.0 * vx1 + 4.5 * vx1 * vx1 - cu_sq));
-        case N:
-            return c2o27 * (drho + rho * (3.0 * vx2 + 4.5 * vx2 * vx2 - cu_sq));
-        case S:
-            return c2o27 * (drho + rho * (-3.0 * vx2 + 4.5 * vx2 * vx2 - cu_sq));
-        case T:
-            return c2o27 * (drho + rho * (3.0 * vx3 + 4.5 * vx3 * vx3 - cu_sq));
-        case B:
-            return c2o27 * (drho + rho * (-3.0 * vx3 + 4.5 * vx3 * vx3 - cu_sq));
-        case NE:
-            return c1o54 * (drho + rho * (3.0 * (vx1 + vx2) + 4.5 * (vx1 + vx2) * (vx1 + vx2) - cu_sq));
-        case SW:
-            return c1o54 * (drho + rho * (3.0 * (-vx1 - vx2) + 4.5 * (-vx1 - vx2) * (-vx1 - vx2) - cu_sq));
-        case SE:
-            return c1o54 * (drho + rho * (3.0 * (vx1 - vx2) + 4.5 * (vx1 - vx2) * (vx1 - vx2) - cu_sq));
-        case NW:
-            return c1o54 * (drho + rho * (3.0 * (-vx1 + vx2) + 4.5 * (-vx1 + vx2) * (-vx1 + vx2) - cu_sq));
-        case TE:
-            return c1o54 * (drho + rho * (3.0 * (vx1 + vx3) + 4.5 * (vx1 + vx3) * (vx1 + vx3) - cu_sq));
-        case BW:
-            return c1o54 * (drho + rho * (3.0 * (-vx1 - vx3) + 4.5 * (-vx1 - vx3) * (-vx1 - vx3) - cu_sq));
-        case BE:
-            return c1o54 * (drho + rho * (3.0 * (vx1 - vx3) + 4.5 * (vx1 - vx3) * (vx1 - vx3) - cu_sq));
-        case TW:
-            return c1o54 * (drho + rho * (3.0 * (-vx1 + vx3) + 4.5 * (-vx1 + vx3) * (-vx1 + vx3) - cu_sq));
-        case TN:
-            return c1o54 * (drho + rho * (3.0 * (vx2 + vx3) + 4.5 * (vx2 + vx3) * (vx2 + vx3) - cu_sq));
-        case BS:
-            return c1o54 * (drho + rho * (3.0 * (-vx2 - vx3) + 4.5 * (-vx2 - vx3) * (-vx2 - vx3) - cu_sq));
-        case BN:
-            return c1o54 * (drho + rho * (3.0 * (vx2 - vx3) + 4.5 * (vx2 - vx3) * (vx2 - vx3) - cu_sq));
-        case TS:
-            return c1o54 * (drho + rho * (3.0 * (-vx2 + vx3) + 4.5 * (-vx2 + vx3) * (-vx2 + vx3) - cu_sq));
+        case E: return c2o27 * (drho + rho * (3.0 * vx1 + 4.5 * vx1 * vx1 - cu_sq));
+        case W: return c2o27 * (drho + rho * (-3.0 * vx1 + 4.5 * vx1 * vx1 - cu_sq));
+        case N: return c2o27 * (drho + rho * (3.0 * vx2 + 4.5 * vx2 * vx2 - cu_sq));
+        case S: return c2o27 * (drho + rho * (-3.0 * vx2 + 4.5 * vx2 * vx2 - cu_sq));
+        case T: return c2o27 * (drho + rho * (3.0 * vx3 + 4.5 * vx3 * vx3 - cu_sq));
+        case B: return c2o27 * (drho + rho * (-3.0 * vx3 + 4.5 * vx3 * vx3 - cu_sq));
+        case NE: return c1o54 * (drho + rho * (3.0 * (vx1 + vx2) + 4.5 * (vx1 + vx2) * (vx1 + vx2) - cu_sq));
+        case SW: return c1o54 * (drho + rho * (3.0 * (-vx1 - vx2) + 4.5 * (-vx1 - vx2) * (-vx1 - vx2) - cu_sq));
+        case SE: return c1o54 * (drho + rho * (3.0 * (vx1 - vx2) + 4.5 * (vx1 - vx2) * (vx1 - vx2) - cu_sq));
+        case NW: return c1o54 * (drho + rho * (3.0 * (-vx1 + vx2) + 4.5 * (-vx1 + vx2) * (-vx1 + vx2) - cu_sq));
+        case TE: return c1o54 * (drho + rho * (3.0 * (vx1 + vx3) + 4.5 * (vx1 + vx3) * (vx1 + vx3) - cu_sq));
+        case BW: return c1o54 * (drho + rho * (3.0 * (-vx1 - vx3) + 4.5 * (-vx1 - vx3) * (-vx1 - vx3) - cu_sq));
+        case BE: return c1o54 * (drho + rho * (3.0 * (vx1 - vx3) + 4.5 * (vx1 - vx3) * (vx1 - vx3) - cu_sq));
+        case TW: return c1o54 * (drho + rho * (3.0 * (-vx1 + vx3) + 4.5 * (-vx1 + vx3) * (-vx1 + vx3) - cu_sq));
+        case TN: return c1o54 * (drho + rho * (3.0 * (vx2 + vx3) + 4.5 * (vx2 + vx3) * (vx2 + vx3) - cu_sq));
+        case BS: return c1o54 * (drho + rho * (3.0 * (-vx2 - vx3) + 4.5 * (-vx2 - vx3) * (-vx2 - vx3) - cu_sq));
+        case BN: return c1o54 * (drho + rho * (3.0 * (vx2 - vx3) + 4.5 * (vx2 - vx3) * (vx2 - vx3) - cu_sq));
+        case TS: return c1o54 * (drho + rho * (3.0 * (-vx2 + vx3) + 4.5 * (-vx2 + vx3) * (-vx2 + vx3) - cu_sq));
         case TNE:
             return c1o216 *
                    (drho + rho * (3.0 * (vx1 + vx2 + vx3) + 4.5 * (vx1 + vx2 + vx3) * (vx1 + vx2 + vx3) - cu_sq));
@@ -128,10 +110,8 @@ inline LBMReal getCompFeqForDirection(const int &direction, const LBMReal &drho,
         case TNW:
             return c1o216 *
                    (drho + rho * (3.0 * (-vx1 + vx2 + vx3) + 4.5 * (-vx1 + vx2 + vx3) * (-vx1 + vx2 + vx3) - cu_sq));
-        case ZERO:
-            return c8o27 * (drho - rho * cu_sq);
-        default:
-            throw UbException(UB_EXARGS, "unknown dir");
+        case ZERO: return c8o27 * (drho - rho * cu_sq);
+        default: throw UbException(UB_EXARGS, "unknown dir");
     }
 }
 //////////////////////////////////////////////////////////////////////////
@@ -140,42 +120,24 @@ inline LBMReal getIncompFeqForDirection(const int &direction, const LBMReal &drh
 {
     const LBMReal cu_sq = 1.5 * (vx1 * vx1 + vx2 * vx2 + vx3 * vx3);
     switch (direction) {
-        case E:
-            return c2o27 * (drho + 3.0 * vx1 + 4.5 * vx1 * vx1 - cu_sq);
-        case W:
-            return c2o27 * (drho - 3.0 * vx1 + 4.5 * vx1 * vx1 - cu_sq);
-        case N:
-            return c2o27 * (drho + 3.0 * vx2 + 4.5 * vx2 * vx2 - cu_sq);
-        case S:
-            return c2o27 * (drho - 3.0 * vx2 + 4.5 * vx2 * vx2 - cu_sq);
-        case T:
-            return c2o27 * (drho + 3.0 * vx3 + 4.5 * vx3 * vx3 - cu_sq);
-        case B:
-            return c2o27 * (drho - 3.0 * vx3 + 4.5 * vx3 * vx3 - cu_sq);
-        case NE:
-            return c1o54 * (drho + 3.0 * (vx1 + vx2) + 4.5 * (vx1 + vx2) * (vx1 + vx2) - cu_sq);
-        case SW:
-            return c1o54 * (drho + 3.0 * (-vx1 - vx2) + 4.5 * (-vx1 - vx2) * (-vx1 - vx2) - cu_sq);
-        case SE:
-            return c1o54 * (drho + 3.0 * (vx1 - vx2) + 4.5 * (vx1 - vx2) * (vx1 - vx2) - cu_sq);
-        case NW:
-            return c1o54 * (drho + 3.0 * (-vx1 + vx2) + 4.5 * (-vx1 + vx2) * (-vx1 + vx2) - cu_sq);
-        case TE:
-            return c1o54 * (drho + 3.0 * (vx1 + vx3) + 4.5 * (vx1 + vx3) * (vx1 + vx3) - cu_sq);
-        case BW:
-            return c1o54 * (drho + 3.0 * (-vx1 - vx3) + 4.5 * (-vx1 - vx3) * (-vx1 - vx3) - cu_sq);
-        case BE:
-            return c1o54 * (drho + 3.0 * (vx1 - vx3) + 4.5 * (vx1 - vx3) * (vx1 - vx3) - cu_sq);
-        case TW:
-            return c1o54 * (drho + 3.0 * (-vx1 + vx3) + 4.5 * (-vx1 + vx3) * (-vx1 + vx3) - cu_sq);
-        case TN:
-            return c1o54 * (drho + 3.0 * (vx2 + vx3) + 4.5 * (vx2 + vx3) * (vx2 + vx3) - cu_sq);
-        case BS:
-            return c1o54 * (drho + 3.0 * (-vx2 - vx3) + 4.5 * (-vx2 - vx3) * (-vx2 - vx3) - cu_sq);
-        case BN:
-            return c1o54 * (drho + 3.0 * (vx2 - vx3) + 4.5 * (vx2 - vx3) * (vx2 - vx3) - cu_sq);
-        case TS:
-            return c1o54 * (drho + 3.0 * (-vx2 + vx3) + 4.5 * (-vx2 + vx3) * (-vx2 + vx3) - cu_sq);
+        case E: return c2o27 * (drho + 3.0 * vx1 + 4.5 * vx1 * vx1 - cu_sq);
+        case W: return c2o27 * (drho - 3.0 * vx1 + 4.5 * vx1 * vx1 - cu_sq);
+        case N: return c2o27 * (drho + 3.0 * vx2 + 4.5 * vx2 * vx2 - cu_sq);
+        case S: return c2o27 * (drho - 3.0 * vx2 + 4.5 * vx2 * vx2 - cu_sq);
+        case T: return c2o27 * (drho + 3.0 * vx3 + 4.5 * vx3 * vx3 - cu_sq);
+        case B: return c2o27 * (drho - 3.0 * vx3 + 4.5 * vx3 * vx3 - cu_sq);
+        case NE: return c1o54 * (drho + 3.0 * (vx1 + vx2) + 4.5 * (vx1 + vx2) * (vx1 + vx2) - cu_sq);
+        case SW: return c1o54 * (drho + 3.0 * (-vx1 - vx2) + 4.5 * (-vx1 - vx2) * (-vx1 - vx2) - cu_sq);
+        case SE: return c1o54 * (drho + 3.0 * (vx1 - vx2) + 4.5 * (vx1 - vx2) * (vx1 - vx2) - cu_sq);
+        case NW: return c1o54 * (drho + 3.0 * (-vx1 + vx2) + 4.5 * (-vx1 + vx2) * (-vx1 + vx2) - cu_sq);
+        case TE: return c1o54 * (drho + 3.0 * (vx1 + vx3) + 4.5 * (vx1 + vx3) * (vx1 + vx3) - cu_sq);
+        case BW: return c1o54 * (drho + 3.0 * (-vx1 - vx3) + 4.5 * (-vx1 - vx3) * (-vx1 - vx3) - cu_sq);
+        case BE: return c1o54 * (drho + 3.0 * (vx1 - vx3) + 4.5 * (vx1 - vx3) * (vx1 - vx3) - cu_sq);
+        case TW: return c1o54 * (drho + 3.0 * (-vx1 + vx3) + 4.5 * (-vx1 + vx3) * (-vx1 + vx3) - cu_sq);
+        case TN: return c1o54 * (drho + 3.0 * (vx2 + vx3) + 4.5 * (vx2 + vx3) * (vx2 + vx3) - cu_sq);
+        case BS: return c1o54 * (drho + 3.0 * (-vx2 - vx3) + 4.5 * (-vx2 - vx3) * (-vx2 - vx3) - cu_sq);
+        case BN: return c1o54 * (drho + 3.0 * (vx2 - vx3) + 4.5 * (vx2 - vx3) * (vx2 - vx3) - cu_sq);
+        case TS: return c1o54 * (drho + 3.0 * (-vx2 + vx3) + 4.5 * (-vx2 + vx3) * (-vx2 + vx3) - cu_sq);
         case TNE:
             return c1o216 * (drho + 3.0 * (vx1 + vx2 + vx3) + 4.5 * (vx1 + vx2 + vx3) * (vx1 + vx2 + vx3) - cu_sq);
         case BSW:
@@ -192,10 +154,8 @@ inline LBMReal getIncompFeqForDirection(const int &direction, const LBMReal &drh
             return c1o216 * (drho + 3.0 * (vx1 - vx2 - vx3) + 4.5 * (vx1 - vx2 - vx3) * (vx1 - vx2 - vx3) - cu_sq);
         case TNW:
             return c1o216 * (drho + 3.0 * (-vx1 + vx2 + vx3) + 4.5 * (-vx1 + vx2 + vx3) * (-vx1 + vx2 + vx3) - cu_sq);
-        case ZERO:
-            return c8o27 * (drho - cu_sq);
-        default:
-            throw UbException(UB_EXARGS, "unknown dir");
+        case ZERO: return c8o27 * (drho - cu_sq);
+        default: throw UbException(UB_EXARGS, "unknown dir");
     }
 }
 //////////////////////////////////////////////////////////////////////////

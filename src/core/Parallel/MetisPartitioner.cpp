@@ -38,13 +38,9 @@ int MetisPartitioner::partition(int nofParts, PartType ptype)
                                        tpwgts, ubvec, options, &edgecut, part.data());
 
     switch (ret) {
-        case METIS_ERROR_INPUT:
-            throw UbException(UB_EXARGS, "METIS: input error");
-        case METIS_ERROR_MEMORY:
-            throw UbException(UB_EXARGS, "METIS: it could not allocate the required memory");
-        case METIS_ERROR:
-            throw UbException(UB_EXARGS, "METIS: error");
-        default:
-            return static_cast<int>(edgecut);
+        case METIS_ERROR_INPUT: throw UbException(UB_EXARGS, "METIS: input error");
+        case METIS_ERROR_MEMORY: throw UbException(UB_EXARGS, "METIS: it could not allocate the required memory");
+        case METIS_ERROR: throw UbException(UB_EXARGS, "METIS: error");
+        default: return static_cast<int>(edgecut);
     }
 }

@@ -92,14 +92,9 @@ void MetisPartitioningGridVisitor::collectData(SPtr<Grid3D> grid, int nofParts, 
 {
     clear();
     switch (graphType) {
-        case LevelBased:
-            buildMetisGraphLevelBased(grid, nofParts, level);
-            break;
-        case LevelIntersected:
-            buildMetisGraphLevelIntersected(grid, nofParts, level);
-            break;
-        default:
-            break;
+        case LevelBased: buildMetisGraphLevelBased(grid, nofParts, level); break;
+        case LevelIntersected: buildMetisGraphLevelIntersected(grid, nofParts, level); break;
+        default: break;
     }
 }
 
@@ -109,9 +104,7 @@ void MetisPartitioningGridVisitor::distributePartitionData(SPtr<Grid3D> grid, Pa
         SPtr<Block3D> block = grid->getBlock(blockID[i]);
         if (!block) continue;
         switch (level) {
-            case BUNDLE:
-                block->setBundle(parts[i]);
-                break;
+            case BUNDLE: block->setBundle(parts[i]); break;
             case PROCESS:
                 if (numberOfBundles == 1) {
                     block->setRank(parts[i]);
@@ -120,9 +113,7 @@ void MetisPartitioningGridVisitor::distributePartitionData(SPtr<Grid3D> grid, Pa
                     block->setRank(comm->getProcessID(block->getBundle(), parts[i]));
                 }
                 break;
-            case THREAD:
-                block->setPart(parts[i]);
-                break;
+            case THREAD: block->setPart(parts[i]); break;
         }
     }
 }
@@ -240,12 +231,9 @@ idx_t MetisPartitioningGridVisitor::vertexWeight(const SPtr<Block3D> &block) con
 bool MetisPartitioningGridVisitor::getPartitionCondition(SPtr<Block3D> block, PartLevel level) const
 {
     switch (level) {
-        case BUNDLE:
-            return true;
-        case PROCESS:
-            return block->getBundle() == bundleID;
-        case THREAD:
-            return block->getBundle() == bundleID && block->getRank() == processID;
+        case BUNDLE: return true;
+        case PROCESS: return block->getBundle() == bundleID;
+        case THREAD: return block->getBundle() == bundleID && block->getRank() == processID;
     }
     return false;
 }

@@ -71,9 +71,7 @@ void SetKernelBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
             block->setKernel(newKernel);
         } break;
 
-        default:
-            block->setKernel(newKernel);
-            break;
+        default: block->setKernel(newKernel); break;
     }
 }
 

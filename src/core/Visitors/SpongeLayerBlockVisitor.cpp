@@ -22,13 +22,10 @@ double SpongeLayerBlockVisitor::rampedRate(double omega0, int direction, int k, 
     switch (direction) {
         // the rate reaches 1 at the last block in E and T, at the first block in W and B
         case D3Q27System::E:
-        case D3Q27System::T:
-            return omega0 - step * (double)k;
+        case D3Q27System::T: return omega0 - step * (double)k;
         case D3Q27System::W:
-        case D3Q27System::B:
-            return omega0 - step * (double)(n - k + 1);
-        default:
-            return omega0;
+        case D3Q27System::B: return omega0 - step * (double)(n - k + 1);
+        default: return omega0;
     }
 }
 

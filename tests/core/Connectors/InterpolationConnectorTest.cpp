@@ -84,9 +84,7 @@ void state(State s, double x1, double x2, double x3, LBMReal f[27])
 {
     const double L1 = 4.0 * BNX, L = BNX;
     switch (s) {
-        case Rest:
-            D3Q27System::calcCompFeq(f, 0.0, 0.0, 0.0, 0.0);
-            break;
+        case Rest: D3Q27System::calcCompFeq(f, 0.0, 0.0, 0.0, 0.0); break;
         case Uniform: {
             // the interpolation's own rebuild of a uniform cell, the state it reproduces
             static LBMReal uniform[27];

@@ -59,26 +59,13 @@ void expectSameBehaviour(DistributionArray3D &a, DistributionArray3D &b, unsigne
         const unsigned long m = mask(gen);
         for (DistributionArray3D *s : { &a, &b }) {
             switch (o) {
-                case 0:
-                    s->setDistribution(f, x1, x2, x3);
-                    break;
-                case 1:
-                    s->setDistributionInv(f, x1, x2, x3);
-                    break;
-                case 2:
-                    s->setDistributionForDirection(f, x1, x2, x3, m);
-                    break;
-                case 3:
-                    s->setDistributionForDirection(f[0], x1, x2, x3, d);
-                    break;
-                case 4:
-                    s->setDistributionInvForDirection(f, x1, x2, x3, m);
-                    break;
-                case 5:
-                    s->setDistributionInvForDirection(f[0], x1, x2, x3, static_cast<unsigned long>(d));
-                    break;
-                default:
-                    s->swap();
+                case 0: s->setDistribution(f, x1, x2, x3); break;
+                case 1: s->setDistributionInv(f, x1, x2, x3); break;
+                case 2: s->setDistributionForDirection(f, x1, x2, x3, m); break;
+                case 3: s->setDistributionForDirection(f[0], x1, x2, x3, d); break;
+                case 4: s->setDistributionInvForDirection(f, x1, x2, x3, m); break;
+                case 5: s->setDistributionInvForDirection(f[0], x1, x2, x3, static_cast<unsigned long>(d)); break;
+                default: s->swap();
             }
         }
         expectSameReads(a, b);

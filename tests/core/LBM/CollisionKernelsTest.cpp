@@ -38,16 +38,11 @@ enum KernelKind {
 const char *nameOf(KernelKind k)
 {
     switch (k) {
-        case COMPRESSIBLE:
-            return "CompressibleCumulant";
-        case INCOMPRESSIBLE:
-            return "IncompressibleCumulant";
-        case SPONGE:
-            return "SpongeLayer";
-        case BGK:
-            return "BGK";
-        default:
-            return "FourthOrderViscosity";
+        case COMPRESSIBLE: return "CompressibleCumulant";
+        case INCOMPRESSIBLE: return "IncompressibleCumulant";
+        case SPONGE: return "SpongeLayer";
+        case BGK: return "BGK";
+        default: return "FourthOrderViscosity";
     }
 }
 
@@ -59,21 +54,15 @@ SPtr<LBMKernel> prototypeOf(KernelKind k, double omega)
 {
     SPtr<LBMKernel> p;
     switch (k) {
-        case COMPRESSIBLE:
-            p = std::make_shared<CompressibleCumulantLBMKernel>();
-            break;
-        case INCOMPRESSIBLE:
-            p = std::make_shared<IncompressibleCumulantLBMKernel>();
-            break;
+        case COMPRESSIBLE: p = std::make_shared<CompressibleCumulantLBMKernel>(); break;
+        case INCOMPRESSIBLE: p = std::make_shared<IncompressibleCumulantLBMKernel>(); break;
         case SPONGE: {
             auto s = std::make_shared<Sponge>();
             s->setWithSpongeLayer(true);
             s->setRelaxFactorParam(E, 1000.0, 1.0, 10.0);
             p = s;
         } break;
-        case BGK:
-            p = std::make_shared<BGKLBMKernel>();
-            break;
+        case BGK: p = std::make_shared<BGKLBMKernel>(); break;
         case FOURTH_ORDER: {
             auto c = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
             c->setBulkViscosity(3700.0 * (1.0 / omega - 0.5) / 3.0);

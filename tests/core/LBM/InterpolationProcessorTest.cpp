@@ -29,12 +29,9 @@ struct Field {
     {
         const double *c = p[i];
         switch (j) {
-            case 0:
-                return c[1] + 2 * c[4] * x + c[7] * y + c[8] * z + c[10] * y * z;
-            case 1:
-                return c[2] + 2 * c[5] * y + c[7] * x + c[9] * z + c[10] * x * z;
-            default:
-                return c[3] + 2 * c[6] * z + c[8] * x + c[9] * y + c[10] * x * y;
+            case 0: return c[1] + 2 * c[4] * x + c[7] * y + c[8] * z + c[10] * y * z;
+            case 1: return c[2] + 2 * c[5] * y + c[7] * x + c[9] * z + c[10] * x * z;
+            default: return c[3] + 2 * c[6] * z + c[8] * x + c[9] * y + c[10] * x * y;
         }
     }
     double drho(double x, double y, double z) const { return d0 + dx * x + dy * y + dz * z; }

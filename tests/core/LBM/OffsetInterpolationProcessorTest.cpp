@@ -19,24 +19,18 @@ enum class Kind { Compressible, Incompressible, SquarePressure };
 const char *name(Kind k)
 {
     switch (k) {
-        case Kind::Compressible:
-            return "compressible";
-        case Kind::Incompressible:
-            return "incompressible";
-        default:
-            return "square-pressure";
+        case Kind::Compressible: return "compressible";
+        case Kind::Incompressible: return "incompressible";
+        default: return "square-pressure";
     }
 }
 
 SPtr<OffsetInterpolationProcessor> make(Kind k, double omegaC, double omegaF)
 {
     switch (k) {
-        case Kind::Compressible:
-            return std::make_shared<CompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
-        case Kind::Incompressible:
-            return std::make_shared<IncompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
-        default:
-            return std::make_shared<CompressibleOffsetSquarePressureInterpolationProcessor>(omegaC, omegaF);
+        case Kind::Compressible: return std::make_shared<CompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
+        case Kind::Incompressible: return std::make_shared<IncompressibleOffsetInterpolationProcessor>(omegaC, omegaF);
+        default: return std::make_shared<CompressibleOffsetSquarePressureInterpolationProcessor>(omegaC, omegaF);
     }
 }
 

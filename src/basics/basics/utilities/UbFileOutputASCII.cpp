@@ -56,17 +56,10 @@ bool UbFileOutputASCII::open(const std::string &name, CREATEOPTION opt)
     outfile.clear();
     filename = name;
     switch (opt) {
-        case OVERWRITEFILE:
-            outfile.open(filename.c_str(), std::ios::out);
-            break;
-        case INANDOUTFILE:
-            outfile.open(filename.c_str(), std::ios::in | std::ios::out);
-            break;
-        case APPENDTOFILE:
-            outfile.open(filename.c_str(), std::ios::out | std::ios::app);
-            break;
-        default:
-            throw UbException(UB_EXARGS, "undefined CREATEOPTION");
+        case OVERWRITEFILE: outfile.open(filename.c_str(), std::ios::out); break;
+        case INANDOUTFILE: outfile.open(filename.c_str(), std::ios::in | std::ios::out); break;
+        case APPENDTOFILE: outfile.open(filename.c_str(), std::ios::out | std::ios::app); break;
+        default: throw UbException(UB_EXARGS, "undefined CREATEOPTION");
     }
     return outfile.is_open();
 }

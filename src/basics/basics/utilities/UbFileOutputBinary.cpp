@@ -44,16 +44,11 @@ bool UbFileOutputBinary::open(const std::string &name, CREATEOPTION opt)
     outfile.clear();
     filename = name;
     switch (opt) {
-        case OVERWRITEFILE:
-            outfile.open(filename.c_str(), std::ios::out | std::ios::binary);
-            break;
-        case APPENDTOFILE:
-            outfile.open(filename.c_str(), std::ios::out | std::ios::app | std::ios::binary);
-            break;
+        case OVERWRITEFILE: outfile.open(filename.c_str(), std::ios::out | std::ios::binary); break;
+        case APPENDTOFILE: outfile.open(filename.c_str(), std::ios::out | std::ios::app | std::ios::binary); break;
         case INANDOUTFILE:
             throw UbException(UB_EXARGS, "undefined CREATEOPTION - INANDOUTFILE not possible for BINARY files");
-        default:
-            throw UbException(UB_EXARGS, "undefined CREATEOPTION");
+        default: throw UbException(UB_EXARGS, "undefined CREATEOPTION");
     }
     return outfile.is_open();
 }

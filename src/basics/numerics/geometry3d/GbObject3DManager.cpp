@@ -18,28 +18,20 @@ int GbObject3DTableModel::getRowNumber() { return manager->getNumberOfGbObject3D
 std::string GbObject3DTableModel::getColumnLabel(int column)
 {
     switch (column) {
-        case 0:
-            return "Name";
-        case 1:
-            return "Type";
-        case 2:
-            return "Active";
-        default:
-            throw UbException(UB_EXARGS, "falscher Spaltenindex");
+        case 0: return "Name";
+        case 1: return "Type";
+        case 2: return "Active";
+        default: throw UbException(UB_EXARGS, "falscher Spaltenindex");
     }
 }
 
 int GbObject3DTableModel::getColumnType(int column)
 {
     switch (column) {
-        case 0:
-            return 1;
-        case 1:
-            return 1;
-        case 2:
-            return 2;
-        default:
-            return -1;
+        case 0: return 1;
+        case 1: return 1;
+        case 2: return 2;
+        default: return -1;
     }
 }
 
@@ -48,14 +40,10 @@ std::string GbObject3DTableModel::getStringValue(int row, int column)
     GbObject3DEntry *entry = manager->getGbObject3DEntry(row);
     if (!entry) throw UbException(UB_EXARGS, "row " + std::to_string(row) + " outside the table");
     switch (column) {
-        case 0:
-            return entry->getName();
-        case 1:
-            return manager->getGbObject3D(row)->getTypeID();
-        case 2:
-            return entry->isActive() ? "True" : "False";
-        default:
-            return "Fehler";
+        case 0: return entry->getName();
+        case 1: return manager->getGbObject3D(row)->getTypeID();
+        case 2: return entry->isActive() ? "True" : "False";
+        default: return "Fehler";
     }
 }
 

@@ -338,15 +338,9 @@ GbPolygon3D *GbSystem3D::clipPolygon3D(std::vector<GbPoint3D> points, double x1a
     for (const ClipPlane &plane : planes) {
         double extreme = 0.0;
         switch (plane.axis) {
-            case 0:
-                extreme = plane.lower ? set.getX1Minimum() : set.getX1Maximum();
-                break;
-            case 1:
-                extreme = plane.lower ? set.getX2Minimum() : set.getX2Maximum();
-                break;
-            default:
-                extreme = plane.lower ? set.getX3Minimum() : set.getX3Maximum();
-                break;
+            case 0: extreme = plane.lower ? set.getX1Minimum() : set.getX1Maximum(); break;
+            case 1: extreme = plane.lower ? set.getX2Minimum() : set.getX2Maximum(); break;
+            default: extreme = plane.lower ? set.getX3Minimum() : set.getX3Maximum(); break;
         }
         if (!plane.outside(extreme)) continue;
 

@@ -586,23 +586,16 @@ bool GbTriangularMesh3D::InPolyhedron(int F, GbVector3D &q, int radius)
             GbTriangle3D *T = (*triangles)[f];
             const char code = BoxTest(T, q, r) ? SegTriInt(T, q, r, p) : '0';
             switch (code) {
-                case '0':
-                    break;
-                case 'f':
-                    ++crossings;
-                    break;
+                case '0': break;
+                case 'f': ++crossings; break;
                 case 'V':
                 case 'E':
-                case 'F':
-                    return true;
+                case 'F': return true;
                 case 'p':
                 case 'e':
                 case 'v':
-                case 'd':
-                    degenerate = true;
-                    break;
-                default:
-                    throw UbException(UB_EXARGS, "Error");
+                case 'd': degenerate = true; break;
+                default: throw UbException(UB_EXARGS, "Error");
             }
         }
         if (!degenerate) return (crossings % 2) == 1;

@@ -19,22 +19,14 @@ inline std::string mutate(std::string text, std::mt19937 &rng)
         if (text.empty()) text = "0";
         const std::size_t pos = pick(text.size());
         switch (pick(7)) {
-            case 0:
-                text[pos] = static_cast<char>(pick(256));
-                break; // any byte
-            case 1:
-                text.erase(pos, 1 + pick(8));
-                break; // bytes removed
-            case 2:
-                text.insert(pos, pieces[pick(sizeof(pieces) / sizeof(pieces[0]))]);
-                break;
+            case 0: text[pos] = static_cast<char>(pick(256)); break; // any byte
+            case 1: text.erase(pos, 1 + pick(8)); break;             // bytes removed
+            case 2: text.insert(pos, pieces[pick(sizeof(pieces) / sizeof(pieces[0]))]); break;
             case 3:
                 if (text[pos] >= '0' && text[pos] <= '9') text[pos] = static_cast<char>('0' + pick(10));
                 break;
-            case 4:
-                text.resize(pos);
-                break; // truncated
-            case 5: {  // a line doubled
+            case 4: text.resize(pos); break; // truncated
+            case 5: {                        // a line doubled
                 const std::size_t start = text.rfind('\n', pos);
                 const std::size_t from  = start == std::string::npos ? 0 : start + 1;
                 const std::size_t end   = text.find('\n', pos);
