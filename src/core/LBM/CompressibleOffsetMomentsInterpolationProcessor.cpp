@@ -59,6 +59,7 @@ InterpolationProcessorPtr CompressibleOffsetMomentsInterpolationProcessor::clone
     auto p        = std::make_shared<CompressibleOffsetMomentsInterpolationProcessor>(omegaC, omegaF);
     p->bulkOmegaC = bulkOmegaC;
     p->bulkOmegaF = bulkOmegaF;
+    p->setHalfStepForce(halfForceC, halfForceF);
     return p;
 }
 
@@ -81,6 +82,14 @@ void CompressibleOffsetMomentsInterpolationProcessor::setBulkViscosity(double sh
     bulkViscosity  = bulkVisc;
 }
 
+void CompressibleOffsetMomentsInterpolationProcessor::setHalfStepForce(const double coarse[3], const double fine[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        halfForceC[i] = coarse[i];
+        halfForceF[i] = fine[i];
+    }
+}
+
 void CompressibleOffsetMomentsInterpolationProcessor::setOffsets(double xOffset, double yOffset, double zOffset)
 {
     xoff    = xOffset;
@@ -101,6 +110,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::interpolateCoarseToFine(D3
                                                                               double zOffset)
 {
     setOffsets(xOffset, yOffset, zOffset);
+    sourceHalfForce = halfForceC;
     calcInterpolatedCoefficiets(icellC, omegaC, 0.5);
 
     calcInterpolatedNodeCF(icellF.BSW, omegaF, -0.25, -0.25, -0.25, calcPressBSW(), -1, -1, -1);
@@ -123,6 +133,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::interpolateFineToCoarse(D3
                                                                               double zOffset)
 {
     setOffsets(xOffset, yOffset, zOffset);
+    sourceHalfForce = halfForceF;
     calcInterpolatedCoefficiets(icellF, omegaF, 2.0);
     calcInterpolatedNodeFC(icellC, omegaC);
 }
@@ -187,7 +198,9 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedCoefficiet
         cornerDrho[c]   = drho;
         cornerTrace[c]  = traceNonEquilibrium(corner[c], drho, v1, v2, v3);
         const double sx = SX[c], sy = SY[c], sz = SZ[c];
-        const double v[3] = { v1, v2, v3 };
+        // the flow's velocity has half a step of the body force, as the kernel has it; the
+        // central moments above are the same about either velocity to second order in it
+        const double v[3] = { v1 + sourceHalfForce[0], v2 + sourceHalfForce[1], v3 + sourceHalfForce[2] };
         for (int i = 0; i < 3; ++i) {
             u[i][0] += v[i];
             u[i][1] += sx * v[i];
@@ -326,8 +339,9 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
 
     // the source's trace non-equilibrium, rescaled like the shear part: spacing ratio times bulk rates
     const double traceNeq = cornerValueAt(cornerTrace, x, y, z) * 0.5 * bulkOmegaC / bulkOmegaF;
+    // the stored velocity lacks the target level's half-step force
     rebuild(
-        f, omega, 0.5, drho, traceNeq, vx1, vx2, vx3, ax + 2.0 * axx * x + axy * y + axz * z + axyz * y * z,
+        f, omega, 0.5, drho, traceNeq, vx1 - halfForceF[0], vx2 - halfForceF[1], vx3 - halfForceF[2], ax + 2.0 * axx * x + axy * y + axz * z + axyz * y * z,
         ay + 2.0 * ayy * y + axy * x + ayz * z + axyz * x * z, az + 2.0 * azz * z + axz * x + ayz * y + axyz * x * y,
         bx + 2.0 * bxx * x + bxy * y + bxz * z + bxyz * y * z, by + 2.0 * byy * y + bxy * x + byz * z + bxyz * x * z,
         bz + 2.0 * bzz * z + bxz * x + byz * y + bxyz * x * y, cx + 2.0 * cxx * x + cxy * y + cxz * z + cxyz * y * z,
@@ -337,7 +351,8 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeFC(double *f, double omega)
 {
     const double traceNeq = cornerValueAt(cornerTrace, 0.0, 0.0, 0.0) * 2.0 * bulkOmegaF / bulkOmegaC;
-    rebuild(f, omega, 2.0, pressAt(0.0, 0.0, 0.0), traceNeq, a0, b0, c0, ax, ay, az, bx, by, bz, cx, cy, cz);
+    rebuild(f, omega, 2.0, pressAt(0.0, 0.0, 0.0), traceNeq, a0 - halfForceC[0], b0 - halfForceC[1],
+            c0 - halfForceC[2], ax, ay, az, bx, by, bz, cx, cy, cz);
 }
 
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedVelocity(double x, double y, double z,

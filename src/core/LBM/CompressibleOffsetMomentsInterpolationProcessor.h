@@ -23,6 +23,7 @@ public:
     //! takes effect at the next setOmegas
     void setBulkViscosity(double shearVisc, double bulkVisc);
     void setOffsets(double xOffset, double yOffset, double zOffset) override;
+    void setHalfStepForce(const double coarse[3], const double fine[3]) override;
 
     void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF) override;
     void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF, double xOffset, double yOffset,
@@ -80,4 +81,7 @@ private:
     double cornerTrace[8];
     double shearViscosity, bulkViscosity;
     double bulkOmegaC, bulkOmegaF;
+    double halfForceC[3]{ 0, 0, 0 }, halfForceF[3]{ 0, 0, 0 };
+    //! half-step force velocity of the level the current cell was read from
+    const double *sourceHalfForce{ halfForceC };
 };

@@ -1,5 +1,7 @@
 #include "LBM/InterpolationProcessor.h"
 
+#include "LBM/LBMKernel.h"
+
 namespace
 {
 inline bool isSolid(const BCArray3D &bc, int x1, int x2, int x3)
@@ -113,4 +115,17 @@ bool InterpolationProcessor::findNeighborICell(SPtr<BCArray3D> bcArray, SPtr<Dis
         return true;
     }
     return false;
+}
+
+void InterpolationProcessor::setHalfStepForceOfLevels(const LBMKernel &kernel, double nu, int coarseLevel)
+{
+    double shift[2][3];
+    for (int l = 0; l < 2; ++l) {
+        const double scale = (double)(1 << (coarseLevel + l));
+        if (!kernel.halfStepForce(1.0 / scale, nu * scale, shift[l])) {
+            for (double *s : shift) s[0] = s[1] = s[2] = 0.0;
+            break;
+        }
+    }
+    setHalfStepForce(shift[0], shift[1]);
 }

@@ -6,6 +6,7 @@
 #include "PointerDefinitions.h"
 
 class InterpolationProcessor;
+class LBMKernel;
 using InterpolationProcessorPtr = SPtr<InterpolationProcessor>;
 
 //! Interpolation between two refinement levels on cells of eight nodes.
@@ -34,6 +35,13 @@ public:
                                              double & /*tauxz*/, double & /*tauyz*/)
     {}
     virtual void setOffsets(double /*xoff*/, double /*yoff*/, double /*zoff*/) {}
+    //! the velocity half a step of a constant body force adds on the coarse and on the fine level
+    //! (force times the level's time step over two): the stored distributions lack it, so a value
+    //! moved between the levels gains the difference
+    virtual void setHalfStepForce(const double /*coarse*/[3], const double /*fine*/[3]) {}
+    //! the half-step forces of the levels coarseLevel and coarseLevel + 1 from a kernel's forcing,
+    //! nu being the viscosity of level 0; a force that depends on the node is not moved
+    void setHalfStepForceOfLevels(const LBMKernel &kernel, double nu, int coarseLevel);
 
     //! fills icell from the eight nodes of the cell (getDistribution)
     static void readICell(SPtr<DistributionArray3D> f, D3Q27ICell &icell, int x1, int x2, int x3);

@@ -1,5 +1,7 @@
 #include "LBM/LBMKernel.h"
 
+#include "LBM/ForcingExpressions.h"
+
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "Data/DataSet3D.h"
@@ -102,6 +104,20 @@ void LBMKernel::setForcingX3(const std::string &fct) { setFunction(muForcingX3, 
 void LBMKernel::setForcingX1(const mu::Parser &fct) { setFunction(muForcingX1, fct); }
 void LBMKernel::setForcingX2(const mu::Parser &fct) { setFunction(muForcingX2, fct); }
 void LBMKernel::setForcingX3(const mu::Parser &fct) { setFunction(muForcingX3, fct); }
+
+bool LBMKernel::halfStepForce(LBMReal dt, LBMReal nu, double shift[3]) const
+{
+    shift[0] = shift[1] = shift[2] = 0.0;
+    if (!withForcing) return true;
+    mu::Parser fx = muForcingX1, fy = muForcingX2, fz = muForcingX3;
+    ForcingExpressions forcing;
+    forcing.bind(fx, fy, fz, dt, nu);
+    if (!forcing.isConstant()) return false;
+    shift[0] = 0.5 * dt * forcing.constantX1();
+    shift[1] = 0.5 * dt * forcing.constantX2();
+    shift[2] = 0.5 * dt * forcing.constantX3();
+    return true;
+}
 
 void LBMKernel::setSpongeLayer(LBMReal fct) { setFunction(muSpongeLayer, UbSystem::toString(fct)); }
 void LBMKernel::setSpongeLayer(const std::string &fct) { setFunction(muSpongeLayer, fct); }

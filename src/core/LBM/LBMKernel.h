@@ -63,6 +63,11 @@ public:
     void setForcingX2(const mu::Parser &fct);
     void setForcingX3(const mu::Parser &fct);
 
+    //! the velocity that half a step of the body force adds on a level of time step dt and
+    //! viscosity nu: force times dt/2, zero without forcing; false (and zero) where the force
+    //! depends on the node
+    bool halfStepForce(LBMReal dt, LBMReal nu, double shift[3]) const;
+
     void setSpongeLayer(LBMReal fct);
     void setSpongeLayer(const std::string &fct);
     void setSpongeLayer(const mu::Parser &fct);

@@ -474,6 +474,46 @@ TEST(InterpolationProcessor, TraceCarriesTheSourceNonEquilibriumForAnyBulkViscos
     }
 }
 
+// The stored velocity lacks half a step of the body force, F dt / 2, and dt halves from a level to
+// the next: a coarse cell lacking the coarse level's half step gives fine nodes lacking the fine
+// level's, and back, also from a substitute cell and from a clone; second moments as without force.
+TEST(InterpolationProcessor, StoredVelocityLacksTheHalfStepForceOfTheTargetLevel)
+{
+    const double hC[3] = { 4e-4, -2e-4, 1e-4 }, hF[3] = { 2e-4, -1e-4, 0.5e-4 };
+    auto lacking       = [](const double h[3]) {
+        Field g = quadraticField;
+        for (int i = 0; i < 3; ++i) g.p[i][0] -= h[i];
+        return g;
+    };
+    const Field coarseField = lacking(hC), fineField = lacking(hF);
+    Processor proto         = configured();
+    proto.setHalfStepForce(hC, hF);
+    InterpolationProcessorPtr clone = proto.clone();
+    for (InterpolationProcessor *p : { (InterpolationProcessor *)&proto, clone.get() }) {
+        for (const Offset &o : { offsets[0], offsets[5] }) {
+            SCOPED_TRACE(::testing::Message() << (p == &proto ? "prototype" : "clone") << " offset " << o.x << " "
+                                              << o.y << " " << o.z);
+            D3Q27ICell coarse, fine;
+            buildCell(coarse, coarseField, omegaC);
+            p->interpolateCoarseToFine(coarse, fine, o.x, o.y, o.z);
+            for (int i = 0; i < 8; ++i) {
+                SCOPED_TRACE(i);
+                const double trace = interpolatedTrace(quadraticField, 0.25 * SX[i], 0.25 * SY[i], 0.25 * SZ[i], o.x,
+                                                       o.y, o.z) *
+                                     0.5 * bulkRate(omegaC) / bulkRate(omegaF);
+                expectNode(member(fine, i), fineField, o.x + 0.25 * SX[i], o.y + 0.25 * SY[i], o.z + 0.25 * SZ[i],
+                           toFine, omegaF, trace);
+            }
+            double node[27];
+            buildCell(fine, fineField, omegaF);
+            p->interpolateFineToCoarse(fine, node, o.x, o.y, o.z);
+            const double trace =
+                interpolatedTrace(quadraticField, 0, 0, 0, o.x, o.y, o.z) * 2.0 * bulkRate(omegaF) / bulkRate(omegaC);
+            expectNode(node, coarseField, o.x, o.y, o.z, toCoarse, omegaC, trace);
+        }
+    }
+}
+
 TEST(InterpolationProcessor, CloneKeepsTheShearRates)
 {
     Processor proto             = configured();

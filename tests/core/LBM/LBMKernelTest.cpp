@@ -72,6 +72,37 @@ TEST(LBMKernel, ForcingExpressionsAreCheckedBeforeTheyAreStored)
     EXPECT_EQ(k.forcingX3().find("2.5e-07"), 0u);
 }
 
+// Half a step of the body force, F dt / 2 of the level: the expressions see the level's dt and nu;
+// none without forcing; a force that depends on the node is refused (and zero).
+TEST(LBMKernel, HalfStepForceOfALevel)
+{
+    struct Case {
+        bool forcing;
+        const char *f1, *f2, *f3;
+        double dt, nu;
+        bool constant;
+        double expect[3];
+    };
+    const Case cases[] = {
+        { false, "1", "2", "3", 0.5, 0.1, true, { 0, 0, 0 } },
+        { true, "4e-6", "0", "-2e-6", 1.0, 0.1, true, { 2e-6, 0, -1e-6 } },
+        { true, "4e-6", "0", "-2e-6", 0.25, 0.4, true, { 5e-7, 0, -2.5e-7 } },
+        { true, "8*nu*dt", "nue", "0", 0.5, 0.1, true, { 0.1, 0.025, 0 } },
+        { true, "1e-6", "x2*1e-7", "0", 1.0, 0.1, false, { 0, 0, 0 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.f1) + ", " + c.f2 + ", " + c.f3 + (c.forcing ? "" : " (off)"));
+        ProbeKernel k;
+        k.setWithForcing(c.forcing);
+        k.setForcingX1(std::string(c.f1));
+        k.setForcingX2(std::string(c.f2));
+        k.setForcingX3(std::string(c.f3));
+        double shift[3] = { 9, 9, 9 };
+        EXPECT_EQ(k.halfStepForce(c.dt, c.nu, shift), c.constant);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(shift[i], c.expect[i], 1e-18) << i;
+    }
+}
+
 TEST(LBMKernel, IsInsideOfDomain)
 {
     ProbeKernel k;

@@ -514,22 +514,9 @@ TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
     for (Layout layout : { Inside, FullHeight }) {
         SCOPED_TRACE(layoutName[layout]);
         const ChannelRun r = runChannel(layout, nuC, 1500, spread);
-        // the fine level of the box across the height: 7.0e-4 against 6.4e-4 (see below)
-        for (int l = 0; l <= (layout == FullHeight ? 0 : 1); ++l)
+        for (int l = 0; l <= 1; ++l)
             EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
         EXPECT_LT(std::fabs(r.flux - 1.0), std::max(std::fabs(one.flux - 1.0), 1e-3));
         EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
     }
-}
-
-// Not met yet: with the walls crossing the interface the fine level's profile is 7.0e-4 off after
-// 1500 steps (6.7e-4 after 6000), half as much again as one level is 6.4e-4; the whole profile lies
-// about 4e-4 low on both levels.
-TEST(RefinedFlowWave, DISABLED_PoiseuilleChannelWithWallsCrossingTheInterfaceOnTheFineLevel)
-{
-    const double nuC          = 0.05;
-    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
-    const ChannelRun one      = runChannel(NoRefinement, nuC, 1500, spread);
-    const ChannelRun r        = runChannel(FullHeight, nuC, 1500, spread);
-    EXPECT_LT(r.error[1], 1.5 * one.error[0]);
 }
