@@ -46,11 +46,12 @@ const double nu = 0.01; // lattice viscosity of level 0
 const double U  = 0.02;
 const double PI = 3.14159265358979323846;
 
-enum Layout { Inside, FullHeight, LShape, NoRefinement, WallBands };
-const char *layoutName[] = { "inside", "fullHeight", "LShape", "none", "wallBands" };
+enum Layout { Inside, FullHeight, LShape, NoRefinement, WallBands, MiddleBand };
+const char *layoutName[] = { "inside", "fullHeight", "LShape", "none", "wallBands", "middleBand" };
 
 //! level-0 blocks 1..2 along x1 refined: inside the channel (x2 blocks 1..2), across the whole
-//! height, an L of three blocks, or the lowest and highest rows of blocks along the whole length;
+//! height, an L of three blocks, the lowest and highest rows of blocks along the whole length, or
+//! the two middle rows along the whole length;
 //! with two levels one level-1 block inside again
 SPtr<Grid3D> refinedGrid(Layout layout, int levels)
 {
@@ -65,6 +66,8 @@ SPtr<Grid3D> refinedGrid(Layout layout, int levels)
     if (layout == LShape) coarse = { { 1, 1 }, { 2, 1 }, { 1, 2 } };
     if (layout == WallBands)
         for (int i = 0; i < NB[0]; ++i) coarse.insert(coarse.end(), { { i, 0 }, { i, NB[1] - 1 } });
+    if (layout == MiddleBand)
+        for (int i = 0; i < NB[0]; ++i) coarse.insert(coarse.end(), { { i, 1 }, { i, 2 } });
     if (layout == NoRefinement) levels = 0;
     for (const auto &c : coarse) grid->expandBlock(c.first, c.second, 0, 0);
     if (levels > 1) {
@@ -518,5 +521,24 @@ TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
             EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
         EXPECT_LT(std::fabs(r.flux - 1.0), std::max(std::fabs(one.flux - 1.0), 1e-3));
         EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
+    }
+}
+
+// Not met yet at the higher rates: interfaces parallel to the flow in a sheared region (the refined
+// band in the middle, the refined rows at the walls) give 2 to 3 times the one-level profile error
+// at level-0 viscosities 0.02 and 0.05 (rates 1.79/1.61 and 1.54/1.25), within it at 0.1; and where
+// the walls cross the interface the first computed fine wall nodes beside it carry too much force
+// (+54 % on the node next to the interface at 0.02: the wall force 1.6 % high).
+TEST(RefinedFlowWave, DISABLED_PoiseuilleChannelAcrossRatesAndLayouts)
+{
+    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
+    for (double nuC : { 0.02, 0.05, 0.1 }) {
+        const ChannelRun one = runChannel(NoRefinement, nuC, 1500, spread);
+        for (Layout layout : { Inside, FullHeight, WallBands, MiddleBand }) {
+            SCOPED_TRACE(::testing::Message() << layoutName[layout] << " nu " << nuC);
+            const ChannelRun r = runChannel(layout, nuC, 1500, spread);
+            for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
+            EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
+        }
     }
 }
