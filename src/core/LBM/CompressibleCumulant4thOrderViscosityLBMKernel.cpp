@@ -435,16 +435,30 @@ SPtr<LBMKernel> CompressibleCumulant4thOrderViscosityLBMKernel::clone()
     kernel->setBlock(block.lock());
     kernel->bulkViscosity = bulkViscosity;
 
-    if (bulkViscosity != 0.0 || std::isnan(bulkViscosity)) {
-        SPtr<Block3D> b = block.lock();
-        if (!b) throw UbException(UB_EXARGS, "the kernel needs its block for the bulk rate of the block's level");
-        kernel->bulkOmega = 1.0 / (4.5 * bulkViscosity * (double)(1 << b->getLevel()) + 0.5);
-    } else
-        kernel->bulkOmega = 1.0;
+    SPtr<Block3D> b = block.lock();
+    if ((bulkViscosity != 0.0 || std::isnan(bulkViscosity)) && !b)
+        throw UbException(UB_EXARGS, "the kernel needs its block for the bulk rate of the block's level");
+    kernel->bulkOmega = bulkOmegaOfLevel(b ? b->getLevel() : 0);
 
     // refused here when not finite; an unstable set-up is refused by the first calculate
     calcRates(kernel->collFactor, kernel->bulkOmega);
     return kernel;
+}
+//////////////////////////////////////////////////////////////////////////
+LBMReal CompressibleCumulant4thOrderViscosityLBMKernel::bulkOmegaOfLevel(int level) const
+{
+    if (bulkViscosity != 0.0 || std::isnan(bulkViscosity))
+        return 1.0 / (4.5 * bulkViscosity * (double)(1 << level) + 0.5);
+    return 1.0;
+}
+//////////////////////////////////////////////////////////////////////////
+bool CompressibleCumulant4thOrderViscosityLBMKernel::thirdOrderRates(LBMReal omega, int level, double rates[3]) const
+{
+    const Rates r = calcRates(omega, bulkOmegaOfLevel(level));
+    rates[0]      = r.omega3;
+    rates[1]      = r.omega4;
+    rates[2]      = r.omega5;
+    return true;
 }
 //////////////////////////////////////////////////////////////////////////
 double CompressibleCumulant4thOrderViscosityLBMKernel::getCalculationTime() { return timer.getTotalTime(); }

@@ -31,6 +31,8 @@ public:
 
     //! derived rates; throws when one of them is not finite
     static Rates calcRates(LBMReal omega, LBMReal bulkOmega);
+    //! omega3, omega4 and omega5 of the level's rates
+    bool thirdOrderRates(LBMReal omega, int level, double rates[3]) const override;
     //! whether the collision with these rates stays bounded
     static bool isStable(const Rates &rates);
     //! throws, naming the bulk viscosity to set on the given level, when the rates are not stable
@@ -45,6 +47,8 @@ public:
     static void forceBaseline(bool baseline);
 
 private:
+    //! bulk rate of a level from the bulk viscosity (1 without)
+    LBMReal bulkOmegaOfLevel(int level) const;
     void calculateWithForcing(int step);
     void calculateWithoutForcing(int step);
     //! the same loops compiled for AVX and FMA

@@ -24,6 +24,13 @@ SPtr<LBMKernel> CompressibleCumulantLBMKernel::clone()
     return kernel;
 }
 
+bool CompressibleCumulantLBMKernel::thirdOrderRates(LBMReal omega, int /*level*/, double rates[3]) const
+{
+    rates[0] = 1.0;
+    rates[1] = rates[2] = relaxationParameter == RATE_TWO_MINUS_OMEGA ? 2.0 - omega : 1.0;
+    return true;
+}
+
 double CompressibleCumulantLBMKernel::getCalculationTime() { return calculationTimer.getTotalTime(); }
 
 void CompressibleCumulantLBMKernel::calculate(int step)

@@ -26,6 +26,8 @@ public:
     void initDataSet() override;
 
     void setRelaxationParameter(Parameter p) { relaxationParameter = p; }
+    //! the sums relax fully, the differences and m_xyz with the third-order rate a clone would get
+    bool thirdOrderRates(LBMReal omega, int level, double rates[3]) const override;
     //! clone gives the copy the bulk rate omega instead of 1
     void setBulkOmegaToOmega(bool value) { bulkOmegaToOmega = value; }
 

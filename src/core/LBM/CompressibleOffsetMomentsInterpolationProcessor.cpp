@@ -60,6 +60,7 @@ InterpolationProcessorPtr CompressibleOffsetMomentsInterpolationProcessor::clone
     p->bulkOmegaC = bulkOmegaC;
     p->bulkOmegaF = bulkOmegaF;
     p->setHalfStepForce(halfForceC, halfForceF);
+    if (withThirdOrder) p->setThirdOrderRates(thirdRatesC, thirdRatesF);
     return p;
 }
 
@@ -87,6 +88,15 @@ void CompressibleOffsetMomentsInterpolationProcessor::setHalfStepForce(const dou
     for (int i = 0; i < 3; ++i) {
         halfForceC[i] = coarse[i];
         halfForceF[i] = fine[i];
+    }
+}
+
+void CompressibleOffsetMomentsInterpolationProcessor::setThirdOrderRates(const double coarse[3], const double fine[3])
+{
+    withThirdOrder = true;
+    for (int i = 0; i < 3; ++i) {
+        thirdRatesC[i] = coarse[i];
+        thirdRatesF[i] = fine[i];
     }
 }
 
@@ -201,6 +211,21 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedCoefficiet
         // the flow's velocity has half a step of the body force, as the kernel has it; the
         // central moments above are the same about either velocity to second order in it
         const double v[3] = { v1 + sourceHalfForce[0], v2 + sourceHalfForce[1], v3 + sourceHalfForce[2] };
+        if (withThirdOrder) {
+            double m[7] = {};
+            for (int d = 0; d < 27; ++d) {
+                const double fd = corner[c][d] + WEIGTH[d];
+                const double X = DX1[d] - v[0], Y = DX2[d] - v[1], Z = DX3[d] - v[2];
+                m[0] += fd * X * Y * Y;
+                m[1] += fd * X * Z * Z;
+                m[2] += fd * X * X * Y;
+                m[3] += fd * Y * Z * Z;
+                m[4] += fd * X * X * Z;
+                m[5] += fd * Y * Y * Z;
+                m[6] += fd * X * Y * Z;
+            }
+            for (int i = 0; i < 7; ++i) cornerThird[i][c] = m[i];
+        }
         for (int i = 0; i < 3; ++i) {
             u[i][0] += v[i];
             u[i][1] += sx * v[i];
@@ -339,20 +364,26 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
 
     // the source's trace non-equilibrium, rescaled like the shear part: spacing ratio times bulk rates
     const double traceNeq = cornerValueAt(cornerTrace, x, y, z) * 0.5 * bulkOmegaC / bulkOmegaF;
+    D3Q27CentralMoments::ThirdOrder third;
+    if (withThirdOrder) thirdOrderAt(x, y, z, 0.5, third);
     // the stored velocity lacks the target level's half-step force
     rebuild(
         f, omega, 0.5, drho, traceNeq, vx1 - halfForceF[0], vx2 - halfForceF[1], vx3 - halfForceF[2], ax + 2.0 * axx * x + axy * y + axz * z + axyz * y * z,
         ay + 2.0 * ayy * y + axy * x + ayz * z + axyz * x * z, az + 2.0 * azz * z + axz * x + ayz * y + axyz * x * y,
         bx + 2.0 * bxx * x + bxy * y + bxz * z + bxyz * y * z, by + 2.0 * byy * y + bxy * x + byz * z + bxyz * x * z,
         bz + 2.0 * bzz * z + bxz * x + byz * y + bxyz * x * y, cx + 2.0 * cxx * x + cxy * y + cxz * z + cxyz * y * z,
-        cy + 2.0 * cyy * y + cxy * x + cyz * z + cxyz * x * z, cz + 2.0 * czz * z + cxz * x + cyz * y + cxyz * x * y);
+        cy + 2.0 * cyy * y + cxy * x + cyz * z + cxyz * x * z, cz + 2.0 * czz * z + cxz * x + cyz * y + cxyz * x * y,
+        withThirdOrder ? &third : nullptr, halfForceF);
 }
 
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeFC(double *f, double omega)
 {
     const double traceNeq = cornerValueAt(cornerTrace, 0.0, 0.0, 0.0) * 2.0 * bulkOmegaF / bulkOmegaC;
-    rebuild(f, omega, 2.0, pressAt(0.0, 0.0, 0.0), traceNeq, a0 - halfForceC[0], b0 - halfForceC[1],
-            c0 - halfForceC[2], ax, ay, az, bx, by, bz, cx, cy, cz);
+    const double drho = pressAt(0.0, 0.0, 0.0);
+    D3Q27CentralMoments::ThirdOrder third;
+    if (withThirdOrder) thirdOrderAt(0.0, 0.0, 0.0, 2.0, third);
+    rebuild(f, omega, 2.0, drho, traceNeq, a0 - halfForceC[0], b0 - halfForceC[1], c0 - halfForceC[2], ax, ay, az, bx,
+            by, bz, cx, cy, cz, withThirdOrder ? &third : nullptr, halfForceC);
 }
 
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedVelocity(double x, double y, double z,
@@ -388,11 +419,36 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedShearStres
     tauyz              = 0.5 * (dv2d3 + dv3d2);
 }
 
+void CompressibleOffsetMomentsInterpolationProcessor::thirdOrderAt(double x, double y, double z, double s,
+                                                                   D3Q27CentralMoments::ThirdOrder &third) const
+{
+    // A steady third-order moment is its source over its rate; the source (the streaming of the
+    // shear stress, and of the force) scales with the spacing from one level to the next. The
+    // kernel relaxes the sums and differences of the pairs (xyy, xzz), (xxy, yzz), (xxz, yyz)
+    // and xyz with rates of their own.
+    const bool toFine     = s < 1.0;
+    const double *source  = toFine ? thirdRatesC : thirdRatesF;
+    const double *target  = toFine ? thirdRatesF : thirdRatesC;
+    const double sumScale = s * source[0] / target[0], differenceScale = s * source[1] / target[1];
+    double q[7];
+    for (int i = 0; i < 7; ++i) q[i] = cornerValueAt(cornerThird[i], x, y, z);
+    auto pair = [&](double qa, double qb, double &ta, double &tb) {
+        const double sum = (qa + qb) * sumScale, difference = (qa - qb) * differenceScale;
+        ta               = 0.5 * (sum + difference);
+        tb               = 0.5 * (sum - difference);
+    };
+    pair(q[0], q[1], third.xyy, third.xzz);
+    pair(q[2], q[3], third.xxy, third.yzz);
+    pair(q[4], q[5], third.xxz, third.yyz);
+    third.xyz = q[6] * s * source[2] / target[2];
+}
+
 void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double *f, double omega, double s, double drho,
                                                               double traceNeq, double vx1, double vx2, double vx3,
                                                               double dv1d1, double dv1d2, double dv1d3, double dv2d1,
                                                               double dv2d2, double dv2d3, double dv3d1, double dv3d2,
-                                                              double dv3d3)
+                                                              double dv3d3, const D3Q27CentralMoments::ThirdOrder *third,
+                                                              const double h[3])
 {
     const double rho   = 1.0 + drho;
     const double g     = -c2o3 * s;
@@ -409,7 +465,23 @@ void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double *f, double 
     const double mxz       = 0.5 * shear * (dv1d3 + dv3d1);
     const double myz       = 0.5 * shear * (dv2d3 + dv3d2);
 
-    D3Q27CentralMoments::toDistributions(f, drho, vx1, vx2, vx3, (mxxMyy + mxxMzz + mxxPyyPzz) * c1o3,
-                                         (mxxMzz - 2.0 * mxxMyy + mxxPyyPzz) * c1o3,
-                                         (mxxMyy - 2.0 * mxxMzz + mxxPyyPzz) * c1o3, mxy, mxz, myz);
+    const double mxx = (mxxMyy + mxxMzz + mxxPyyPzz) * c1o3, myy = (mxxMzz - 2.0 * mxxMyy + mxxPyyPzz) * c1o3,
+                 mzz = (mxxMyy - 2.0 * mxxMzz + mxxPyyPzz) * c1o3;
+    D3Q27CentralMoments::ThirdOrder aboutStored;
+    if (third) {
+        // given about the flow velocity v + h; about the stored v (first moments about v vanish):
+        // m_abc(v) = m_abc(v + h) + h_a m_bc + h_b m_ac + h_c m_ab + rho h_a h_b h_c, with the
+        // whole second moments (the stored ones lack the weights' 1/3 on the diagonal)
+        const double Mxx = mxx + c1o3, Myy = myy + c1o3, Mzz = mzz + c1o3;
+        aboutStored = *third;
+        aboutStored.xyy += h[0] * Myy + 2.0 * h[1] * mxy + rho * h[0] * h[1] * h[1];
+        aboutStored.xzz += h[0] * Mzz + 2.0 * h[2] * mxz + rho * h[0] * h[2] * h[2];
+        aboutStored.xxy += h[1] * Mxx + 2.0 * h[0] * mxy + rho * h[1] * h[0] * h[0];
+        aboutStored.yzz += h[1] * Mzz + 2.0 * h[2] * myz + rho * h[1] * h[2] * h[2];
+        aboutStored.xxz += h[2] * Mxx + 2.0 * h[0] * mxz + rho * h[2] * h[0] * h[0];
+        aboutStored.yyz += h[2] * Myy + 2.0 * h[1] * myz + rho * h[2] * h[1] * h[1];
+        aboutStored.xyz += h[0] * myz + h[1] * mxz + h[2] * mxy + rho * h[0] * h[1] * h[2];
+    }
+    D3Q27CentralMoments::toDistributions(f, drho, vx1, vx2, vx3, mxx, myy, mzz, mxy, mxz, myz,
+                                         third ? &aboutStored : nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LBM/D3Q27CentralMoments.h"
 #include "LBM/InterpolationProcessor.h"
 
 //! Interpolation on moments: second-order velocity polynomials fitted to the corner
@@ -7,7 +8,9 @@
 //! target node (shifted by the offsets of a substitute cell); the target's distributions
 //! are rebuilt from central moments with shear relaxation; their trace carries the source
 //! nodes' own trace non-equilibrium, interpolated like the density and rescaled by the spacing
-//! ratio and the bulk rates.
+//! ratio and the bulk rates. Given the kernel's third-order rates, the third-order central moments
+//! carry the source's non-equilibrium too (rescaled by the spacing ratio and the rates), and the
+//! velocity moves by the levels' half-step body force.
 //! Cell coordinates: corners at +-1/2, centre at 0, in the source cell's spacing.
 class CompressibleOffsetMomentsInterpolationProcessor final : public InterpolationProcessor
 {
@@ -24,6 +27,7 @@ public:
     void setBulkViscosity(double shearVisc, double bulkVisc);
     void setOffsets(double xOffset, double yOffset, double zOffset) override;
     void setHalfStepForce(const double coarse[3], const double fine[3]) override;
+    void setThirdOrderRates(const double coarse[3], const double fine[3]) override;
 
     void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF) override;
     void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF, double xOffset, double yOffset,
@@ -65,10 +69,16 @@ private:
     //! trilinear corner value at P, moved by the offsets to first order
     inline double cornerValueAt(const double *value, double px, double py, double pz) const;
     //! 27 distributions from velocity, velocity gradients (dvidj = d vx_i / d x_j), density and
-    //! trace non-equilibrium over rho; s is the target spacing over the source spacing
+    //! trace non-equilibrium over rho; s is the target spacing over the source spacing; third, if
+    //! given, about the flow velocity, the stored velocity lacking h of it
     static inline void rebuild(double *f, double omega, double s, double drho, double traceNeq, double vx1, double vx2,
                                double vx3, double dv1d1, double dv1d2, double dv1d3, double dv2d1, double dv2d2,
-                               double dv2d3, double dv3d1, double dv3d2, double dv3d3);
+                               double dv2d3, double dv3d1, double dv3d2, double dv3d3,
+                               const D3Q27CentralMoments::ThirdOrder *third, const double h[3]);
+    //! central third-order moments of a target node at (x, y, z) of the source cell about its flow
+    //! velocity: the corners' (about theirs) interpolated like the density and rescaled, s being
+    //! the target over the source spacing
+    void thirdOrderAt(double x, double y, double z, double s, D3Q27CentralMoments::ThirdOrder &third) const;
 
     double omegaC, omegaF;
     double a0, ax, ay, az, axx, ayy, azz, axy, axz, ayz;
@@ -82,6 +92,10 @@ private:
     double shearViscosity, bulkViscosity;
     double bulkOmegaC, bulkOmegaF;
     double halfForceC[3]{ 0, 0, 0 }, halfForceF[3]{ 0, 0, 0 };
+    bool withThirdOrder{ false };
+    double thirdRatesC[3]{ 1, 1, 1 }, thirdRatesF[3]{ 1, 1, 1 }; // sums, differences, xyz
+    //! per corner the central moments xyy, xzz, xxy, yzz, xxz, yyz, xyz about the flow velocity
+    double cornerThird[7][8]{};
     //! half-step force velocity of the level the current cell was read from
     const double *sourceHalfForce{ halfForceC };
 };

@@ -40,7 +40,8 @@ inline void backward(double &v0, double &v1, double &v2, double K, double u)
 } // namespace
 
 void D3Q27CentralMoments::toDistributions(double *f, double drho, double vx1, double vx2, double vx3, double mxx,
-                                          double myy, double mzz, double mxy, double mxz, double myz)
+                                          double myy, double mzz, double mxy, double mxz, double myz,
+                                          const ThirdOrder *third)
 {
     // m[a][b][c]: orders a, b, c in x1, x2, x3
     double m[3][3][3] = {};
@@ -53,6 +54,15 @@ void D3Q27CentralMoments::toDistributions(double *f, double drho, double vx1, do
     m[0][1][1]        = myz;
     m[2][2][0] = m[2][0][2] = m[0][2][2] = drho * c1o9;
     m[2][2][2]                           = drho * c1o27;
+    if (third) {
+        m[1][2][0] = third->xyy;
+        m[1][0][2] = third->xzz;
+        m[2][1][0] = third->xxy;
+        m[0][1][2] = third->yzz;
+        m[2][0][1] = third->xxz;
+        m[0][2][1] = third->yyz;
+        m[1][1][1] = third->xyz;
+    }
 
     // along x3, then x2, then x1; m then holds the values by position
     for (int a = 0; a < 3; ++a)

@@ -117,9 +117,10 @@ bool InterpolationProcessor::findNeighborICell(SPtr<BCArray3D> bcArray, SPtr<Dis
     return false;
 }
 
-void InterpolationProcessor::setHalfStepForceOfLevels(const LBMKernel &kernel, double nu, int coarseLevel)
+void InterpolationProcessor::setLevelsFromKernel(const LBMKernel &kernel, double nu, int coarseLevel)
 {
-    double shift[2][3];
+    double shift[2][3], rates[2][3];
+    bool known = true;
     for (int l = 0; l < 2; ++l) {
         const double scale = (double)(1 << (coarseLevel + l));
         if (!kernel.halfStepForce(1.0 / scale, nu * scale, shift[l])) {
@@ -127,5 +128,9 @@ void InterpolationProcessor::setHalfStepForceOfLevels(const LBMKernel &kernel, d
             break;
         }
     }
+    for (int l = 0; l < 2 && known; ++l)
+        known = kernel.thirdOrderRates(1.0 / (3.0 * nu * (double)(1 << (coarseLevel + l)) + 0.5), coarseLevel + l,
+                                       rates[l]);
     setHalfStepForce(shift[0], shift[1]);
+    if (known) setThirdOrderRates(rates[0], rates[1]);
 }

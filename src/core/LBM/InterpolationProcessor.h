@@ -39,9 +39,14 @@ public:
     //! (force times the level's time step over two): the stored distributions lack it, so a value
     //! moved between the levels gains the difference
     virtual void setHalfStepForce(const double /*coarse*/[3], const double /*fine*/[3]) {}
-    //! the half-step forces of the levels coarseLevel and coarseLevel + 1 from a kernel's forcing,
-    //! nu being the viscosity of level 0; a force that depends on the node is not moved
-    void setHalfStepForceOfLevels(const LBMKernel &kernel, double nu, int coarseLevel);
+    //! the rates of the third-order central moments on the two levels (of the sums m_xxy + m_yzz
+    //! and alike, of the differences, of m_xyz): the rebuilt nodes then carry the source's
+    //! third-order non-equilibrium, rescaled; without them their third order is at equilibrium
+    virtual void setThirdOrderRates(const double /*coarse*/[3], const double /*fine*/[3]) {}
+    //! the half-step forces and the third-order rates of the levels coarseLevel and
+    //! coarseLevel + 1 from a kernel, nu being the viscosity of level 0; a force that depends on
+    //! the node is not moved
+    void setLevelsFromKernel(const LBMKernel &kernel, double nu, int coarseLevel);
 
     //! fills icell from the eight nodes of the cell (getDistribution)
     static void readICell(SPtr<DistributionArray3D> f, D3Q27ICell &icell, int x1, int x2, int x3);

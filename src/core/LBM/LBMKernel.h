@@ -67,6 +67,10 @@ public:
     //! viscosity nu: force times dt/2, zero without forcing; false (and zero) where the force
     //! depends on the node
     bool halfStepForce(LBMReal dt, LBMReal nu, double shift[3]) const;
+    //! the rates of the third-order central moments on a level of collision factor omega: of the
+    //! sums (m_xxy + m_yzz and its two like pairs), of the differences and of m_xyz; false where
+    //! the kernel does not tell
+    virtual bool thirdOrderRates(LBMReal /*omega*/, int /*level*/, double /*rates*/[3]) const { return false; }
 
     void setSpongeLayer(LBMReal fct);
     void setSpongeLayer(const std::string &fct);

@@ -182,11 +182,12 @@ void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Block3D> fBlock1
     const double omegaC = omegaOfLevel(nue, cLevel);
     const double omegaF = omegaOfLevel(nue, cLevel + 1);
     iProcessor->setOmegas(omegaC, omegaF);
-    // the body force's half step from a kernel of this process (all blocks share the prototype's)
+    // the body force's half step and the third-order rates from a kernel of this process (all
+    // blocks share the prototype's)
     SPtr<LBMKernel> kernel = cBlock->getKernel();
     for (const SPtr<Block3D> &f : fBlocks)
         if (!kernel && f) kernel = f->getKernel();
-    if (kernel) iProcessor->setHalfStepForceOfLevels(*kernel, nue, cBlock->getLevel());
+    if (kernel) iProcessor->setLevelsFromKernel(*kernel, nue, cBlock->getLevel());
     InterpolationProcessorPtr cProcessor = iProcessor->clone();
     InterpolationProcessorPtr fProcessors[4];
     for (auto &p : fProcessors) p = iProcessor->clone();

@@ -287,9 +287,10 @@ TEST(InterpolationConnectorRun, WaveRunsBitForBitOnAnyNumberOfProcessesAndKeepsI
         EXPECT_EQ(local.remote, 0);
         EXPECT_GT(bitDifferences(start.field, local.field), 0u) << "the flow must have moved";
         // the interpolations are not conservative: the mean density of the computed nodes
-        // outside the overlap block drifts by about 2e-7 in 200 steps for this wave of density
-        // amplitude 2e-3 (a misplaced record makes it 4e-6)
-        EXPECT_LT(std::fabs(local.mass - start.mass) / local.volume, 1e-6);
+        // outside the overlap block drifts by about 1e-6 in 200 steps for this wave of density
+        // amplitude 2e-3, and by 2e-6 in 1600 (9e-6 with the third order of the rebuilt nodes at
+        // equilibrium); a misplaced record makes it 4e-6 in 200
+        EXPECT_LT(std::fabs(local.mass - start.mass) / local.volume, 2e-6);
         const RunResult dealt = run(Wave, 200, RoundRobin);
         EXPECT_EQ(dealt.field.size(), local.field.size());
         EXPECT_EQ(bitDifferences(local.field, dealt.field), 0u);

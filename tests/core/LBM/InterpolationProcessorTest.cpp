@@ -1,9 +1,13 @@
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "LBM/CompressibleOffsetMomentsInterpolationProcessor.h"
+#include "LBM/D3Q27CentralMoments.h"
 #include "LBM/D3Q27System.h"
 
 using namespace D3Q27System;
@@ -512,6 +516,119 @@ TEST(InterpolationProcessor, StoredVelocityLacksTheHalfStepForceOfTheTargetLevel
             expectNode(node, coarseField, o.x, o.y, o.z, toCoarse, omegaC, trace);
         }
     }
+}
+
+namespace
+{
+// central third-order moments xyy, xzz, xxy, yzz, xxz, yyz, xyz of a node about velocity w
+void thirdMoments(const double *f, const double w[3], double q[7])
+{
+    for (int i = 0; i < 7; ++i) q[i] = 0.0;
+    for (int d = 0; d < 27; ++d) {
+        const double fd = f[d] + WEIGTH[d];
+        const double X = DX1[d] - w[0], Y = DX2[d] - w[1], Z = DX3[d] - w[2];
+        const double m[7] = { X * Y * Y, X * Z * Z, X * X * Y, Y * Z * Z, X * X * Z, Y * Y * Z, X * Y * Z };
+        for (int i = 0; i < 7; ++i) q[i] += fd * m[i];
+    }
+}
+
+// adds third-order central moments t about velocity w, leaving the lower moments about w as they are
+void addThird(double *f, const double w[3], const D3Q27CentralMoments::ThirdOrder &t)
+{
+    double with[27], without[27];
+    D3Q27CentralMoments::toDistributions(with, 0.0, w[0], w[1], w[2], 0, 0, 0, 0, 0, 0, &t);
+    D3Q27CentralMoments::toDistributions(without, 0.0, w[0], w[1], w[2], 0, 0, 0, 0, 0, 0);
+    for (int d = 0; d < 27; ++d) f[d] += with[d] - without[d];
+}
+
+// trilinear corner value at P, moved by the offsets to first order
+double atPoint(const double v[8], double px, double py, double pz, const Offset &o)
+{
+    double t = 0.0, g[3] = {};
+    for (int i = 0; i < 8; ++i) {
+        const double wx = 0.5 + SX[i] * px, wy = 0.5 + SY[i] * py, wz = 0.5 + SZ[i] * pz;
+        t += wx * wy * wz * v[i];
+        g[0] += SX[i] * wy * wz * v[i];
+        g[1] += wx * SY[i] * wz * v[i];
+        g[2] += wx * wy * SZ[i] * v[i];
+    }
+    return t + o.x * g[0] + o.y * g[1] + o.z * g[2];
+}
+} // namespace
+
+// Given the kernel's third-order rates (sums of the pairs (xyy, xzz), (xxy, yzz), (xxz, yyz),
+// their differences, xyz) a rebuilt node carries the source corners' third-order central moments
+// about the flow velocity, interpolated like the density, the sums, differences and xyz rescaled by
+// the spacing ratio times the source's over the target's rate; with a half-step force too (the
+// moments taken about each level's flow velocity). Without the rates the third order stays at
+// equilibrium (the tests above).
+TEST(InterpolationProcessor, ThirdOrderCarriesTheSourceNonEquilibrium)
+{
+    const double rC[3] = { 1.2, 0.46, 0.9 }, rF[3] = { 1.5, 0.75, 1.1 };
+    const double noForce[3] = { 0, 0, 0 }, hC[3] = { 4e-4, -2e-4, 1e-4 }, hF[3] = { 2e-4, -1e-4, 0.5e-4 };
+    for (bool forced : { false, true })
+        for (const Offset &o : { offsets[0], offsets[5] }) {
+            SCOPED_TRACE(::testing::Message() << (forced ? "forced" : "unforced") << " offset " << o.x << " " << o.y
+                                              << " " << o.z);
+            Processor p = configured();
+            p.setHalfStepForce(forced ? hC : noForce, forced ? hF : noForce);
+            p.setThirdOrderRates(rC, rF);
+            InterpolationProcessorPtr clone = p.clone();
+            for (int toFine = 1; toFine >= 0; --toFine) {
+                const double *hs = forced ? (toFine ? hC : hF) : noForce, *ht = forced ? (toFine ? hF : hC) : noForce;
+                const double *rs = toFine ? rC : rF, *rt = toFine ? rF : rC, s = toFine ? 0.5 : 2.0;
+                D3Q27ICell cell;
+                buildCell(cell, linearField, toFine ? omegaC : omegaF);
+                double corner[7][8];
+                for (int i = 0; i < 8; ++i) {
+                    double *f         = member(cell, i);
+                    const NodeMoments m = moments(f);
+                    const double w[3] = { m.u[0] + hs[0], m.u[1] + hs[1], m.u[2] + hs[2] };
+                    D3Q27CentralMoments::ThirdOrder t;
+                    t.xyy = 3e-5 * (1 + 0.1 * i), t.xzz = -1e-5, t.xxy = 2e-5 * (1 - 0.05 * i), t.yzz = 4e-6;
+                    t.xxz = -2.5e-5, t.yyz = 1.5e-5 * (1 + 0.02 * i), t.xyz = 6e-6 * (1 + 0.1 * i);
+                    addThird(f, w, t);
+                    double q[7];
+                    thirdMoments(f, w, q);
+                    for (int k = 0; k < 7; ++k) corner[k][i] = q[k];
+                }
+                std::vector<std::array<double, 3>> points;
+                std::vector<const double *> nodes;
+                D3Q27ICell fine;
+                double coarse[27];
+                if (toFine) {
+                    p.interpolateCoarseToFine(cell, fine, o.x, o.y, o.z);
+                    for (int i = 0; i < 8; ++i) {
+                        points.push_back({ 0.25 * SX[i], 0.25 * SY[i], 0.25 * SZ[i] });
+                        nodes.push_back(member(fine, i));
+                    }
+                } else {
+                    p.interpolateFineToCoarse(cell, coarse, o.x, o.y, o.z);
+                    points.push_back({ 0.0, 0.0, 0.0 });
+                    nodes.push_back(coarse);
+                }
+                for (size_t n = 0; n < nodes.size(); ++n) {
+                    double q[7];
+                    for (int k = 0; k < 7; ++k) q[k] = atPoint(corner[k], points[n][0], points[n][1], points[n][2], o);
+                    const double sum = s * rs[0] / rt[0], difference = s * rs[1] / rt[1];
+                    double expect[7];
+                    for (int k = 0; k < 6; k += 2) {
+                        expect[k]     = 0.5 * ((q[k] + q[k + 1]) * sum + (q[k] - q[k + 1]) * difference);
+                        expect[k + 1] = 0.5 * ((q[k] + q[k + 1]) * sum - (q[k] - q[k + 1]) * difference);
+                    }
+                    expect[6]           = q[6] * s * rs[2] / rt[2];
+                    const NodeMoments m = moments(nodes[n]);
+                    const double w[3]   = { m.u[0] + ht[0], m.u[1] + ht[1], m.u[2] + ht[2] };
+                    double got[7];
+                    thirdMoments(nodes[n], w, got);
+                    for (int k = 0; k < 7; ++k)
+                        EXPECT_NEAR(got[k], expect[k], 1e-10 * std::fabs(expect[k]) + 2e-12)
+                            << (toFine ? "fine node " : "coarse node ") << n << " moment " << k;
+                }
+            }
+            // the clone carries the same
+            EXPECT_TRUE(sameOutputs(p, *clone));
+        }
 }
 
 TEST(InterpolationProcessor, CloneKeepsTheShearRates)

@@ -2,6 +2,8 @@
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
+#include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
+#include "LBM/CompressibleCumulantLBMKernel.h"
 #include "LBM/LBMKernel.h"
 #include "LBM/LBMUnitConverter.h"
 #include "basics/utilities/UbException.h"
@@ -101,6 +103,38 @@ TEST(LBMKernel, HalfStepForceOfALevel)
         EXPECT_EQ(k.halfStepForce(c.dt, c.nu, shift), c.constant);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(shift[i], c.expect[i], 1e-18) << i;
     }
+}
+
+// The third-order rates a kernel gives the interpolation between levels: none from a kernel that
+// does not tell; the cumulant kernel's sums relax fully, its differences and xyz at 1 or 2 - omega;
+// the fourth-order kernel's omega3, omega4, omega5 of the level's bulk rate.
+TEST(LBMKernel, ThirdOrderRatesOfALevel)
+{
+    double r[3] = { 0, 0, 0 };
+    EXPECT_FALSE(ProbeKernel().thirdOrderRates(1.5, 0, r));
+    for (auto p : { CompressibleCumulantLBMKernel::RATE_ONE, CompressibleCumulantLBMKernel::RATE_TWO_MINUS_OMEGA }) {
+        CompressibleCumulantLBMKernel k;
+        k.setRelaxationParameter(p);
+        ASSERT_TRUE(k.thirdOrderRates(1.6, 1, r));
+        const double d = p == CompressibleCumulantLBMKernel::RATE_ONE ? 1.0 : 0.4;
+        EXPECT_EQ(r[0], 1.0);
+        EXPECT_NEAR(r[1], d, 1e-15);
+        EXPECT_NEAR(r[2], d, 1e-15);
+    }
+    for (double bulk : { 0.0, 2.0 })
+        for (int level : { 0, 2 }) {
+            SCOPED_TRACE(::testing::Message() << "bulk " << bulk << " level " << level);
+            CompressibleCumulant4thOrderViscosityLBMKernel k;
+            k.setBulkViscosity(bulk);
+            const double omega = 1.0 / (3.0 * 0.05 * (1 << level) + 0.5);
+            ASSERT_TRUE(k.thirdOrderRates(omega, level, r));
+            const double b = bulk == 0.0 ? 1.0 : 1.0 / (4.5 * bulk * (1 << level) + 0.5);
+            const CompressibleCumulant4thOrderViscosityLBMKernel::Rates e =
+                CompressibleCumulant4thOrderViscosityLBMKernel::calcRates(omega, b);
+            EXPECT_EQ(r[0], e.omega3);
+            EXPECT_EQ(r[1], e.omega4);
+            EXPECT_EQ(r[2], e.omega5);
+        }
 }
 
 TEST(LBMKernel, IsInsideOfDomain)
