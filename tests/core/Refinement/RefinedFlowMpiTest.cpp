@@ -9,6 +9,7 @@
 #include <map>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BoundaryConditions/BCArray3D.h"
@@ -507,16 +508,27 @@ TEST(RefinedFlowWave, PoiseuilleChannelWithWallsInTheRefinedRegion)
 // A plane Poiseuille channel whose flow crosses the refined region's faces (the box inside, and the
 // box across the whole height, the walls crossing its faces): the profile on both levels within half
 // as much again as the one-level error, the flux downstream within the one-level figure (or 1e-3),
-// and the walls carry the force of one level: the links of the strip half a coarse spacing wide that
-// no fine node covers next to each fine-to-coarse side are counted on the coarse node there.
+// and the walls carry the force of one level: the links of the fine layers that the coarse-to-fine
+// connector rewrites next to each fine-to-coarse side are counted on the coarse nodes there. The box
+// across the whole height at level-0 rates 1.54, 1.79 and 1.25 (fine 1.25, 1.61 and 0.91).
 TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
 {
-    const double nuC          = 0.05;
+    struct Run {
+        Layout layout;
+        double nuC;
+        int steps;
+    };
+    const Run runs[] = {
+        { Inside, 0.05, 1500 }, { FullHeight, 0.05, 1500 }, { FullHeight, 0.02, 600 }, { FullHeight, 0.1, 600 }
+    };
     const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
-    const ChannelRun one      = runChannel(NoRefinement, nuC, 1500, spread);
-    for (Layout layout : { Inside, FullHeight }) {
-        SCOPED_TRACE(layoutName[layout]);
-        const ChannelRun r = runChannel(layout, nuC, 1500, spread);
+    std::map<std::pair<double, int>, ChannelRun> oneLevel;
+    for (const Run &run : runs) {
+        SCOPED_TRACE(::testing::Message() << layoutName[run.layout] << " nu " << run.nuC);
+        const auto key = std::make_pair(run.nuC, run.steps);
+        if (oneLevel.count(key) == 0) oneLevel[key] = runChannel(NoRefinement, run.nuC, run.steps, spread);
+        const ChannelRun &one = oneLevel[key];
+        const ChannelRun r    = runChannel(run.layout, run.nuC, run.steps, spread);
         for (int l = 0; l <= 1; ++l)
             EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
         EXPECT_LT(std::fabs(r.flux - 1.0), std::max(std::fabs(one.flux - 1.0), 1e-3));
@@ -526,9 +538,9 @@ TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
 
 // Not met yet at the higher rates: interfaces parallel to the flow in a sheared region (the refined
 // band in the middle, the refined rows at the walls) give 2 to 3 times the one-level profile error
-// at level-0 viscosities 0.02 and 0.05 (rates 1.79/1.61 and 1.54/1.25), within it at 0.1; and where
-// the walls cross the interface the first computed fine wall nodes beside it carry too much force
-// (+54 % on the node next to the interface at 0.02: the wall force 1.6 % high).
+// at level-0 viscosities 0.02 and 0.05 (rates 1.79/1.61 and 1.54/1.25), within it at 0.1 (the box
+// inside, whose upper and lower faces lie along the flow, 1.05 times the bound on level 1 at 0.02).
+// The wall forces are within 1 % in every case.
 TEST(RefinedFlowWave, DISABLED_PoiseuilleChannelAcrossRatesAndLayouts)
 {
     const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
