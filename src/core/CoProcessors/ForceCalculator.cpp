@@ -56,7 +56,6 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
             SPtr<LBMKernel> kernel = block->getKernel();
             if (!kernel) continue; // a block of another process
             SPtr<BCArray3D> bcArray = kernel->getBCProcessor()->getBCArray();
-            const bool underFine    = block->liesUnderFinerBlocks();
             const int n1 = (int)bcArray->getNX1(), n2 = (int)bcArray->getNX2(), n3 = (int)bcArray->getNX3();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
 
@@ -65,8 +64,8 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
             for (const std::vector<int> &node : entry.second) {
                 const int x1 = node[0], x2 = node[1], x3 = node[2];
                 if (!kernel->isInsideOfDomain(x1, x2, x3)) continue;
-                // under a fine region only the links that no fine node carries
-                const double share = underFine ? block->countedShare(x1, x2, x3, n1, n2, n3) : 1.0;
+                // next to a refinement interface only the links that no other level carries
+                const double share = block->wallForceShare(x1, x2, x3, n1, n2, n3);
                 if (share == 0.0) continue;
                 const int code = bcArray->getCode(x1, x2, x3);
                 if (code < 0 && code != BCArray3D::FLUID) continue;

@@ -121,7 +121,7 @@ public:
 
 private:
     void fill(DistributionArray3D &f, BCArray3D &bc, const NodeBox &box, LBMReal *v, int &index);
-    void distribute(DistributionArray3D &f, const NodeBox &box, const LBMReal *v, int &index);
+    void distribute(DistributionArray3D &f, BCArray3D &bc, const NodeBox &box, const LBMReal *v, int &index);
 
     WPtr<Block3D> block;
     TransmitterPtr senders[4];
@@ -371,7 +371,9 @@ void D3Q27ETCFOffVectorConnector<VectorTransmitter>::fill(DistributionArray3D &f
 template <typename VectorTransmitter>
 void D3Q27ETCFOffVectorConnector<VectorTransmitter>::distributeReceiveVectors()
 {
-    DistributionArray3D &f = *block.lock()->getKernel()->getDataSet()->getFdistributions();
+    SPtr<LBMKernel> kernel = block.lock()->getKernel();
+    DistributionArray3D &f = *kernel->getDataSet()->getFdistributions();
+    BCArray3D &bc          = *kernel->getBCProcessor()->getBCArray();
     for (int s = 0; s < 4; ++s) {
         if (!used[s]) continue;
         CbVector<LBMReal> &data = receivers[s]->getData();
@@ -381,7 +383,7 @@ void D3Q27ETCFOffVectorConnector<VectorTransmitter>::distributeReceiveVectors()
                                              " values is shorter than the " + UbSystem::toString(recvValues[s]) +
                                              " values to distribute in direction " + UbSystem::toString(sendDir));
         int index = 0;
-        for (int b = 0; b < nRecvBoxes[s]; ++b) distribute(f, recvBoxes[s][b], data.data(), index);
+        for (int b = 0; b < nRecvBoxes[s]; ++b) distribute(f, bc, recvBoxes[s][b], data.data(), index);
     }
 }
 
@@ -397,17 +399,21 @@ void D3Q27ETCFOffVectorConnector<VectorTransmitter>::distributeReceiveVector(SPt
     box.max[0] = lMaxX1, box.max[1] = lMaxX2, box.max[2] = lMaxX3;
     if (vdata.size() < static_cast<size_t>(index + 27 * box.nodes()))
         throw UbException(UB_EXARGS, "received vector of " + UbSystem::toString(vdata.size()) + " values is too short");
-    distribute(*fTo, box, vdata.data(), index);
+    distribute(*fTo, *block.lock()->getKernel()->getBCProcessor()->getBCArray(), box, vdata.data(), index);
 }
 
 template <typename VectorTransmitter>
-void D3Q27ETCFOffVectorConnector<VectorTransmitter>::distribute(DistributionArray3D &f, const NodeBox &box,
-                                                                const LBMReal *v, int &index)
+void D3Q27ETCFOffVectorConnector<VectorTransmitter>::distribute(DistributionArray3D &f, BCArray3D &bc,
+                                                                const NodeBox &box, const LBMReal *v, int &index)
 {
+    const int *codes = bc.getBcindexmatrixDataVector().data();
+    const size_t n1 = bc.getNX1(), n12 = bc.getNX1() * bc.getNX2();
     for (int x3 = box.min[2]; x3 < box.max[2]; ++x3)
         for (int x2 = box.min[1]; x2 < box.max[1]; ++x2)
             for (int x1 = box.min[0]; x1 < box.max[0]; ++x1) {
-                f.setDistributionInv(v + index, x1, x2, x3);
+                // a solid node's slots hold what its fluid neighbours sent into the wall, which
+                // their wall forces read
+                if (codes[x1 + n1 * x2 + n12 * x3] != BCArray3D::SOLID) f.setDistributionInv(v + index, x1, x2, x3);
                 index += 27;
             }
 }

@@ -101,7 +101,8 @@ public:
 
 private:
     void fillSendVector(DistributionArray3D &f, BCArray3D &bc, const CellBox &box, LBMReal *v, int &index);
-    void distributeReceiveVector(DistributionArray3D &f, const CellBox &box, const LBMReal *v, int &index);
+    void distributeReceiveVector(DistributionArray3D &f, BCArray3D &bc, const CellBox &box, const LBMReal *v,
+                                 int &index);
     void checkDir(int line, const std::string &message) const;
 
     WPtr<Block3D> block;
@@ -444,15 +445,19 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVectors()
         throw UbException(UB_EXARGS, "received vector of " + UbSystem::toString(data.size()) +
                                          " values is shorter than the " + UbSystem::toString(distValues) +
                                          " values to distribute in direction " + UbSystem::toString(sendDir));
-    DistributionArray3D &f = *block.lock()->getKernel()->getDataSet()->getFdistributions();
+    SPtr<LBMKernel> kernel = block.lock()->getKernel();
+    DistributionArray3D &f = *kernel->getDataSet()->getFdistributions();
     int index              = 0;
-    distributeReceiveVector(f, distBox, data.data(), index);
+    distributeReceiveVector(f, *kernel->getBCProcessor()->getBCArray(), distBox, data.data(), index);
 }
 
 template <typename VectorTransmitter>
-void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVector(DistributionArray3D &f, const CellBox &box,
+void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVector(DistributionArray3D &f,
+                                                                             BCArray3D &bc, const CellBox &box,
                                                                              const LBMReal *v, int &index)
 {
+    const int *codes = bc.getBcindexmatrixDataVector().data();
+    const size_t n1 = bc.getNX1(), n12 = bc.getNX1() * bc.getNX2();
     for (int x3 = box.min[2]; x3 < box.max[2]; x3 += 2) {
         for (int x2 = box.min[1]; x2 < box.max[1]; x2 += 2) {
             for (int x1 = box.min[0]; x1 < box.max[0]; x1 += 2) {
@@ -460,7 +465,10 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVector(Dis
                 for (int k = 0; k < 2; ++k)
                     for (int j = 0; j < 2; ++j)
                         for (int i = 0; i < 2; ++i) {
-                            f.setDistributionInv(v + index, x1 + i, x2 + j, x3 + k);
+                            // a solid node's slots hold what its fluid neighbours sent into the
+                            // wall, which their wall forces read
+                            if (codes[(x1 + i) + n1 * (x2 + j) + n12 * (x3 + k)] != BCArray3D::SOLID)
+                                f.setDistributionInv(v + index, x1 + i, x2 + j, x3 + k);
                             index += 27;
                         }
             }

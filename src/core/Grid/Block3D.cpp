@@ -158,36 +158,59 @@ void Block3D::setInterpolationFlagCF(int dir) { interpolationFlagCF |= (1 << dir
 
 bool Block3D::hasInterpolationFlagCF(int dir) const { return (interpolationFlagCF & (1 << dir)) != 0; }
 
-double Block3D::countedShare(int ix1, int ix2, int ix3, int n1, int n2, int n3) const
+namespace
 {
-    if (!hasInterpolationFlagCF()) return 1.0;
-    // the side (-1, +1) whose first inner layer holds the node, per axis; 0 elsewhere
-    const int x[3]    = { ix1, ix2, ix3 };
-    const int last[3] = { n1 - 2, n2 - 2, n3 - 2 };
-    int side[3];
-    bool anySide = false;
-    for (int a = 0; a < 3; ++a) {
-        side[a] = x[a] == 1 ? -1 : (x[a] == last[a] ? 1 : 0);
-        anySide = anySide || side[a] != 0;
-    }
-    if (!anySide) return 0.0;
-    // the eight fine cells of the coarse cell: counted when one coarse-to-fine side's strip holds it
+//! layer of node x on axis a counted from the side that c points to (0 the outermost)
+inline int depthFromSide(int x, int c, int n) { return c < 0 ? x : n - 1 - x; }
+
+//! Eighths of the cell of coarse node x (arrays of n nodes) whose fine node lies in the fine
+//! layers 0 .. layers - 1 from one of the coarse-to-fine sides in flagsCF: across a side the
+//! fine node of the eighth towards it is two fine layers nearer than the other.
+double shareOverFineLayers(int flagsCF, const int x[3], const int n[3], int layers)
+{
     int counted = 0;
     for (int sub = 0; sub < 8; ++sub) {
         const int half[3] = { (sub & 1) ? 1 : -1, (sub & 2) ? 1 : -1, (sub & 4) ? 1 : -1 };
         for (int dir = D3Q27System::FSTARTDIR; dir <= D3Q27System::FENDDIR; ++dir) {
-            if (!hasInterpolationFlagCF(dir)) continue;
+            if ((flagsCF & (1 << dir)) == 0) continue;
             const int c[3] = { D3Q27System::DX1[dir], D3Q27System::DX2[dir], D3Q27System::DX3[dir] };
-            bool inStrip   = true;
-            for (int a = 0; a < 3 && inStrip; ++a)
-                if (c[a] != 0 && (side[a] != c[a] || half[a] != c[a])) inStrip = false;
-            if (inStrip) {
+            bool over      = true;
+            for (int a = 0; a < 3 && over; ++a) {
+                if (c[a] == 0) continue;
+                const int depth = depthFromSide(x[a], c[a], n[a]);
+                if (depth < 1 || 2 * depth - (half[a] == c[a] ? 1 : 0) >= layers) over = false;
+            }
+            if (over) {
                 ++counted;
                 break;
             }
         }
     }
     return counted / 8.0;
+}
+} // namespace
+
+double Block3D::countedShare(int ix1, int ix2, int ix3, int n1, int n2, int n3) const
+{
+    if (!hasInterpolationFlagCF()) return 1.0;
+    const int x[3] = { ix1, ix2, ix3 }, n[3] = { n1, n2, n3 };
+    // the fine layers 0, 1 at a fine-to-coarse side are not computed
+    return shareOverFineLayers(interpolationFlagCF, x, n, 2);
+}
+
+double Block3D::wallForceShare(int ix1, int ix2, int ix3, int n1, int n2, int n3) const
+{
+    const int x[3] = { ix1, ix2, ix3 }, n[3] = { n1, n2, n3 };
+    for (int dir = D3Q27System::FSTARTDIR; dir <= D3Q27System::FENDDIR; ++dir) {
+        if (!hasInterpolationFlagFC(dir)) continue;
+        const int c[3] = { D3Q27System::DX1[dir], D3Q27System::DX2[dir], D3Q27System::DX3[dir] };
+        bool inLayers  = true;
+        for (int a = 0; a < 3 && inLayers; ++a)
+            if (c[a] != 0 && depthFromSide(x[a], c[a], n[a]) > 3) inLayers = false;
+        if (inLayers) return 0.0;
+    }
+    if (!hasInterpolationFlagCF()) return 1.0;
+    return shareOverFineLayers(interpolationFlagCF, x, n, 4);
 }
 
 void Block3D::setInterpolationFlagFC(int dir) { interpolationFlagFC |= (1 << dir); }

@@ -84,6 +84,13 @@ public:
     //! fine region the eighths of the cell that no fine node counts: the fine layer next to each
     //! coarse-to-fine side is not computed, so the outer half of the coarse layer there counts.
     double countedShare(int x1, int x2, int x3, int n1, int n2, int n3) const;
+    //! Part of the wall links of node (x1, x2, x3) that the wall forces count on this block (same
+    //! arrays). After a coarse step the fine layers 0 to 3 at a fine-to-coarse side hold no
+    //! momentum exchange: 0, 1 are not computed, and 2, 3 are rewritten from the coarse level
+    //! after their last collision (that of layer 2 read the stale values of the uncollided layer
+    //! 1). Such nodes count 0; under a fine region the coarse cell parts over those four fine
+    //! layers count instead, on the coarse layers 1, 2 next to a coarse-to-fine side.
+    double wallForceShare(int x1, int x2, int x3, int n1, int n2, int n3) const;
 
     void setInterpolationFlagFC(int dir);
     int getCollectionOfInterpolationFlagFC() const { return interpolationFlagFC; }

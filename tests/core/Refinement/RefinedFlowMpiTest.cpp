@@ -9,6 +9,7 @@
 #include <map>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BoundaryConditions/BCArray3D.h"
@@ -507,16 +508,27 @@ TEST(RefinedFlowWave, PoiseuilleChannelWithWallsInTheRefinedRegion)
 // A plane Poiseuille channel whose flow crosses the refined region's faces (the box inside, and the
 // box across the whole height, the walls crossing its faces): the profile on both levels within half
 // as much again as the one-level error, the flux downstream within the one-level figure (or 1e-3),
-// and the walls carry the force of one level: the links of the strip half a coarse spacing wide that
-// no fine node covers next to each fine-to-coarse side are counted on the coarse node there.
+// and the walls carry the force of one level: the links of the fine layers that the coarse-to-fine
+// connector rewrites next to each fine-to-coarse side are counted on the coarse nodes there. The box
+// across the whole height at level-0 rates 1.54, 1.79 and 1.25 (fine 1.25, 1.61 and 0.91).
 TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
 {
-    const double nuC          = 0.05;
+    struct Run {
+        Layout layout;
+        double nuC;
+        int steps;
+    };
+    const Run runs[] = {
+        { Inside, 0.05, 1500 }, { FullHeight, 0.05, 1500 }, { FullHeight, 0.02, 600 }, { FullHeight, 0.1, 600 }
+    };
     const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
-    const ChannelRun one      = runChannel(NoRefinement, nuC, 1500, spread);
-    for (Layout layout : { Inside, FullHeight }) {
-        SCOPED_TRACE(layoutName[layout]);
-        const ChannelRun r = runChannel(layout, nuC, 1500, spread);
+    std::map<std::pair<double, int>, ChannelRun> oneLevel;
+    for (const Run &run : runs) {
+        SCOPED_TRACE(::testing::Message() << layoutName[run.layout] << " nu " << run.nuC);
+        const auto key = std::make_pair(run.nuC, run.steps);
+        if (oneLevel.count(key) == 0) oneLevel[key] = runChannel(NoRefinement, run.nuC, run.steps, spread);
+        const ChannelRun &one = oneLevel[key];
+        const ChannelRun r    = runChannel(run.layout, run.nuC, run.steps, spread);
         for (int l = 0; l <= 1; ++l)
             EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
         EXPECT_LT(std::fabs(r.flux - 1.0), std::max(std::fabs(one.flux - 1.0), 1e-3));
@@ -539,10 +551,7 @@ TEST(RefinedFlowWave, PoiseuilleChannelAcrossRatesAndLayouts)
             SCOPED_TRACE(::testing::Message() << layoutName[layout] << " nu " << nuC);
             const ChannelRun r = runChannel(layout, nuC, 1500, RoundRobin);
             for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
-            // not yet where the walls cross the interfaces at the highest rates (+1.8 %)
-            if (!(layout == FullHeight && nuC == 0.02)) {
-                EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
-            }
+            EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
         }
     }
 }
