@@ -16,7 +16,15 @@ public:
     //! Called after every time step; decides with its schedule whether to act.
     virtual void process(double step) = 0;
 
+    //! Whether process(step) may read the ghost layers of the blocks, or store them: the calculator
+    //! then gives the exchanges before it all that the readers of the ghost layers need. Asked
+    //! before the steps, without changing the schedule; true unless a co-processor knows better.
+    virtual bool readsGhostLayersAt(double step);
+
 protected:
+    //! the schedule would be due at step (none: never); the schedule stays as it is
+    bool dueAt(double step) const;
+
     SPtr<Grid3D> grid;
     SPtr<UbScheduler> scheduler;
 };

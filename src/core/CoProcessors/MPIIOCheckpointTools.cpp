@@ -18,6 +18,7 @@
 #include "Data/DataSet3D.h"
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
+#include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/FailurePolicy.h"
 #include "Parallel/MPICommunicator.h"
@@ -328,6 +329,39 @@ BCArray3D &bcArrayOf(const Block3D &block, int blockCount)
     if (!kernel || !kernel->getBCProcessor() || !kernel->getBCProcessor()->getBCArray())
         throw UbException(UB_EXARGS, where + " has no boundary-condition array");
     return *kernel->getBCProcessor()->getBCArray();
+}
+
+int blockWorkOf(const int *codes, int n1, int n2, int n3)
+{
+    const auto at = [&](int i1, int i2, int i3) { return (size_t)i1 + (size_t)n1 * ((size_t)i2 + (size_t)n2 * i3); };
+    int work      = 0;
+    for (int i3 = 1; i3 < n3 - 1; i3++)
+        for (int i2 = 1; i2 < n2 - 1; i2++)
+            for (int i1 = 1; i1 < n1 - 1; i1++) {
+                if (codes[at(i1, i2, i3)] == BCArray3D::SOLID) continue;
+                work++;
+                bool boundary = false;
+                for (int d = D3Q27System::FSTARTDIR; d <= D3Q27System::FENDDIR && !boundary; d++)
+                    boundary =
+                        codes[at(i1 + D3Q27System::DX1[d], i2 + D3Q27System::DX2[d], i3 + D3Q27System::DX3[d])] ==
+                        BCArray3D::SOLID;
+                if (boundary) work++;
+            }
+    return work;
+}
+
+std::vector<int> allBlockWorks(const std::vector<int> &found)
+{
+    std::vector<int> works(found.size(), 0);
+    MPI_Allreduce(found.data(), works.data(), (int)found.size(), MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+    return works;
+}
+
+void shareOf(int blockCount, int &first, int &count)
+{
+    const int size = worldSize(), rank = worldRank();
+    first = (int)((long long)blockCount * rank / size);
+    count = (int)((long long)blockCount * (rank + 1) / size) - first;
 }
 
 std::vector<int> matrixShapeOf(BCArray3D &bcArray)

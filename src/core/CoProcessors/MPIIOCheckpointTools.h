@@ -98,6 +98,17 @@ std::vector<BoundaryConditionRecord> recordsOf(const BCArray3D &bcArray);
 //! A node array from stored records, codes and free slots, checked for consistency.
 SPtr<BCArray3D> makeBCArray(const std::vector<BoundaryConditionRecord> &records, std::vector<int> &codes,
                             const std::vector<int> &container, const BCMatrixShape &shape, const std::string &where);
+//! Work of a block from its node-code matrix (n1 x n2 x n3 nodes, x1 fastest, one ghost layer),
+//! the weight of its vertex in the partition, as a fresh start weighs it
+//! (InteractorsHelper::blockWork): its inner nodes that are not solid, counted once more where
+//! one of their 26 neighbours is solid.
+int blockWorkOf(const int *codes, int n1, int n2, int n3);
+//! Collective: the works of all blocks by global ID, from those each process found (0 for the
+//! others).
+std::vector<int> allBlockWorks(const std::vector<int> &found);
+//! The blocks of a process's share of 0..blockCount-1 when every process reads an equal share.
+void shareOf(int blockCount, int &first, int &count);
+
 //! The prototype's clone for the kernel holding bcArray; throws when the sizes don't fit.
 SPtr<BCProcessor> processorFor(BCProcessor &prototype, const SPtr<LBMKernel> &kernel, const SPtr<BCArray3D> &bcArray,
                                const std::string &where);

@@ -248,8 +248,11 @@ void MPIIOMigrationBECoProcessor::restart(int step)
 
     readBlocks(step);
 
+    // the blocks weigh their work, as in a fresh start
+    const std::vector<int> works = readBlockWorks(step);
     MetisPartitioningGridVisitor metis(comm, MetisPartitioningGridVisitor::LevelBased, 25, MetisPartitioner::KWAY,
                                        false, 0);
+    metis.setBlockWeight([&works](const SPtr<Block3D> &block) { return works.at((size_t)block->getGlobalID()); });
     grid->accept(metis);
 
     readDataSet(step);
@@ -773,6 +776,70 @@ void MPIIOMigrationBECoProcessor::writeBoundaryCondsIn(const std::string &dir)
     if (comm->isRoot()) UBLOG(logINFO, className << "writeBoundaryConds time: " << MPI_Wtime() - start << " s");
 }
 
+namespace
+{
+//! The node-code matrix shape at the start of cpBC2.bin; one of other than M nodes, or a file
+//! shorter than its offset table (ending at dataStart), fails the file.
+BCMatrixShape readMatrixShape(MPIIOFile &file, int M, MPI_Offset dataStart)
+{
+    const MPI_Offset fileSize = file.getSize();
+    BCMatrixShape shape{};
+    file.readAt(0, &shape, 4, MPI_INT);
+    if (!file.failed() && (shape.bcindexmatrixSize[0] < 0 || shape.bcindexmatrixSize[1] < 0 ||
+                           shape.bcindexmatrixSize[2] < 0 || shape.bcindexmatrixCount != M ||
+                           (long long)M != (long long)shape.bcindexmatrixSize[0] * shape.bcindexmatrixSize[1] *
+                                               shape.bcindexmatrixSize[2] ||
+                           fileSize < dataStart))
+        file.fail("file " + file.getFileName() + " holds no valid node-code matrix size or offset table");
+    return shape;
+}
+} // namespace
+
+void MPIIOMigrationBECoProcessor::readCodeMatrices(const std::string &dir, int first, int count, int &M,
+                                                   std::vector<int> &codes)
+{
+    const int N = grid->getNumberOfBlocks();
+    MPIIOFile file(dir + "/cpBC1.bin", MPI_MODE_RDONLY);
+    const MPI_Offset fileSize = file.getSize();
+    file.readAt(0, &M, 1, MPI_INT);
+    if (!file.failed() && (M < 0 || fileSize != 4 + 4 * (MPI_Offset)M * N))
+        file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
+                  std::to_string(N) + " node-code matrices of " + std::to_string(M) + " nodes");
+    if (!file.failed()) {
+        std::string local;
+        MPIIOFile::runLocal(local, [&] { codes.assign((size_t)count * (size_t)M, 0); });
+        if (!local.empty()) file.fail(local);
+    }
+    ContiguousType perBlock(blockValuesType, M > 0 ? M : 1, MPI_INT);
+    if (count > 0 && M > 0 && !file.failed())
+        file.readAt(4 + 4 * (MPI_Offset)first * M, codes.data(), count, blockValuesType);
+    file.close();
+}
+
+std::vector<int> MPIIOMigrationBECoProcessor::readBlockWorks(int step)
+{
+    const std::string dir = getStepDirectory(step);
+    const int N           = grid->getNumberOfBlocks();
+    int first = 0, count = 0;
+    sliceOf(first, count);
+    int M = 0;
+    std::vector<int> codes;
+    readCodeMatrices(dir, first, count, M, codes);
+
+    // the matrix extents: those of cpBC2.bin, which must hold M nodes
+    BCMatrixShape shape{};
+    {
+        MPIIOFile file(dir + "/cpBC2.bin", MPI_MODE_RDONLY);
+        shape = readMatrixShape(file, M, 16 + 8 * (MPI_Offset)N);
+        file.close();
+    }
+    std::vector<int> found((size_t)N, 0);
+    for (int k = 0; k < count; k++)
+        found[(size_t)(first + k)] = blockWorkOf(codes.data() + (size_t)k * (size_t)M, shape.bcindexmatrixSize[0],
+                                                 shape.bcindexmatrixSize[1], shape.bcindexmatrixSize[2]);
+    return allBlockWorks(found);
+}
+
 void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
 {
     std::string error;
@@ -790,23 +857,7 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
 
     int M = 0;
     std::vector<int> slice;
-    {
-        MPIIOFile file(dir + "/cpBC1.bin", MPI_MODE_RDONLY);
-        const MPI_Offset fileSize = file.getSize();
-        file.readAt(0, &M, 1, MPI_INT);
-        if (!file.failed() && (M < 0 || fileSize != 4 + 4 * (MPI_Offset)M * N))
-            file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
-                      std::to_string(N) + " node-code matrices of " + std::to_string(M) + " nodes");
-        if (!file.failed()) {
-            std::string local;
-            MPIIOFile::runLocal(local, [&] { slice.assign((size_t)count * (size_t)M, 0); });
-            if (!local.empty()) file.fail(local);
-        }
-        ContiguousType perBlock(blockValuesType, M > 0 ? M : 1, MPI_INT);
-        if (count > 0 && M > 0 && !file.failed())
-            file.readAt(4 + 4 * (MPI_Offset)first * M, slice.data(), count, blockValuesType);
-        file.close();
-    }
+    readCodeMatrices(dir, first, count, M, slice);
 
     if (comm->isRoot()) UBLOG(logINFO, className << "readBoundaryConds time: " << MPI_Wtime() - start << " s");
     logPhase(className + "readBoundaryConds start of exchange of data, rank = ");
@@ -827,15 +878,8 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
         MPIIOFile file(dir + "/cpBC2.bin", MPI_MODE_RDONLY);
         const MPI_Offset fileSize  = file.getSize();
         const MPI_Offset dataStart = 16 + 8 * (MPI_Offset)N;
-        boundCondParamStr          = BCMatrixShape{};
-        file.readAt(0, &boundCondParamStr, 4, MPI_INT);
+        boundCondParamStr          = readMatrixShape(file, M, dataStart);
         const BCMatrixShape &shape = boundCondParamStr;
-        if (!file.failed() && (shape.bcindexmatrixSize[0] < 0 || shape.bcindexmatrixSize[1] < 0 ||
-                               shape.bcindexmatrixSize[2] < 0 || shape.bcindexmatrixCount != M ||
-                               (long long)M != (long long)shape.bcindexmatrixSize[0] * shape.bcindexmatrixSize[1] *
-                                                   shape.bcindexmatrixSize[2] ||
-                               fileSize < dataStart))
-            file.fail("file " + file.getFileName() + " holds no valid node-code matrix size or offset table");
 
         std::string local;
         MPIIOFile::runLocal(local, [&] {

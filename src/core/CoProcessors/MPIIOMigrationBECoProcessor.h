@@ -48,6 +48,9 @@ public:
     void readDataSet(int step);
     void writeBoundaryConds(int step);
     void readBoundaryConds(int step);
+    //! Collective: the work of every block of the checkpoint of step by global ID, from its node
+    //! codes (MPIIOCheckpoint::blockWorkOf); each process reads its slice of the blocks.
+    std::vector<int> readBlockWorks(int step);
 
     void writeAverageDensityArray(int step);
     void writeAverageVelocityArray(int step);
@@ -85,6 +88,9 @@ public:
     static const char *const variantTag;
 
 private:
+    //! Collective: M, the nodes of a node-code matrix, and the matrices of the blocks
+    //! first..first+count-1 from cpBC1.bin of dir
+    void readCodeMatrices(const std::string &dir, int first, int count, int &M, std::vector<int> &codes);
     template <class T>
     void exchange(int tag, int firstID, int endID, int valuesPerBlock, std::vector<T> &slice,
                   std::vector<std::vector<T>> &received, MPI_Datatype unitType, MPI_Datatype valueType);

@@ -70,6 +70,46 @@ struct BoundaryLayout {
     MPI_Offset size(MPI_Offset c, MPI_Offset k) const { return 12 + 200 * c + 4 * m + 4 * k; }
 };
 
+//! The node-code matrix shape at the start of cpBC.bin; one that doesn't fit the file fails it.
+BCMatrixShape readMatrixShape(MPIIOFile &file, MPI_Datatype type, MPI_Offset dataStart, MPI_Offset fileSize)
+{
+    BCMatrixShape shape{};
+    file.readAt(0, &shape, 1, type);
+    const long long M = shape.bcindexmatrixCount;
+    if (!file.failed() &&
+        (shape.bcindexmatrixSize[0] < 0 || shape.bcindexmatrixSize[1] < 0 || shape.bcindexmatrixSize[2] < 0 ||
+         M != (long long)shape.bcindexmatrixSize[0] * shape.bcindexmatrixSize[1] * shape.bcindexmatrixSize[2] ||
+         M > INT_MAX / 4 || fileSize < dataStart))
+        file.fail("file " + file.getFileName() + " holds no valid node-code matrix size or offset table");
+    return shape;
+}
+
+//! The offset o and the header h of the data of block id in cpBC.bin; false, with the file
+//! failed, where they don't fit the file.
+bool readBlockHeader(MPIIOFile &file, MPI_Datatype headerType, int id, int blocksCount, const BoundaryLayout &layout,
+                     MPI_Offset fileSize, long long &o, BlockBCHeader &h)
+{
+    if (id < 0 || id >= blocksCount) {
+        file.fail("block " + std::to_string(id) + " has no entry in the offset table of " + file.getFileName());
+        return false;
+    }
+    file.readAt(BoundaryLayout::offsetEntry(id), &o, 1, MPI_LONG_LONG);
+    if (!file.failed() && (o < BoundaryLayout::dataStart(blocksCount) || o + 12 > fileSize)) {
+        file.fail("file " + file.getFileName() + " holds no data for block " + std::to_string(id) + " (truncated?)");
+        return false;
+    }
+    file.readAt(o, &h, 1, headerType);
+    if (file.failed()) return false;
+    if (h.globalID != id || h.boundCondCount < 0 || h.indexContainerCount < 0 ||
+        o + layout.size(h.boundCondCount, h.indexContainerCount) > fileSize) {
+        file.fail(
+            "the data of block " + std::to_string(id) + " in file " + file.getFileName() +
+            (h.globalID != id ? " belong to block " + std::to_string(h.globalID) : std::string(" are truncated")));
+        return false;
+    }
+    return true;
+}
+
 //! Reads the slot of each block of a file of slots per global block ID: the head record (its
 //! block's ID idOf(head)) and the n values. A slot beyond the end or of another block fails the file.
 template <class Layout, class Head, class IdOf>
@@ -227,8 +267,11 @@ void MPIIOMigrationCoProcessor::restart(int step)
     verifyChecksumsIn(getStepDirectory(step));
     readBlocks(step);
 
+    // the blocks weigh their work, as in a fresh start
+    const std::vector<int> works = readBlockWorks(step);
     MetisPartitioningGridVisitor metis(comm, MetisPartitioningGridVisitor::LevelBased, 25, MetisPartitioner::KWAY,
                                        false, 0);
+    metis.setBlockWeight([&works](const SPtr<Block3D> &block) { return works.at((size_t)block->getGlobalID()); });
     grid->accept(metis);
 
     readDataSet(step);
@@ -531,6 +574,39 @@ void MPIIOMigrationCoProcessor::writeBoundaryConds(int step) { writeBoundaryCond
 
 void MPIIOMigrationCoProcessor::readBoundaryConds(int step) { readBoundaryCondsIn(getStepDirectory(step)); }
 
+std::vector<int> MPIIOMigrationCoProcessor::readBlockWorks(int step)
+{
+    const std::string dir = getStepDirectory(step);
+    const int blocksCount = grid->getNumberOfBlocks();
+    int first = 0, count = 0;
+    shareOf(blocksCount, first, count);
+    std::vector<int> found((size_t)blocksCount, 0);
+
+    MPIIOFile file(dir + "/cpBC.bin", MPI_MODE_RDONLY);
+    const MPI_Offset fileSize = file.getSize();
+    const BCMatrixShape shape =
+        readMatrixShape(file, boundCondParamType, BoundaryLayout::dataStart(blocksCount), fileSize);
+    const long long M = shape.bcindexmatrixCount;
+    std::vector<int> codes;
+    std::string local;
+    if (!file.failed()) MPIIOFile::runLocal(local, [&] { codes.resize((size_t)M); });
+    if (!local.empty()) file.fail(local);
+
+    ContiguousType ints(bcindexmatrixType, file.failed() ? 0 : (int)M, MPI_INT);
+    const BoundaryLayout layout{ M };
+    for (int id = first; id < first + count && !file.failed(); id++) {
+        long long o     = 0;
+        BlockBCHeader h = {};
+        if (!readBlockHeader(file, boundCondTypeAdd, id, blocksCount, layout, fileSize, o, h)) break;
+        if (M > 0) file.readAt(BoundaryLayout::codes(o, h.boundCondCount), codes.data(), 1, bcindexmatrixType);
+        if (!file.failed())
+            found[(size_t)id] = blockWorkOf(codes.data(), shape.bcindexmatrixSize[0], shape.bcindexmatrixSize[1],
+                                            shape.bcindexmatrixSize[2]);
+    }
+    file.close();
+    return allBlockWorks(found);
+}
+
 void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
 {
     logPhase("MPIIOMigrationCoProcessor::writeBoundaryConds start collect data rank = ");
@@ -624,44 +700,19 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
         UBLOG(logINFO, "MPIIOMigrationCoProcessor::readBoundaryConds time: " << MPI_Wtime() - start << " s");
     logPhase("MPIIOMigrationCoProcessor::readBoundaryConds start of restore of data, rank = ");
 
-    const MPI_Offset fileSize  = file.getSize();
-    const int blocksCount      = grid->getNumberOfBlocks();
-    const MPI_Offset dataStart = BoundaryLayout::dataStart(blocksCount);
-    boundCondParamStr          = BCMatrixShape{};
-    file.readAt(0, &boundCondParamStr, 1, boundCondParamType);
+    const MPI_Offset fileSize = file.getSize();
+    const int blocksCount     = grid->getNumberOfBlocks();
+    boundCondParamStr = readMatrixShape(file, boundCondParamType, BoundaryLayout::dataStart(blocksCount), fileSize);
     const BCMatrixShape &shape = boundCondParamStr;
     const long long M          = shape.bcindexmatrixCount;
-    if (!file.failed() &&
-        (shape.bcindexmatrixSize[0] < 0 || shape.bcindexmatrixSize[1] < 0 || shape.bcindexmatrixSize[2] < 0 ||
-         M != (long long)shape.bcindexmatrixSize[0] * shape.bcindexmatrixSize[1] * shape.bcindexmatrixSize[2] ||
-         M > INT_MAX / 4 || fileSize < dataStart))
-        file.fail("file " + file.getFileName() + " holds no valid node-code matrix size or offset table");
 
     ContiguousType ints(bcindexmatrixType, file.failed() ? 0 : (int)M, MPI_INT);
     const BoundaryLayout layout{ M };
     for (size_t i = 0; i < blocks.size() && !file.failed(); i++) {
-        const int id = blocks[i]->getGlobalID();
-        long long o  = 0;
-        if (id < 0 || id >= blocksCount) {
-            file.fail("block " + std::to_string(id) + " has no entry in the offset table of " + file.getFileName());
-            break;
-        }
-        file.readAt(BoundaryLayout::offsetEntry(id), &o, 1, MPI_LONG_LONG);
-        if (!file.failed() && (o < dataStart || o + 12 > fileSize)) {
-            file.fail("file " + file.getFileName() + " holds no data for block " + std::to_string(id) +
-                      " (truncated?)");
-            break;
-        }
+        const int id     = blocks[i]->getGlobalID();
+        long long o      = 0;
         BlockBCHeader &h = headers[i];
-        file.readAt(o, &h, 1, boundCondTypeAdd);
-        if (file.failed()) break;
-        if (h.globalID != id || h.boundCondCount < 0 || h.indexContainerCount < 0 ||
-            o + layout.size(h.boundCondCount, h.indexContainerCount) > fileSize) {
-            file.fail(
-                "the data of block " + std::to_string(id) + " in file " + file.getFileName() +
-                (h.globalID != id ? " belong to block " + std::to_string(h.globalID) : std::string(" are truncated")));
-            break;
-        }
+        if (!readBlockHeader(file, boundCondTypeAdd, id, blocksCount, layout, fileSize, o, h)) break;
         const MPI_Offset c = h.boundCondCount;
         std::string error;
         MPIIOFile::runLocal(error, [&] {

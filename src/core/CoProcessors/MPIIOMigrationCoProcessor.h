@@ -40,6 +40,9 @@ public:
     void readDataSet(int step);
     void writeBoundaryConds(int step);
     void readBoundaryConds(int step);
+    //! Collective: the work of every block of the checkpoint of step by global ID, from its node
+    //! codes (MPIIOCheckpoint::blockWorkOf); each process reads an equal share of the blocks.
+    std::vector<int> readBlockWorks(int step);
 
     void writeAverageDensityArray(int step);
     void writeAverageVelocityArray(int step);

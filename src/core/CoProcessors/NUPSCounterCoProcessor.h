@@ -20,6 +20,8 @@ public:
     ~NUPSCounterCoProcessor() override;
 
     void process(double step) override;
+    //! counts steps only
+    bool readsGhostLayersAt(double /*step*/) override { return false; }
     void collectData(double step);
 
     double getNodesPerGrid() const { return nupsStep; }

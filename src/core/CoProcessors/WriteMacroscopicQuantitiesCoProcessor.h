@@ -28,6 +28,8 @@ public:
 
     void init() {}
     void process(double step) override;
+    //! the output cells read the lower ghost layers
+    bool readsGhostLayersAt(double step) override { return dueAt(step); }
 
     /// One collection and write, due or not. Collective over the communicator.
     void collectData(double step);

@@ -38,6 +38,11 @@ public:
 
     virtual int getSendDir() const { return sendDir; }
 
+    //! Same-level connectors that move crossing populations: with true the exchanges move only
+    //! what streams into the neighbour, leaving out what the readers of its lower ghost layers
+    //! need (D3Q27ETSameLevelCopy::Streaming). No effect on the other connectors.
+    virtual void setStreamingOnly(bool /*only*/) {}
+
     //! Per-axis variants of the exchange steps; no connector gives them an effect.
     virtual void prepareForSendX1() {}
     virtual void prepareForSendX2() {}

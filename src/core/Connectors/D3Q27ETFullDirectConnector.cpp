@@ -34,7 +34,7 @@ void D3Q27ETFullDirectConnector::init()
 void D3Q27ETFullDirectConnector::sendVectors()
 {
     if (!validDir) throw UbException(UB_EXARGS, "unknown dir");
-    copy.copy(D3Q27ETArrays::of(*fFrom), D3Q27ETArrays::of(*fTo));
+    copy.copy(D3Q27ETArrays::of(*fFrom), D3Q27ETArrays::of(*fTo), records);
 }
 
 void D3Q27ETFullDirectConnector::exchangeData(int x1From, int x2From, int x3From, int x1To, int x2To, int x3To)

@@ -19,6 +19,10 @@ public:
     //! of another layout, and for blocks of unequal extents.
     void init() override;
     void sendVectors() override;
+    void setStreamingOnly(bool only) override
+    {
+        records = only ? D3Q27ETSameLevelCopy::Streaming : D3Q27ETSameLevelCopy::Readers;
+    }
 
     //! Copies the travelling distributions of one node (source in from, target in to).
     void exchangeData(int x1From, int x2From, int x3From, int x1To, int x2To, int x3To);
@@ -26,6 +30,7 @@ public:
 private:
     int maxX1{ 0 }, maxX2{ 0 }, maxX3{ 0 };
     D3Q27ETSameLevelCopy::Values values;
+    D3Q27ETSameLevelCopy::Records records{ D3Q27ETSameLevelCopy::Readers };
 
     SPtr<EsoTwist3D> fFrom;
     SPtr<EsoTwist3D> fTo;

@@ -38,17 +38,17 @@ void D3Q27ETFullVectorConnector::fillSendVectors()
 {
     if (!validDir) throw UbException(UB_EXARGS, "unknown dir");
     CbVector<LBMReal> &sdata = sender->getData();
-    const size_t needed      = fill.valuesOfRecords();
+    const size_t needed      = fill.valuesOfRecords(records);
     if (sdata.size() < needed)
         throw UbException(UB_EXARGS, "send vector of " + UbSystem::toString(sdata.size()) + " values is too short");
-    fill.gather(D3Q27ETArrays::of(*fDis), sdata.data());
+    fill.gather(D3Q27ETArrays::of(*fDis), sdata.data(), records);
 }
 
 void D3Q27ETFullVectorConnector::distributeReceiveVectors()
 {
     if (!validDir) throw UbException(UB_EXARGS, "unknown dir");
     CbVector<LBMReal> &rdata = receiver->getData();
-    const size_t needed      = ghost.valuesOfRecords();
+    const size_t needed      = ghost.valuesOfRecords(records);
     if (values == D3Q27ETSameLevelCopy::CrossingPopulations && rdata.size() != ghost.vectorLength())
         throw UbException(UB_EXARGS, "received vector of " + UbSystem::toString(rdata.size()) +
                                          " values, the records of the ghost layer in direction " +
@@ -58,7 +58,7 @@ void D3Q27ETFullVectorConnector::distributeReceiveVectors()
         throw UbException(UB_EXARGS, "received vector of " + UbSystem::toString(rdata.size()) +
                                          " values is shorter than the " + UbSystem::toString(needed) +
                                          " values to distribute in direction " + UbSystem::toString(sendDir));
-    ghost.scatter(rdata.data(), D3Q27ETArrays::of(*fDis));
+    ghost.scatter(rdata.data(), D3Q27ETArrays::of(*fDis), records);
 }
 
 void D3Q27ETFullVectorConnector::fillData(CbVector<LBMReal> &sdata, int &index, int x1, int x2, int x3)

@@ -40,29 +40,33 @@ SPtr<BCArray3D> D3Q27ETSameLevelCopy::codesOf(const SPtr<Block3D> &block)
     return processor ? processor->getBCArray() : SPtr<BCArray3D>();
 }
 
-bool D3Q27ETSameLevelCopy::travels(int dir, int d, Values values)
+bool D3Q27ETSameLevelCopy::travels(int dir, int d, Values values, Records records)
 {
     using namespace D3Q27System;
     if (values == WholeNodes) return true;
+    // the place of d holds the post-collision value of INVDIR[d], which streams to the ghost node
+    // minus c_d: into the block along an upper ghost axis for c_d = +1, along a lower one for -1
     const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
     const int e[3] = { DX1[d], DX2[d], DX3[d] };
-    for (int a = 0; a < 3; ++a)
+    for (int a = 0; a < 3; ++a) {
         if (c[a] < 0 && e[a] != 1) return false;
+        if (records == Streaming && c[a] > 0 && e[a] != -1) return false;
+    }
     return true;
 }
 
-void D3Q27ETSameLevelCopy::setPlaces(int dir, Values values, Places &p) const
+void D3Q27ETSameLevelCopy::setPlaces(int dir, Values values, Records records, Places &p) const
 {
     using namespace EsoTwistD3Q27System;
     const std::ptrdiff_t v[3] = { 13 * (std::ptrdiff_t)strideL[0], 13 * (std::ptrdiff_t)strideL[1],
                                   13 * (std::ptrdiff_t)strideL[2] };
     for (int k = 0; k < 13; ++k) {
-        if (travels(dir, etSLOT_DIR.local[k], values))
+        if (travels(dir, etSLOT_DIR.local[k], values, records))
             p.offLocal[p.nLocal++] = (size_t)etOffset(etSLOT_DIR.local[k], v[0], v[1], v[2]);
-        if (travels(dir, etSLOT_DIR.nonLocal[k], values))
+        if (travels(dir, etSLOT_DIR.nonLocal[k], values, records))
             p.offNonLocal[p.nNonLocal++] = (size_t)etOffset(etSLOT_DIR.nonLocal[k], v[0], v[1], v[2]);
     }
-    p.zero = travels(dir, D3Q27System::ZERO, values);
+    p.zero = travels(dir, D3Q27System::ZERO, values, records);
 }
 
 D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values values, const BCArray3D *codes,
@@ -79,8 +83,9 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     sizeL      = 13 * strideL[2] * (n[2] + 1);
     sizeZ      = strideZ[2] * n[2];
 
-    setPlaces(dir, WholeNodes, whole);
-    setPlaces(dir, values, crossing);
+    setPlaces(dir, WholeNodes, Readers, whole);
+    setPlaces(dir, values, Readers, crossing);
+    setPlaces(dir, values, Streaming, streaming);
     nLocal    = whole.nLocal;
     nNonLocal = whole.nNonLocal;
     zero      = whole.zero;
@@ -116,16 +121,17 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     length = (size_t)whole.values();
     if (innerAxis >= 0) length *= n[innerAxis] - 1;
     if (outerAxis >= 0) length *= n[outerAxis] - 1;
-    recordValues = (size_t)whole.values() * numberOfNodes();
+    recordValues    = (size_t)whole.values() * numberOfNodes();
+    streamingValues = recordValues;
     if (values == WholeNodes) return;
     // with crossing populations the vector holds its records and nothing more
     length = recordValues;
-    if (crossing.values() == whole.values()) return;
 
     // a node record stays whole where a boundary node lies on the layer or towards the block
     const int *base = at == SourceNodes ? source : ghost;
     partial.assign((size_t)numberOfNodes(), 0);
-    recordValues = 0;
+    recordValues    = 0;
+    streamingValues = 0;
     int x[3]     = { base[0], base[1], base[2] };
     for (int o = 0; o < nOuter; ++o) {
         if (outerAxis >= 0) x[outerAxis] = base[outerAxis] + o;
@@ -147,12 +153,13 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
             const size_t node = (size_t)(o * nInner + i);
             partial[node]     = boundary ? 0 : 1;
             recordValues += (size_t)(boundary ? whole.values() : crossing.values());
+            streamingValues += (size_t)(boundary ? whole.values() : streaming.values());
         }
     }
     length = recordValues;
 }
 
-void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v) const
+void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v, Records records) const
 {
     UB_ASSERT(fits(a));
     const LBMReal *const __restrict l = a.local;
@@ -162,7 +169,7 @@ void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v) const
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = sourceL + o * outerL, nZ = sourceZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
-            const Places &p = placesOf(node);
+            const Places &p = placesOf(node, records);
             const size_t s  = 13 * nL;
             for (int k = 0; k < p.nLocal; ++k) *v++ = l[s + p.offLocal[k]];
             for (int k = 0; k < p.nNonLocal; ++k) *v++ = m[s + p.offNonLocal[k]];
@@ -171,7 +178,7 @@ void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v) const
     }
 }
 
-void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a) const
+void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a, Records records) const
 {
     UB_ASSERT(fits(a));
     LBMReal *const __restrict l = a.local;
@@ -181,7 +188,7 @@ void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a) con
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = ghostL + o * outerL, nZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
-            const Places &p = placesOf(node);
+            const Places &p = placesOf(node, records);
             const size_t t  = 13 * nL;
             for (int k = 0; k < p.nLocal; ++k) l[t + p.offLocal[k]] = *v++;
             for (int k = 0; k < p.nNonLocal; ++k) m[t + p.offNonLocal[k]] = *v++;
@@ -190,7 +197,7 @@ void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a) con
     }
 }
 
-void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to) const
+void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records) const
 {
     UB_ASSERT(fits(from) && fits(to));
     const LBMReal *const lf = from.local;
@@ -204,7 +211,7 @@ void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &
         size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
         size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ, ++node) {
-            const Places &p = placesOf(node);
+            const Places &p = placesOf(node, records);
             const size_t s = 13 * sL, t = 13 * tL;
             for (int k = 0; k < p.nLocal; ++k) lt[t + p.offLocal[k]] = lf[s + p.offLocal[k]];
             for (int k = 0; k < p.nNonLocal; ++k) mt[t + p.offNonLocal[k]] = mf[s + p.offNonLocal[k]];

@@ -32,10 +32,18 @@ struct D3Q27ETArrays {
 //! their neighbours on the layer and towards the block (the rules read such nodes whole). The
 //! boundary nodes are those of the sending block at the source nodes, or of the receiving block at
 //! the ghost nodes, the same points of the domain; both ends compute the same records.
+//!
+//! Exchanges of Streaming records (CrossingPopulations only) leave out what the readers of the
+//! lower ghost layers need: a ghost node without boundary node next to it gets, along a lower
+//! ghost axis too, only what streams into the block (c = -1 there). The vectors keep the length
+//! of the Readers records, which they hold in the other exchanges.
 class D3Q27ETSameLevelCopy
 {
 public:
     enum Values { WholeNodes, CrossingPopulations };
+    //! the records of one exchange: those the readers of the ghost layers need, or only those
+    //! that streaming reads
+    enum Records { Readers, Streaming };
 
     //! The distributions of block; throws UbException (with the block's text) for a missing block
     //! or kernel and for distributions of another layout.
@@ -45,7 +53,7 @@ public:
 
     //! True when a ghost node of an exchange in direction dir without boundary node next to it
     //! receives the place of direction d.
-    static bool travels(int dir, int d, Values values);
+    static bool travels(int dir, int d, Values values, Records records = Readers);
 
     //! Which nodes the boundary nodes of codes are looked up at.
     enum CodesAt { SourceNodes, GhostNodes };
@@ -59,7 +67,10 @@ public:
     //! values of a whole node record
     int valuesPerNode() const { return nLocal + nNonLocal + (zero ? 1 : 0); }
     //! values of all records
-    size_t valuesOfRecords() const { return recordValues; }
+    size_t valuesOfRecords(Records records = Readers) const
+    {
+        return records == Streaming ? streamingValues : recordValues;
+    }
     //! nodes copied (free axes 1 .. max - 1)
     int numberOfNodes() const { return nInner * nOuter; }
     //! length of a vector of this direction: with whole nodes values per node times max along
@@ -67,11 +78,11 @@ public:
     size_t vectorLength() const { return length; }
 
     //! source nodes into the records of v, in node order
-    void gather(const D3Q27ETArrays &a, LBMReal *v) const;
+    void gather(const D3Q27ETArrays &a, LBMReal *v, Records records = Readers) const;
     //! records of v into the ghost nodes
-    void scatter(const LBMReal *v, const D3Q27ETArrays &a) const;
+    void scatter(const LBMReal *v, const D3Q27ETArrays &a, Records records = Readers) const;
     //! source nodes of from straight into the ghost nodes of to
-    void copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to) const;
+    void copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records = Readers) const;
 
     //! one whole node record at v from node x, or from v into node x
     void gatherNode(const D3Q27ETArrays &a, int x1, int x2, int x3, LBMReal *v) const;
@@ -89,8 +100,13 @@ private:
         bool zero{ false };
         int values() const { return nLocal + nNonLocal + (zero ? 1 : 0); }
     };
-    void setPlaces(int dir, Values values, Places &p) const;
-    const Places &placesOf(size_t node) const { return partial.empty() || !partial[node] ? whole : crossing; }
+    void setPlaces(int dir, Values values, Records records, Places &p) const;
+    //! the places of a node: whole next to a boundary node, else those of the records
+    const Places &placesOf(size_t node, Records records) const
+    {
+        if (partial.empty() || !partial[node]) return whole;
+        return records == Streaming ? streaming : crossing;
+    }
 
     size_t nodeL(int x1, int x2, int x3) const { return x1 * strideL[0] + x2 * strideL[1] + x3 * strideL[2]; }
     size_t nodeZ(int x1, int x2, int x3) const { return x1 * strideZ[0] + x2 * strideZ[1] + x3 * strideZ[2]; }
@@ -108,10 +124,12 @@ private:
     size_t strideZ[3]{ 0, 0, 0 };
     size_t length{ 0 };
     size_t recordValues{ 0 };
+    size_t streamingValues{ 0 };
 
     int nLocal{ 0 }, nNonLocal{ 0 };
     bool zero{ false };
-    // whole records; the crossing ones of the nodes marked in partial (node order)
-    Places whole, crossing;
+    // whole records; the crossing (Readers) and the streaming ones of the nodes marked in partial
+    // (node order)
+    Places whole, crossing, streaming;
     std::vector<unsigned char> partial;
 };

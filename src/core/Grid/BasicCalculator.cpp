@@ -28,6 +28,7 @@ void BasicCalculator::calculate()
     try {
         const int substeps = 1 << (maxLevel - minLevel);
         for (calcStep = startTimeStep; calcStep <= lastTimeStep; calcStep++) {
+            chooseExchangeRecords(calcStep);
             for (int substep = 1; substep <= substeps; substep++) {
                 // start level: maxLevel minus the number of trailing zero bits of the substep
                 int startLevel = maxLevel;

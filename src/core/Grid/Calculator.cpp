@@ -52,6 +52,29 @@ void Calculator::coProcess(double step)
     for (const SPtr<CoProcessor> &coProcessor : coProcessors) coProcessor->process(step);
 }
 
+bool Calculator::ghostLayersReadAfter(int step) const
+{
+    if (step >= lastTimeStep) return true;
+    if (ghostLayerScheduler && ghostLayerScheduler->wouldBeDue((double)step)) return true;
+    for (const SPtr<CoProcessor> &coProcessor : coProcessors)
+        if (coProcessor->readsGhostLayersAt((double)step)) return true;
+    return false;
+}
+
+void Calculator::chooseExchangeRecords(int step)
+{
+    setStreamingOnly(!ghostLayersReadAfter(step) && !ghostLayersReadAfter(step + 1));
+}
+
+void Calculator::setStreamingOnly(bool only)
+{
+    if (only == streamingOnly) return;
+    streamingOnly = only;
+    for (const auto *levels : { &localConns, &remoteConns })
+        for (const std::vector<SPtr<Block3DConnector>> &connectors : *levels)
+            for (const SPtr<Block3DConnector> &c : connectors) c->setStreamingOnly(only);
+}
+
 void Calculator::initLocalConnectors()
 {
     UBLOG(logDEBUG1, "Calculator::initLocalConnectors() - start");

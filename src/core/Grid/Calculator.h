@@ -36,6 +36,17 @@ protected:
     virtual void initLocalConnectors();
     virtual void initRemoteConnectors();
 
+    //! Whether the ghost layers are read after step: the last step, a step of the additional
+    //! ghost-layer update and a step after which a co-processor reads them (or stores them).
+    bool ghostLayersReadAfter(int step) const;
+    //! The exchanges of step and of the step before a reading give the ghost layers all that their
+    //! readers need (the two steps fill both of the swapped arrays); the others move only what
+    //! streaming reads.
+    void chooseExchangeRecords(int step);
+    //! the same-level connectors of all levels move only what streams into the neighbour, or all
+    //! that the readers of the ghost layers need
+    void setStreamingOnly(bool only);
+
     int minLevel, maxLevel;
     int startTimeStep;
     int lastTimeStep;
@@ -52,4 +63,7 @@ protected:
     std::vector<std::vector<SPtr<Block3DConnector>>> remoteInterConns;
 
     std::vector<SPtr<CoProcessor>> coProcessors;
+
+private:
+    bool streamingOnly{ false };
 };

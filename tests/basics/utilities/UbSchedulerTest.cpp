@@ -121,6 +121,30 @@ TEST_P(UbSchedulerTableTest, dueTimes)
     }
 }
 
+// Asking ahead (what the calculator does before a step) answers as isDue would and changes
+// none of the answers that follow.
+TEST_P(UbSchedulerTableTest, askingAheadChangesNothing)
+{
+    const SchedulerCase &c = GetParam();
+    testing::internal::CaptureStderr();
+    UbScheduler s(c.schedules[0].step, c.schedules[0].begin, c.schedules[0].end);
+    for (std::size_t i = 1; i < c.schedules.size(); ++i)
+        s.addSchedule(c.schedules[i].step, c.schedules[i].begin, c.schedules[i].end);
+    testing::internal::GetCapturedStderr();
+
+    for (std::size_t i = 0; i < c.queries.size(); ++i) {
+        if (c.addBeforeQuery != 0 && i == c.addBeforeQuery) {
+            ASSERT_TRUE(s.addSchedule(c.later.step, c.later.begin, c.later.end));
+        }
+        const double t = c.queries[i].first;
+        s.wouldBeDue(t + 1);
+        s.wouldBeDue(t - 3);
+        if (i + 1 < c.queries.size()) s.wouldBeDue(c.queries[i + 1].first);
+        EXPECT_EQ(s.wouldBeDue(t), c.queries[i].second) << "query " << i << " at t=" << t;
+        EXPECT_EQ(s.isDue(t), c.queries[i].second) << "query " << i << " at t=" << t;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, UbSchedulerTableTest, ::testing::ValuesIn(cases),
                          [](const auto &p) { return p.param.name; });
 

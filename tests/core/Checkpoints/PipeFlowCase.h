@@ -95,12 +95,18 @@ struct PipeFlow {
 
     void run(int lastStep, SPtr<CoProcessor> coProcessor)
     {
+        run(lastStep, std::vector<SPtr<CoProcessor>>{ coProcessor });
+    }
+
+    //! fullConnector as the connector set-up takes it
+    void run(int lastStep, const std::vector<SPtr<CoProcessor>> &coProcessors, bool fullConnector = true)
+    {
         auto iProcessor = std::make_shared<CompressibleOffsetMomentsInterpolationProcessor>();
         iProcessor->setBulkViscosity(nuLB, 10.0 * nuLB);
-        SetConnectorsBlockVisitor connectors(comm, true, D3Q27System::FENDDIR + 1, nuLB, iProcessor);
+        SetConnectorsBlockVisitor connectors(comm, fullConnector, D3Q27System::FENDDIR + 1, nuLB, iProcessor);
         grid->accept(connectors);
         BasicCalculator calculator(grid, std::make_shared<UbScheduler>(1e9, 1e9), lastStep);
-        calculator.addCoProcessor(coProcessor);
+        for (const SPtr<CoProcessor> &c : coProcessors) calculator.addCoProcessor(c);
         calculator.calculate();
     }
 };

@@ -75,34 +75,49 @@ SPtr<D3Q27EsoTwist3DSplittedVector> copyOf(D3Q27EsoTwist3DSplittedVector &f)
     return c;
 }
 
-using Values = D3Q27ETSameLevelCopy::Values;
+using Values  = D3Q27ETSameLevelCopy::Values;
+using Records = D3Q27ETSameLevelCopy::Records;
+
+//! What the connectors of a test move.
+struct Mode {
+    Values values;
+    Records records;
+};
+std::ostream &operator<<(std::ostream &os, const Mode &m)
+{
+    return os << (m.values == D3Q27ETSameLevelCopy::WholeNodes ? "whole" : "crossing")
+              << (m.records == D3Q27ETSameLevelCopy::Streaming ? ", streaming" : "");
+}
 
 //! Whether ghost node t of an exchange keeps place d: the place holds the post-collision value of
 //! INVDIR[d], which streams to t - c_d. With whole nodes every place travels; else a ghost node
-//! at the upper end (max) of an axis keeps only what streams back into the block along it.
-bool keeps(int dir, const int n[3], const int t[3], int d, Values values)
+//! at the upper end (max) of an axis keeps only what streams back into the block along it, and
+//! with streaming records a ghost node at the lower end (0) too.
+bool keeps(int dir, const int n[3], const int t[3], int d, Mode mode)
 {
-    if (values == D3Q27ETSameLevelCopy::WholeNodes) return true;
+    if (mode.values == D3Q27ETSameLevelCopy::WholeNodes) return true;
     const int c[3] = { DX1[dir], DX2[dir], DX3[dir] };
     const int e[3] = { DX1[d], DX2[d], DX3[d] };
-    for (int a = 0; a < 3; ++a)
+    for (int a = 0; a < 3; ++a) {
         if (c[a] < 0 && t[a] - e[a] > n[a] - 2) return false;
+        if (mode.records == D3Q27ETSameLevelCopy::Streaming && c[a] > 0 && t[a] - e[a] < 1) return false;
+    }
     return true;
 }
 
 //! Places a ghost node of the exchange keeps (all ghost nodes of one exchange alike).
-int keptPlaces(int dir, const int n[3], Values values)
+int keptPlaces(int dir, const int n[3], Mode mode)
 {
-    const int t[3] = { DX1[dir] < 0 ? n[0] - 1 : 1, DX2[dir] < 0 ? n[1] - 1 : 1, DX3[dir] < 0 ? n[2] - 1 : 1 };
+    const int t[3] = { DX1[dir] < 0 ? n[0] - 1 : 0, DX2[dir] < 0 ? n[1] - 1 : 0, DX3[dir] < 0 ? n[2] - 1 : 0 };
     int k          = 0;
-    for (int d = 0; d < 27; ++d) k += keeps(dir, n, t, d, values);
+    for (int d = 0; d < 27; ++d) k += keeps(dir, n, t, d, mode);
     return k;
 }
 
 //! What a same-level exchange in direction dir must leave in the receiving block: every ghost
 //! node of the exchange reads (through the storage's own accessors) what its source node reads,
 //! in the places it keeps.
-Snapshot expectedAfterExchange(const SPtr<Block3D> &from, const SPtr<Block3D> &to, int dir, Values values)
+Snapshot expectedAfterExchange(const SPtr<Block3D> &from, const SPtr<Block3D> &to, int dir, Mode mode)
 {
     D3Q27EsoTwist3DSplittedVector &f             = distributionsOf(from);
     SPtr<D3Q27EsoTwist3DSplittedVector> expected = copyOf(distributionsOf(to));
@@ -113,7 +128,7 @@ Snapshot expectedAfterExchange(const SPtr<Block3D> &from, const SPtr<Block3D> &t
             for (t[0] = 0; t[0] < n[0]; ++t[0]) {
                 if (!sourceOf(dir, n, t, s)) continue;
                 for (int d = 0; d < 27; ++d)
-                    if (keeps(dir, n, t, d, values))
+                    if (keeps(dir, n, t, d, mode))
                         expected->setDistributionInvForDirection(f.getDistributionForDirection(s[0], s[1], s[2], d),
                                                                  t[0], t[1], t[2], (unsigned long)d);
             }
@@ -149,7 +164,7 @@ size_t recordsOf(int dir, const int n[3])
 }
 } // namespace
 
-class SameLevelExchange : public ::testing::TestWithParam<std::tuple<std::array<int, 3>, Values>>
+class SameLevelExchange : public ::testing::TestWithParam<std::tuple<std::array<int, 3>, Mode>>
 {};
 
 // Every direction on non-cubic blocks: the direct copy and the vector path through local
@@ -157,18 +172,21 @@ class SameLevelExchange : public ::testing::TestWithParam<std::tuple<std::array<
 TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
 {
     const std::array<int, 3> n = std::get<0>(GetParam());
-    const Values values        = std::get<1>(GetParam());
+    const Mode mode            = std::get<1>(GetParam());
+    const Values values        = mode.values;
+    const bool streaming       = mode.records == D3Q27ETSameLevelCopy::Streaming;
     for (int dir = FSTARTDIR; dir <= FENDDIR; ++dir) {
         SCOPED_TRACE("dir " + std::to_string(dir));
         SPtr<Block3D> from, to;
         filledNeighbours(dir, n, from, to);
         const Snapshot fromBefore = snapshot(from), toBefore = snapshot(to);
-        const Snapshot expected = expectedAfterExchange(from, to, dir, values);
-        const int kept          = keptPlaces(dir, n.data(), values);
+        const Snapshot expected = expectedAfterExchange(from, to, dir, mode);
+        const int kept          = keptPlaces(dir, n.data(), mode);
         EXPECT_EQ(changedPlaces(toBefore, expected), kept * recordsOf(dir, n.data()));
 
         D3Q27ETFullDirectConnector direct(from, to, dir, values);
         direct.init();
+        direct.setStreamingOnly(streaming);
         direct.sendVectors();
         EXPECT_TRUE(snapshot(to) == expected);
         EXPECT_TRUE(snapshot(from) == fromBefore);
@@ -180,6 +198,8 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
         D3Q27ETFullVectorConnector receiving(to, t2, t1, INVDIR[dir], values);
         sending.init();
         receiving.init();
+        sending.setStreamingOnly(streaming);
+        receiving.setStreamingOnly(streaming);
         sending.sendTransmitterDataSize();
         receiving.sendTransmitterDataSize();
         sending.receiveTransmitterDataSize();
@@ -196,8 +216,9 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
         EXPECT_TRUE(snapshot(from) == fromBefore);
 
         // vector length: whole nodes count max on the free axes, of which max - 1 nodes are filled;
-        // crossing populations hold the records only
-        size_t length = kept;
+        // crossing populations hold the records only, those of the readers with streaming records
+        const Mode readers = { values, D3Q27ETSameLevelCopy::Readers };
+        size_t length      = keptPlaces(dir, n.data(), readers);
         if (values == D3Q27ETSameLevelCopy::WholeNodes) {
             if (DX1[dir] == 0) length *= n[0] - 1;
             if (DX2[dir] == 0) length *= n[1] - 1;
@@ -217,15 +238,16 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
 TEST_P(SameLevelExchange, WhatCrossesArrivesAfterTheSwap)
 {
     const std::array<int, 3> n = std::get<0>(GetParam());
-    const Values values        = std::get<1>(GetParam());
+    const Mode mode            = std::get<1>(GetParam());
     for (int dir = FSTARTDIR; dir <= FENDDIR; ++dir) {
         SCOPED_TRACE("dir " + std::to_string(dir));
         SPtr<Block3D> from, to;
         filledNeighbours(dir, n, from, to);
         SPtr<D3Q27EsoTwist3DSplittedVector> alone = copyOf(distributionsOf(to));
 
-        D3Q27ETFullDirectConnector direct(from, to, dir, values);
+        D3Q27ETFullDirectConnector direct(from, to, dir, mode.values);
         direct.init();
+        direct.setStreamingOnly(mode.records == D3Q27ETSameLevelCopy::Streaming);
         direct.sendVectors();
         distributionsOf(from).swap();
         distributionsOf(to).swap();
@@ -267,8 +289,12 @@ TEST_P(SameLevelExchange, WhatCrossesArrivesAfterTheSwap)
 
 INSTANTIATE_TEST_SUITE_P(
     Connectors, SameLevelExchange,
-    ::testing::Combine(::testing::Values(std::array<int, 3>{ { 6, 5, 4 } }, std::array<int, 3>{ { 4, 3, 2 } }),
-                       ::testing::Values(D3Q27ETSameLevelCopy::WholeNodes, D3Q27ETSameLevelCopy::CrossingPopulations)));
+    ::testing::Combine(
+        ::testing::Values(std::array<int, 3>{ { 6, 5, 4 } }, std::array<int, 3>{ { 4, 3, 2 } }),
+        ::testing::Values(Mode{ D3Q27ETSameLevelCopy::WholeNodes, D3Q27ETSameLevelCopy::Readers },
+                          Mode{ D3Q27ETSameLevelCopy::WholeNodes, D3Q27ETSameLevelCopy::Streaming },
+                          Mode{ D3Q27ETSameLevelCopy::CrossingPopulations, D3Q27ETSameLevelCopy::Readers },
+                          Mode{ D3Q27ETSameLevelCopy::CrossingPopulations, D3Q27ETSameLevelCopy::Streaming })));
 
 // Only what crosses travels where the receiving ghost layer is an upper one: 9 values a face
 // node, 3 an edge node, 1 a corner node; a lower ghost layer gets whole nodes. The vector holds
@@ -287,6 +313,28 @@ TEST(D3Q27ETFullVectorConnector, CrossingPopulationsShrinkTheVectors)
         D3Q27ETFullVectorConnector connector(b, s, r, c.dir, D3Q27ETSameLevelCopy::CrossingPopulations);
         connector.init();
         EXPECT_EQ(s->getData().size(), c.length);
+        // streaming records keep the length of the vector
+        connector.setStreamingOnly(true);
+        connector.fillSendVectors();
+        EXPECT_EQ(s->getData().size(), c.length);
+    }
+}
+
+// Streaming records: what streams into the block along every ghost axis, lower ones too: 9 values a
+// face node, 3 an edge node, 1 a corner node, whatever the direction.
+TEST(D3Q27ETSameLevelCopy, StreamingRecordsHoldWhatStreamsIn)
+{
+    const size_t n[3] = { 10, 10, 10 };
+    for (int dir = FSTARTDIR; dir <= FENDDIR; ++dir) {
+        SCOPED_TRACE("dir " + std::to_string(dir));
+        const int free = (DX1[dir] == 0) + (DX2[dir] == 0) + (DX3[dir] == 0);
+        const D3Q27ETSameLevelCopy copy(dir, n, D3Q27ETSameLevelCopy::CrossingPopulations);
+        const size_t perNode = free == 2 ? 9 : free == 1 ? 3 : 1;
+        EXPECT_EQ(copy.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming), perNode * (size_t)copy.numberOfNodes());
+        EXPECT_LE(copy.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming), copy.valuesOfRecords());
+        EXPECT_EQ(copy.vectorLength(), copy.valuesOfRecords());
+        const D3Q27ETSameLevelCopy whole(dir, n, D3Q27ETSameLevelCopy::WholeNodes);
+        EXPECT_EQ(whole.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming), whole.valuesOfRecords());
     }
 }
 
@@ -314,6 +362,27 @@ TEST(D3Q27ETSameLevelCopy, NodesNextToBoundaryNodesStayWhole)
     // whole nodes ignore the codes
     const D3Q27ETSameLevelCopy whole(W, n, D3Q27ETSameLevelCopy::WholeNodes, &codes, D3Q27ETSameLevelCopy::GhostNodes);
     EXPECT_EQ(whole.valuesOfRecords(), 27u * 16u);
+
+    // streaming records of a lower ghost layer: the receiver's ghost layer x1 = 0 with a boundary
+    // node at x1 = 1, the sender's source layer x1 = 4 with the same point at x1 = 5
+    BCArray3D lowCodes(6, 6, 6, BCArray3D::FLUID);
+    lowCodes.setBC(1, 2, 2, std::make_shared<BoundaryConditions>());
+    const D3Q27ETSameLevelCopy lowGhosts(E, n, D3Q27ETSameLevelCopy::CrossingPopulations, &lowCodes,
+                                         D3Q27ETSameLevelCopy::GhostNodes);
+    EXPECT_EQ(lowGhosts.valuesOfRecords(), 27u * 16u);
+    EXPECT_EQ(lowGhosts.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming), 27u * 9u + 9u * 7u);
+    BCArray3D lowSourceCodes(6, 6, 6, BCArray3D::FLUID);
+    lowSourceCodes.setBC(5, 2, 2, std::make_shared<BoundaryConditions>());
+    const D3Q27ETSameLevelCopy lowSources(E, n, D3Q27ETSameLevelCopy::CrossingPopulations, &lowSourceCodes,
+                                          D3Q27ETSameLevelCopy::SourceNodes);
+    EXPECT_EQ(lowSources.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming),
+              lowGhosts.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming));
+    // a boundary node beyond the band (x1 = 2) leaves the records as they are
+    BCArray3D farCodes(6, 6, 6, BCArray3D::FLUID);
+    farCodes.setBC(2, 2, 2, std::make_shared<BoundaryConditions>());
+    const D3Q27ETSameLevelCopy far(E, n, D3Q27ETSameLevelCopy::CrossingPopulations, &farCodes,
+                                   D3Q27ETSameLevelCopy::GhostNodes);
+    EXPECT_EQ(far.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming), 9u * 16u);
 }
 
 TEST(D3Q27ETFullVectorConnector, FaceOfTenNodesSizesAndFillsAsTheFormatSays)

@@ -102,40 +102,48 @@ bool UbScheduler::addSchedule(const double &step, const double &begin, double en
     return true;
 }
 
-bool UbScheduler::isDue(const double &t)
-{
-    lastUsedTime = t;
+bool UbScheduler::isDue(const double &t) { return dueOn(t, lastUsedTime, lastDueTime, nextDueTime); }
 
-    if (t < nextDueTime - tolerance) {
-        if (t > lastDueTime + tolerance) return false;
-        if (equal(t, lastDueTime)) return true;
+bool UbScheduler::wouldBeDue(const double &t) const
+{
+    double lastUsed = lastUsedTime, lastDue = lastDueTime, nextDue = nextDueTime;
+    return dueOn(t, lastUsed, lastDue, nextDue);
+}
+
+bool UbScheduler::dueOn(const double &t, double &lastUsed, double &lastDue, double &nextDue) const
+{
+    lastUsed = t;
+
+    if (t < nextDue - tolerance) {
+        if (t > lastDue + tolerance) return false;
+        if (equal(t, lastDue)) return true;
 
         // the time went back
         double smallest = maxEnd;
         double next     = 0.0;
         for (const UbSchedule &s : schedules)
             if (s.nextDueTimeAfter(t - 1, next) && next < smallest) smallest = next;
-        nextDueTime = smallest;
-        return equal(t, nextDueTime);
+        nextDue = smallest;
+        return equal(t, nextDue);
     }
 
     if (t > maxEnd + tolerance) return false;
 
     double current  = t - 1;
     double previous = current;
-    nextDueTime     = current;
+    nextDue         = current;
     do {
         previous        = current;
         double smallest = maxEnd;
         double next     = 0.0;
         for (const UbSchedule &s : schedules)
             if (s.nextDueTimeAfter(current, next) && next < smallest) smallest = next;
-        current     = smallest;
-        nextDueTime = current;
+        current = smallest;
+        nextDue = current;
     } while (!(t < current - tolerance) && !equal(current, maxEnd));
 
     if (equal(t, previous) || equal(t, current)) {
-        lastDueTime = t;
+        lastDue = t;
         return true;
     }
     return false;

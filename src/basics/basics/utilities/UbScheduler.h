@@ -43,6 +43,8 @@ public:
 
     bool addSchedule(const double &step, const double &begin, double end);
     bool isDue(const double &t);
+    /// What isDue(t) would answer now, leaving the scheduler as it is.
+    bool wouldBeDue(const double &t) const;
 
     double getMinBegin() const;
     double getMaxEnd() const;
@@ -54,6 +56,8 @@ public:
 
 private:
     void resetTimes();
+    /// isDue on the given times (last used, last due and next due)
+    bool dueOn(const double &t, double &lastUsed, double &lastDue, double &nextDue) const;
 
     double lastUsedTime;
     double lastDueTime;
