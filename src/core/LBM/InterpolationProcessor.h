@@ -6,6 +6,7 @@
 #include "PointerDefinitions.h"
 
 class InterpolationProcessor;
+class Block3D;
 class LBMKernel;
 using InterpolationProcessorPtr = SPtr<InterpolationProcessor>;
 
@@ -47,6 +48,9 @@ public:
     //! coarseLevel + 1 from a kernel, nu being the viscosity of level 0; a force that depends on
     //! the node is not moved
     void setLevelsFromKernel(const LBMKernel &kernel, double nu, int coarseLevel);
+    //! the same from the kernel of the coarse block or of one of the fine blocks (null where
+    //! absent) that lives on this process; all blocks share the prototype's; none: left as it is
+    void setLevelsFromBlocks(const Block3D &coarse, const SPtr<Block3D> fine[4], double nu);
 
     //! fills icell from the eight nodes of the cell (getDistribution)
     static void readICell(SPtr<DistributionArray3D> f, D3Q27ICell &icell, int x1, int x2, int x3);

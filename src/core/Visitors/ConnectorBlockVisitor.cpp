@@ -5,7 +5,6 @@
 #include "Grid/Grid3D.h"
 #include "LBM/D3Q27System.h"
 #include "LBM/InterpolationProcessor.h"
-#include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
 #include "basics/transmitter/TbLocalTransmitter.h"
 #include "basics/utilities/UbException.h"
@@ -155,12 +154,7 @@ void ConnectorBlockVisitor::setInterpolationConnectors(SPtr<Block3D> f1, SPtr<Bl
         if (f) omegaF = omegaOfLevel(nu, f->getLevel());
     const double omegaC = omegaOfLevel(nu, cBlock->getLevel());
     iProcessor->setOmegas(omegaC, omegaF);
-    // the body force's half step and the third-order rates from a kernel of this process (all
-    // blocks share the prototype's)
-    SPtr<LBMKernel> kernel = cBlock->getKernel();
-    for (const SPtr<Block3D> &f : fBlocks)
-        if (!kernel && f) kernel = f->getKernel();
-    if (kernel) iProcessor->setLevelsFromKernel(*kernel, nu, cBlock->getLevel());
+    iProcessor->setLevelsFromBlocks(*cBlock, fBlocks, nu);
 
     InterpolationProcessorPtr cProcessor = iProcessor->clone();
     InterpolationProcessorPtr processorOf[4]; // clones for f1, f2, f3, f4, kept in sub-link order

@@ -7,7 +7,6 @@
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "LBM/InterpolationProcessor.h"
-#include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
 #include "basics/transmitter/TbLocalTransmitter.h"
 #include "basics/utilities/UbException.h"
@@ -182,12 +181,7 @@ void SetConnectorsBlockVisitor::setInterpolationConnectors(SPtr<Block3D> fBlock1
     const double omegaC = omegaOfLevel(nue, cLevel);
     const double omegaF = omegaOfLevel(nue, cLevel + 1);
     iProcessor->setOmegas(omegaC, omegaF);
-    // the body force's half step and the third-order rates from a kernel of this process (all
-    // blocks share the prototype's)
-    SPtr<LBMKernel> kernel = cBlock->getKernel();
-    for (const SPtr<Block3D> &f : fBlocks)
-        if (!kernel && f) kernel = f->getKernel();
-    if (kernel) iProcessor->setLevelsFromKernel(*kernel, nue, cBlock->getLevel());
+    iProcessor->setLevelsFromBlocks(*cBlock, fBlocks, nue);
     InterpolationProcessorPtr cProcessor = iProcessor->clone();
     InterpolationProcessorPtr fProcessors[4];
     for (auto &p : fProcessors) p = iProcessor->clone();
