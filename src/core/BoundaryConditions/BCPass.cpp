@@ -4,12 +4,22 @@
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
+#include "BoundaryConditions/NonEqDensityBCAlgorithm.h"
 #include "BoundaryConditions/VelocityBCAlgorithm.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/EsoTwistD3Q27System.h"
 #include "LBM/D3Q27System.h"
 
 using namespace D3Q27System;
+
+namespace
+{
+//! the flag word a kind of node is applied from
+long long flagsOf(int kind, const BoundaryConditions &bc, int noSlip, int velocity)
+{
+    return kind == noSlip ? bc.noSlipFlags : kind == velocity ? bc.velocityFlags : bc.densityFlags;
+}
+} // namespace
 
 void BCPass::setStorage(D3Q27EsoTwist3DSplittedVector *s, BCArray3D *c)
 {
@@ -53,11 +63,13 @@ void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
     codes   = nullptr;
     for (const SPtr<BCAlgorithm> &ptr : rules) {
         BCAlgorithm &rule = *ptr;
-        Node node{ OTHER, &rule, nullptr, 0, 0, 0, (int)links.size(), 0 };
+        Node node{ OTHER, &rule, nullptr, 0, 0, 0, -1, (int)links.size(), 0 };
         if (dynamic_cast<NoSlipBCAlgorithm *>(&rule))
             node.kind = NO_SLIP;
         else if (dynamic_cast<VelocityBCAlgorithm *>(&rule))
             node.kind = VELOCITY;
+        else if (dynamic_cast<NonEqDensityBCAlgorithm *>(&rule))
+            node.kind = DENSITY;
         if (node.kind != OTHER && (!rule.storage || !rule.bcPtr)) node.kind = OTHER;
         if (node.kind != OTHER && !storage) setStorage(rule.storage, rule.bcArray.get());
         if (node.kind != OTHER && (rule.storage != storage || rule.bcArray.get() != codes)) node.kind = OTHER;
@@ -67,10 +79,30 @@ void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
         }
         const BoundaryConditions &bc = *rule.bcPtr;
         node.bc                      = &bc;
-        node.flags                   = node.kind == NO_SLIP ? bc.noSlipFlags : bc.velocityFlags;
+        node.flags                   = flagsOf(node.kind, bc, NO_SLIP, VELOCITY);
         const int x1 = rule.x1, x2 = rule.x2, x3 = rule.x3;
         node.base = sx * x1 + sy * x2 + sz * x3;
         node.zero = (std::ptrdiff_t)x1 + (std::ptrdiff_t)nx1 * ((std::ptrdiff_t)x2 + (std::ptrdiff_t)nx2 * x3);
+        if (node.kind == DENSITY) {
+            // the rule writes the node across the boundary from its first flagged face direction
+            static const int faces[6] = { E, W, N, S, T, B };
+            int face = -1;
+            for (int d : faces)
+                if (face < 0 && BoundaryConditions::isFlagSet(node.flags, d)) face = d;
+            if (face >= 0) {
+                const std::ptrdiff_t y[3] = { x1 - DX1[face], x2 - DX2[face], x3 - DX3[face] };
+                const std::ptrdiff_t n[3] = { (std::ptrdiff_t)nx1, (std::ptrdiff_t)nx2, (std::ptrdiff_t)nx3 };
+                bool inside = true;
+                for (int a = 0; a < 3; ++a) inside = inside && y[a] >= 0 && y[a] < n[a];
+                // outside the arrays the rule's own applyBC decides
+                if (!inside) {
+                    node.kind = OTHER;
+                    nodes.push_back(node);
+                    continue;
+                }
+                node.target = sx * y[0] + sy * y[1] + sz * y[2];
+            }
+        }
         for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
             if (!BoundaryConditions::isFlagSet(node.flags, d)) continue;
             // the node one link behind along INVDIR[d]
@@ -108,7 +140,7 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
             continue;
         }
         const BoundaryConditions &bc = *node.bc;
-        if ((node.kind == NO_SLIP ? bc.noSlipFlags : bc.velocityFlags) != node.flags) {
+        if (flagsOf(node.kind, bc, NO_SLIP, VELOCITY) != node.flags) {
             node.rule->applyBC();
             valid = false;
             continue;
@@ -137,13 +169,27 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
             continue;
         }
 
-        // velocity: macroscopic values of the node's post-collision values
+        if (node.kind == DENSITY && node.target < 0) continue;
+        // velocity and density: macroscopic values of the node's post-collision values
         const BCAlgorithm &rule = *node.rule;
         LBMReal f[27];
         for (int d = FSTARTDIR; d <= FENDDIR; ++d) f[d] = post(d);
         f[ZERO] = arrays[EsoTwistD3Q27System::etREST][node.zero];
         LBMReal rho, vx1, vx2, vx3;
         rule.calcMacrosFct(f, rho, vx1, vx2, vx3);
+
+        if (node.kind == DENSITY) {
+            // the rule's expressions: the node's non-equilibrium about the boundary density, into
+            // the post-collision places of the neighbour across the boundary
+            const LBMReal rhoBC = (LBMReal)bc.boundaryDensity;
+            for (const Link *l = first; l != last; ++l) {
+                const int fdir = l->dir;
+                arrays[postArray[fdir]][node.target + postOffset[fdir]] =
+                    rule.calcFeqsForDirFct(fdir, rhoBC, vx1, vx2, vx3) + f[fdir] -
+                    rule.calcFeqsForDirFct(fdir, rho, vx1, vx2, vx3);
+            }
+            continue;
+        }
         const LBMReal rhoFactor = 1.0 + rho * rule.compressibleFactor;
         for (const Link *l = first; l != last; ++l) {
             const int fdir = l->dir, inv = INVDIR[fdir];

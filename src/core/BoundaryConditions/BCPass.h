@@ -11,9 +11,9 @@ class BoundaryConditions;
 class D3Q27EsoTwist3DSplittedVector;
 
 //! One block's list of algorithms flattened for the pass: per node its storage index and record,
-//! per flagged link its direction and the code index of the node behind it. No-slip and velocity
-//! nodes are applied here with direct array access; the other rules run their own applyBC at
-//! their place in the list. Built on first use after invalidate() or a change of the extents;
+//! per flagged link its direction and the code index of the node behind it. No-slip, velocity and
+//! non-equilibrium density nodes are applied here with direct array access; the other rules run
+//! their own applyBC at their place in the list. Built on first use after invalidate() or a change of the extents;
 //! a node whose flag word differs from the one the list was built from runs its own applyBC
 //! and the list is rebuilt on the next pass.
 class BCPass
@@ -23,7 +23,7 @@ public:
     void run(const std::vector<SPtr<BCAlgorithm>> &rules);
 
 private:
-    enum Kind : int { OTHER, NO_SLIP, VELOCITY };
+    enum Kind : int { OTHER, NO_SLIP, VELOCITY, DENSITY };
 
     struct Node {
         Kind kind;
@@ -32,6 +32,8 @@ private:
         long long flags;
         std::ptrdiff_t base;
         std::ptrdiff_t zero;
+        //! density: storage index of the neighbour the rule writes (-1: the rule writes nothing)
+        std::ptrdiff_t target;
         int firstLink;
         int numLinks;
     };
