@@ -134,7 +134,15 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
     const int *const code    = codes ? codes->bcindexmatrix.getDataVector().data() : nullptr;
     const Link *const link   = links.data();
 
-    for (const Node &node : nodes) {
+    // the records lie apart on the heap: fetch those of a few nodes ahead
+    constexpr std::size_t ahead = 8;
+    const std::size_t count     = nodes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count && nodes[i + ahead].bc) {
+            const char *record = reinterpret_cast<const char *>(nodes[i + ahead].bc);
+            for (std::size_t line = 0; line < sizeof(BoundaryConditions); line += 64) __builtin_prefetch(record + line);
+        }
+        const Node &node = nodes[i];
         if (node.kind == OTHER) {
             node.rule->applyBC();
             continue;
