@@ -86,13 +86,13 @@ void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
         if (node.kind == DENSITY) {
             // the rule writes the node across the boundary from its first flagged face direction
             static const int faces[6] = { E, W, N, S, T, B };
-            int face = -1;
+            int face                  = -1;
             for (int d : faces)
                 if (face < 0 && BoundaryConditions::isFlagSet(node.flags, d)) face = d;
             if (face >= 0) {
                 const std::ptrdiff_t y[3] = { x1 - DX1[face], x2 - DX2[face], x3 - DX3[face] };
                 const std::ptrdiff_t n[3] = { (std::ptrdiff_t)nx1, (std::ptrdiff_t)nx2, (std::ptrdiff_t)nx3 };
-                bool inside = true;
+                bool inside               = true;
                 for (int a = 0; a < 3; ++a) inside = inside && y[a] >= 0 && y[a] < n[a];
                 // outside the arrays the rule's own applyBC decides
                 if (!inside) {
@@ -128,9 +128,8 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
     }
 
     // the storage swaps its two 13-slot arrays every step
-    LBMReal *const arrays[3] = { storage->getLocalDistributions()->getDataVector().data(),
-                                 storage->getNonLocalDistributions()->getDataVector().data(),
-                                 storage->getZeroDistributions()->getDataVector().data() };
+    LBMReal *const arrays[3] = { storage->localValues().data(), storage->nonLocalValues().data(),
+                                 storage->zeroValues().data() };
     const int *const code    = codes ? codes->bcindexmatrix.getDataVector().data() : nullptr;
     const Link *const link   = links.data();
 

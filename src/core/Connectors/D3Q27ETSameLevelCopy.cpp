@@ -14,9 +14,9 @@
 D3Q27ETArrays D3Q27ETArrays::of(EsoTwist3D &f)
 {
     auto &s                 = static_cast<D3Q27EsoTwist3DSplittedVector &>(f);
-    std::vector<LBMReal> &l = s.getLocalDistributions()->getDataVector();
-    std::vector<LBMReal> &m = s.getNonLocalDistributions()->getDataVector();
-    std::vector<LBMReal> &z = s.getZeroDistributions()->getDataVector();
+    std::vector<LBMReal> &l = s.localValues();
+    std::vector<LBMReal> &m = s.nonLocalValues();
+    std::vector<LBMReal> &z = s.zeroValues();
     return { l.data(), m.data(), z.data(), l.size(), m.size(), z.size() };
 }
 
