@@ -436,9 +436,12 @@ void declare(std::vector<SPtr<Transmitter>> &transmitters, const Exchange &excha
 {
     for (size_t v = 0; v < transmitters.size(); ++v)
         transmitters[v]->setDataLengthOfExchange(exchange.declared[v] < 0 ? packSizes[v]
-                                                                           : static_cast<size_t>(exchange.declared[v]));
+                                                                          : static_cast<size_t>(exchange.declared[v]));
 }
-double packValue(int exchange, size_t vector, size_t i) { return 1000.0 * exchange + 100.0 * double(vector) + double(i); }
+double packValue(int exchange, size_t vector, size_t i)
+{
+    return 1000.0 * exchange + 100.0 * double(vector) + double(i);
+}
 size_t moving(const Exchange &exchange, size_t v)
 {
     return exchange.declared[v] < 0 ? packSizes[v] : std::min(packSizes[v], static_cast<size_t>(exchange.declared[v]));
@@ -568,8 +571,7 @@ TEST(TbCbVectorMpiPool, PackedMessageOfAnotherLengthIsRefused)
             for (auto &r : receivers) r->prepareForReceive();
             EXPECT_TRUE(throwsWith([&] { receivers[0]->receiveData(); },
                                    "received " + std::to_string(c.sent.messageLength) + " values from rank " +
-                                       std::to_string(p) + " but expects " +
-                                       std::to_string(c.expected.messageLength)));
+                                       std::to_string(p) + " but expects " + std::to_string(c.expected.messageLength)));
             // the refused message is gone: a new cycle of all vectors finds nothing more to wait for
             for (auto &r : receivers) r->receiveData();
         }

@@ -164,8 +164,8 @@ TEST(StreamingExchange, PoolMessagesHoldOnlyTheRecordsOfTheExchange)
 
     PipeFlow flow;
     flow.freshStart();
-    auto reads    = std::make_shared<Snapshots>(flow.grid, std::make_shared<UbScheduler>(7, 7), false);
-    auto messages = std::make_shared<PoolMessages>(flow.grid);
+    auto reads     = std::make_shared<Snapshots>(flow.grid, std::make_shared<UbScheduler>(7, 7), false);
+    auto messages  = std::make_shared<PoolMessages>(flow.grid);
     const int last = 2 * N + 3;
     flow.run(last, { reads, messages }, false);
 

@@ -94,7 +94,8 @@ public:
     }
 
     //! The exchanges from now on move only the first n values of vec (all of them where n is not
-    //! smaller than its size). The partner's pool declares the same length for its vector.
+    //! smaller than its size); set between exchanges. The partner's pool declares the same length
+    //! for its vector at the same exchange.
     void setExchangeLength(CbVector<T> &vec, size_type n)
     {
         auto it = exchangeLengths.find(this->keyOf(vec));
@@ -347,7 +348,8 @@ private:
         size_type at = packedLength;
         for (auto run = packedRuns.rbegin(); run != packedRuns.rend(); ++run) {
             at -= run->length;
-            if (run->start != at) std::copy_backward(data + at, data + at + run->length, data + run->start + run->length);
+            if (run->start != at)
+                std::copy_backward(data + at, data + at + run->length, data + run->start + run->length);
         }
     }
 
