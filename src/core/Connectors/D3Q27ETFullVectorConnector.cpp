@@ -32,6 +32,20 @@ void D3Q27ETFullVectorConnector::init()
         D3Q27ETSameLevelCopy(D3Q27System::INVDIR[sendDir], n, values, codes.get(), D3Q27ETSameLevelCopy::GhostNodes);
     validDir = true;
     sender->getData().resize(fill.vectorLength(), 0.0);
+    declareExchangeLengths();
+}
+
+void D3Q27ETFullVectorConnector::setStreamingOnly(bool only)
+{
+    records = only ? D3Q27ETSameLevelCopy::Streaming : D3Q27ETSameLevelCopy::Readers;
+    if (validDir) declareExchangeLengths();
+}
+
+void D3Q27ETFullVectorConnector::declareExchangeLengths()
+{
+    const bool streaming = records == D3Q27ETSameLevelCopy::Streaming;
+    sender->setDataLengthOfExchange(streaming ? fill.valuesOfRecords(records) : fill.vectorLength());
+    receiver->setDataLengthOfExchange(streaming ? ghost.valuesOfRecords(records) : ghost.vectorLength());
 }
 
 void D3Q27ETFullVectorConnector::fillSendVectors()

@@ -23,17 +23,17 @@ public:
 
     void fillSendVectors() override;
     void distributeReceiveVectors() override;
-    //! both ends of an exchange must move the same records
-    void setStreamingOnly(bool only) override
-    {
-        records = only ? D3Q27ETSameLevelCopy::Streaming : D3Q27ETSameLevelCopy::Readers;
-    }
+    //! Both ends of an exchange must move the same records. With streaming records the
+    //! transmitters move only the values of the records (a pool packs them), else whole vectors.
+    void setStreamingOnly(bool only) override;
 
     //! Copy one node record at element index and advance index by the record's length.
     void fillData(CbVector<LBMReal> &sdata, int &index, int x1, int x2, int x3);
     void distributeData(CbVector<LBMReal> &rdata, int &index, int x1, int x2, int x3);
 
 private:
+    void declareExchangeLengths();
+
     int maxX1{ 0 }, maxX2{ 0 }, maxX3{ 0 };
     D3Q27ETSameLevelCopy::Values values;
     D3Q27ETSameLevelCopy::Records records{ D3Q27ETSameLevelCopy::Readers };

@@ -410,3 +410,171 @@ TEST(TbCbVectorMpiPool, DataOfAnotherLengthIsRefused)
                                "received 3 values from rank " + std::to_string(p) + " but expects 6"));
     }
 }
+
+namespace
+{
+//! Declared lengths of the vectors "b", "a", "c", "d" of one exchange (-1: none declared).
+struct Exchange {
+    const char *name;
+    std::vector<long> declared;
+    size_t messageLength;
+};
+// placed in the order b, a, c, d (the keys sort a, b, c, d): starts 0, 5, 9, 9
+const std::vector<std::string> packKeys{ "b", "a", "c", "d" };
+const std::vector<size_t> packSizes{ 5, 4, 0, 6 };
+const std::vector<Exchange> packExchanges{
+    { "nothing declared: the whole buffer", { -1, -1, -1, -1 }, 15 },
+    { "shorter b and d", { 2, 4, 0, 3 }, 9 },
+    { "b empty, a of one", { 0, 1, -1, 6 }, 7 },
+    { "all whole", { 5, 4, 0, 6 }, 15 },
+    { "only the first run", { 5, 0, 0, 0 }, 5 },
+    { "a length beyond the vector moves it whole", { 9, 3, 0, -1 }, 14 },
+    { "nothing travels", { 0, 0, 0, 0 }, 0 },
+};
+template <class Transmitter>
+void declare(std::vector<SPtr<Transmitter>> &transmitters, const Exchange &exchange)
+{
+    for (size_t v = 0; v < transmitters.size(); ++v)
+        transmitters[v]->setDataLengthOfExchange(exchange.declared[v] < 0 ? packSizes[v]
+                                                                          : static_cast<size_t>(exchange.declared[v]));
+}
+double packValue(int exchange, size_t vector, size_t i)
+{
+    return 1000.0 * exchange + 100.0 * double(vector) + double(i);
+}
+size_t moving(const Exchange &exchange, size_t v)
+{
+    return exchange.declared[v] < 0 ? packSizes[v] : std::min(packSizes[v], static_cast<size_t>(exchange.declared[v]));
+}
+//! the pool of the pair's even rank sending to the odd one
+Pool::MpiPoolPtr pairPool(int p, int tag)
+{
+    const std::string key = rank() % 2 == 0 ? pairKey(rank(), p) : pairKey(p, rank());
+    return Pool::createTbCbVectorMpiPool(key, p, tag, MPI_COMM_WORLD, 10);
+}
+//! the vectors b, a, c, d in a pool, their order sent
+std::vector<SPtr<Sender>> packSenders(Pool &pool)
+{
+    std::vector<SPtr<Sender>> senders;
+    for (size_t v = 0; v < packKeys.size(); ++v) {
+        senders.emplace_back(new Sender(packKeys[v], &pool));
+        senders.back()->getData().resize(packSizes[v]);
+    }
+    for (auto &s : senders) s->sendDataSize();
+    return senders;
+}
+//! the vectors b, a, c, d in a pool, the partner's order received
+std::vector<SPtr<Receiver>> packReceivers(Pool &pool)
+{
+    std::vector<SPtr<Receiver>> receivers;
+    for (const std::string &k : packKeys) receivers.emplace_back(new Receiver(k, &pool));
+    for (auto &r : receivers) r->receiveDataSize();
+    return receivers;
+}
+//! exchange k with the lengths of exchange, every vector filled whole
+void sendPacked(std::vector<SPtr<Sender>> &senders, const Exchange &exchange, int k)
+{
+    declare(senders, exchange);
+    for (auto &s : senders) s->prepareForSend();
+    for (size_t v = 0; v < senders.size(); ++v) {
+        for (size_t i = 0; i < packSizes[v]; ++i) senders[v]->getData()[i] = packValue(k, v, i);
+        senders[v]->sendData();
+    }
+}
+} // namespace
+
+// The message of an exchange with shorter vectors holds their first values one after the other
+// in buffer order (not key order), and nothing else.
+TEST(TbCbVectorMpiPool, ShorterVectorsAreSentPackedInBufferOrder)
+{
+    const int p = partner(), tag = 40;
+    if (p < 0) GTEST_SKIP();
+    if (rank() % 2 == 0) {
+        Pool::MpiPoolPtr pool             = pairPool(p, tag);
+        std::vector<SPtr<Sender>> senders = packSenders(*pool);
+        for (size_t e = 0; e < packExchanges.size(); ++e) {
+            sendPacked(senders, packExchanges[e], (int)e);
+            EXPECT_EQ(pool->getLengthOfLastSend(), packExchanges[e].messageLength) << packExchanges[e].name;
+        }
+    } else {
+        drain(p, tag, 3);
+        for (size_t e = 0; e < packExchanges.size(); ++e) {
+            SCOPED_TRACE(packExchanges[e].name);
+            std::vector<double> expected;
+            for (size_t v = 0; v < packKeys.size(); ++v)
+                for (size_t i = 0; i < moving(packExchanges[e], v); ++i) expected.push_back(packValue((int)e, v, i));
+            ASSERT_EQ(expected.size(), packExchanges[e].messageLength);
+            std::vector<double> message(16, -1.0);
+            MPI_Status status;
+            MPI_Recv(message.data(), 16, MPI_DOUBLE, p, tag, MPI_COMM_WORLD, &status);
+            int count = -1;
+            MPI_Get_count(&status, MPI_DOUBLE, &count);
+            message.resize(static_cast<size_t>(count));
+            EXPECT_EQ(message, expected);
+        }
+    }
+}
+
+// Pool to pool, both ends declaring the same lengths, which change between the exchanges: every
+// vector reads its first values at its own place, and keeps its size.
+TEST(TbCbVectorMpiPool, PackedValuesReturnToTheirVectors)
+{
+    const int p = partner(), tag = 41;
+    if (p < 0) GTEST_SKIP();
+    Pool::MpiPoolPtr pool = pairPool(p, tag);
+    // each exchange twice in a row, then all once more backwards
+    std::vector<size_t> sequence;
+    for (size_t e = 0; e < packExchanges.size(); ++e) sequence.insert(sequence.end(), { e, e });
+    for (size_t e = packExchanges.size(); e-- > 0;) sequence.push_back(e);
+    if (rank() % 2 == 0) {
+        std::vector<SPtr<Sender>> senders = packSenders(*pool);
+        for (size_t k = 0; k < sequence.size(); ++k) sendPacked(senders, packExchanges[sequence[k]], (int)k);
+    } else {
+        std::vector<SPtr<Receiver>> receivers = packReceivers(*pool);
+        int wrong                             = 0;
+        for (size_t k = 0; k < sequence.size(); ++k) {
+            const Exchange &exchange = packExchanges[sequence[k]];
+            declare(receivers, exchange);
+            for (auto &r : receivers) r->prepareForReceive();
+            for (size_t v = 0; v < receivers.size(); ++v) {
+                CbVector<double> &d = receivers[v]->receiveData();
+                EXPECT_EQ(d.size(), packSizes[v]);
+                for (size_t i = 0; i < moving(exchange, v); ++i) wrong += d[i] != packValue((int)k, v, i);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_FALSE(hasMessage(p, tag));
+    }
+}
+
+// A receiving pool that expects other lengths than the sender packed refuses the message at once.
+TEST(TbCbVectorMpiPool, PackedMessageOfAnotherLengthIsRefused)
+{
+    const int p = partner(), tag = 42;
+    if (p < 0) GTEST_SKIP();
+    Pool::MpiPoolPtr pool = pairPool(p, tag);
+    const struct {
+        Exchange sent, expected;
+    } cases[] = {
+        { packExchanges[1], { "b one longer", { 3, 4, 0, 3 }, 10 } },
+        { packExchanges[1], packExchanges[0] },
+        { packExchanges[0], packExchanges[2] },
+    };
+    if (rank() % 2 == 0) {
+        std::vector<SPtr<Sender>> senders = packSenders(*pool);
+        for (const auto &c : cases) sendPacked(senders, c.sent, 0);
+    } else {
+        std::vector<SPtr<Receiver>> receivers = packReceivers(*pool);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.expected.name);
+            declare(receivers, c.expected);
+            for (auto &r : receivers) r->prepareForReceive();
+            EXPECT_TRUE(throwsWith([&] { receivers[0]->receiveData(); },
+                                   "received " + std::to_string(c.sent.messageLength) + " values from rank " +
+                                       std::to_string(p) + " but expects " + std::to_string(c.expected.messageLength)));
+            // the refused message is gone: a new cycle of all vectors finds nothing more to wait for
+            for (auto &r : receivers) r->receiveData();
+        }
+        EXPECT_FALSE(hasMessage(p, tag));
+    }
+}

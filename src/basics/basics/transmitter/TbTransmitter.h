@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 //! Carries one vector from the connector of one block to the connector of a neighbour.
@@ -23,6 +24,10 @@ public:
 
     virtual void prepareForReceive() {}
     virtual T &receiveData() = 0;
+
+    //! The exchanges from now on move at most the first n elements of the data; the rest carries
+    //! nothing. Both ends of a link declare the same n. Transmitters that share the data ignore it.
+    virtual void setDataLengthOfExchange(std::size_t /*n*/) {}
 
     virtual int getSendToRank() const { return -1; }
     virtual int getSendToTag() const { return -1; }

@@ -25,6 +25,9 @@
 //! every exchange sends or receives the buffer in place.
 //! The transmitters of the pool's vectors call every operation once per vector and
 //! exchange; the pool acts on the first or the last call of each cycle.
+//! Where a vector moves fewer values than it holds (setExchangeLength), the message holds the
+//! moving values of every vector packed one after the other in buffer order; the receiving pool
+//! expects the same lengths and moves each vector's values back to its place before it is read.
 template <typename T>
 class TbCbVectorMpiPool : public CbVectorPool<T>
 {
@@ -81,11 +84,29 @@ public:
     size_type getBufferSize() const { return this->nextStartIndex; }
     MPI_Comm getCommunicator() const { return comm; }
     bool isSending() const { return sendRequest != MPI_REQUEST_NULL; }
+    //! values of the last data message sent
+    size_type getLengthOfLastSend() const { return lengthOfLastSend; }
     std::vector<CbVectorKey> getVectorKeys() const
     {
         std::vector<CbVectorKey> keys;
         for (const auto &entry : this->vectorMap) keys.push_back(entry.first);
         return keys;
+    }
+
+    //! The exchanges from now on move only the first n values of vec (all of them where n is not
+    //! smaller than its size); set between exchanges. The partner's pool declares the same length
+    //! for its vector at the same exchange.
+    void setExchangeLength(CbVector<T> &vec, size_type n)
+    {
+        auto it = exchangeLengths.find(this->keyOf(vec));
+        if (it != exchangeLengths.end() && it->second == n) return;
+        exchangeLengths[this->keyOf(vec)] = n;
+        packingValid                      = false;
+    }
+    void forgetExchangeLength(const CbVectorKey &vectorKey)
+    {
+        exchangeLengths.erase(vectorKey);
+        packingValid = false;
     }
 
     //! Order exchange: the last call of the pool's senders sends the layout.
@@ -122,6 +143,7 @@ public:
         counterSendDataOrder = 0;
         nofStoredVectors     = n;
         orderedBufferSize    = this->nextStartIndex;
+        packingValid         = false;
         UBLOG(logDEBUG5, "TbCbVectorMpiPool::sendDataOrder()"
                              << " mpiRemoteRank=" << mpiRemoteRank << " mpiTag=" << mpiTag);
     }
@@ -177,6 +199,7 @@ public:
         counterReceiveDataOrder = 0;
         nofStoredVectors        = n;
         orderedBufferSize       = this->nextStartIndex;
+        packingValid            = false;
     }
 
     //! The last call of a cycle posts the receive of the whole buffer.
@@ -210,8 +233,8 @@ public:
         if (counterPrepareForSend == nofStoredVectors) counterPrepareForSend = 0;
     }
 
-    //! The last call of a cycle starts the send of the whole buffer; completeSend (or the next
-    //! cycle's prepareForSendData) waits for it.
+    //! The last call of a cycle starts the send of the whole buffer, or of the packed values;
+    //! completeSend (or the next cycle's prepareForSendData) waits for it.
     void sendData()
     {
         counterSend++;
@@ -224,8 +247,11 @@ public:
                                              UbSystem::toString(orderedBufferSize));
         UBLOG(logDEBUG5, "TbCbVectorMpiPool::sendData():start"
                              << " mpiRemoteRank=" << mpiRemoteRank << " mpiTag=" << mpiTag);
-        MPI_Isend(this->poolData.data(), static_cast<int>(this->nextStartIndex), mpiDataType, mpiRemoteRank, mpiTag,
-                  comm, &sendRequest);
+        updatePacking();
+        if (packed) pack();
+        lengthOfLastSend = messageLength();
+        MPI_Isend(this->poolData.data(), static_cast<int>(lengthOfLastSend), mpiDataType, mpiRemoteRank, mpiTag, comm,
+                  &sendRequest);
         UBLOG(logDEBUG5, "TbCbVectorMpiPool::sendData():end"
                              << " mpiRemoteRank=" << mpiRemoteRank << " mpiTag=" << mpiTag);
     }
@@ -236,7 +262,8 @@ public:
         if (sendRequest != MPI_REQUEST_NULL) MPI_Wait(&sendRequest, MPI_STATUS_IGNORE);
     }
 
-    //! The first call of a cycle waits for the whole buffer.
+    //! The first call of a cycle waits for the whole buffer, or for the packed values, and
+    //! moves these to their vectors.
     void receiveData()
     {
         if (counterReceive == 0) {
@@ -246,12 +273,14 @@ public:
             MPI_Status status;
             MPI_Wait(&receiveRequest, &status);
             if (posted) {
+                updatePacking();
                 int count = 0;
                 MPI_Get_count(&status, mpiDataType, &count);
-                if (static_cast<size_type>(count) != this->nextStartIndex)
+                if (count < 0 || static_cast<size_type>(count) != messageLength())
                     throw UbException(UB_EXARGS, "pool " + poolKey + " received " + UbSystem::toString(count) +
                                                      " values from rank " + UbSystem::toString(mpiRemoteRank) +
-                                                     " but expects " + UbSystem::toString(this->nextStartIndex));
+                                                     " but expects " + UbSystem::toString(messageLength()));
+                if (packed) unpack();
             }
             UBLOG(logDEBUG5, "TbCbVectorMpiPool::receiveData():end"
                                  << " mpiRemoteRank=" << mpiRemoteRank << " mpiTag=" << mpiTag);
@@ -275,6 +304,55 @@ protected:
     }
 
 private:
+    //! the values of a vector that travel, at its place in the buffer
+    struct Run {
+        size_type start, length;
+    };
+
+    //! Packed where any vector moves fewer values than it holds: the runs of the vectors that move
+    //! values, in buffer order.
+    void updatePacking()
+    {
+        if (packingValid) return;
+        packedRuns.clear();
+        packedLength = 0;
+        packed       = false;
+        for (auto &entry : this->vectorMap) {
+            CbVector<T> &vec     = *entry.second;
+            const size_type size = this->dataSizeOf(vec);
+            auto it              = exchangeLengths.find(entry.first);
+            const size_type n    = it == exchangeLengths.end() ? size : std::min(it->second, size);
+            packed               = packed || n < size;
+            packedLength += n;
+            if (n > 0) packedRuns.push_back({ this->startIndexInPoolOf(vec), n });
+        }
+        std::sort(packedRuns.begin(), packedRuns.end(), [](const Run &a, const Run &b) { return a.start < b.start; });
+        packingValid = true;
+    }
+    size_type messageLength() const { return packed ? packedLength : this->nextStartIndex; }
+
+    //! each run to the end of the one before; a run never moves up, so none is overwritten unread
+    void pack()
+    {
+        T *data      = this->poolData.data();
+        size_type at = 0;
+        for (const Run &run : packedRuns) {
+            if (run.start != at) std::copy(data + run.start, data + run.start + run.length, data + at);
+            at += run.length;
+        }
+    }
+    //! the packed runs back to their places, the last first
+    void unpack()
+    {
+        T *data      = this->poolData.data();
+        size_type at = packedLength;
+        for (auto run = packedRuns.rbegin(); run != packedRuns.rend(); ++run) {
+            at -= run->length;
+            if (run->start != at)
+                std::copy_backward(data + at, data + at + run->length, data + run->start + run->length);
+        }
+    }
+
     static void cancelPending(MPI_Request &request)
     {
         if (request == MPI_REQUEST_NULL) return;
@@ -337,6 +415,14 @@ private:
     size_type counterPrepareForSend{ 0 };
     size_type counterSend{ 0 };
     size_type orderedBufferSize{ 0 };
+    size_type lengthOfLastSend{ 0 };
+
+    // declared lengths by vector key; the runs they give, valid until a length or the layout changes
+    std::map<CbVectorKey, size_type> exchangeLengths;
+    std::vector<Run> packedRuns;
+    size_type packedLength{ 0 };
+    bool packed{ false };
+    bool packingValid{ false };
 
     std::vector<unsigned> sendOrder;
     std::string sendOrderKeys;
@@ -359,11 +445,11 @@ class TbCbVectorMpiPoolTransmitter : public TbTransmitter<CbVector<T>>
 public:
     using MpiPool = TbCbVectorMpiPool<T>;
 
-    TbCbVectorMpiPoolTransmitter(const std::string &vectorKey, MpiPool *pool) : mpiVectorPool(pool)
+    TbCbVectorMpiPoolTransmitter(const std::string &key, MpiPool *pool) : mpiVectorPool(pool), vectorKey(key)
     {
         if (!pool) throw UbException(UB_EXARGS, "ptrVectorPool==NULL");
         poolKey = pool->getPoolKey();
-        this->getData().setAllocator(new CbVectorAllocatorPool<T>(vectorKey, pool));
+        this->getData().setAllocator(new CbVectorAllocatorPool<T>(key, pool));
     }
 
     ~TbCbVectorMpiPoolTransmitter() override
@@ -374,6 +460,7 @@ public:
         int finalized = 0;
         MPI_Finalized(&finalized);
         if (!finalized) mpiVectorPool->completeSend();
+        mpiVectorPool->forgetExchangeLength(vectorKey);
         if (mpiVectorPool->getNumberOfVectors() == 1) {
             try {
                 MpiPool::deleteTbCbVectorMpiPool(poolKey);
@@ -387,11 +474,14 @@ public:
     bool isLocalTransmitter() const override { return false; }
     bool isRemoteTransmitter() const override { return !this->isLocalTransmitter(); }
 
+    void setDataLengthOfExchange(std::size_t n) override { mpiVectorPool->setExchangeLength(this->getData(), n); }
+
     MpiPool *getPool() const { return mpiVectorPool; }
 
 protected:
     MpiPool *mpiVectorPool;
     std::string poolKey;
+    std::string vectorKey;
 };
 
 //! Sending transmitter of a vector in an MPI pool.
@@ -399,8 +489,8 @@ template <typename T>
 class TbCbVectorSenderMpiPool final : public TbCbVectorMpiPoolTransmitter<T>
 {
 public:
-    TbCbVectorSenderMpiPool(const std::string &vectorKey, TbCbVectorMpiPool<T> *pool)
-        : TbCbVectorMpiPoolTransmitter<T>(vectorKey, pool)
+    TbCbVectorSenderMpiPool(const std::string &key, TbCbVectorMpiPool<T> *pool)
+        : TbCbVectorMpiPoolTransmitter<T>(key, pool)
     {}
 
     void sendDataSize() override { this->mpiVectorPool->sendDataOrder(); }
@@ -425,8 +515,8 @@ template <typename T>
 class TbCbVectorReceiverMpiPool final : public TbCbVectorMpiPoolTransmitter<T>
 {
 public:
-    TbCbVectorReceiverMpiPool(const std::string &vectorKey, TbCbVectorMpiPool<T> *pool)
-        : TbCbVectorMpiPoolTransmitter<T>(vectorKey, pool)
+    TbCbVectorReceiverMpiPool(const std::string &key, TbCbVectorMpiPool<T> *pool)
+        : TbCbVectorMpiPoolTransmitter<T>(key, pool)
     {}
 
     void sendDataSize() override { throw UbException(UB_EXARGS, "TbCbVectorReceiverMpiPool receives only"); }
