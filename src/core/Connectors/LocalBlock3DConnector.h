@@ -30,6 +30,10 @@ public:
     bool isInterpolationConnectorCF() override { return false; }
     bool isInterpolationConnectorFC() override { return false; }
 
+    //! the block whose values are copied, and the one whose ghost layer receives them
+    SPtr<Block3D> fromBlock() const { return from.lock(); }
+    SPtr<Block3D> toBlock() const { return to.lock(); }
+
 protected:
     WPtr<Block3D> from;
     WPtr<Block3D> to;

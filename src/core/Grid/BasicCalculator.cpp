@@ -1,10 +1,13 @@
 #include "Grid/BasicCalculator.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <unordered_map>
 
 #include "BoundaryConditions/BCProcessor.h"
 #include "Connectors/Block3DConnector.h"
+#include "Connectors/LocalBlock3DConnector.h"
 #include "Grid/Block3D.h"
 #include "LBM/LBMKernel.h"
 #include "Parallel/FailurePolicy.h"
@@ -65,18 +68,19 @@ void BasicCalculator::calculateBlocks(int startLevel, int maxInitLevel, int calc
 void BasicCalculator::calculateBlocks(const std::vector<std::vector<SPtr<Block3D>>> &levelBlocks, int startLevel,
                                       int maxInitLevel, int calcStep)
 {
-    Block3D *current = nullptr;
+    for (int level = startLevel; level <= maxInitLevel; level++)
+        for (const SPtr<Block3D> &block : levelBlocks[level]) calculateBlock(*block, calcStep);
+}
+
+//! One block's collision; a failure ends the job with the block's text.
+void BasicCalculator::calculateBlock(Block3D &block, int calcStep)
+{
     try {
-        for (int level = startLevel; level <= maxInitLevel; level++) {
-            for (const SPtr<Block3D> &block : levelBlocks[level]) {
-                current = block.get();
-                block->getKernel()->calculate(calcStep);
-            }
-        }
+        block.getKernel()->calculate(calcStep);
     } catch (...) {
         Parallel::abortOnFailure(std::current_exception(), [&](const std::string &text) {
             UBLOG(logERROR, text);
-            UBLOG(logERROR, current->toString() << " step = " << calcStep);
+            UBLOG(logERROR, block.toString() << " step = " << calcStep);
         });
     }
 }
@@ -199,12 +203,66 @@ void BasicCalculator::calculateBlocksAndExchange(int startLevel, int maxInitLeve
     // the receive buffers are read only after completion: post them before any work
     for (int level = startLevel; level <= maxInitLevel; level++)
         for (const SPtr<Block3DConnector> &c : remoteConns[level]) c->prepareForReceive();
-    calculateBlocks(blocksWithRemoteNeighbours, startLevel, maxInitLevel, calcStep);
+    const LocalCopies &copies = localCopies(startLevel, maxInitLevel);
+    std::size_t remoteBlocks  = 0;
+    for (int level = startLevel; level <= maxInitLevel; level++)
+        remoteBlocks += blocksWithRemoteNeighbours[level].size();
+    calculateBlocksAndCopy(copies, 0, remoteBlocks, calcStep);
     startRemoteSends(startLevel, maxInitLevel);
-    calculateBlocks(innerBlocks, startLevel, maxInitLevel, calcStep);
-    // a local connector writes its neighbour's ghost layer, which that neighbour's collision reads
-    for (int level = startLevel; level <= maxInitLevel; level++) connectorsSendLocal(localConns[level]);
+    calculateBlocksAndCopy(copies, remoteBlocks, copies.order.size(), calcStep);
+    for (Block3DConnector *c : copies.last) {
+        c->fillSendVectors();
+        c->sendVectors();
+    }
     completeRemoteExchange(startLevel, maxInitLevel);
+}
+
+//! A local connector writes its neighbour's ghost layer, which that neighbour's collision reads,
+//! from its own block's values: it copies once both blocks have collided. Blocks collide in the
+//! order of calculateBlocks over the blocks with remote neighbours, then over the others.
+const BasicCalculator::LocalCopies &BasicCalculator::localCopies(int startLevel, int maxInitLevel)
+{
+    if (localCopiesByStartLevel.size() <= (std::size_t)startLevel) localCopiesByStartLevel.resize(startLevel + 1);
+    LocalCopies &copies = localCopiesByStartLevel[startLevel];
+    if (copies.maxLevel == maxInitLevel) return copies;
+
+    copies = LocalCopies{};
+    std::unordered_map<const Block3D *, std::size_t> position;
+    for (const auto *levels : { &blocksWithRemoteNeighbours, &innerBlocks })
+        for (int level = startLevel; level <= maxInitLevel; level++)
+            for (const SPtr<Block3D> &block : (*levels)[level]) {
+                position.emplace(block.get(), copies.order.size());
+                copies.order.push_back(block.get());
+            }
+    copies.after.resize(copies.order.size());
+    for (int level = startLevel; level <= maxInitLevel; level++)
+        for (const SPtr<Block3DConnector> &c : localConns[level]) {
+            const auto *local        = dynamic_cast<const LocalBlock3DConnector *>(c.get());
+            const SPtr<Block3D> from = local ? local->fromBlock() : SPtr<Block3D>();
+            const SPtr<Block3D> to   = local ? local->toBlock() : SPtr<Block3D>();
+            const auto f             = from ? position.find(from.get()) : position.end();
+            const auto t             = to ? position.find(to.get()) : position.end();
+            if (f == position.end() || t == position.end())
+                copies.last.push_back(c.get());
+            else
+                copies.after[std::max(f->second, t->second)].push_back(c.get());
+        }
+    copies.maxLevel = maxInitLevel;
+    return copies;
+}
+
+//! Collides the blocks at positions first..end - 1 of copies.order, each followed by the local
+//! copies that are then due.
+void BasicCalculator::calculateBlocksAndCopy(const LocalCopies &copies, std::size_t first, std::size_t end,
+                                             int calcStep)
+{
+    for (std::size_t i = first; i < end; ++i) {
+        calculateBlock(*copies.order[i], calcStep);
+        for (Block3DConnector *c : copies.after[i]) {
+            c->fillSendVectors();
+            c->sendVectors();
+        }
+    }
 }
 
 //! Send vectors filled and on their way, for all levels at once.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "Grid/Calculator.h"
@@ -18,6 +19,7 @@ protected:
     void calculateBlocks(int startLevel, int maxInitLevel, int calcStep);
     void calculateBlocks(const std::vector<std::vector<SPtr<Block3D>>> &levelBlocks, int startLevel, int maxInitLevel,
                          int calcStep);
+    void calculateBlock(Block3D &block, int calcStep);
     void swapDistributions(int startLevel, int maxInitLevel);
     void exchangeBlockData(int startLevel, int maxInitLevel);
     void connectorsPrepareLocal(std::vector<SPtr<Block3DConnector>> &connectors);
@@ -42,4 +44,18 @@ protected:
     // per level: blocks with at least one remote same-level connector, and the others
     std::vector<std::vector<SPtr<Block3D>>> blocksWithRemoteNeighbours;
     std::vector<std::vector<SPtr<Block3D>>> innerBlocks;
+
+    //! The local same-level copies of one collision of the levels start..max: a copy runs as soon
+    //! as both its blocks have collided, while their values may still be in the cache.
+    struct LocalCopies {
+        int maxLevel{ -1 };
+        //! blocks in the order of the collision, and the copies due after each
+        std::vector<Block3D *> order;
+        std::vector<std::vector<Block3DConnector *>> after;
+        //! copies with a block outside the collision, run after all of it
+        std::vector<Block3DConnector *> last;
+    };
+    const LocalCopies &localCopies(int startLevel, int maxInitLevel);
+    void calculateBlocksAndCopy(const LocalCopies &copies, std::size_t first, std::size_t end, int calcStep);
+    std::vector<LocalCopies> localCopiesByStartLevel;
 };
