@@ -207,8 +207,10 @@ void BasicCalculator::calculateBlocksAndExchange(int startLevel, int maxInitLeve
     std::size_t remoteBlocks  = 0;
     for (int level = startLevel; level <= maxInitLevel; level++)
         remoteBlocks += blocksWithRemoteNeighbours[level].size();
-    calculateBlocksAndCopy(copies, 0, remoteBlocks, calcStep);
+    // the messages leave before the local copies of these blocks
+    calculateBlocks(blocksWithRemoteNeighbours, startLevel, maxInitLevel, calcStep);
     startRemoteSends(startLevel, maxInitLevel);
+    copyLocal(copies, 0, remoteBlocks);
     calculateBlocksAndCopy(copies, remoteBlocks, copies.order.size(), calcStep);
     for (Block3DConnector *c : copies.last) {
         c->fillSendVectors();
@@ -258,11 +260,18 @@ void BasicCalculator::calculateBlocksAndCopy(const LocalCopies &copies, std::siz
 {
     for (std::size_t i = first; i < end; ++i) {
         calculateBlock(*copies.order[i], calcStep);
+        copyLocal(copies, i, i + 1);
+    }
+}
+
+//! The local copies due after the blocks at positions first..end - 1.
+void BasicCalculator::copyLocal(const LocalCopies &copies, std::size_t first, std::size_t end)
+{
+    for (std::size_t i = first; i < end; ++i)
         for (Block3DConnector *c : copies.after[i]) {
             c->fillSendVectors();
             c->sendVectors();
         }
-    }
 }
 
 //! Send vectors filled and on their way, for all levels at once.

@@ -46,7 +46,8 @@ protected:
     std::vector<std::vector<SPtr<Block3D>>> innerBlocks;
 
     //! The local same-level copies of one collision of the levels start..max: a copy runs as soon
-    //! as both its blocks have collided, while their values may still be in the cache.
+    //! as both its blocks have collided, while their values may still be in the cache (after the
+    //! blocks with remote neighbours, once their messages are on their way).
     struct LocalCopies {
         int maxLevel{ -1 };
         //! blocks in the order of the collision, and the copies due after each
@@ -57,5 +58,6 @@ protected:
     };
     const LocalCopies &localCopies(int startLevel, int maxInitLevel);
     void calculateBlocksAndCopy(const LocalCopies &copies, std::size_t first, std::size_t end, int calcStep);
+    void copyLocal(const LocalCopies &copies, std::size_t first, std::size_t end);
     std::vector<LocalCopies> localCopiesByStartLevel;
 };
