@@ -12,14 +12,10 @@
 
 using namespace D3Q27System;
 
-namespace
+long long BCPass::flagsOf(Kind kind, const BoundaryConditions &bc)
 {
-//! the flag word a kind of node is applied from
-long long flagsOf(int kind, const BoundaryConditions &bc, int noSlip, int velocity)
-{
-    return kind == noSlip ? bc.noSlipFlags : kind == velocity ? bc.velocityFlags : bc.densityFlags;
+    return kind == NO_SLIP ? bc.noSlipFlags : kind == VELOCITY ? bc.velocityFlags : bc.densityFlags;
 }
-} // namespace
 
 void BCPass::setStorage(D3Q27EsoTwist3DSplittedVector *s, BCArray3D *c)
 {
@@ -79,7 +75,7 @@ void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
         }
         const BoundaryConditions &bc = *rule.bcPtr;
         node.bc                      = &bc;
-        node.flags                   = flagsOf(node.kind, bc, NO_SLIP, VELOCITY);
+        node.flags                   = flagsOf(node.kind, bc);
         const int x1 = rule.x1, x2 = rule.x2, x3 = rule.x3;
         node.base = sx * x1 + sy * x2 + sz * x3;
         node.zero = (std::ptrdiff_t)x1 + (std::ptrdiff_t)nx1 * ((std::ptrdiff_t)x2 + (std::ptrdiff_t)nx2 * x3);
@@ -147,7 +143,7 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
             continue;
         }
         const BoundaryConditions &bc = *node.bc;
-        if (flagsOf(node.kind, bc, NO_SLIP, VELOCITY) != node.flags) {
+        if (flagsOf(node.kind, bc) != node.flags) {
             node.rule->applyBC();
             valid = false;
             continue;

@@ -43,6 +43,8 @@ private:
         std::ptrdiff_t code;
     };
 
+    //! the flag word a kind of node is applied from
+    static long long flagsOf(Kind kind, const BoundaryConditions &bc);
     void build(const std::vector<SPtr<BCAlgorithm>> &rules);
     bool extentsUnchanged() const;
     void setStorage(D3Q27EsoTwist3DSplittedVector *s, BCArray3D *c);

@@ -204,14 +204,11 @@ void BasicCalculator::calculateBlocksAndExchange(int startLevel, int maxInitLeve
     for (int level = startLevel; level <= maxInitLevel; level++)
         for (const SPtr<Block3DConnector> &c : remoteConns[level]) c->prepareForReceive();
     const LocalCopies &copies = localCopies(startLevel, maxInitLevel);
-    std::size_t remoteBlocks  = 0;
-    for (int level = startLevel; level <= maxInitLevel; level++)
-        remoteBlocks += blocksWithRemoteNeighbours[level].size();
     // the messages leave before the local copies of these blocks
     calculateBlocks(blocksWithRemoteNeighbours, startLevel, maxInitLevel, calcStep);
     startRemoteSends(startLevel, maxInitLevel);
-    copyLocal(copies, 0, remoteBlocks);
-    calculateBlocksAndCopy(copies, remoteBlocks, copies.order.size(), calcStep);
+    copyLocal(copies, 0, copies.withRemoteNeighbours);
+    calculateBlocksAndCopy(copies, copies.withRemoteNeighbours, copies.order.size(), calcStep);
     for (Block3DConnector *c : copies.last) {
         c->fillSendVectors();
         c->sendVectors();
@@ -236,6 +233,9 @@ const BasicCalculator::LocalCopies &BasicCalculator::localCopies(int startLevel,
                 position.emplace(block.get(), copies.order.size());
                 copies.order.push_back(block.get());
             }
+    // the first of the order: the blocks with remote neighbours
+    for (int level = startLevel; level <= maxInitLevel; level++)
+        copies.withRemoteNeighbours += blocksWithRemoteNeighbours[level].size();
     copies.after.resize(copies.order.size());
     for (int level = startLevel; level <= maxInitLevel; level++)
         for (const SPtr<Block3DConnector> &c : localConns[level]) {

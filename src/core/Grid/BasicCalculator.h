@@ -50,8 +50,10 @@ protected:
     //! blocks with remote neighbours, once their messages are on their way).
     struct LocalCopies {
         int maxLevel{ -1 };
-        //! blocks in the order of the collision, and the copies due after each
+        //! blocks in the order of the collision (the first withRemoteNeighbours of them those
+        //! with remote neighbours), and the copies due after each
         std::vector<Block3D *> order;
+        std::size_t withRemoteNeighbours{ 0 };
         std::vector<std::vector<Block3DConnector *>> after;
         //! copies with a block outside the collision, run after all of it
         std::vector<Block3DConnector *> last;
