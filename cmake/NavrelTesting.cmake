@@ -55,15 +55,16 @@ function(navrel_add_test name)
                        DISCOVERY_TIMEOUT 60 ${_props})
 endfunction()
 
+# ARGS: arguments of the program, such as a test filter
 function(navrel_add_mpi_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROCESSES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROCESSES;LABELS;ARGS" ${ARGN})
   navrel_scaled_timeout(T_TIMEOUT 120)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} navrel_mpi_main)
   foreach(np ${T_PROCESSES})
     add_test(NAME ${name}_np${np}
              COMMAND ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${np} ${NAVREL_MPIEXEC_FLAGS}
-                     $<TARGET_FILE:${name}>
+                     $<TARGET_FILE:${name}> ${T_ARGS}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}_np${np} PROPERTIES
       TIMEOUT ${T_TIMEOUT} PROCESSORS ${np} LABELS "mpi;${T_LABELS}"

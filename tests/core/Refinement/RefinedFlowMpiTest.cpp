@@ -1,6 +1,7 @@
 // Flows through refined regions of a periodic channel of blocks: uniform flow, a perturbed
 // uniform flow, a shear wave; one and two refined levels, several interface orientations and
-// bulk viscosities; 1 and 4 processes give the same fields bit for bit.
+// bulk viscosities; 1 and 4 processes give the same fields bit for bit; plane Poiseuille channels
+// through the refined regions, at two resolutions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@
 
 namespace
 {
-const int BNX   = 8; // nodes per block and axis
+int BNX         = 8; // nodes per block and axis (the convergence test doubles it for a while)
 const int NB[3] = { 4, 4, 1 };
 const double nu = 0.01; // lattice viscosity of level 0
 const double U  = 0.02;
@@ -392,16 +393,24 @@ namespace
 {
 struct ChannelRun {
     double error[3]{}; // per level: max |u - parabola| / u_max
-    double flux{ 0 };  // x1 velocity summed over the level-0 nodes of the plane x1 = 28.5, over the exact flux
+    double flux{ 0 };  // x1 velocity summed over the level-0 nodes of the plane x1 = 4 BNX - 3.5, over the exact flux
     double wallForce{ 0 };
 };
 
-//! Body-forced channel between no-slip walls at x2 = 1 and x2 = 31 (the wall half a spacing
-//! from the first node row on either level), started from the parabola.
+//! the nodes per block and axis for the life of an instance
+struct BlockNodes {
+    explicit BlockNodes(int n) : before(BNX) { BNX = n; }
+    ~BlockNodes() { BNX = before; }
+    int before;
+};
+
+//! Body-forced channel between no-slip walls at x2 = 1 and x2 = 4 BNX - 1 (the wall half a spacing
+//! from the first node row on either level), started from the parabola; the peak velocity 0.02 at
+//! 8 nodes per block, in diffusive scaling with the resolution (the rates stay).
 ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distribution)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
-    const double y0 = 1.0, y1 = NB[1] * BNX - 1.0, uMax = 0.02;
+    const double y0 = 1.0, y1 = NB[1] * BNX - 1.0, uMax = 0.02 * 8.0 / BNX;
     const double force = 8.0 * nuC * uMax / ((y1 - y0) * (y1 - y0));
     auto parabola      = [&](double y) { return y <= y0 || y >= y1 ? 0.0 : force / (2.0 * nuC) * (y - y0) * (y1 - y); };
     ChannelRun result;
@@ -471,7 +480,7 @@ ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distrib
             const double ux = u[0] + 0.5 * force / (1 << level) / (1.0 + rho);
             const double e  = std::fabs(ux - parabola(position(b, 1, x2))) / uMax;
             mine[level]     = std::max(mine[level], std::isfinite(e) ? e : 1e300);
-            if (level == 0 && position(b, 0, x1) == 28.5) mine[3] += ux / NB[2] / BNX;
+            if (level == 0 && position(b, 0, x1) == NB[0] * BNX - 3.5) mine[3] += ux / NB[2] / BNX;
         });
         ForceCalculator forces(comm);
         forces.calculateForces(walls);
@@ -552,6 +561,36 @@ TEST(RefinedFlowWave, PoiseuilleChannelAcrossRatesAndLayouts)
             const ChannelRun r = runChannel(layout, nuC, 1500, RoundRobin);
             for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
             EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
+        }
+    }
+}
+
+// The plane Poiseuille channel at 8 and 16 nodes per block (30 and 62 nodes across), in diffusive
+// scaling (peak velocity halved, four times the steps, level-0 rate 1.54 and fine rate 1.25 at both):
+// one level, a box inside, a box across the height, refined rows at the walls and a refined band in
+// the middle. The profile error of each level, the wall force's deficit and the flux error through
+// the level-0 plane fall at second order (measured 2.0 to 2.3).
+TEST(RefinedFlowWave, PoiseuilleChannelConvergesAtSecondOrder)
+{
+    if (MPICommunicator::getInstance()->getNumberOfProcesses() == 1) GTEST_SKIP() << "run on several processes";
+    const double nuC = 0.05;
+    const auto order = [](double coarse, double fine) { return std::log2(std::fabs(coarse) / std::fabs(fine)); };
+    for (Layout layout : { NoRefinement, Inside, FullHeight, WallBands, MiddleBand }) {
+        SCOPED_TRACE(layoutName[layout]);
+        const ChannelRun coarse = runChannel(layout, nuC, 800, RoundRobin);
+        ChannelRun fine;
+        {
+            BlockNodes doubled(16);
+            fine = runChannel(layout, nuC, 3200, RoundRobin);
+        }
+        for (int l = 0; l <= (layout == NoRefinement ? 0 : 1); ++l)
+            EXPECT_GT(order(coarse.error[l], fine.error[l]), 1.8)
+                << "level " << l << ": " << coarse.error[l] << " then " << fine.error[l];
+        EXPECT_GT(order(1.0 - coarse.wallForce, 1.0 - fine.wallForce), 1.8)
+            << coarse.wallForce << " then " << fine.wallForce;
+        // the plane lies in the refined region of the rows and the band
+        if (layout != WallBands && layout != MiddleBand) {
+            EXPECT_GT(order(coarse.flux - 1.0, fine.flux - 1.0), 1.8) << coarse.flux << " then " << fine.flux;
         }
     }
 }
