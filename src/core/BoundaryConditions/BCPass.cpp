@@ -59,7 +59,7 @@ void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
     codes   = nullptr;
     for (const SPtr<BCAlgorithm> &ptr : rules) {
         BCAlgorithm &rule = *ptr;
-        Node node{ OTHER, &rule, nullptr, 0, 0, 0, -1, (int)links.size(), 0 };
+        Node node{ OTHER, &rule, nullptr, 0, 0, 0, -1, (int)links.size(), 0, false };
         if (dynamic_cast<NoSlipBCAlgorithm *>(&rule))
             node.kind = NO_SLIP;
         else if (dynamic_cast<VelocityBCAlgorithm *>(&rule))
@@ -69,6 +69,14 @@ void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
         if (node.kind != OTHER && (!rule.storage || !rule.bcPtr)) node.kind = OTHER;
         if (node.kind != OTHER && !storage) setStorage(rule.storage, rule.bcArray.get());
         if (node.kind != OTHER && (rule.storage != storage || rule.bcArray.get() != codes)) node.kind = OTHER;
+        if (node.kind == VELOCITY || node.kind == DENSITY) {
+            // called directly rather than through the rule's pointers, per node
+            node.compressible = rule.calcMacrosFct == &calcCompMacroscopicValues &&
+                                rule.calcFeqsForDirFct == &getCompFeqForDirection;
+            const bool incompressible = rule.calcMacrosFct == &calcIncompMacroscopicValues &&
+                                        rule.calcFeqsForDirFct == &getIncompFeqForDirection;
+            if (!node.compressible && !incompressible) node.kind = OTHER;
+        }
         if (node.kind == OTHER) {
             nodes.push_back(node);
             continue;
@@ -179,7 +187,10 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
         for (int d = FSTARTDIR; d <= FENDDIR; ++d) f[d] = post(d);
         f[ZERO] = arrays[EsoTwistD3Q27System::etREST][node.zero];
         LBMReal rho, vx1, vx2, vx3;
-        rule.calcMacrosFct(f, rho, vx1, vx2, vx3);
+        if (node.compressible)
+            calcCompMacroscopicValues(f, rho, vx1, vx2, vx3);
+        else
+            calcIncompMacroscopicValues(f, rho, vx1, vx2, vx3);
 
         if (node.kind == DENSITY) {
             // the rule's expressions: the node's non-equilibrium about the boundary density, into
@@ -187,9 +198,11 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
             const LBMReal rhoBC = (LBMReal)bc.boundaryDensity;
             for (const Link *l = first; l != last; ++l) {
                 const int fdir = l->dir;
-                arrays[postArray[fdir]][node.target + postOffset[fdir]] =
-                    rule.calcFeqsForDirFct(fdir, rhoBC, vx1, vx2, vx3) + f[fdir] -
-                    rule.calcFeqsForDirFct(fdir, rho, vx1, vx2, vx3);
+                const auto feq = [&](LBMReal density) {
+                    return node.compressible ? getCompFeqForDirection(fdir, density, vx1, vx2, vx3)
+                                             : getIncompFeqForDirection(fdir, density, vx1, vx2, vx3);
+                };
+                arrays[postArray[fdir]][node.target + postOffset[fdir]] = feq(rhoBC) + f[fdir] - feq(rho);
             }
             continue;
         }

@@ -209,10 +209,7 @@ void BasicCalculator::calculateBlocksAndExchange(int startLevel, int maxInitLeve
     startRemoteSends(startLevel, maxInitLevel);
     copyLocal(copies, 0, copies.withRemoteNeighbours);
     calculateBlocksAndCopy(copies, copies.withRemoteNeighbours, copies.order.size(), calcStep);
-    for (Block3DConnector *c : copies.last) {
-        c->fillSendVectors();
-        c->sendVectors();
-    }
+    copy(copies.last);
     completeRemoteExchange(startLevel, maxInitLevel);
 }
 
@@ -267,11 +264,15 @@ void BasicCalculator::calculateBlocksAndCopy(const LocalCopies &copies, std::siz
 //! The local copies due after the blocks at positions first..end - 1.
 void BasicCalculator::copyLocal(const LocalCopies &copies, std::size_t first, std::size_t end)
 {
-    for (std::size_t i = first; i < end; ++i)
-        for (Block3DConnector *c : copies.after[i]) {
-            c->fillSendVectors();
-            c->sendVectors();
-        }
+    for (std::size_t i = first; i < end; ++i) copy(copies.after[i]);
+}
+
+void BasicCalculator::copy(const std::vector<Block3DConnector *> &connectors)
+{
+    for (Block3DConnector *c : connectors) {
+        c->fillSendVectors();
+        c->sendVectors();
+    }
 }
 
 //! Send vectors filled and on their way, for all levels at once.

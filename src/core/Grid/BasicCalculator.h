@@ -61,5 +61,7 @@ protected:
     const LocalCopies &localCopies(int startLevel, int maxInitLevel);
     void calculateBlocksAndCopy(const LocalCopies &copies, std::size_t first, std::size_t end, int calcStep);
     void copyLocal(const LocalCopies &copies, std::size_t first, std::size_t end);
+    //! the local connectors' copies, in order
+    static void copy(const std::vector<Block3DConnector *> &connectors);
     std::vector<LocalCopies> localCopiesByStartLevel;
 };
