@@ -8,6 +8,10 @@
 #     One executable with the shared MPI main, run under mpiexec once per count.
 #     A deadlock becomes a failure through the timeout.
 #
+#   navrel_add_mpi_run(<name> PROGRAM <target> PROCESSES <n> [TIMEOUT <seconds>] [LABELS <labels...>]
+#                      [ARGS <args...>])
+#     One more run of such an executable, with its own arguments.
+#
 #   navrel_add_abort_test(<name> PROGRAM <target> PROCESSES <n> MESSAGE <regex> [ARGS <args...>]
 #                         [TIMEOUT <seconds>])
 #     A run under mpiexec that must end, with a non-zero status, after printing the message.
@@ -58,18 +62,25 @@ endfunction()
 # ARGS: arguments of the program, such as a test filter
 function(navrel_add_mpi_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROCESSES;LABELS;ARGS" ${ARGN})
-  navrel_scaled_timeout(T_TIMEOUT 120)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} navrel_mpi_main)
   foreach(np ${T_PROCESSES})
-    add_test(NAME ${name}_np${np}
-             COMMAND ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${np} ${NAVREL_MPIEXEC_FLAGS}
-                     $<TARGET_FILE:${name}> ${T_ARGS}
-             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name}_np${np} PROPERTIES
-      TIMEOUT ${T_TIMEOUT} PROCESSORS ${np} LABELS "mpi;${T_LABELS}"
-      ENVIRONMENT "${NAVREL_MPI_TEST_ENVIRONMENT}")
+    navrel_add_mpi_run(${name}_np${np} PROGRAM ${name} PROCESSES ${np} TIMEOUT "${T_TIMEOUT}"
+                       LABELS ${T_LABELS} ARGS ${T_ARGS})
   endforeach()
+endfunction()
+
+# One run of an existing MPI test program under mpiexec, as test <name>
+function(navrel_add_mpi_run name)
+  cmake_parse_arguments(T "" "PROGRAM;PROCESSES;TIMEOUT" "LABELS;ARGS" ${ARGN})
+  navrel_scaled_timeout(T_TIMEOUT 120)
+  add_test(NAME ${name}
+           COMMAND ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${T_PROCESSES} ${NAVREL_MPIEXEC_FLAGS}
+                   $<TARGET_FILE:${T_PROGRAM}> ${T_ARGS}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT} PROCESSORS ${T_PROCESSES} LABELS "mpi;${T_LABELS}"
+    ENVIRONMENT "${NAVREL_MPI_TEST_ENVIRONMENT}")
 endfunction()
 
 function(navrel_add_abort_test name)
