@@ -566,14 +566,27 @@ TEST(RefinedFlowWave, PoiseuilleChannelAcrossRatesAndLayouts)
 }
 
 // The plane Poiseuille channel at 8 and 16 nodes per block (30 and 62 nodes across), in diffusive
-// scaling (peak velocity halved, four times the steps, level-0 rate 1.54 and fine rate 1.25 at both):
-// one level, a box inside, a box across the height, refined rows at the walls and a refined band in
-// the middle. The profile error of each level, the wall force's deficit and the flux error through
-// the level-0 plane fall at second order (measured 2.0 to 2.3).
-TEST(RefinedFlowWave, PoiseuilleChannelConvergesAtSecondOrder)
+// scaling (peak velocity halved, four times the steps, the rates the same at both): one level, a box
+// inside, a box across the height, refined rows at the walls and a refined band in the middle. The
+// profile error of each level, the wall force's deficit and the flux error through the level-0
+// plane fall at second order (measured 2.0 to 2.3), over the rates of the levels: level-0 rates
+// 1.79, 1.54 and 1.25 with fine rates 1.61, 1.25 and 0.91. At the highest rates the flux is still
+// settling: the start lacks the shear's non-equilibrium part, which decays over H^2 / nu (45000
+// steps), and the flux error of one level changes sign between 800 and 1600 steps. There the
+// profile and the force are compared, not the flux.
+struct ConvergenceRun {
+    double nuC;
+    bool fluxSettled;
+    const char *name;
+};
+
+class RefinedFlowConvergence : public ::testing::TestWithParam<ConvergenceRun>
+{};
+
+TEST_P(RefinedFlowConvergence, PoiseuilleChannelConvergesAtSecondOrder)
 {
     if (MPICommunicator::getInstance()->getNumberOfProcesses() == 1) GTEST_SKIP() << "run on several processes";
-    const double nuC = 0.05;
+    const double nuC = GetParam().nuC;
     const auto order = [](double coarse, double fine) { return std::log2(std::fabs(coarse) / std::fabs(fine)); };
     for (Layout layout : { NoRefinement, Inside, FullHeight, WallBands, MiddleBand }) {
         SCOPED_TRACE(layoutName[layout]);
@@ -589,8 +602,14 @@ TEST(RefinedFlowWave, PoiseuilleChannelConvergesAtSecondOrder)
         EXPECT_GT(order(1.0 - coarse.wallForce, 1.0 - fine.wallForce), 1.8)
             << coarse.wallForce << " then " << fine.wallForce;
         // the plane lies in the refined region of the rows and the band
-        if (layout != WallBands && layout != MiddleBand) {
+        if (GetParam().fluxSettled && layout != WallBands && layout != MiddleBand) {
             EXPECT_GT(order(coarse.flux - 1.0, fine.flux - 1.0), 1.8) << coarse.flux << " then " << fine.flux;
         }
     }
 }
+
+// level-0 viscosities 0.02, 0.05 and 0.1
+INSTANTIATE_TEST_SUITE_P(Rates, RefinedFlowConvergence,
+                         ::testing::Values(ConvergenceRun{ 0.02, false, "Nu002" }, ConvergenceRun{ 0.05, true, "Nu005" },
+                                           ConvergenceRun{ 0.1, true, "Nu01" }),
+                         [](const ::testing::TestParamInfo<ConvergenceRun> &p) { return std::string(p.param.name); });
