@@ -749,6 +749,13 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                 FlagField flags(nx1, nx2, nx3, UNDECIDED_NODE);
                 for (const std::vector<int> &node : bcNodeIndicesMap[blockID])
                     flags(node[0], node[1], node[2]) = BOUNDARY_NODE;
+                // the q pass gave solid and undefined nodes no wall distance, so no boundary node
+                // marks the surface where they lie: a fill must not pass through them
+                for (int x3 = 0; x3 < nx3; x3++)
+                    for (int x2 = 0; x2 < nx2; x2++)
+                        for (int x1 = 0; x1 < nx1; x1++)
+                            if (bcArray->isSolid(x1, x2, x3) || bcArray->isUndefined(x1, x2, x3))
+                                flags(x1, x2, x3) = BOUNDARY_NODE;
 
                 for (int x3 = 0; x3 < nx3; x3++)
                     for (int x2 = 0; x2 < nx2; x2++)
@@ -760,7 +767,7 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                                 const FLAGS fill = triMesh.isPointInGbObject3D(px1, px2, px3) ? SOLID_NODE : FLUID_NODE;
                                 iterativeGridFill(flags, (short)x1, (short)x2, (short)x3, fill);
                             }
-                            if (flags(x1, x2, x3) == SOLID_NODE && !bcArray->isUndefined(x1, x2, x3)) {
+                            if (flags(x1, x2, x3) == SOLID_NODE) {
                                 solidNodes.insert(UbTupleInt3(x1, x2, x3));
                                 bcArray->setSolid(x1, x2, x3);
                             }

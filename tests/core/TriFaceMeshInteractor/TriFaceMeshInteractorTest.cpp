@@ -7,7 +7,9 @@
 
 #include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
+#include "Interactors/D3Q27Interactor.h"
 #include "Interactors/D3Q27TriFaceMeshInteractor.h"
+#include "Visitors/SetBcBlocksBlockVisitor.h"
 #include "TriFaceMeshTestUtils.h"
 
 using namespace D3Q27System;
@@ -478,6 +480,104 @@ TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationLeavesForeignSolidAndUnde
         EXPECT_GT(bca->getBC(4, 8, 6)->getQ(E), 0.0f);
     }
 }
+
+namespace
+{
+//! codes that other set-ups left on the grid before the mesh interactor runs
+struct ForeignCodesCase {
+    const char *name;
+    std::function<void(SPtr<Grid3D>)> prepare;
+};
+
+//! an undefined layer x2 = 7 of block (0, 0, 0) through the cube and its faces
+void undefinedLayer(SPtr<Grid3D> g)
+{
+    SPtr<BCArray3D> bca = bcArrayOf(g->getBlock(0, 0, 0, 0));
+    for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+        for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) bca->setUndefined(x1, 7, x3);
+}
+
+//! a floor x3 < 0.85 made solid by a cuboid interactor, the cube's lower part inside it
+void solidFloor(SPtr<Grid3D> g)
+{
+    auto floor = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 3.0, 3.0, 0.85), g,
+                                                   noSlip(), Interactor3D::SOLID);
+    SetBcBlocksBlockVisitor visitor(floor);
+    g->accept(visitor);
+    floor->initInteractor(0.0);
+}
+
+//! a foreign solid slab x1 = 4 across the face x1 = cubeLo[0] of block (0, 0, 0)
+void solidSlabAtAFace(SPtr<Grid3D> g)
+{
+    SPtr<BCArray3D> bca = bcArrayOf(g->getBlock(0, 0, 0, 0));
+    for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+        for (int x2 = 0; x2 < (int)bca->getNX2(); x2++) bca->setSolid(4, x2, x3);
+}
+
+class CombinedInitialisationAmongForeignCodes : public ::testing::TestWithParam<ForeignCodesCase>
+{};
+} // namespace
+
+// Whatever codes other set-ups left at the surface, the combined initialisation makes every node
+// inside the mesh that was neither solid nor undefined solid, as the point tests do.
+TEST_P(CombinedInitialisationAmongForeignCodes, FillsTheWholeInterior)
+{
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
+    const Analytic box         = analyticBox(cubeLo, cubeHi);
+    std::map<NodeKey, bool> solid[2];
+    size_t interior = 0, interiorFluid = 0;
+    for (const bool combined : { false, true }) {
+        SPtr<Grid3D> g = makeMeshGrid(2, 8, 0.125);
+        setKernels(g);
+        GetParam().prepare(g);
+        std::set<NodeKey> foreign;
+        for (const SPtr<Block3D> &block : localBlocks(g)) {
+            SPtr<BCArray3D> bca = bcArrayOf(block);
+            for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+                for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
+                    for (int x1 = 0; x1 < (int)bca->getNX1(); x1++)
+                        if (bca->isSolid(x1, x2, x3) || bca->isUndefined(x1, x2, x3))
+                            foreign.insert(
+                                NodeKey(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2, x3));
+        }
+        auto interactor = meshInteractor(mesh, g);
+        if (combined)
+            interactor->initInteractor2(0.0);
+        else
+            interactor->initInteractor(0.0);
+
+        for (const SPtr<Block3D> &block : localBlocks(g)) {
+            SPtr<BCArray3D> bca = bcArrayOf(block);
+            for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+                for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
+                    for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
+                        const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2,
+                                          x3);
+                        solid[combined][key] = bca->isSolid(x1, x2, x3);
+                        const bool ghost     = x1 == 0 || x2 == 0 || x3 == 0 || x1 == (int)bca->getNX1() - 1 ||
+                                           x2 == (int)bca->getNX2() - 1 || x3 == (int)bca->getNX3() - 1;
+                        if (ghost || !box.solid(nodePosition(g, key)) || foreign.count(key)) continue;
+                        if (combined) {
+                            interior++;
+                            interiorFluid += bca->isSolid(x1, x2, x3) ? 0 : 1;
+                        } else {
+                            EXPECT_TRUE(bca->isSolid(x1, x2, x3))
+                                << "point tests, node " << x1 << " " << x2 << " " << x3;
+                        }
+                    }
+        }
+    }
+    ASSERT_GT(interior, 20u) << "fixture: the interior is not among the free nodes";
+    EXPECT_EQ(interiorFluid, 0u) << "of " << interior << " interior nodes (ghost layers left out)";
+    EXPECT_TRUE(solid[0] == solid[1]) << "the two initialisations give different solid nodes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CombinedInitialisationAmongForeignCodes,
+                         ::testing::Values(ForeignCodesCase{ "UndefinedLayer", undefinedLayer },
+                                           ForeignCodesCase{ "SolidFloor", solidFloor },
+                                           ForeignCodesCase{ "SolidSlabAtAFace", solidSlabAtAFace }),
+                         [](const ::testing::TestParamInfo<ForeignCodesCase> &c) { return c.param.name; });
 
 TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
 {
