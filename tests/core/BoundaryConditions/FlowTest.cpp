@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "BoundaryConditions/BCFunction.h"
 #include "BoundaryConditions/DensityBCAdapter.h"
@@ -293,45 +294,96 @@ TEST(EqDensityFlowTest, EachBoundaryNodeTakesItsOwnDensity)
     }
 }
 
-// Couette flow under a lid of solid nodes moving along x1: the nodes under the lid take the
-// wall velocity from their solid neighbours, the profile is linear from the no-slip wall half
-// a spacing below the first row to the lid's node row.
-TEST(VelocityWithDensityFlowTest, LidOfSolidNodesDrivesALinearProfile)
+namespace
 {
-    const int H              = 16;
-    const double lidVelocity = 0.01;
-    FlowBlock fb(4, H, 4, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX1X3);
+//! a block periodic along x1 and x3 under a lid of solid nodes at row H + 1 moving along x1, whose
+//! neighbours below carry the velocity-with-density rule; the floor is a no-slip wall half a spacing
+//! below row 1 or, with solidFloor, a row of solid nodes at rest at row 0 under the same rule; at
+//! rest with the density deviation drho
+std::unique_ptr<FlowBlock> lidBox(int H, double lidVelocity, double drho, bool solidFloor = false)
+{
+    auto fb     = std::make_unique<FlowBlock>(4, H, 4, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, periodicX1X3);
     auto noSlip = std::make_shared<NoSlipBCAdapter>();
     noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
     auto lid = std::make_shared<NoSlipBCAdapter>();
     lid->attachAlgorithm(std::make_shared<VelocityWithDensityBCAlgorithm>());
     auto cuboid = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 1.0, 1.0, 1.0);
-    D3Q27Interactor interactor(cuboid, fb.grid, noSlip, Interactor3D::SOLID);
+    D3Q27Interactor interactor(cuboid, fb->grid, noSlip, Interactor3D::SOLID);
     for (int x3 = 1; x3 <= 4; x3++)
         for (int x1 = 1; x1 <= 4; x1++) {
-            SPtr<BoundaryConditions> bottom = fb.addRecord(x1, 1, x3, BoundaryConditions::NO_ALGORITHM);
-            for (int link = FSTARTDIR; link <= FENDDIR; link++)
-                if (DX2[link] == -1) noSlip->adaptBCForDirection(interactor, bottom, 0.0, 0.0, 0.0, 0.5, link, 0.0);
-            noSlip->adaptBC(interactor, bottom, 0.0, 0.0, 0.0, 0.0);
-            SPtr<BoundaryConditions> top = fb.addRecord(x1, H, x3, lid->getAlgorithmType());
+            if (solidFloor) {
+                fb->addRecord(x1, 1, x3, lid->getAlgorithmType());
+            } else {
+                SPtr<BoundaryConditions> bottom = fb->addRecord(x1, 1, x3, BoundaryConditions::NO_ALGORITHM);
+                for (int link = FSTARTDIR; link <= FENDDIR; link++)
+                    if (DX2[link] == -1) noSlip->adaptBCForDirection(interactor, bottom, 0.0, 0.0, 0.0, 0.5, link, 0.0);
+                noSlip->adaptBC(interactor, bottom, 0.0, 0.0, 0.0, 0.0);
+            }
+            SPtr<BoundaryConditions> top = fb->addRecord(x1, H, x3, lid->getAlgorithmType());
             top->setBoundaryVelocityX1((float)lidVelocity);
         }
+    if (solidFloor)
+        for (int x3 = 0; x3 <= 5; x3++)
+            for (int x1 = 0; x1 <= 5; x1++) fb->bcArray->setSolid(x1, 0, x3);
     for (int x3 = 0; x3 <= 5; x3++)
-        for (int x1 = 0; x1 <= 5; x1++) fb.bcArray->setSolid(x1, H + 1, x3);
+        for (int x1 = 0; x1 <= 5; x1++) fb->bcArray->setSolid(x1, H + 1, x3);
     BoundaryConditionsBlockVisitor visitor;
     visitor.addBC(noSlip);
     visitor.addBC(lid);
-    fb.installAlgorithms(visitor);
-    fb.setEquilibrium([](int, int, int) { return FlowBlock::Macro{ 0.0, 0.0, 0.0, 0.0 }; });
-    fb.run(4000);
+    fb->installAlgorithms(visitor);
+    fb->setEquilibrium([drho](int, int, int) { return FlowBlock::Macro{ drho, 0.0, 0.0, 0.0 }; });
+    return fb;
+}
+} // namespace
+
+// Couette flow under a lid of solid nodes moving along x1: the nodes under the lid take the
+// wall velocity from their solid neighbours, the profile is linear from the no-slip wall half
+// a spacing below the first row to the lid's node row.
+TEST(VelocityWithDensityFlowTest, LidOfSolidNodesDrivesALinearProfile)
+{
+    const int H                   = 16;
+    const double lidVelocity      = 0.01;
+    std::unique_ptr<FlowBlock> fb = lidBox(H, lidVelocity, 0.0);
+    fb->run(4000);
 
     double error = 0.0;
     for (int x2 = 1; x2 <= H; x2++) {
         const double exact = lidVelocity * (x2 - 0.5) / (H + 0.5);
-        error              = std::max(error, std::fabs(fb.macro(2, x2, 2).vx1 - exact) / lidVelocity);
+        error              = std::max(error, std::fabs(fb->macro(2, x2, 2).vx1 - exact) / lidVelocity);
     }
     EXPECT_LT(error, 0.005);
 }
+
+struct LidMassCase {
+    const char *name;
+    double drho, lidVelocity;
+};
+
+class VelocityWithDensityLidMass : public ::testing::TestWithParam<LidMassCase>
+{};
+
+// The box between the lid and a floor under the same rule is closed: at rest and under the moving
+// lid it keeps its mass, whatever its density.
+TEST_P(VelocityWithDensityLidMass, ClosedBoxKeepsItsMass)
+{
+    const LidMassCase c           = GetParam();
+    const int H                   = 16;
+    std::unique_ptr<FlowBlock> fb = lidBox(H, c.lidVelocity, c.drho, true);
+    const double before           = fb->mass();
+    fb->run(2000);
+    const double after = fb->mass();
+    EXPECT_NEAR(after, before, 1e-11) << "sum of drho before " << before << " after " << after;
+    if (c.lidVelocity != 0.0) {
+        EXPECT_GT(fb->macro(2, H, 2).vx1, 0.3 * c.lidVelocity) << "the lid does not drive the flow";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VelocityWithDensityLidMass,
+    ::testing::Values(LidMassCase{ "RestDense", 0.01, 0.0 }, LidMassCase{ "RestLight", -0.02, 0.0 },
+                      LidMassCase{ "RestNeutral", 0.0, 0.0 }, LidMassCase{ "FlowDense", 0.01, 0.01 },
+                      LidMassCase{ "FlowLight", -0.02, 0.02 }, LidMassCase{ "FlowNeutral", 0.0, 0.01 }),
+    [](const ::testing::TestParamInfo<LidMassCase> &c) { return c.param.name; });
 
 namespace
 {

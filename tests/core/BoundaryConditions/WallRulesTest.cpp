@@ -13,45 +13,97 @@
 using namespace D3Q27System;
 
 struct WallVelocityCase {
+    const char *name;
     bool compressible;
     double drho;
+    double u[3];
 };
 
-class VelocityWithDensityAtEquilibrium : public ::testing::TestWithParam<WallVelocityCase>
+class VelocityWithDensityRule : public ::testing::TestWithParam<WallVelocityCase>
 {};
 
-// at the equilibrium of the wall velocity, the value sent from each solid neighbour is its
-// equilibrium less drho times the weight; no other neighbour is written
-TEST_P(VelocityWithDensityAtEquilibrium, WritesIntoTheSolidNeighbours)
+namespace
 {
-    const WallVelocityCase c = GetParam();
-    const double u[3]        = { 0.04, -0.02, 0.01 };
-    ProbeNode node;
-    auto &f = node.dist->post(1, 1, 1);
+//! solid neighbours of the probe node (1, 1, 1): a face, an edge and a corner on different sides
+const int solidNeighbours[] = { S, SE, TNW, B };
+
+void setSolidNeighbours(ProbeNode &node)
+{
+    for (int d : solidNeighbours) node.codes->setSolid(1 + DX1[d], 1 + DX2[d], 1 + DX3[d]);
+    node.codes->setUndefined(1, 1, 2); // T: neither fluid nor solid, left alone
+}
+
+void setWallVelocity(ProbeNode &node, const double *u)
+{
     node.bc->setBoundaryVelocityX1((float)u[0]);
     node.bc->setBoundaryVelocityX2((float)u[1]);
     node.bc->setBoundaryVelocityX3((float)u[2]);
+}
+} // namespace
+
+// at the equilibrium of the wall velocity, each solid neighbour sends the node's own value of the
+// returning direction, at any density; no other neighbour is written
+TEST_P(VelocityWithDensityRule, KeepsTheEquilibriumOfTheWallVelocity)
+{
+    const WallVelocityCase c = GetParam();
+    ProbeNode node;
+    auto &f = node.dist->post(1, 1, 1);
+    setWallVelocity(node, c.u);
     // the record holds the velocity as floats
-    setEquilibrium(f, c.compressible, c.drho, (double)(float)u[0], (double)(float)u[1], (double)(float)u[2]);
-    const int solid[] = { S, SE, TNW, B };
-    for (int d : solid) node.codes->setSolid(1 + DX1[d], 1 + DX2[d], 1 + DX3[d]);
-    node.codes->setUndefined(1, 1, 2); // T: neither fluid nor solid, left alone
+    setEquilibrium(f, c.compressible, c.drho, (double)(float)c.u[0], (double)(float)c.u[1], (double)(float)c.u[2]);
+    setSolidNeighbours(node);
     VelocityWithDensityBCAlgorithm alg;
     node.setUp(alg, 1.6, c.compressible);
     alg.applyBC();
 
     std::vector<ExpectedWrite> expected;
-    for (int d = FSTARTDIR; d <= FENDDIR; ++d)
-        if (d == S || d == SE || d == TNW || d == B) {
-            const int i = INVDIR[d];
-            expected.push_back({ 1 + DX1[d], 1 + DX2[d], 1 + DX3[d], i, f[i] - c.drho * WEIGTH[i] });
-        }
+    for (int d : solidNeighbours) expected.push_back({ 1 + DX1[d], 1 + DX2[d], 1 + DX3[d], INVDIR[d], f[INVDIR[d]] });
+    // the record gives the wall term as a float
     expectWrites(*node.dist, expected, ProbeDistributions::FOR_DIRECTION, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, VelocityWithDensityAtEquilibrium,
-                         ::testing::Values(WallVelocityCase{ true, 0.0 }, WallVelocityCase{ true, 0.03 },
-                                           WallVelocityCase{ false, 0.0 }, WallVelocityCase{ false, -0.02 }));
+// away from equilibrium the node receives from its solid neighbours what it sends to them, less
+// the wall terms of the bounce-back: no mass is made or lost at rest, and a moving wall adds only
+// its own momentum term
+TEST_P(VelocityWithDensityRule, ReturnsWhatTheNodeSendsLessTheWallTerms)
+{
+    const WallVelocityCase c = GetParam();
+    ProbeNode node;
+    auto &f = node.dist->post(1, 1, 1);
+    setWallVelocity(node, c.u);
+    setPerturbed(f, 7);
+    f[ZERO] += c.drho;
+    setSolidNeighbours(node);
+    VelocityWithDensityBCAlgorithm alg;
+    node.setUp(alg, 1.6, c.compressible);
+    alg.applyBC();
+
+    LBMReal values[27], drho, vx1, vx2, vx3;
+    std::copy(f.begin(), f.end(), values);
+    if (c.compressible)
+        calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
+    else
+        calcIncompMacroscopicValues(values, drho, vx1, vx2, vx3);
+    const double rho = c.compressible ? 1.0 + drho : 1.0;
+    double sent = 0.0, received = 0.0;
+    for (int d : solidNeighbours) {
+        const double wallTerm = (double)node.bc->getBoundaryVelocity(d) * rho;
+        sent += f[d] - wallTerm;
+        received += node.dist->stored(1 + DX1[d], 1 + DX2[d], 1 + DX3[d], INVDIR[d], ProbeDistributions::FOR_DIRECTION);
+    }
+    EXPECT_NEAR(received, sent, 1e-15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, VelocityWithDensityRule,
+    ::testing::Values(WallVelocityCase{ "CompressibleAtRest", true, 0.0, { 0.0, 0.0, 0.0 } },
+                      WallVelocityCase{ "CompressibleDenseAtRest", true, 0.03, { 0.0, 0.0, 0.0 } },
+                      WallVelocityCase{ "CompressibleDenseMoving", true, 0.03, { 0.04, -0.02, 0.01 } },
+                      WallVelocityCase{ "CompressibleLightMoving", true, -0.02, { -0.03, 0.01, 0.02 } },
+                      WallVelocityCase{ "IncompressibleAtRest", false, 0.0, { 0.0, 0.0, 0.0 } },
+                      WallVelocityCase{ "IncompressibleLightAtRest", false, -0.02, { 0.0, 0.0, 0.0 } },
+                      WallVelocityCase{ "IncompressibleLightMoving", false, -0.02, { 0.04, -0.02, 0.01 } }),
+    [](const ::testing::TestParamInfo<WallVelocityCase> &c) { return c.param.name; });
 
 TEST(VelocityWithDensityBCAlgorithmTest, WithoutSolidNeighboursNothingIsWritten)
 {
@@ -72,13 +124,9 @@ TEST(VelocityWithDensityBCAlgorithmTest, NeighboursBeyondTheArrayAreSkipped)
     VelocityWithDensityBCAlgorithm alg;
     node.setUp(alg, 1.6, true, 0, 0, 2);
     alg.applyBC();
-    // zero wall velocity: the mean of the two opposite values, less drho times the weight
-    LBMReal values[27], drho, vx1, vx2, vx3;
+    // a single solid neighbour at rest takes back what the node sends it
     const auto &f = node.dist->post(0, 0, 2);
-    std::copy(f.begin(), f.end(), values);
-    calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
-    expectWrites(*node.dist, { { 1, 0, 2, W, (f[E] + f[W]) / 2.0 - drho * WEIGTH[W] } },
-                 ProbeDistributions::FOR_DIRECTION, 1e-15);
+    expectWrites(*node.dist, { { 1, 0, 2, W, f[E] } }, ProbeDistributions::FOR_DIRECTION, 1e-15);
 }
 
 struct HighViscosityCase {
