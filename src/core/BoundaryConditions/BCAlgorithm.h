@@ -68,8 +68,9 @@ protected:
 
     //! Skeleton of the rules on flagged links: where the flag word has a direction, resolves the
     //! node once, calls node(n) and then link(n, fdir, invDir) for each flagged direction.
-    template <class Node, class Link>
-    void applyToFlaggedLinks(long long flags, Node &&node, Link &&link)
+    //! done(n) runs after the last link.
+    template <class Node, class Link, class Done>
+    void applyToFlaggedLinks(long long flags, Node &&node, Link &&link, Done &&done)
     {
         decodeFlags(flags);
         if (numFlaggedDirs == 0) return;
@@ -77,6 +78,12 @@ protected:
         resolveNode(n);
         node(n);
         for (int k = 0; k < numFlaggedDirs; ++k) link(n, flaggedDirs[k], D3Q27System::INVDIR[flaggedDirs[k]]);
+        done(n);
+    }
+    template <class Node, class Link>
+    void applyToFlaggedLinks(long long flags, Node &&node, Link &&link)
+    {
+        applyToFlaggedLinks(flags, node, link, [](NodeSlots &) {});
     }
     template <class Link>
     void applyToFlaggedLinks(long long flags, Link &&link)

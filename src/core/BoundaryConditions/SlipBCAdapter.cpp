@@ -1,5 +1,7 @@
 #include "BoundaryConditions/SlipBCAdapter.h"
 
+#include <cmath>
+
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "Interactors/D3Q27Interactor.h"
 #include "LBM/D3Q27System.h"
@@ -24,10 +26,24 @@ void SlipBCAdapter::adaptBC(const D3Q27Interactor &interactor, SPtr<BoundaryCond
     // normal of the first flagged face, in the order E, W, N, S, T, B
     static const float normals[6][3] = { { 1.f, 0.f, 0.f },  { -1.f, 0.f, 0.f }, { 0.f, 1.f, 0.f },
                                          { 0.f, -1.f, 0.f }, { 0.f, 0.f, 1.f },  { 0.f, 0.f, -1.f } };
-    for (int face = D3Q27System::E; face <= D3Q27System::B; ++face)
+    bool faceFlagged                 = false;
+    for (int face = D3Q27System::E; face <= D3Q27System::B && !faceFlagged; ++face)
         if (bc->hasSlipBoundaryFlag(face)) {
             bc->setNormal(normals[face][0], normals[face][1], normals[face][2]);
-            break;
+            faceFlagged = true;
         }
+    if (!faceFlagged) {
+        // an edge or corner node: the flagged directions point away from the wall, their sum
+        // weighted as the wall terms gives the normal along which the wall terms cancel
+        double n[3] = { 0.0, 0.0, 0.0 };
+        for (int d = D3Q27System::FSTARTDIR; d <= D3Q27System::FENDDIR; ++d)
+            if (bc->hasSlipBoundaryFlag(d)) {
+                n[0] += D3Q27System::WEIGTH[d] * D3Q27System::DX1[d];
+                n[1] += D3Q27System::WEIGTH[d] * D3Q27System::DX2[d];
+                n[2] += D3Q27System::WEIGTH[d] * D3Q27System::DX3[d];
+            }
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length > 0.0) bc->setNormal((float)(n[0] / length), (float)(n[1] / length), (float)(n[2] / length));
+    }
     bc->setBcAlgorithmType(algorithmType);
 }

@@ -19,6 +19,8 @@
 #include "BoundaryConditions/VelocityWithDensityBCAlgorithm.h"
 #include "support/FlowBlock.h"
 #include "Interactors/D3Q27Interactor.h"
+#include "Visitors/SetBcBlocksBlockVisitor.h"
+#include "numerics/geometry3d/CoordinateTransformation3D.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 
 using namespace D3Q27System;
@@ -384,6 +386,75 @@ INSTANTIATE_TEST_SUITE_P(
                       LidMassCase{ "RestNeutral", 0.0, 0.0 }, LidMassCase{ "FlowDense", 0.01, 0.01 },
                       LidMassCase{ "FlowLight", -0.02, 0.02 }, LidMassCase{ "FlowNeutral", 0.0, 0.01 }),
     [](const ::testing::TestParamInfo<LidMassCase> &c) { return c.param.name; });
+
+namespace
+{
+struct SlipBodyCase {
+    const char *name;
+    double lo[3], hi[3]; // the cuboid
+    double u[3];         // the flow at the start
+};
+
+//! Σ drho over the fluid of a box periodic in all directions around a cuboid with slip walls, from a
+//! uniform flow, before and after the steps
+std::pair<double, double> massAroundASlipCuboid(const SlipBodyCase &c, int steps)
+{
+    std::vector<int> allDirs;
+    for (int d = FSTARTDIR; d <= FENDDIR; d++) allDirs.push_back(d);
+    FlowBlock fb(20, 16, 16, 1.0 / (3.0 * nu + 0.5), 3700.0 * nu, allDirs);
+    // unit spacing, the block from the origin
+    fb.grid->setDeltaX(1.0);
+    fb.grid->setCoordinateTransformator(std::make_shared<CoordinateTransformation3D>(0.0, 0.0, 0.0, 20.0, 16.0, 16.0));
+    auto adapter = std::make_shared<SlipBCAdapter>();
+    adapter->attachAlgorithm(std::make_shared<SlipBCAlgorithm>());
+    auto body = std::make_shared<D3Q27Interactor>(
+        std::make_shared<GbCuboid3D>(c.lo[0], c.lo[1], c.lo[2], c.hi[0], c.hi[1], c.hi[2]), fb.grid, adapter,
+        Interactor3D::SOLID);
+    SetBcBlocksBlockVisitor bcBlocks(body);
+    fb.grid->accept(bcBlocks);
+    body->initInteractor(0.0);
+    BoundaryConditionsBlockVisitor visitor;
+    visitor.addBC(adapter);
+    fb.installAlgorithms(visitor);
+    fb.setEquilibrium([&](int x1, int x2, int x3) {
+        if (fb.bcArray->isSolid(x1, x2, x3)) return FlowBlock::Macro{ 0.0, 0.0, 0.0, 0.0 };
+        return FlowBlock::Macro{ 0.0, c.u[0], c.u[1], c.u[2] };
+    });
+    auto fluidMass = [&fb]() {
+        double sum = 0.0;
+        for (int x3 = 1; x3 <= fb.nx[2]; x3++)
+            for (int x2 = 1; x2 <= fb.nx[1]; x2++)
+                for (int x1 = 1; x1 <= fb.nx[0]; x1++)
+                    if (!fb.bcArray->isSolid(x1, x2, x3)) sum += fb.macro(x1, x2, x3).drho;
+        return sum;
+    };
+    const double before = fluidMass();
+    fb.run(steps);
+    return { before, fluidMass() };
+}
+
+class SlipWallsAroundACuboid : public ::testing::TestWithParam<SlipBodyCase>
+{};
+} // namespace
+
+// A finite cuboid with slip walls in a periodic box lets no mass in or out, at its faces, edges
+// and corners, whatever the wall distances and the direction of the flow.
+TEST_P(SlipWallsAroundACuboid, KeepTheMassOfThePeriodicFlow)
+{
+    const std::pair<double, double> m = massAroundASlipCuboid(GetParam(), 2000);
+    EXPECT_NEAR(m.second, m.first, 1e-8) << "sum of drho before " << m.first << " after " << m.second;
+}
+
+// faces at different fractions of a spacing from the node layers, links that cut the body's edges
+// between two fluid nodes, and faces halfway between the layers, where links graze the edges
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlipWallsAroundACuboid,
+    ::testing::Values(
+        SlipBodyCase{ "AlongX1", { 6.3, 5.4, 5.2 }, { 12.6, 10.7, 10.9 }, { 0.02, 0.0, 0.0 } },
+        SlipBodyCase{ "Oblique", { 6.3, 5.4, 5.2 }, { 12.6, 10.7, 10.9 }, { 0.02, 0.006, -0.004 } },
+        SlipBodyCase{ "NearTheLayersOblique", { 6.05, 5.48, 5.93 }, { 12.97, 10.52, 11.06 }, { -0.01, 0.02, 0.01 } },
+        SlipBodyCase{ "HalfwayOblique", { 6.0, 5.0, 5.0 }, { 13.0, 11.0, 11.0 }, { 0.02, 0.006, -0.004 } }),
+    [](const ::testing::TestParamInfo<SlipBodyCase> &c) { return c.param.name; });
 
 namespace
 {

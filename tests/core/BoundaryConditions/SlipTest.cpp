@@ -118,8 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Walls, SlipAtTangentialEquilibrium,
                                            SlipCase{ { 1, 0, 0 }, 0.8, false }, SlipCase{ { 0, 0, -1 }, 1.0, false },
                                            SlipCase{ { -1, 0, 0 }, 0.0, true }));
 
-// with q = 1 the value is (f_i + f_d - u_i rho) / 2, the wall term from the velocity without
-// its normal part, while the wall-normal velocity still enters nothing else
+// with q = 1 each value is (f_i + f_d - u_i rho) / 2, the wall term from the velocity without its
+// normal part, plus a share by weight of what the node would lose against plain bounce-back (the
+// wall-normal velocity of the node); the wall-normal velocity enters the wall terms nowhere
 TEST(SlipBCAlgorithmTest, WallTermUsesTheTangentialVelocityOnly)
 {
     for (const bool compressible : { true, false }) {
@@ -141,16 +142,75 @@ TEST(SlipBCAlgorithmTest, WallTermUsesTheTangentialVelocityOnly)
             calcIncompMacroscopicValues(values, drho, vx1, vx2, vx3);
         const double rho = compressible ? 1.0 + drho : 1.0;
         std::vector<ExpectedWrite> expected;
+        double deficit = 0.0, weights = 0.0;
         for (int d = FSTARTDIR; d <= FENDDIR; ++d)
             if (DX1[d] > 0) {
-                const int i      = INVDIR[d];
-                const double k   = 6.0 * WEIGTH[i];
-                const double u_i = k * (DX2[i] * vx2 + DX3[i] * vx3);
-                expected.push_back({ 1 + DX1[i], 1 + DX2[i], 1 + DX3[i], d, (f[i] + f[d] - u_i * rho) / 2.0 });
+                const int i        = INVDIR[d];
+                const double k     = 6.0 * WEIGTH[i];
+                const double u_i   = k * (DX2[i] * vx2 + DX3[i] * vx3);
+                const double value = (f[i] + f[d] - u_i * rho) / 2.0;
+                expected.push_back({ 1 + DX1[i], 1 + DX2[i], 1 + DX3[i], d, value });
+                deficit += f[i] - u_i * rho - value;
+                weights += WEIGTH[i];
             }
+        EXPECT_GT(std::fabs(deficit), 1e-4) << "fixture: no wall-normal velocity";
+        for (ExpectedWrite &e : expected) e.value += deficit * WEIGTH[INVDIR[e.direction]] / weights;
         expectWrites(*node.dist, expected, ProbeDistributions::FOR_DIRECTION, 1e-15);
     }
 }
+
+struct SlipLinksCase {
+    const char *name;
+    std::vector<int> flagged; // directions pointing away from the wall
+    float normal[3];
+    double q;
+};
+
+class SlipLinks : public ::testing::TestWithParam<SlipLinksCase>
+{};
+
+// away from equilibrium, at a full face, a face cut short by an edge, an edge and a corner and
+// for any wall distance, the node receives what it sends towards the wall: the wall terms
+// cancel and the interpolation loses nothing
+TEST_P(SlipLinks, NodeReceivesWhatItSends)
+{
+    const SlipLinksCase c = GetParam();
+    ProbeNode node;
+    auto &f = node.dist->post(1, 1, 1);
+    setPerturbed(f, 11);
+    node.uniform();
+    for (int d : c.flagged) {
+        node.bc->setSlipBoundaryFlag(d);
+        node.bc->setQ((float)c.q, INVDIR[d]);
+    }
+    node.bc->setNormal(c.normal[0], c.normal[1], c.normal[2]);
+    SlipBCAlgorithm alg;
+    node.setUp(alg, 1.7, true);
+    alg.applyBC();
+
+    double sent = 0.0, received = 0.0;
+    for (int d : c.flagged) {
+        const int i = INVDIR[d];
+        sent += f[i];
+        received += node.dist->stored(1 + DX1[i], 1 + DX2[i], 1 + DX3[i], d, ProbeDistributions::FOR_DIRECTION);
+    }
+    EXPECT_NEAR(received, sent, 1e-15);
+}
+
+const float halfSqrt2 = 0.70710678f, thirdSqrt3 = 0.57735027f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, SlipLinks,
+    ::testing::Values(SlipLinksCase{ "FaceNear", { E, NE, SE, TE, BE, TNE, TSE, BNE, BSE }, { 1.f, 0.f, 0.f }, 0.2 },
+                      SlipLinksCase{ "FaceFar", { E, NE, SE, TE, BE, TNE, TSE, BNE, BSE }, { 1.f, 0.f, 0.f }, 0.9 },
+                      SlipLinksCase{ "FaceCutShort", { E, SE, TE, BE, TSE, BSE }, { 1.f, 0.f, 0.f }, 0.4 },
+                      SlipLinksCase{ "Edge", { NE, TNE, BNE }, { halfSqrt2, halfSqrt2, 0.f }, 0.6 },
+                      SlipLinksCase{ "Corner", { TNE }, { thirdSqrt3, thirdSqrt3, thirdSqrt3 }, 0.5 },
+                      SlipLinksCase{ "CornerOfTwoWalls",
+                                     { E, N, NE, SE, NW, TE, BE, TN, BN, TNE, BNE, TSE, BSE, TNW, BNW },
+                                     { 1.f, 0.f, 0.f },
+                                     0.3 }),
+    [](const ::testing::TestParamInfo<SlipLinksCase> &c) { return c.param.name; });
 
 TEST(SlipBCAlgorithmTest, NoFlagsNoWrites)
 {
@@ -198,19 +258,24 @@ TEST(SlipBCAdapterTest, NormalFromTheFirstFlaggedFace)
         std::vector<int> flagged;
         float normal[3];
     };
-    // a diagonal alone keeps the normal the record had
-    const Case cases[] = { { { N, E }, { 1.f, 0.f, 0.f } },  { { N, TN }, { 0.f, 1.f, 0.f } },
-                           { { S, B }, { 0.f, -1.f, 0.f } }, { { B }, { 0.f, 0.f, -1.f } },
-                           { { W, T }, { -1.f, 0.f, 0.f } }, { { NE, TSW }, { 0.5f, 0.25f, 0.f } } };
+    // without a face, an edge or corner node points away along its links; without any flag the
+    // record keeps its normal
+    const float h = 0.70710678f, t = 0.57735027f;
+    const Case cases[] = { { { N, E }, { 1.f, 0.f, 0.f } },     { { N, TN }, { 0.f, 1.f, 0.f } },
+                           { { S, B }, { 0.f, -1.f, 0.f } },    { { B }, { 0.f, 0.f, -1.f } },
+                           { { W, T }, { -1.f, 0.f, 0.f } },    { { NE, TNE, BNE }, { h, h, 0.f } },
+                           { { TN, TNE, TNW }, { 0.f, h, h } }, { { BSW }, { -t, -t, -t } },
+                           { {}, { 0.5f, 0.25f, 0.f } } };
     SlipAdapterFixture fx;
     for (const Case &c : cases) {
         auto bc = std::make_shared<BoundaryConditions>();
         bc->setNormal(0.5f, 0.25f, 0.f);
         for (int d : c.flagged) bc->setSlipBoundaryFlag(d);
         fx.adapter->adaptBC(*fx.cuboid, bc, 0., 0., 0., 0.);
-        EXPECT_EQ(bc->getNormalX1(), c.normal[0]) << "first flag " << c.flagged[0];
-        EXPECT_EQ(bc->getNormalX2(), c.normal[1]) << "first flag " << c.flagged[0];
-        EXPECT_EQ(bc->getNormalX3(), c.normal[2]) << "first flag " << c.flagged[0];
+        const int first = c.flagged.empty() ? -1 : c.flagged[0];
+        EXPECT_FLOAT_EQ(bc->getNormalX1(), c.normal[0]) << "first flag " << first;
+        EXPECT_FLOAT_EQ(bc->getNormalX2(), c.normal[1]) << "first flag " << first;
+        EXPECT_FLOAT_EQ(bc->getNormalX3(), c.normal[2]) << "first flag " << first;
         EXPECT_EQ(bc->getBcAlgorithmType(), 4);
     }
 }
