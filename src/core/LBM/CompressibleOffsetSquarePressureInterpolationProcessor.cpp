@@ -45,18 +45,18 @@ void CompressibleOffsetSquarePressureInterpolationProcessor::calcInterpolatedNod
     double vx1, vx2, vx3, g[9];
     velocityAtFineNode(xs, ys, zs, vx1, vx2, vx3);
     gradients(x, y, z, g);
-    rebuild(f, omega, 0.5, pressure, vx1, vx2, vx3, g);
+    rebuild(f, omega, bulkOmegaF, 0.5, pressure, vx1, vx2, vx3, g);
 }
 
 void CompressibleOffsetSquarePressureInterpolationProcessor::calcInterpolatedNodeFC(double *f, double omega)
 {
     const double g[9] = { ax, ay, az, bx, by, bz, cx, cy, cz };
-    rebuild(f, omega, 2.0, pressCentre(), a0, b0, c0, g);
+    rebuild(f, omega, bulkOmegaC, 2.0, pressCentre(), a0, b0, c0, g);
 }
 
-void CompressibleOffsetSquarePressureInterpolationProcessor::rebuild(double *f, double omega, double s, double pressure,
-                                                                     double vx1, double vx2, double vx3,
-                                                                     const double *g) const
+void CompressibleOffsetSquarePressureInterpolationProcessor::rebuild(double *f, double omega, double bulkOmega,
+                                                                     double s, double pressure, double vx1, double vx2,
+                                                                     double vx3, const double *g) const
 {
     const double rho = 1.0 + pressure;
 
@@ -66,13 +66,12 @@ void CompressibleOffsetSquarePressureInterpolationProcessor::rebuild(double *f, 
         corr = 0.1875 * rho * (-3.0 * (ax * ax + by * by + cz * cz) - 6.0 * (ay * bx + az * cx + bz * cy));
     const double drho = pressure + corr;
 
-    // non-equilibrium of the target level: gradients scaled to its spacing, relaxed with omega
-    const double shear  = -(2.0 / 3.0) * s * rho / omega;
-    const double mxxMyy = shear * (g[0] - g[4]);
-    const double mxxMzz = shear * (g[0] - g[8]);
-    // the trace keeps its equilibrium: a bulk non-equilibrium from the fitted divergence would
-    // carry the fit's round-off into the density
-    const double mxxPyyPzz = drho;
+    // non-equilibrium of the target level: gradients scaled to its spacing, the shear parts relaxed
+    // with omega, the trace with the bulk rate
+    const double shear     = -(2.0 / 3.0) * s * rho / omega;
+    const double mxxMyy    = shear * (g[0] - g[4]);
+    const double mxxMzz    = shear * (g[0] - g[8]);
+    const double mxxPyyPzz = drho - (2.0 / 3.0) * s * rho / bulkOmega * (g[0] + g[4] + g[8]);
     const double mxy       = 0.5 * shear * (g[1] + g[3]);
     const double mxz       = 0.5 * shear * (g[2] + g[6]);
     const double myz       = 0.5 * shear * (g[5] + g[7]);

@@ -3,9 +3,9 @@
 #include "LBM/OffsetInterpolationProcessor.h"
 
 //! Offset interpolation whose nodes are rebuilt from central moments: the second-order
-//! moments come from the interpolated velocity gradients relaxed with the target level's
-//! rate, the trace stays at its equilibrium, and cells read without offsets get a density
-//! correction of second order in the gradients.
+//! moments come from the interpolated velocity gradients, the shear parts relaxed with the
+//! target level's rate and the trace with a bulk rate, and cells read without offsets get a
+//! density correction of second order in the gradients.
 class CompressibleOffsetSquarePressureInterpolationProcessor final : public OffsetInterpolationProcessor
 {
 public:
@@ -28,8 +28,8 @@ public:
 
 private:
     //! s: target spacing over source spacing; g: the nine gradients d vx_i / d x_j
-    void rebuild(double *f, double omega, double s, double pressure, double vx1, double vx2, double vx3,
-                 const double *g) const;
+    void rebuild(double *f, double omega, double bulkOmega, double s, double pressure, double vx1, double vx2,
+                 double vx3, const double *g) const;
 
     bool bulkOmegaToOmega{ false };
     double bulkOmegaC{ 1.0 };

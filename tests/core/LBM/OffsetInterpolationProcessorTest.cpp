@@ -278,6 +278,79 @@ TEST(OffsetInterpolationProcessor, SquarePressureCorrectsOnlyCellsReadInPlace)
     }
 }
 
+namespace
+{
+//! trace of the second-order non-equilibrium of a node (the bulk part)
+double bulkNonEquilibrium(const double *f)
+{
+    const int *e[3] = { DX1, DX2, DX3 };
+    double drho = 0.0, mom[3] = {}, trace = 0.0;
+    for (int d = 0; d < 27; ++d) {
+        drho += f[d];
+        for (int i = 0; i < 3; ++i) {
+            mom[i] += e[i][d] * f[d];
+            trace += e[i][d] * e[i][d] * f[d];
+        }
+    }
+    const double rho = 1.0 + drho;
+    return trace - drho - (mom[0] * mom[0] + mom[1] * mom[1] + mom[2] * mom[2]) / rho;
+}
+
+struct BulkRateCase {
+    const char *name;
+    bool bulkToLevelRate;
+    double nuC;
+};
+
+class SquarePressureBulkRate : public ::testing::TestWithParam<BulkRateCase>
+{};
+} // namespace
+
+// The trace of a rebuilt node's second moments carries the field's divergence relaxed with the
+// bulk rate: 1 unless the prototype was told to take the level rates, which its clones keep when
+// their level rates change later. Gradients in the target's units: halved coarse to fine,
+// doubled fine to coarse.
+TEST_P(SquarePressureBulkRate, TraceRelaxesTheDivergenceWithTheBulkRate)
+{
+    const BulkRateCase c = GetParam();
+    const Rates r        = rates(c.nuC);
+    CompressibleOffsetSquarePressureInterpolationProcessor prototype(r.omegaC, r.omegaF);
+    prototype.setBulkOmegaToOmega(c.bulkToLevelRate);
+    InterpolationProcessorPtr p = prototype.clone();
+    p->setOmegas(1.3, 1.1); // the bulk rates stay those of the clone's making
+    p->setOmegas(r.omegaC, r.omegaF);
+    const double bulkC = c.bulkToLevelRate ? r.omegaC : 1.0;
+    const double bulkF = c.bulkToLevelRate ? r.omegaF : 1.0;
+    const Field &fld   = withDivergence;
+    const double div   = fld.G[0][0] + fld.G[1][1] + fld.G[2][2];
+    ASSERT_NE(div, 0.0);
+
+    // an offset cell: no density correction
+    const Offset o = { 1, 0, 0 };
+    D3Q27ICell coarse, fine;
+    buildCell(Kind::SquarePressure, coarse, fld, r.omegaC);
+    p->interpolateCoarseToFine(coarse, fine, o.x, o.y, o.z);
+    for (int i = 0; i < 8; ++i) {
+        const double x[3] = { o.x + 0.25 * SX[i], o.y + 0.25 * SY[i], o.z + 0.25 * SZ[i] };
+        const double rho  = 1.0 + fld.drho(x);
+        EXPECT_NEAR(bulkNonEquilibrium(member(fine, i)), -(2.0 / 3.0) * 0.5 * rho / bulkF * div, tol)
+            << "fine node " << i;
+    }
+
+    double node[27];
+    buildCell(Kind::SquarePressure, fine, fld, r.omegaF);
+    p->interpolateFineToCoarse(fine, node, o.x, o.y, o.z);
+    const double x[3] = { o.x, o.y, o.z };
+    EXPECT_NEAR(bulkNonEquilibrium(node), -(2.0 / 3.0) * 2.0 * (1.0 + fld.drho(x)) / bulkC * div, tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SquarePressureBulkRate,
+                         ::testing::Values(BulkRateCase{ "RateOne", false, 0.01 },
+                                           BulkRateCase{ "RateOneAtRateOne", false, 1.0 / 6.0 },
+                                           BulkRateCase{ "LevelRates", true, 0.01 },
+                                           BulkRateCase{ "LevelRatesNearTwo", true, 5e-4 }),
+                         [](const ::testing::TestParamInfo<BulkRateCase> &i) { return i.param.name; });
+
 // interpolate8to1 applies the processor's offsets; a fresh processor has offsets 0.
 TEST(InterpolationHelper, FreshProcessorInterpolatesWithZeroOffsets)
 {
