@@ -3,7 +3,8 @@
 #include "BoundaryConditions/BCAdapter.h"
 
 //! Slip walls on the faces of a cuboid: slip flags, wall distances and the
-//! wall normal of the first flagged face.
+//! wall normal of the first flagged face, or at an edge or corner node the
+//! normal of its flagged links.
 class SlipBCAdapter final : public BCAdapter
 {
 public:

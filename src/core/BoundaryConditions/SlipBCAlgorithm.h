@@ -2,7 +2,8 @@
 
 #include "BoundaryConditions/BCAlgorithm.h"
 
-//! Slip wall: bounce-back with the wall-normal velocity component removed.
+//! Slip wall: bounce-back with the wall moving at the node's velocity less its wall-normal
+//! component; the node receives from the wall what it sends to it.
 class SlipBCAlgorithm final : public BCAlgorithm
 {
 public:
