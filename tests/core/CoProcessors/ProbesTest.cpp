@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -459,11 +460,12 @@ TEST(MicrophoneArrayCoProcessor, IdsFilesAndBoundedBuffers)
         },
         0.02);
     const std::string path = outDir("mic");
-    MicrophoneArrayCoProcessor mics(grid, std::make_shared<UbScheduler>(10.0, 10.0), path, comm(), 4);
+    auto mics =
+        std::make_unique<MicrophoneArrayCoProcessor>(grid, std::make_shared<UbScheduler>(10.0, 10.0), path, comm(), 4);
     const Vector3D points[] = { Vector3D(1.5, 1.5, 1.5), Vector3D(50.0, 1.0, 1.0), Vector3D(6.2, 2.2, 2.2),
                                 Vector3D(10.5, 3.5, 0.5) };
     std::vector<int> added;
-    for (const Vector3D &p : points) added.push_back(mics.addMicrophone(p) ? 1 : 0);
+    for (const Vector3D &p : points) added.push_back(mics->addMicrophone(p) ? 1 : 0);
     std::vector<int> all;
     comm()->allGather(added, all);
     // every point but the one outside the grid is owned by exactly one process
@@ -473,7 +475,7 @@ TEST(MicrophoneArrayCoProcessor, IdsFilesAndBoundedBuffers)
         EXPECT_EQ(owners, i == 1 ? 0 : 1) << "point " << i;
     }
     std::vector<int> ids;
-    for (unsigned int id : mics.getMicrophoneIds()) ids.push_back((int)id);
+    for (unsigned int id : mics->getMicrophoneIds()) ids.push_back((int)id);
     std::vector<int> allIds;
     std::vector<int> count{ (int)ids.size() }, counts;
     comm()->allGather(count, counts);
@@ -481,17 +483,26 @@ TEST(MicrophoneArrayCoProcessor, IdsFilesAndBoundedBuffers)
     std::multiset<int> idSet(allIds.begin(), allIds.end());
     EXPECT_EQ(idSet, (std::multiset<int>{ 1, 3, 4 }));
 
-    for (int step = 1; step <= 13; ++step) mics.process(step);
-    comm()->barrier();
-    if (!comm()->isRoot()) return;
-    for (int id : { 1, 3, 4 }) {
-        const auto lines = readLines(path + "/mic/mic_" + std::to_string(id) + ".csv");
-        // position line, then samples 1-4 and 5-8 written when the buffer filled and 9-10 at the
-        // due step 10; 11-13 stay in memory
-        ASSERT_EQ(lines.size(), 1u + 10u) << id;
-        EXPECT_EQ(lines[0].rfind("#microphone position: ", 0), 0u);
-        for (int s = 1; s <= 10; ++s) EXPECT_EQ(lines[(std::size_t)s], std::to_string(s) + ";0.02");
-    }
-    EXPECT_FALSE(fs::exists(path + "/mic/mic_2.csv"));
+    const auto expectFiles = [&](int last) {
+        for (int id : { 1, 3, 4 }) {
+            const auto lines = readLines(path + "/mic/mic_" + std::to_string(id) + ".csv");
+            ASSERT_EQ(lines.size(), 1u + (std::size_t)last) << id;
+            EXPECT_EQ(lines[0].rfind("#microphone position: ", 0), 0u);
+            for (int s = 1; s <= last; ++s) EXPECT_EQ(lines[(std::size_t)s], std::to_string(s) + ";0.02");
+        }
+        EXPECT_FALSE(fs::exists(path + "/mic/mic_2.csv"));
+    };
+    const auto expectSamples = [&](int last) {
+        comm()->barrier();
+        if (comm()->isRoot()) expectFiles(last);
+        comm()->barrier();
+    };
+    for (int step = 1; step <= 13; ++step) mics->process(step);
+    // samples 1-4 and 5-8 written when the buffer filled and 9-10 at the due step 10; 11-13 wait
+    // in memory for the next due step
+    expectSamples(10);
+    // the samples after the last due step are written when the probes go
+    mics.reset();
+    expectSamples(13);
 }
 } // namespace
