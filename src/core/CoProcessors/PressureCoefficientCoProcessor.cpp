@@ -35,10 +35,14 @@ PressureCoefficientCoProcessor::~PressureCoefficientCoProcessor() = default;
 
 void PressureCoefficientCoProcessor::process(double step)
 {
+    bool written = false;
     if (scheduler->isDue(step)) {
         calculateRho();
-        if (step == tEnd) writeValues((int)step);
+        written = step == tEnd;
+        if (written) writeValues((int)step);
     }
+    // a checkpoint inside the window: the sums of its step for the restart
+    if (!written && checkpointSchedule && checkpointSchedule->wouldBeDue(step)) writeSums((int)step);
     UBLOG(logDEBUG3, "D3Q27ForcesCoProcessor::update:" << step);
 }
 
@@ -121,13 +125,19 @@ void PressureCoefficientCoProcessor::writeValues(int step)
 
     WbWriterVtkXmlASCII::getInstance()->writeNodesWithNodeData(path + UbSystem::toString(step), nodes, datanames, data);
 
+    writeSums(step);
+    UBLOG(logINFO, "PressureCoefficientCoProcessor::writeValues() step: " << step);
+}
+
+void PressureCoefficientCoProcessor::writeSums(int step) const
+{
+    if (comm->getProcessID() != comm->getRoot()) return;
     const std::string bin = path + UbSystem::toString(step) + ".bin";
     std::ofstream raw;
     TextFile::open(raw, bin, std::ios_base::binary | std::ios_base::trunc);
     raw.write(reinterpret_cast<const char *>(outValues.data()), (std::streamsize)(outValues.size() * sizeof(double)));
     raw.close();
     if (!raw) throw UbException(UB_EXARGS, "couldn't write file " + bin);
-    UBLOG(logINFO, "PressureCoefficientCoProcessor::writeValues() step: " << step);
 }
 
 void PressureCoefficientCoProcessor::readValues(int step)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "CoProcessors/PressureCoefficientCoProcessor.h"
@@ -79,5 +80,54 @@ TEST(PressureCoefficientCoProcessor, MissingOrTruncatedFileIsRefused)
     EXPECT_THROW(pc.readValues(3), UbException);
     std::ofstream(prefix + "3.bin", std::ios::binary) << "0123456789";
     EXPECT_THROW(pc.readValues(3), UbException);
+}
+
+std::string fileText(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The sums of a window that a checkpoint cuts are stored at the checkpoint's step; a run restarted
+// there goes on with them and ends with the uninterrupted run's files, byte for byte.
+TEST(PressureCoefficientCoProcessor, RestartInsideTheWindowContinuesTheSums)
+{
+    const ChannelSetup couette{ 2, { 1.0, 0.0, 0.0 }, true, 1.0, 0.05 };
+    const std::string disturbance = "*(1+0.3*sin(x1*2*_pi/8))";
+    const auto coProcessor        = [](Channel &ch, const std::string &prefix) {
+        auto pc = std::make_shared<PressureCoefficientCoProcessor>(
+            ch.grid, std::make_shared<UbScheduler>(1, 10, 40),
+            std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 9.0, 9.0, 1.0), prefix, comm());
+        pc->addInteractor(ch.lower);
+        return pc;
+    };
+    const std::string whole = freshDir("pc_whole") + "/pc", split = freshDir("pc_split") + "/pc",
+                      cp = freshDir("pc_cp");
+    {
+        Channel ch(couette);
+        ch.freshStart(disturbance);
+        ch.run(40, { coProcessor(ch, whole) });
+    }
+    {
+        Channel ch(couette);
+        ch.freshStart(disturbance);
+        SPtr<MPIIOMigrationCoProcessor> checkpoints = ch.checkpoints(cp, 25.0);
+        auto pc                                     = coProcessor(ch, split);
+        pc->setCheckpointSchedule(std::make_shared<UbScheduler>(25.0, 25.0, 25.0));
+        ch.run(25, { pc, checkpoints });
+    }
+    {
+        Channel ch(couette);
+        ch.restart(cp, 25);
+        auto pc = coProcessor(ch, split);
+        pc->readValues(25);
+        ch.run(40, { pc });
+    }
+    if (!comm()->isRoot()) return;
+    for (const char *ext : { ".csv", ".bin" }) {
+        const std::string a = fileText(whole + "40" + ext), b = fileText(split + "40" + ext);
+        EXPECT_FALSE(a.empty()) << ext;
+        EXPECT_EQ(a, b) << ext;
+    }
 }
 } // namespace
