@@ -227,6 +227,54 @@ TEST(QCriterionCoProcessor, PeriodicBordersWithoutSeams)
     }
 }
 
+// u = (b y^2, b x^2, 0) has Q = -4 b^2 x y, which central and one-sided second-order differences
+// give exactly. Solid nodes (y < 1), undefined nodes (x > 10) and the ghost nodes beyond the
+// domain's faces hold another flow; the nodes next to them take one-sided differences from their
+// fluid side, so Q holds at every node written, and no node beyond the domain is written.
+TEST(QCriterionCoProcessor, NextToWallsUndefinedNodesAndDomainBorders)
+{
+    const double b     = 1e-4;
+    SPtr<Grid3D> grid  = makeGrid(3, 2, 2);
+    const auto outside = [](const Vector3D &c) {
+        return c[0] < 0.0 || c[0] > 12.0 || c[1] < 0.0 || c[1] > 8.0 || c[2] < 0.0 || c[2] > 8.0;
+    };
+    for (const auto &block : localBlocks(grid)) {
+        SPtr<DistributionArray3D> d = block->getKernel()->getDataSet()->getFdistributions();
+        SPtr<BCArray3D> bc          = block->getKernel()->getBCProcessor()->getBCArray();
+        for (std::size_t z = 0; z < d->getNX3(); ++z)
+            for (std::size_t y = 0; y < d->getNX2(); ++y)
+                for (std::size_t x = 0; x < d->getNX1(); ++x) {
+                    const Vector3D c = grid->getNodeCoordinates(block, (int)x, (int)y, (int)z);
+                    if (c[1] < 1.0) bc->setSolid(x, y, z);
+                    if (c[0] > 10.0) bc->setUndefined(x, y, z);
+                    const bool other = c[1] < 1.0 || c[0] > 10.0 || outside(c);
+                    LBMReal f[27];
+                    if (other)
+                        D3Q27System::calcCompFeq(f, 0.01, 0.03, -0.02, 0.01);
+                    else
+                        D3Q27System::calcCompFeq(f, 0.0, b * c[1] * c[1], b * c[0] * c[0], 0.0);
+                    d->setDistributionInv(f, x, y, z);
+                }
+    }
+    const std::string path = outDir("q_walls") + "/q";
+    QCriterionCoProcessor q(grid, path, WbWriterVtkXmlBinary::getInstance(), std::make_shared<UbScheduler>(1.0, 0.0),
+                            comm());
+    q.process(0.0);
+    if (!comm()->isRoot()) return;
+    const VtkRead r = vtkRead("pxml", path + "_0.pvtu");
+    ASSERT_TRUE(r.ok) << r.errors;
+    const auto &qv = r.pointData.at("q").values;
+    ASSERT_GT(qv.size(), 0u);
+    std::size_t nextToWall = 0;
+    for (std::size_t i = 0; i < qv.size(); ++i) {
+        const double x = r.points[i][0], y = r.points[i][1], z = r.points[i][2];
+        ASSERT_FALSE(outside(Vector3D(x, y, z))) << x << " " << y << " " << z;
+        ASSERT_NEAR(qv[i], -4.0 * b * b * x * y, 1e-14) << "node " << x << " " << y << " " << z;
+        if (y == 1.5) ++nextToWall;
+    }
+    EXPECT_GT(nextToWall, 0u);
+}
+
 TEST(QCriterionCoProcessor, RefusesBlocksTooSmallForTheStencil)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1);
