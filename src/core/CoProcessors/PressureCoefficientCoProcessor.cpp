@@ -1,7 +1,9 @@
 #include "CoProcessors/PressureCoefficientCoProcessor.h"
 
+#include <array>
 #include <fstream>
 #include <limits>
+#include <map>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
@@ -94,6 +96,7 @@ void PressureCoefficientCoProcessor::calculateRho()
     std::vector<double> all;
     comm->allGather(values, all);
     if (comm->getProcessID() != comm->getRoot()) return;
+    if (restored) matchRestoredNodes(all);
     if (outValues.empty()) outValues.assign(all.size(), 0.0);
     for (std::size_t i = 0; i + 3 < all.size() && i + 3 < outValues.size(); i += 4) {
         outValues[i]     = all[i];
@@ -102,6 +105,33 @@ void PressureCoefficientCoProcessor::calculateRho()
         outValues[i + 3] += all[i + 3];
     }
     samples += 1.0;
+}
+
+void PressureCoefficientCoProcessor::matchRestoredNodes(const std::vector<double> &gathered)
+{
+    // the positions are computed alike on any partition, so they match exactly; a node of two
+    // walls takes its sums in the order of the file
+    restored = false;
+    if (outValues.size() != gathered.size())
+        throw UbException(UB_EXARGS, "PressureCoefficientCoProcessor: the restored sums hold " +
+                                         UbSystem::toString(outValues.size() / 4) + " nodes, the walls " +
+                                         UbSystem::toString(gathered.size() / 4));
+    std::map<std::array<double, 3>, std::vector<double>> sums;
+    for (std::size_t i = 0; i + 3 < outValues.size(); i += 4)
+        sums[{ outValues[i], outValues[i + 1], outValues[i + 2] }].push_back(outValues[i + 3]);
+    std::map<std::array<double, 3>, std::size_t> taken;
+    std::vector<double> ordered(gathered.begin(), gathered.end());
+    for (std::size_t i = 0; i + 3 < gathered.size(); i += 4) {
+        const std::array<double, 3> x{ gathered[i], gathered[i + 1], gathered[i + 2] };
+        const auto it  = sums.find(x);
+        std::size_t &k = taken[x];
+        if (it == sums.end() || k >= it->second.size())
+            throw UbException(UB_EXARGS, "PressureCoefficientCoProcessor: the restored sums hold no node at (" +
+                                             UbSystem::toString(x[0]) + ", " + UbSystem::toString(x[1]) + ", " +
+                                             UbSystem::toString(x[2]) + ")");
+        ordered[i + 3] = it->second[k++];
+    }
+    outValues.swap(ordered);
 }
 
 void PressureCoefficientCoProcessor::writeValues(int step)
@@ -155,6 +185,7 @@ void PressureCoefficientCoProcessor::readValues(int step)
         throw UbException(UB_EXARGS, "couldn't read file " + bin + ": not a whole number of node records");
     in.close();
 
+    restored             = true;
     UbScheduler schedule = *scheduler;
     samples              = 0.0;
     for (int t = 1; t <= step; ++t)

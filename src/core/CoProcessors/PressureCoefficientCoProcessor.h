@@ -32,7 +32,8 @@ public:
     void setCheckpointSchedule(SPtr<UbScheduler> s) { checkpointSchedule = s; }
     /// Collective: one sample, and the output when step is the last end.
     void collectData(double step);
-    /// Root: loads the sums of path<step>.bin. The number of samples in them is taken as the due
+    /// Root: loads the sums of path<step>.bin; the next sample matches them to its nodes by
+    /// position and refuses sums of other nodes. The number of samples in them is taken as the due
     /// steps of this schedule from step 1 to step, the steps that a run from step 0 sampled.
     void readValues(int step);
 
@@ -41,6 +42,9 @@ protected:
     void writeValues(int step);
     /// Root: the raw sums as path<step>.bin.
     void writeSums(int step) const;
+    /// Root: the restored sums in the order of the nodes gathered now, matched by position (a
+    /// restart on another partition gathers them in another order).
+    void matchRestoredNodes(const std::vector<double> &gathered);
 
 private:
     using CalcMacrosFct = void (*)(const LBMReal *const &, LBMReal &, LBMReal &, LBMReal &, LBMReal &);
@@ -58,4 +62,5 @@ private:
     double samples{ 0.0 };
     CalcMacrosFct calcMacros{ nullptr };
     SPtr<UbScheduler> checkpointSchedule;
+    bool restored{ false };
 };
