@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iomanip>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 #include <muParser.h>
@@ -15,6 +16,7 @@
 #include "Visitors/SetForcingBlockVisitor.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbScheduler.h"
+#include "basics/utilities/UbSystem.h"
 
 AdjustForcingCoProcessor::AdjustForcingCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &p,
                                                    SPtr<IntegrateValuesHelper> region, double vTarget,
@@ -30,21 +32,22 @@ AdjustForcingCoProcessor::AdjustForcingCoProcessor(SPtr<Grid3D> g, SPtr<UbSchedu
 
     // status (0 nothing read, 1 read, -1 unusable), force, error sum, last error
     std::vector<double> state{ 0.0, 0.0, 0.0, 0.0 };
+    // a restarted grid stands at its checkpoint's step: the state of that step, not the latest
+    const double restartStep = grid->getTimeStep();
+    const std::string source = restartStep > 0.0 ? stepsFile() : path + "/forcing/forcing.cfg";
     if (root) {
         std::ofstream csv;
         TextFile::open(csv, path + "/forcing/forcing.csv");
         csv << "step;volume;vx1average;forcing\n";
-        std::ifstream in(path + "/forcing/forcing.cfg");
-        if (in) {
-            in >> state[1] >> state[2] >> state[3];
-            const bool finite = std::isfinite(state[1]) && std::isfinite(state[2]) && std::isfinite(state[3]);
-            state[0]          = in && finite ? 1.0 : -1.0;
-        }
+        if (restartStep > 0.0)
+            state = stateAt(restartStep);
+        else
+            state = readState(path + "/forcing/forcing.cfg");
     }
     comm->broadcast(state);
     if (state[0] < 0.0)
-        throw UbException(UB_EXARGS, "AdjustForcingCoProcessor: " + path +
-                                         "/forcing/forcing.cfg does not hold three finite numbers");
+        throw UbException(UB_EXARGS, "AdjustForcingCoProcessor: " + source + " does not hold a usable state" +
+                                         (restartStep > 0.0 ? " of step " + UbSystem::toString(restartStep) : ""));
     if (state[0] > 0.0) {
         forcing   = state[1];
         errorSum  = state[2];
@@ -54,6 +57,41 @@ AdjustForcingCoProcessor::AdjustForcingCoProcessor(SPtr<Grid3D> g, SPtr<UbSchedu
 }
 
 AdjustForcingCoProcessor::~AdjustForcingCoProcessor() = default;
+
+std::string AdjustForcingCoProcessor::stepsFile() const { return path + "/forcing/forcing_steps.cfg"; }
+
+std::vector<double> AdjustForcingCoProcessor::readState(const std::string &name)
+{
+    std::vector<double> state{ 0.0, 0.0, 0.0, 0.0 };
+    std::ifstream in(name);
+    if (!in) return state;
+    in >> state[1] >> state[2] >> state[3];
+    const bool finite = std::isfinite(state[1]) && std::isfinite(state[2]) && std::isfinite(state[3]);
+    state[0]          = in && finite ? 1.0 : -1.0;
+    return state;
+}
+
+std::vector<double> AdjustForcingCoProcessor::stateAt(double step) const
+{
+    // the latest step up to `step`; of equal steps the last line, since a run restarted earlier
+    // appends its own steps after those of the run that it left
+    std::vector<double> state{ 0.0, 0.0, 0.0, 0.0 };
+    double found = -std::numeric_limits<double>::max();
+    std::ifstream in(stepsFile());
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        std::istringstream fields(line);
+        double at = 0.0, f = 0.0, sum = 0.0, last = 0.0;
+        fields >> at >> f >> sum >> last;
+        if (!fields || !std::isfinite(at) || !std::isfinite(f) || !std::isfinite(sum) || !std::isfinite(last))
+            return { -1.0, 0.0, 0.0, 0.0 };
+        if (at <= step && at >= found) {
+            found = at;
+            state = { 1.0, f, sum, last };
+        }
+    }
+    return state;
+}
 
 void AdjustForcingCoProcessor::process(double step)
 {
@@ -71,12 +109,17 @@ void AdjustForcingCoProcessor::applyForcing()
     grid->accept(forcingVisitor);
 }
 
-void AdjustForcingCoProcessor::writeState() const
+void AdjustForcingCoProcessor::writeState(double step) const
 {
     std::ofstream out;
     TextFile::open(out, path + "/forcing/forcing.cfg", std::ios_base::trunc);
     out << std::setprecision(std::numeric_limits<double>::max_digits10) << forcing << " " << errorSum << " "
         << lastError;
+    out.close();
+    std::ofstream steps;
+    TextFile::open(steps, stepsFile());
+    steps << std::setprecision(std::numeric_limits<double>::max_digits10) << step << " " << forcing << " " << errorSum
+          << " " << lastError << "\n";
 }
 
 void AdjustForcingCoProcessor::collectData(double step)
@@ -97,7 +140,7 @@ void AdjustForcingCoProcessor::collectData(double step)
     applyForcing();
     if (!root) return;
     // the state after the update: a restart from this step goes on with the same controller
-    writeState();
+    writeState(step);
     std::ofstream csv;
     TextFile::open(csv, path + "/forcing/forcing.csv");
     csv << static_cast<int>(step) << ";" << cellsVolume << ";" << vx1Average << "; " << forcing << "; " << error << "; "

@@ -2,6 +2,7 @@
 #include "CoProcessors/TextFile.h"
 
 #include <iomanip>
+#include <limits>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
@@ -155,9 +156,10 @@ void CalculateForcesCoProcessor::calculateCoefficients()
 
 void CalculateForcesCoProcessor::write(std::ofstream *fileObject, double value, char *separator)
 {
+    // every digit of the double: small forces keep their precision, the values read back exactly
     (*fileObject).width(12);
-    (*fileObject).precision(6);
-    (*fileObject).setf(std::ios::fixed);
+    (*fileObject).precision(std::numeric_limits<double>::max_digits10);
+    (*fileObject).unsetf(std::ios::floatfield);
     (*fileObject) << value;
     (*fileObject) << separator;
 }

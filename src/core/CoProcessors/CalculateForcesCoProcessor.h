@@ -32,7 +32,7 @@ public:
     UbTupleDouble3 getForces(int x1, int x2, int x3, SPtr<DistributionArray3D> distributions,
                              SPtr<BoundaryConditions> bc);
     void calculateCoefficients();
-    //! value in width 12, fixed, 6 digits, then the separator
+    //! value in width 12 with all the digits of a double (17 significant), then the separator
     void write(std::ofstream *fileObject, double value, char *separator);
 
 private:

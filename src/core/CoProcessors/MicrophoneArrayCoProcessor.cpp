@@ -1,5 +1,6 @@
 #include "CoProcessors/MicrophoneArrayCoProcessor.h"
 
+#include <exception>
 #include <fstream>
 
 #include "BoundaryConditions/BCArray3D.h"
@@ -19,7 +20,18 @@ MicrophoneArrayCoProcessor::MicrophoneArrayCoProcessor(SPtr<Grid3D> g, SPtr<UbSc
     : CoProcessor(g, s), path(p), comm(c), bufferSamples(samples > 0 ? samples : 1)
 {}
 
-MicrophoneArrayCoProcessor::~MicrophoneArrayCoProcessor() = default;
+MicrophoneArrayCoProcessor::~MicrophoneArrayCoProcessor()
+{
+    // the samples after the last due step of a run
+    for (const auto &mic : mics) {
+        if (mic->buffered == 0) continue;
+        try {
+            writeFile(*mic);
+        } catch (const std::exception &e) {
+            UBLOG(logERROR, "MicrophoneArrayCoProcessor: samples of microphone " << mic->id << " lost: " << e.what());
+        }
+    }
+}
 
 std::string MicrophoneArrayCoProcessor::fileName(unsigned int id) const
 {

@@ -15,13 +15,14 @@ class DistributionArray3D;
 
 /// Point probes of the density, sampled after every time step into memory and appended to
 /// path/mic/mic_<id>.csv at the due steps (and whenever a probe has buffered `bufferSamples`
-/// samples). Ids count every addMicrophone call, so a point has the same id on every process;
+/// samples, and at destruction). Ids count every addMicrophone call, so a point has the same id on every process;
 /// only the process that owns its node keeps the probe and writes its file.
 class MicrophoneArrayCoProcessor final : public CoProcessor
 {
 public:
     MicrophoneArrayCoProcessor(SPtr<Grid3D> grid, SPtr<UbScheduler> s, const std::string &path, SPtr<Communicator> comm,
                                std::size_t bufferSamples = 100000);
+    /// Appends the samples still buffered (those after the last due step) to their files.
     ~MicrophoneArrayCoProcessor() override;
 
     /// True when this process owns a node there (on the coarsest level whose node is defined).

@@ -1,7 +1,9 @@
 #include "CoProcessors/PressureCoefficientCoProcessor.h"
 
+#include <array>
 #include <fstream>
 #include <limits>
+#include <map>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
@@ -35,10 +37,14 @@ PressureCoefficientCoProcessor::~PressureCoefficientCoProcessor() = default;
 
 void PressureCoefficientCoProcessor::process(double step)
 {
+    bool written = false;
     if (scheduler->isDue(step)) {
         calculateRho();
-        if (step == tEnd) writeValues((int)step);
+        written = step == tEnd;
+        if (written) writeValues((int)step);
     }
+    // a checkpoint inside the window: the sums of its step for the restart
+    if (!written && checkpointSchedule && checkpointSchedule->wouldBeDue(step)) writeSums((int)step);
     UBLOG(logDEBUG3, "D3Q27ForcesCoProcessor::update:" << step);
 }
 
@@ -90,6 +96,7 @@ void PressureCoefficientCoProcessor::calculateRho()
     std::vector<double> all;
     comm->allGather(values, all);
     if (comm->getProcessID() != comm->getRoot()) return;
+    if (restored) matchRestoredNodes(all);
     if (outValues.empty()) outValues.assign(all.size(), 0.0);
     for (std::size_t i = 0; i + 3 < all.size() && i + 3 < outValues.size(); i += 4) {
         outValues[i]     = all[i];
@@ -98,6 +105,33 @@ void PressureCoefficientCoProcessor::calculateRho()
         outValues[i + 3] += all[i + 3];
     }
     samples += 1.0;
+}
+
+void PressureCoefficientCoProcessor::matchRestoredNodes(const std::vector<double> &gathered)
+{
+    // the positions are computed alike on any partition, so they match exactly; a node of two
+    // walls takes its sums in the order of the file
+    restored = false;
+    if (outValues.size() != gathered.size())
+        throw UbException(UB_EXARGS, "PressureCoefficientCoProcessor: the restored sums hold " +
+                                         UbSystem::toString(outValues.size() / 4) + " nodes, the walls " +
+                                         UbSystem::toString(gathered.size() / 4));
+    std::map<std::array<double, 3>, std::vector<double>> sums;
+    for (std::size_t i = 0; i + 3 < outValues.size(); i += 4)
+        sums[{ outValues[i], outValues[i + 1], outValues[i + 2] }].push_back(outValues[i + 3]);
+    std::map<std::array<double, 3>, std::size_t> taken;
+    std::vector<double> ordered(gathered.begin(), gathered.end());
+    for (std::size_t i = 0; i + 3 < gathered.size(); i += 4) {
+        const std::array<double, 3> x{ gathered[i], gathered[i + 1], gathered[i + 2] };
+        const auto it  = sums.find(x);
+        std::size_t &k = taken[x];
+        if (it == sums.end() || k >= it->second.size())
+            throw UbException(UB_EXARGS, "PressureCoefficientCoProcessor: the restored sums hold no node at (" +
+                                             UbSystem::toString(x[0]) + ", " + UbSystem::toString(x[1]) + ", " +
+                                             UbSystem::toString(x[2]) + ")");
+        ordered[i + 3] = it->second[k++];
+    }
+    outValues.swap(ordered);
 }
 
 void PressureCoefficientCoProcessor::writeValues(int step)
@@ -121,13 +155,19 @@ void PressureCoefficientCoProcessor::writeValues(int step)
 
     WbWriterVtkXmlASCII::getInstance()->writeNodesWithNodeData(path + UbSystem::toString(step), nodes, datanames, data);
 
+    writeSums(step);
+    UBLOG(logINFO, "PressureCoefficientCoProcessor::writeValues() step: " << step);
+}
+
+void PressureCoefficientCoProcessor::writeSums(int step) const
+{
+    if (comm->getProcessID() != comm->getRoot()) return;
     const std::string bin = path + UbSystem::toString(step) + ".bin";
     std::ofstream raw;
     TextFile::open(raw, bin, std::ios_base::binary | std::ios_base::trunc);
     raw.write(reinterpret_cast<const char *>(outValues.data()), (std::streamsize)(outValues.size() * sizeof(double)));
     raw.close();
     if (!raw) throw UbException(UB_EXARGS, "couldn't write file " + bin);
-    UBLOG(logINFO, "PressureCoefficientCoProcessor::writeValues() step: " << step);
 }
 
 void PressureCoefficientCoProcessor::readValues(int step)
@@ -145,6 +185,7 @@ void PressureCoefficientCoProcessor::readValues(int step)
         throw UbException(UB_EXARGS, "couldn't read file " + bin + ": not a whole number of node records");
     in.close();
 
+    restored             = true;
     UbScheduler schedule = *scheduler;
     samples              = 0.0;
     for (int t = 1; t <= step; ++t)

@@ -16,6 +16,8 @@
 #include "basics/utilities/UbSystem.h"
 #include "basics/writer/WbWriter.h"
 
+#include <algorithm>
+
 namespace
 {
 void velocityAt(const SPtr<Block3D> &block, const int (&ix)[3], double *v)
@@ -33,7 +35,135 @@ void velocityAt(const SPtr<Block3D> &block, const int (&ix)[3], double *v)
     v[1] = vx2;
     v[2] = vx3;
 }
+
+bool definedCode(const BCArray3D &bc, const int (&ix)[3])
+{
+    const int code = bc.getCode((std::size_t)ix[0], (std::size_t)ix[1], (std::size_t)ix[2]);
+    return code != BCArray3D::UNDEFINED && code != BCArray3D::SOLID;
+}
 } // namespace
+
+/// The nodes of one block that carry a flow velocity: neither solid nor undefined, and a ghost node
+/// only where a block of the same level lies beyond that face, edge or corner (the exchange fills
+/// it; beyond the domain's faces it holds no flow). Along an axis the stencil also reaches two
+/// nodes into the neighbour block when that block is active on this process.
+struct QCriterionCoProcessor::Stencil {
+    SPtr<Block3D> block;
+    SPtr<BCArray3D> bc;
+    int nx[3];
+    bool beyond[3][3][3]; //!< a block of the same level at offset (i - 1, j - 1, k - 1)
+    SPtr<Block3D> lower[3], upper[3];
+
+    Stencil(const Grid3D &grid, const SPtr<Block3D> &b) : block(b), bc(b->getKernel()->getBCProcessor()->getBCArray())
+    {
+        SPtr<DistributionArray3D> d = b->getKernel()->getDataSet()->getFdistributions();
+        nx[0]                       = (int)d->getNX1();
+        nx[1]                       = (int)d->getNX2();
+        nx[2]                       = (int)d->getNX3();
+        const int level             = b->getLevel();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    beyond[i][j][k] = (i == 1 && j == 1 && k == 1) ||
+                                      covered(grid, b->getX1() + i - 1, b->getX2() + j - 1, b->getX3() + k - 1, level);
+        for (int axis = 0; axis < 3; ++axis) {
+            int lo[3] = { b->getX1(), b->getX2(), b->getX3() }, hi[3] = { lo[0], lo[1], lo[2] };
+            lo[axis] -= 1;
+            hi[axis] += 1;
+            lower[axis] = local(grid.getBlock(lo[0], lo[1], lo[2], level));
+            upper[axis] = local(grid.getBlock(hi[0], hi[1], hi[2], level));
+        }
+    }
+
+    //! an active block of the level, of its finer children or of its coarser parent covers the
+    //! place of block index (i1, i2, i3) on level: the exchange or the interpolation fills ghost
+    //! nodes there
+    static bool covered(const Grid3D &grid, int i1, int i2, int i3, int level)
+    {
+        const auto active = [&](int x1, int x2, int x3, int l) {
+            SPtr<Block3D> n = grid.getBlock(x1, x2, x3, l);
+            return n && n->isActive();
+        };
+        if (active(i1, i2, i3, level)) return true;
+        if (level > 0 && active(i1 >> 1, i2 >> 1, i3 >> 1, level - 1)) return true;
+        for (int c = 0; c < 8; ++c)
+            if (active(2 * i1 + (c & 1), 2 * i2 + ((c >> 1) & 1), 2 * i3 + ((c >> 2) & 1), level + 1)) return true;
+        return false;
+    }
+
+    SPtr<Block3D> local(const SPtr<Block3D> &n) const
+    {
+        return n && n->isActive() && n->getRank() == block->getRank() && n->getKernel() ? n : SPtr<Block3D>();
+    }
+
+    //! the node's own array holds a flow velocity there
+    bool available(const int (&ix)[3]) const
+    {
+        int o[3];
+        for (int a = 0; a < 3; ++a) {
+            if (ix[a] < 0 || ix[a] >= nx[a]) return false;
+            o[a] = ix[a] == 0 ? 0 : (ix[a] == nx[a] - 1 ? 2 : 1);
+        }
+        return beyond[o[0]][o[1]][o[2]] && definedCode(*bc, ix);
+    }
+
+    //! velocity at ix, which may lie up to two nodes beyond the array along axis; false when none
+    bool velocity(int axis, const int (&ix)[3], double *v) const
+    {
+        if (ix[axis] >= 0 && ix[axis] < nx[axis]) {
+            if (!available(ix)) return false;
+            velocityAt(block, ix, v);
+            return true;
+        }
+        // own index 0 is the lower block's nx - 2, own nx - 1 the upper block's 1
+        const SPtr<Block3D> &n = ix[axis] < 0 ? lower[axis] : upper[axis];
+        if (!n) return false;
+        int at[3] = { ix[0], ix[1], ix[2] };
+        at[axis]  = ix[axis] < 0 ? ix[axis] + nx[axis] - 2 : ix[axis] - (nx[axis] - 2);
+        if (at[axis] < 1 || at[axis] > nx[axis] - 2) return false;
+        // on the other axes the neighbour's ghost nodes hold a flow where ours do
+        int o[3];
+        for (int a = 0; a < 3; ++a)
+            o[a] = a == axis ? (ix[a] < 0 ? 0 : 2) : (ix[a] == 0 ? 0 : (ix[a] == nx[a] - 1 ? 2 : 1));
+        if (!beyond[o[0]][o[1]][o[2]] || !definedCode(*n->getKernel()->getBCProcessor()->getBCArray(), at))
+            return false;
+        velocityAt(n, at, v);
+        return true;
+    }
+
+    //! vPlus and vMinus whose half difference is the derivative along axis at ix: central where
+    //! both neighbours carry a flow, else one-sided of second order (first order when the second
+    //! node is missing too), 0 without a neighbour
+    void neighbours(int axis, const int (&ix)[3], double *vPlus, double *vMinus) const
+    {
+        double v0[3], vp[3], vm[3], v2[3];
+        velocityAt(block, ix, v0);
+        int p[3] = { ix[0], ix[1], ix[2] }, m[3] = { ix[0], ix[1], ix[2] };
+        p[axis] += 1;
+        m[axis] -= 1;
+        const bool plus = velocity(axis, p, vp), minus = velocity(axis, m, vm);
+        if (plus && minus) {
+            std::copy(vp, vp + 3, vPlus);
+            std::copy(vm, vm + 3, vMinus);
+            return;
+        }
+        if (!plus && !minus) {
+            std::copy(v0, v0 + 3, vPlus);
+            std::copy(v0, v0 + 3, vMinus);
+            return;
+        }
+        // the missing side from the present one: v(-1) = 3 v0 - 3 v1 + v2, or 2 v0 - v1
+        const double *v1 = plus ? vp : vm;
+        int far[3]       = { ix[0], ix[1], ix[2] };
+        far[axis] += plus ? 2 : -2;
+        const bool second = velocity(axis, far, v2);
+        double *present = plus ? vPlus : vMinus, *missing = plus ? vMinus : vPlus;
+        for (int c = 0; c < 3; ++c) {
+            present[c] = v1[c];
+            missing[c] = second ? 3.0 * v0[c] - 3.0 * v1[c] + v2[c] : 2.0 * v0[c] - v1[c];
+        }
+    }
+};
 
 QCriterionCoProcessor::QCriterionCoProcessor(SPtr<Grid3D> g, const std::string &p, WbWriter *w, SPtr<UbScheduler> s,
                                              SPtr<Communicator> c)
@@ -80,7 +210,6 @@ void QCriterionCoProcessor::addData(SPtr<Block3D> block)
 {
     SPtr<LBMKernel> kernel = block->getKernel();
     if (!kernel) throw UbException(UB_EXARGS, "block has no kernel: " + block->toString());
-    SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
     SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
     const int nx1                           = static_cast<int>(distributions->getNX1());
     const int nx2                           = static_cast<int>(distributions->getNX2());
@@ -90,17 +219,20 @@ void QCriterionCoProcessor::addData(SPtr<Block3D> block)
     const double scaleFactor = static_cast<double>(1 << (block->getLevel() - blocks.minLevel));
     const double qScale      = scaleFactor * scaleFactor;
 
+    const Stencil stencil(*grid, block);
     CbArray3D<int> nodeNumbers(nx1, nx2, nx3, -1);
     int nr = static_cast<int>(piece.nodes.size());
     double vE[3], vW[3], vN[3], vS[3], vT[3], vB[3];
     for (int ix3 = 0; ix3 < nx3 - 1; ++ix3)
         for (int ix2 = 0; ix2 < nx2 - 1; ++ix2)
             for (int ix1 = 0; ix1 < nx1 - 1; ++ix1) {
-                const int code = bcArray->getCode(ix1, ix2, ix3);
-                if (code == BCArray3D::UNDEFINED || code == BCArray3D::SOLID) continue;
-                getNeighborVelocities(1, 0, 0, ix1, ix2, ix3, block, vE, vW);
-                getNeighborVelocities(0, 1, 0, ix1, ix2, ix3, block, vN, vS);
-                getNeighborVelocities(0, 0, 1, ix1, ix2, ix3, block, vT, vB);
+                const int ix[3] = { ix1, ix2, ix3 };
+                // solid, undefined and beyond the domain: no flow to show
+                if (!stencil.available(ix)) continue;
+                if (nx1 <= 2) throw UbException(UB_EXARGS, "QCriterionCoProcessor: NX1 too small for FD stencils!");
+                stencil.neighbours(0, ix, vE, vW);
+                stencil.neighbours(1, ix, vN, vS);
+                stencil.neighbours(2, ix, vT, vB);
                 // g[i][j] = d v_i / d x_j
                 double g[3][3];
                 for (int i = 0; i < 3; ++i) {
@@ -125,39 +257,9 @@ void QCriterionCoProcessor::getNeighborVelocities(int offx, int offy, int offz, 
                                                   SPtr<Block3D> block, double *vPlus, double *vMinus)
 {
     SPtr<DistributionArray3D> distributions = block->getKernel()->getDataSet()->getFdistributions();
-    const int nx[3] = { static_cast<int>(distributions->getNX1()), static_cast<int>(distributions->getNX2()),
-                        static_cast<int>(distributions->getNX3()) };
-    if (nx[0] <= 2) throw UbException(UB_EXARGS, "QCriterionCoProcessor: NX1 too small for FD stencils!");
+    if (distributions->getNX1() <= 2)
+        throw UbException(UB_EXARGS, "QCriterionCoProcessor: NX1 too small for FD stencils!");
     if (offx + offy + offz == 0) throw UbException(UB_EXARGS, "getNeighborVelocities called for diagonal directions!");
-    const int axis  = offx ? 0 : (offy ? 1 : 2);
     const int ix[3] = { ix1, ix2, ix3 };
-    int plus[3]     = { ix1, ix2, ix3 };
-    plus[axis] += 1;
-    velocityAt(block, plus, vPlus);
-
-    if (ix[axis] > 0) {
-        int minus[3] = { ix1, ix2, ix3 };
-        minus[axis] -= 1;
-        velocityAt(block, minus, vMinus);
-        return;
-    }
-
-    // Index 0 is the copy of the lower neighbour's node NX - 2; the node below it is NX - 3 there.
-    // The grid wraps the block index on a periodic axis.
-    int b[3] = { block->getX1(), block->getX2(), block->getX3() };
-    b[axis] -= 1;
-    SPtr<Block3D> lower = grid->getBlock(b[0], b[1], b[2], block->getLevel());
-    if (lower && lower->isActive() && lower->getRank() == block->getRank() && lower->getKernel()) {
-        int minus[3] = { ix1, ix2, ix3 };
-        minus[axis]  = nx[axis] - 3;
-        velocityAt(lower, minus, vMinus);
-        return;
-    }
-    double v[3][3];
-    for (int k = 0; k < 3; ++k) {
-        int at[3] = { ix[0], ix[1], ix[2] };
-        at[axis] += k;
-        velocityAt(block, at, v[k]);
-    }
-    for (int c = 0; c < 3; ++c) vMinus[c] = 3.0 * v[0][c] - 3.0 * v[1][c] + v[2][c];
+    Stencil(*grid, block).neighbours(offx ? 0 : (offy ? 1 : 2), ix, vPlus, vMinus);
 }

@@ -13,8 +13,8 @@ class WbWriter;
 
 /// The Q-criterion "q" of the velocity gradients (central differences in lattice units of the
 /// coarsest level) and the level factor "scaleFactor" = 2^(level - coarsest level) at every node
-/// that is neither solid nor undefined: hexahedra with node data, one piece per process named
-/// path<rank>_<step>, the parallel file path_<step> and the collection path_collection on the root.
+/// that is neither solid nor undefined nor a ghost node beyond the domain: hexahedra with node data, one piece per
+/// process named path<rank>_<step>, the parallel file path_<step> and the collection path_collection on the root.
 class QCriterionCoProcessor final : public CoProcessor
 {
 public:
@@ -30,13 +30,17 @@ public:
     void clearData();
 
     /// The velocities of the nodes one step up (vPlus) and one step down (vMinus) along the axis
-    /// whose offset is 1. Below index 0 the node comes from the lower neighbour block (across a
-    /// periodic border too) when that block is active on this process, otherwise it is
-    /// extrapolated from the block's own nodes 0, 1 and 2 (exact for quadratic fields).
+    /// whose offset is 1, so that (vPlus - vMinus) / 2 is the derivative there. Beyond the array the
+    /// node comes from the neighbour block (across a periodic border too) when that block is active
+    /// on this process. A neighbour without flow (solid, undefined, a ghost node beyond the domain
+    /// or one that no exchange fills) is extrapolated from the other side, v(-1) = 3 v0 - 3 v1 + v2
+    /// (the one-sided difference of second order, exact for quadratic fields), or 2 v0 - v1 when
+    /// v2 is missing too; without either neighbour the derivative is 0.
     void getNeighborVelocities(int offx, int offy, int offz, int ix1, int ix2, int ix3, SPtr<Block3D> block,
                                double *vPlus, double *vMinus);
 
 private:
+    struct Stencil;
     void init();
 
     PieceOutput::Piece piece;

@@ -30,11 +30,17 @@ void TurbulenceIntensityCoProcessor::init()
     gridRank             = grid->getRank();
     blocks               = CoProcessorBlocks(*grid, gridRank);
     const UbTupleInt3 nx = grid->getBlockNX();
+    arrays.clear();
     for (const auto &list : blocks.perLevel)
         for (const SPtr<Block3D> &block : list)
-            if (SPtr<LBMKernel> kernel = block->getKernel())
-                kernel->getDataSet()->setAverageValues(
-                    std::make_shared<AverageValuesArray3D>(val<1>(nx) + 1, val<2>(nx) + 1, val<3>(nx) + 1, 4, 0.0));
+            arrays[block.get()] =
+                std::make_shared<AverageValuesArray3D>(val<1>(nx) + 1, val<2>(nx) + 1, val<3>(nx) + 1, 4, 0.0);
+}
+
+AverageValuesArray3D *TurbulenceIntensityCoProcessor::arrayOf(const Block3D *block) const
+{
+    const auto it = arrays.find(block);
+    return it == arrays.end() ? nullptr : it->second.get();
 }
 
 void TurbulenceIntensityCoProcessor::process(double step)
@@ -50,9 +56,10 @@ void TurbulenceIntensityCoProcessor::calculateAverageValues(double /*t*/)
     LBMReal f[27];
     for (const auto &list : blocks.perLevel)
         for (const SPtr<Block3D> &block : list) {
-            SPtr<LBMKernel> kernel = block->getKernel();
-            if (!kernel || !kernel->getDataSet()->getAverageValues()) continue;
-            AverageValuesArray3D &a = *kernel->getDataSet()->getAverageValues();
+            SPtr<LBMKernel> kernel       = block->getKernel();
+            AverageValuesArray3D *values = arrayOf(block.get());
+            if (!kernel || !values) continue;
+            AverageValuesArray3D &a = *values;
             const BCArray3D &bc     = *kernel->getBCProcessor()->getBCArray();
             DistributionArray3D &d  = *kernel->getDataSet()->getFdistributions();
             const int nx1 = (int)d.getNX1(), nx2 = (int)d.getNX2(), nx3 = (int)d.getNX3();
@@ -95,9 +102,9 @@ void TurbulenceIntensityCoProcessor::collectData(double step)
 
 void TurbulenceIntensityCoProcessor::addData(const SPtr<Block3D> &block)
 {
-    SPtr<LBMKernel> kernel = block ? block->getKernel() : nullptr;
-    if (!kernel || !kernel->getDataSet()->getAverageValues()) return;
-    const AverageValuesArray3D &a = *kernel->getDataSet()->getAverageValues();
+    const AverageValuesArray3D *values = block ? arrayOf(block.get()) : nullptr;
+    if (!values || !block->getKernel()) return;
+    const AverageValuesArray3D &a = *values;
     PieceOutput::addBlockNodes(piece, *grid, block, [&](int x1, int x2, int x3) {
         const double m2 = a(x1, x2, x3, 0) * a(x1, x2, x3, 0) + a(x1, x2, x3, 1) * a(x1, x2, x3, 1) +
                           a(x1, x2, x3, 2) * a(x1, x2, x3, 2);

@@ -2,13 +2,18 @@
 // time, on 1 and 2 processes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <limits>
+#include <map>
 #include <fstream>
 #include <sstream>
 
 #include "CoProcessors/AdjustForcingCoProcessor.h"
 #include "CoProcessors/DecreaseViscosityCoProcessor.h"
 #include "CoProcessors/IntegrateValuesHelper.h"
+#include "Data/DataSet3D.h"
 #include "Connectors/Block3DConnector.h"
 #include "LBM/D3Q27ICell.h"
 #include "LBM/InterpolationProcessor.h"
@@ -108,6 +113,45 @@ TEST(AdjustForcingCoProcessor, EmptyRegionAndBadStateFile)
     EXPECT_THROW(c.controller(path, 0.01), UbException);
 }
 
+struct StepCase {
+    const char *name;
+    double gridStep;
+    double forcing; //!< NaN: refused
+};
+
+class AdjustForcingRestartState : public ::testing::TestWithParam<StepCase>
+{};
+
+// On a restarted grid the controller takes the latest state of a step up to the grid's, of equal
+// steps the one written last; a line that is not four finite numbers is refused.
+TEST_P(AdjustForcingRestartState, StateOfTheGridStep)
+{
+    const StepCase k = GetParam();
+    ControlledChannel c;
+    const std::string path = freshDir(std::string("forcing_steps_") + k.name);
+    if (comm()->isRoot()) {
+        // a run to 400, then one restarted at 250 that reached 300
+        std::filesystem::create_directories(path + "/forcing");
+        std::ofstream(path + "/forcing/forcing_steps.cfg") << "100 1 0 0\n200 2 0 0\n300 3 0 0\n400 4 0 0\n300 5 0 0\n"
+                                                           << (std::isnan(k.forcing) ? "350 nan 0 0\n" : "");
+        std::ofstream(path + "/forcing/forcing.cfg") << "9 0 0";
+    }
+    comm()->barrier();
+    c.ch.grid->setTimeStep(k.gridStep);
+    if (std::isnan(k.forcing)) {
+        EXPECT_THROW(c.controller(path, 0.01), UbException);
+        return;
+    }
+    EXPECT_EQ(c.controller(path, 0.01)->getForcing(), k.forcing);
+}
+
+INSTANTIATE_TEST_SUITE_P(AdjustForcingCoProcessor, AdjustForcingRestartState,
+                         ::testing::Values(StepCase{ "fresh_start_latest", 0, 9 },
+                                           StepCase{ "before_the_first", 50, 0 }, StepCase{ "between", 250, 2 },
+                                           StepCase{ "rerun_step", 350, 5 }, StepCase{ "newest", 450, 4 },
+                                           StepCase{ "bad_line", 450, std::numeric_limits<double>::quiet_NaN() }),
+                         [](const ::testing::TestParamInfo<StepCase> &i) { return std::string(i.param.name); });
+
 // The controller brings the mean velocity of the channel to its target, and a run restarted
 // from a checkpoint goes on with the same forcing as the uninterrupted one.
 TEST(AdjustForcingCoProcessor, ReachesTheTargetWithoutAJumpAcrossARestart)
@@ -144,6 +188,64 @@ TEST(AdjustForcingCoProcessor, ReachesTheTargetWithoutAJumpAcrossARestart)
         const std::size_t j = i <= 30 ? i : i + 1;
         EXPECT_EQ(a[i], b[j]) << "row " << i;
     }
+}
+
+//! the distributions of the interior nodes of every own block, by block index
+std::map<std::array<int, 3>, std::vector<double>> field(stats_test::Channel &ch)
+{
+    std::map<std::array<int, 3>, std::vector<double>> all;
+    for (const SPtr<Block3D> &block : ch.ownBlocks()) {
+        SPtr<DistributionArray3D> d = block->getKernel()->getDataSet()->getFdistributions();
+        std::vector<double> &v      = all[{ block->getX1(), block->getX2(), block->getX3() }];
+        LBMReal f[27];
+        for (std::size_t z = 1; z + 1 < d->getNX3(); ++z)
+            for (std::size_t y = 1; y + 1 < d->getNX2(); ++y)
+                for (std::size_t x = 1; x + 1 < d->getNX1(); ++x) {
+                    d->getDistribution(f, x, y, z);
+                    v.insert(v.end(), f, f + 27);
+                }
+    }
+    return all;
+}
+
+// A restart from a checkpoint older than the controller's last update goes on with the state of
+// the checkpoint's step: to step 500 it repeats the first run bit for bit.
+TEST(AdjustForcingCoProcessor, RestartFromAnOlderCheckpointRepeatsTheRun)
+{
+    const double target    = 0.004;
+    const std::string path = freshDir("forcing_older"), cp = freshDir("forcing_older_cp");
+    double forcing = 0.0;
+    std::map<std::array<int, 3>, std::vector<double>> first;
+    {
+        ControlledChannel c;
+        auto pid = c.controller(path, target);
+        c.ch.run(500, { pid, c.ch.checkpoints(cp, 300.0) });
+        forcing = pid->getForcing();
+        first   = field(c.ch);
+    }
+    stats_test::Channel ch{ stats_test::ChannelSetup{ 2, { 1.0, 0.0, 0.0 }, false, 1.0, 0.25 } };
+    ch.kernel->setForcingX1(0.0);
+    ch.restart(cp, 300);
+    const double L = stats_test::wallNodes;
+    auto region    = std::make_shared<IntegrateValuesHelper>(ch.grid, comm(), 0.0, 0.0, 0.0, L, L, ch.H);
+    auto pid = std::make_shared<AdjustForcingCoProcessor>(ch.grid, std::make_shared<UbScheduler>(100.0, 100.0), path,
+                                                          region, target, comm());
+    ch.run(500, { pid });
+    EXPECT_EQ(pid->getForcing(), forcing);
+    const auto second = field(ch);
+    ASSERT_EQ(second.size(), first.size());
+    for (const auto &block : first) {
+        ASSERT_EQ(second.count(block.first), 1u);
+        const std::vector<double> &a = block.second, &b = second.at(block.first);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "value " << i;
+    }
+    if (!comm()->isRoot()) return;
+    // the rows of steps 400 and 500 of both runs agree
+    const auto rows = readLines(path + "/forcing/forcing.csv");
+    ASSERT_EQ(rows.size(), 1u + 5u + 1u + 2u);
+    EXPECT_EQ(rows[7], rows[4]);
+    EXPECT_EQ(rows[8], rows[5]);
 }
 
 //////////////////////////////////////////////////////////////////////////

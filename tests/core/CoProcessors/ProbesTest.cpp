@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -224,6 +225,54 @@ TEST(QCriterionCoProcessor, PeriodicBordersWithoutSeams)
         // x3 is not periodic: the one-sided x3 difference of a field constant in x3 is zero
         ASSERT_NEAR(qv[i], expected, 1e-9 * A * A) << x << " " << y << " " << r.points[i][2];
     }
+}
+
+// u = (b y^2, b x^2, 0) has Q = -4 b^2 x y, which central and one-sided second-order differences
+// give exactly. Solid nodes (y < 1), undefined nodes (x > 10) and the ghost nodes beyond the
+// domain's faces hold another flow; the nodes next to them take one-sided differences from their
+// fluid side, so Q holds at every node written, and no node beyond the domain is written.
+TEST(QCriterionCoProcessor, NextToWallsUndefinedNodesAndDomainBorders)
+{
+    const double b     = 1e-4;
+    SPtr<Grid3D> grid  = makeGrid(3, 2, 2);
+    const auto outside = [](const Vector3D &c) {
+        return c[0] < 0.0 || c[0] > 12.0 || c[1] < 0.0 || c[1] > 8.0 || c[2] < 0.0 || c[2] > 8.0;
+    };
+    for (const auto &block : localBlocks(grid)) {
+        SPtr<DistributionArray3D> d = block->getKernel()->getDataSet()->getFdistributions();
+        SPtr<BCArray3D> bc          = block->getKernel()->getBCProcessor()->getBCArray();
+        for (std::size_t z = 0; z < d->getNX3(); ++z)
+            for (std::size_t y = 0; y < d->getNX2(); ++y)
+                for (std::size_t x = 0; x < d->getNX1(); ++x) {
+                    const Vector3D c = grid->getNodeCoordinates(block, (int)x, (int)y, (int)z);
+                    if (c[1] < 1.0) bc->setSolid(x, y, z);
+                    if (c[0] > 10.0) bc->setUndefined(x, y, z);
+                    const bool other = c[1] < 1.0 || c[0] > 10.0 || outside(c);
+                    LBMReal f[27];
+                    if (other)
+                        D3Q27System::calcCompFeq(f, 0.01, 0.03, -0.02, 0.01);
+                    else
+                        D3Q27System::calcCompFeq(f, 0.0, b * c[1] * c[1], b * c[0] * c[0], 0.0);
+                    d->setDistributionInv(f, x, y, z);
+                }
+    }
+    const std::string path = outDir("q_walls") + "/q";
+    QCriterionCoProcessor q(grid, path, WbWriterVtkXmlBinary::getInstance(), std::make_shared<UbScheduler>(1.0, 0.0),
+                            comm());
+    q.process(0.0);
+    if (!comm()->isRoot()) return;
+    const VtkRead r = vtkRead("pxml", path + "_0.pvtu");
+    ASSERT_TRUE(r.ok) << r.errors;
+    const auto &qv = r.pointData.at("q").values;
+    ASSERT_GT(qv.size(), 0u);
+    std::size_t nextToWall = 0;
+    for (std::size_t i = 0; i < qv.size(); ++i) {
+        const double x = r.points[i][0], y = r.points[i][1], z = r.points[i][2];
+        ASSERT_FALSE(outside(Vector3D(x, y, z))) << x << " " << y << " " << z;
+        ASSERT_NEAR(qv[i], -4.0 * b * b * x * y, 1e-14) << "node " << x << " " << y << " " << z;
+        if (y == 1.5) ++nextToWall;
+    }
+    EXPECT_GT(nextToWall, 0u);
 }
 
 TEST(QCriterionCoProcessor, RefusesBlocksTooSmallForTheStencil)
@@ -459,11 +508,12 @@ TEST(MicrophoneArrayCoProcessor, IdsFilesAndBoundedBuffers)
         },
         0.02);
     const std::string path = outDir("mic");
-    MicrophoneArrayCoProcessor mics(grid, std::make_shared<UbScheduler>(10.0, 10.0), path, comm(), 4);
+    auto mics =
+        std::make_unique<MicrophoneArrayCoProcessor>(grid, std::make_shared<UbScheduler>(10.0, 10.0), path, comm(), 4);
     const Vector3D points[] = { Vector3D(1.5, 1.5, 1.5), Vector3D(50.0, 1.0, 1.0), Vector3D(6.2, 2.2, 2.2),
                                 Vector3D(10.5, 3.5, 0.5) };
     std::vector<int> added;
-    for (const Vector3D &p : points) added.push_back(mics.addMicrophone(p) ? 1 : 0);
+    for (const Vector3D &p : points) added.push_back(mics->addMicrophone(p) ? 1 : 0);
     std::vector<int> all;
     comm()->allGather(added, all);
     // every point but the one outside the grid is owned by exactly one process
@@ -473,7 +523,7 @@ TEST(MicrophoneArrayCoProcessor, IdsFilesAndBoundedBuffers)
         EXPECT_EQ(owners, i == 1 ? 0 : 1) << "point " << i;
     }
     std::vector<int> ids;
-    for (unsigned int id : mics.getMicrophoneIds()) ids.push_back((int)id);
+    for (unsigned int id : mics->getMicrophoneIds()) ids.push_back((int)id);
     std::vector<int> allIds;
     std::vector<int> count{ (int)ids.size() }, counts;
     comm()->allGather(count, counts);
@@ -481,17 +531,26 @@ TEST(MicrophoneArrayCoProcessor, IdsFilesAndBoundedBuffers)
     std::multiset<int> idSet(allIds.begin(), allIds.end());
     EXPECT_EQ(idSet, (std::multiset<int>{ 1, 3, 4 }));
 
-    for (int step = 1; step <= 13; ++step) mics.process(step);
-    comm()->barrier();
-    if (!comm()->isRoot()) return;
-    for (int id : { 1, 3, 4 }) {
-        const auto lines = readLines(path + "/mic/mic_" + std::to_string(id) + ".csv");
-        // position line, then samples 1-4 and 5-8 written when the buffer filled and 9-10 at the
-        // due step 10; 11-13 stay in memory
-        ASSERT_EQ(lines.size(), 1u + 10u) << id;
-        EXPECT_EQ(lines[0].rfind("#microphone position: ", 0), 0u);
-        for (int s = 1; s <= 10; ++s) EXPECT_EQ(lines[(std::size_t)s], std::to_string(s) + ";0.02");
-    }
-    EXPECT_FALSE(fs::exists(path + "/mic/mic_2.csv"));
+    const auto expectFiles = [&](int last) {
+        for (int id : { 1, 3, 4 }) {
+            const auto lines = readLines(path + "/mic/mic_" + std::to_string(id) + ".csv");
+            ASSERT_EQ(lines.size(), 1u + (std::size_t)last) << id;
+            EXPECT_EQ(lines[0].rfind("#microphone position: ", 0), 0u);
+            for (int s = 1; s <= last; ++s) EXPECT_EQ(lines[(std::size_t)s], std::to_string(s) + ";0.02");
+        }
+        EXPECT_FALSE(fs::exists(path + "/mic/mic_2.csv"));
+    };
+    const auto expectSamples = [&](int last) {
+        comm()->barrier();
+        if (comm()->isRoot()) expectFiles(last);
+        comm()->barrier();
+    };
+    for (int step = 1; step <= 13; ++step) mics->process(step);
+    // samples 1-4 and 5-8 written when the buffer filled and 9-10 at the due step 10; 11-13 wait
+    // in memory for the next due step
+    expectSamples(10);
+    // the samples after the last due step are written when the probes go
+    mics.reset();
+    expectSamples(13);
 }
 } // namespace

@@ -2,6 +2,7 @@
 // field held or set node by node between the calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -207,4 +208,70 @@ TEST(TurbulenceIntensityCoProcessor, NodesAtRestAreWrittenAsNaN)
     ASSERT_GE(r.pointData.at("TI").values.size(), std::size_t(wallNodes * wallNodes * height));
     for (double t : r.pointData.at("TI").values) ASSERT_TRUE(std::isnan(t)) << t;
 }
+
+//! the running averages of every selected node, in block and node order
+std::vector<double> averagedValues(Channel &ch)
+{
+    std::vector<double> v;
+    forEachAveragedNode(ch, [&](DistributionArray3D &, AverageValuesArray3D &a, int x, int y, int z) {
+        for (int k = 0; k < AverageValuesCoProcessor::values; ++k) v.push_back(a(k, x, y, z));
+    });
+    return v;
+}
+
+struct PairRun {
+    std::vector<double> averages, intensity;
+};
+
+//! The disturbed channel to step 10 with the running averages, the turbulence intensity or both
+//! (in the order given); the arrays of the averages and the intensities of the file at step 10.
+PairRun runPair(const std::string &name, const std::vector<char> &order)
+{
+    Channel ch(setup);
+    ch.freshStart("*(1+0.3*sin(x1*2*_pi/8))");
+    const std::string dir = freshDir("av_ti_" + name);
+    std::vector<SPtr<CoProcessor>> cps;
+    for (char c : order)
+        if (c == 'a')
+            cps.push_back(averages(ch, dir + "/av", 0, 0));
+        else
+            cps.push_back(std::make_shared<TurbulenceIntensityCoProcessor>(
+                ch.grid, dir + "/ti", WbWriterVtkXmlBinary::getInstance(), std::make_shared<UbScheduler>(10, 10, 10),
+                comm()));
+    ch.run(10, cps);
+    PairRun r;
+    if (std::find(order.begin(), order.end(), 'a') != order.end()) r.averages = averagedValues(ch);
+    if (std::find(order.begin(), order.end(), 't') != order.end() && comm()->isRoot()) {
+        const VtkRead file = vtkRead("pxml", dir + "/ti_10.pvtu");
+        EXPECT_TRUE(file.ok) << file.errors;
+        if (file.ok) r.intensity = file.pointData.at("TI").values;
+    }
+    return r;
+}
+
+class RunningAveragesWithIntensity : public ::testing::TestWithParam<const char *>
+{};
+
+// The running averages and the turbulence intensity keep their own values in one run, in either
+// order of registration: each gives what it gives alone, bit for bit.
+TEST_P(RunningAveragesWithIntensity, EachGivesWhatItGivesAlone)
+{
+    const std::string order = GetParam();
+    const PairRun alone{ runPair("a", { 'a' }).averages, runPair("t", { 't' }).intensity };
+    const PairRun both = runPair(order, std::vector<char>(order.begin(), order.end()));
+    EXPECT_FALSE(alone.averages.empty()) << "every process holds blocks of the channel";
+    ASSERT_EQ(both.averages.size(), alone.averages.size());
+    for (std::size_t i = 0; i < alone.averages.size(); ++i)
+        ASSERT_EQ(both.averages[i], alone.averages[i]) << "value " << i % AverageValuesCoProcessor::values;
+    if (!comm()->isRoot()) return;
+    ASSERT_FALSE(alone.intensity.empty());
+    ASSERT_EQ(both.intensity.size(), alone.intensity.size());
+    for (std::size_t i = 0; i < alone.intensity.size(); ++i) ASSERT_EQ(both.intensity[i], alone.intensity[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(AverageValuesCoProcessor, RunningAveragesWithIntensity, ::testing::Values("at", "ta"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             return std::string(i.param) == "at" ? std::string("averages_first")
+                                                                 : std::string("intensity_first");
+                         });
 } // namespace

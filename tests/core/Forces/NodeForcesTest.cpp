@@ -246,7 +246,7 @@ TEST(ForceFile, HeaderAndColumns)
         const std::string header =
             "        step\t          Cx\t          Cy\t          Cz\t          Fx\t          Fy\t          Fz";
         const std::string zeros =
-            "    0.000000\t    0.000000\t    0.000000\t    0.000000\t    0.000000\t    0.000000\t";
+            "           0\t           0\t           0\t           0\t           0\t           0\t";
         const std::vector<std::string> lines = readLines(name);
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[0], header);
@@ -254,7 +254,7 @@ TEST(ForceFile, HeaderAndColumns)
         EXPECT_EQ(lines[2], "          20\t" + zeros);
         EXPECT_EQ(lines[3], header) << "every construction appends a header";
         // v = 0: the coefficients are 0/0, printed as the stream prints them
-        EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(          -3\t( *-?nan\t){3}(    0\.000000\t){3})")))
+        EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(          -3\t( *-?nan\t){3}(           0\t){3})")))
             << lines[4];
     }
 }

@@ -217,6 +217,42 @@ TEST(WallForces, FluidAtRestPressesOnlyNormallyOnTheWalls)
     EXPECT_NEAR(lower[1], -32.0 * drho / 3.0, 1e-9) << "momentum exchange of the pressure on one wall";
 }
 
+class WallForceFile : public ::testing::TestWithParam<double>
+{};
+
+// The pressure of a fluid at rest on the lower wall, -32 drho / 3, read back from the file of the
+// co-processor keeps every digit of the force and of its coefficient, whatever its magnitude.
+TEST_P(WallForceFile, ValuesKeepEveryDigit)
+{
+    const double drho = GetParam();
+    std::ostringstream rho;
+    rho.precision(17);
+    rho << drho;
+    Channel c             = makeChannel(true, 0.0, rho.str(), 0);
+    const Vector3D lower  = forceOn({ c.lower });
+    const std::string dir = outDir("file_" + std::to_string(int(-std::log10(drho))));
+    const double v = 0.01, a = 3.0;
+    CalculateForcesCoProcessor cp(c.grid, std::make_shared<UbScheduler>(1, 0), dir + "/forces.txt", comm(), v, a);
+    cp.addInteractor(c.lower);
+    cp.collectData(0);
+    if (!comm()->isRoot()) return;
+    const std::vector<std::string> lines = readLines(dir + "/forces.txt");
+    ASSERT_EQ(lines.size(), 2u);
+    std::istringstream in(lines[1]);
+    double step, cx, cy, cz, fx, fy, fz;
+    in >> step >> cx >> cy >> cz >> fx >> fy >> fz;
+    ASSERT_TRUE(in) << lines[1];
+    // the walls' node sums may add up in another order than the calculator's
+    EXPECT_NEAR(fy, lower[1], 1e-13 * std::fabs(lower[1])) << lines[1];
+    EXPECT_NEAR(fy, -32.0 * drho / 3.0, 1e-9 * std::fabs(lower[1])) << lines[1];
+    EXPECT_EQ(cy, 2.0 * fy / (v * v * a)) << lines[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(WallForces, WallForceFile, ::testing::Values(3e-2, 3e-5, 3e-9),
+                         [](const ::testing::TestParamInfo<double> &i) {
+                             return "drho_1e_minus" + std::to_string(-(int)std::floor(std::log10(i.param)));
+                         });
+
 TEST(WallForces, CouetteFlowDragsBothWallsWithTheShearStress)
 {
     const double U       = 0.01;
