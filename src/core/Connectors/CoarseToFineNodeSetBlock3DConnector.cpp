@@ -165,7 +165,13 @@ void CoarseToFineNodeSetBlock3DConnector::fillSendVectors()
 void CoarseToFineNodeSetBlock3DConnector::distributeReceiveVectors()
 {
     if (!participates) return;
-    DistributionArray3D &f = *block.lock()->getKernel()->getDataSet()->getFdistributions();
+    SPtr<LBMKernel> kernel = block.lock()->getKernel();
+    DistributionArray3D &f = *kernel->getDataSet()->getFdistributions();
+    // a solid node's slots hold what its fluid neighbours sent into the wall, which their wall
+    // forces read
+    BCArray3D &bc    = *kernel->getBCProcessor()->getBCArray();
+    const int *codes = bc.getBcindexmatrixDataVector().data();
+    const size_t n1 = bc.getNX1(), n12 = bc.getNX1() * bc.getNX2();
     for (int s = 0; s < 4; ++s) {
         const std::vector<int> &nodes = fcCells[s];
         if (nodes.empty()) continue;
@@ -176,8 +182,11 @@ void CoarseToFineNodeSetBlock3DConnector::distributeReceiveVectors()
             throw UbException(UB_EXARGS,
                               lengthMessage(v.size(), 27 * (nodes.size() / 4), sendDir, block.lock()->toString()));
         const double *in = v.data();
-        for (size_t k = 0; k < nodes.size(); k += 4, in += 27)
-            if (nodes[k + 3]) f.setDistributionInv(in, nodes[k], nodes[k + 1], nodes[k + 2]);
+        for (size_t k = 0; k < nodes.size(); k += 4, in += 27) {
+            const int *n = &nodes[k];
+            if (n[3] && codes[n[0] + n1 * n[1] + n12 * n[2]] != BCArray3D::SOLID)
+                f.setDistributionInv(in, n[0], n[1], n[2]);
+        }
     }
 }
 
@@ -195,5 +204,11 @@ void CoarseToFineNodeSetBlock3DConnector::writeICellFtoData(CbVector<double> &v,
 void CoarseToFineNodeSetBlock3DConnector::readICellCfromData(const CbVector<double> &v, int &index, double *node)
 {
     std::copy(v.data() + index, v.data() + index + 27, node);
+    index += 27;
+}
+
+void CoarseToFineNodeSetBlock3DConnector::writeNodeToVector(CbVector<double> &v, int &index, const double *node)
+{
+    std::copy(node, node + 27, v.data() + index);
     index += 27;
 }

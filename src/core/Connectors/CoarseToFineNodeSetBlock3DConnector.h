@@ -15,7 +15,8 @@ class DistributionArray3D;
 //! TSE TNW TNE) per send cell and writes 27 received values per receive node
 //! with the inverse-direction setter. Receive nodes whose fine cell reaches a
 //! further coarse-to-fine interface of this block (a CF flag) are received but
-//! not written: this block computes them itself. A received vector of another
+//! not written: this block computes them itself; nor are solid nodes, whose
+//! slots hold what their fluid neighbours sent into the wall. A received vector of another
 //! length than 27 per receive node is refused; an empty one comes from a fine
 //! block that stays out of the exchange. A block without kernel (inactive)
 //! stays out: its sets and vectors stay empty.
@@ -44,6 +45,9 @@ public:
 
     static void writeICellFtoData(CbVector<double> &v, int &index, const D3Q27ICell &icell);
     static void readICellCfromData(const CbVector<double> &v, int &index, double *node);
+    /// Writes the 27 values of a coarse node at index and moves index on by 27 (the reverse of
+    /// readICellCfromData).
+    static void writeNodeToVector(CbVector<double> &v, int &index, const double *node);
 
 private:
     void findCFCells();

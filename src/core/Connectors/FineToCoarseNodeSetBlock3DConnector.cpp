@@ -140,12 +140,22 @@ void FineToCoarseNodeSetBlock3DConnector::distributeReceiveVectors()
     const size_t cells = iNodeSetReceiver.size() / 3;
     if (v.size() != 216 * cells)
         throw UbException(UB_EXARGS, lengthMessage(v.size(), 216 * cells, sendDir, block.lock()->toString()));
-    SPtr<DistributionArray3D> f = block.lock()->getKernel()->getDataSet()->getFdistributions();
-    int index                   = 0;
-    for (size_t k = 0; k < iNodeSetReceiver.size(); k += 3) {
-        readICellFfromData(v, index, icellF);
-        InterpolationProcessor::writeICellInv(f, icellF, iNodeSetReceiver[k], iNodeSetReceiver[k + 1],
-                                              iNodeSetReceiver[k + 2]);
+    SPtr<LBMKernel> kernel = block.lock()->getKernel();
+    DistributionArray3D &f = *kernel->getDataSet()->getFdistributions();
+    // a solid node's slots hold what its fluid neighbours sent into the wall, which their wall
+    // forces read
+    BCArray3D &bc    = *kernel->getBCProcessor()->getBCArray();
+    const int *codes = bc.getBcindexmatrixDataVector().data();
+    const size_t n1 = bc.getNX1(), n12 = bc.getNX1() * bc.getNX2();
+    const double *in = v.data();
+    for (size_t c = 0; c < iNodeSetReceiver.size(); c += 3) {
+        const int x1 = iNodeSetReceiver[c], x2 = iNodeSetReceiver[c + 1], x3 = iNodeSetReceiver[c + 2];
+        // BSW, BSE, BNW, BNE, TSW, TSE, TNW, TNE
+        for (int k = 0; k < 2; ++k)
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i, in += 27)
+                    if (codes[(x1 + i) + n1 * (x2 + j) + n12 * (x3 + k)] != BCArray3D::SOLID)
+                        f.setDistributionInv(in, x1 + i, x2 + j, x3 + k);
     }
 }
 
@@ -163,4 +173,10 @@ void FineToCoarseNodeSetBlock3DConnector::readICellFfromData(const CbVector<doub
         in += 27;
     }
     index += 216;
+}
+
+void FineToCoarseNodeSetBlock3DConnector::readNodeFromVector(const CbVector<double> &v, int &index, double *node)
+{
+    std::copy(v.data() + index, v.data() + index + 27, node);
+    index += 27;
 }

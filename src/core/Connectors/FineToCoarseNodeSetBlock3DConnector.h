@@ -13,7 +13,7 @@ class DistributionArray3D;
 //! Fine side whose interface cells are fixed once in init: it sends one
 //! restricted coarse node (27 values) per send cell, whose centre is that
 //! coarse node, and writes the received interpolated fine cells (216 values
-//! each) with the inverse-direction setter. Its sets pair element by element
+//! each) into their fluid nodes with the inverse-direction setter. Its sets pair element by element
 //! with those of the coarse block's CoarseToFineNodeSetBlock3DConnector. A
 //! received vector of another length than 216 per receive cell is refused; an
 //! empty one comes from a coarse block that stays out of the exchange. A block
@@ -37,6 +37,9 @@ public:
 
     static void writeICellCtoData(CbVector<double> &v, int &index, const double *node);
     static void readICellFfromData(const CbVector<double> &v, int &index, D3Q27ICell &icell);
+    /// Reads the 27 values of a coarse node at index and moves index on by 27 (the reverse of
+    /// writeICellCtoData).
+    static void readNodeFromVector(const CbVector<double> &v, int &index, double *node);
 
 private:
     void findFCCells();

@@ -1,6 +1,8 @@
 #include "Visitors/ConnectorBlockVisitor.h"
 
 #include "Connectors/ConnectorFactory.h"
+#include "Connectors/D3Q27ETVoidDirectConnector.h"
+#include "Connectors/D3Q27ETVoidVectorConnector.h"
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "LBM/D3Q27System.h"
@@ -77,13 +79,19 @@ void ConnectorBlockVisitor::setSameLevelConnectors(SPtr<Grid3D> grid, SPtr<Block
     if (block->getRank() == gridRank && block->isActive()) {
         block->clearWeight();
         const int x1 = block->getX1(), x2 = block->getX2(), x3 = block->getX3(), level = block->getLevel();
+        // a block of the void kernel serves its empty storage and stores nothing it receives
+        const bool empty = D3Q27ETVoidDirectConnector::storesNoDistributions(block);
         for (int dir = 0; dir < 26; ++dir) {
             SPtr<Block3D> neighbour = grid->getNeighborBlock(dir, x1, x2, x3, level);
             if (!neighbour || !neighbour->isActive()) continue;
-            if (neighbour->getRank() == gridRank)
-                block->setConnector(factory->createSameLevelDirectConnector(block, neighbour, dir));
-            else
+            if (neighbour->getRank() != gridRank)
                 setRemoteConnectors(block, neighbour, dir);
+            else if (D3Q27ETVoidDirectConnector::storesNoDistributions(neighbour))
+                continue;
+            else if (empty)
+                block->setConnector(SPtr<Block3DConnector>(new D3Q27ETVoidDirectConnector(block, neighbour, dir)));
+            else
+                block->setConnector(factory->createSameLevelDirectConnector(block, neighbour, dir));
         }
     }
     UBLOG(logDEBUG5, "ConnectorBlockVisitor::setSameLevelConnectors() - end");
@@ -95,7 +103,10 @@ void ConnectorBlockVisitor::setRemoteConnectors(SPtr<Block3D> block, SPtr<Block3
     VectorTransmitterPtr sender, receiver;
     CreateTransmittersHelper().createTransmitters(block, neighbour, dir, CreateTransmittersHelper::SameLevel, sender,
                                                   receiver, comm, CreateTransmittersHelper::MpiPool);
-    block->setConnector(factory->createSameLevelVectorConnector(block, sender, receiver, dir));
+    if (D3Q27ETVoidDirectConnector::storesNoDistributions(block))
+        block->setConnector(SPtr<Block3DConnector>(new D3Q27ETVoidVectorConnector(block, sender, receiver, dir)));
+    else
+        block->setConnector(factory->createSameLevelVectorConnector(block, sender, receiver, dir));
     UBLOG(logDEBUG5, "ConnectorBlockVisitor::setRemoteConnectors() - end");
 }
 

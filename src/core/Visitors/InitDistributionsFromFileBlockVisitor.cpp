@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
@@ -64,6 +65,22 @@ InitDistributionsFromFileBlockVisitor::InitDistributionsFromFileBlockVisitor(LBM
 
 InitDistributionsFromFileBlockVisitor::~InitDistributionsFromFileBlockVisitor() = default;
 
+// Node g of level L lies at (g - 1/2) / 2^L level-0 spacings from the domain's origin, file point
+// i at i + 1/2: the node's place in file points is p = (2 g - 1 - 2^L) / 2^(L+1), exact in
+// integers.
+InitDistributionsFromFileBlockVisitor::FilePlace InitDistributionsFromFileBlockVisitor::filePlace(int g, int level,
+                                                                                                  int n)
+{
+    const long long num = 2LL * g - 1 - (1LL << level), den = 1LL << (level + 1);
+    const long long below = num >= 0 ? num / den : -((-num + den - 1) / den);
+    FilePlace place;
+    // filePoint counts from the ghost node before the first point
+    place.lower  = filePoint((int)(below + 1), n);
+    place.upper  = filePoint((int)(below + 2), n);
+    place.weight = (double)(num - below * den) / (double)den;
+    return place;
+}
+
 void InitDistributionsFromFileBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
 {
     if (!block) throw UbException(UB_EXARGS, "block is not exist");
@@ -79,34 +96,46 @@ void InitDistributionsFromFileBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3
     SPtr<BCArray3D> bcArray                 = kernel->getBCProcessor()->getBCArray();
     SPtr<InitDensityLBMKernel> initKernel   = std::dynamic_pointer_cast<InitDensityLBMKernel>(kernel);
 
-    const int NX1 = (int)bcArray->getNX1(), NX2 = (int)bcArray->getNX2(), NX3 = (int)bcArray->getNX3();
+    const int NX[3]     = { (int)bcArray->getNX1(), (int)bcArray->getNX2(), (int)bcArray->getNX3() };
     UbTupleInt3 blockNX = grid->getBlockNX();
     const int m[3]      = { val<1>(blockNX), val<2>(blockNX), val<3>(blockNX) };
     const int b[3]      = { block->getX1(), block->getX2(), block->getX3() };
     const int n[3]      = { (int)matrix.getNX2(), (int)matrix.getNX3(), (int)matrix.getNX4() };
+    const int level     = block->getLevel();
 
-    // the block's inner nodes must lie within the file's points
+    // the block's inner nodes must lie within the file's points (the points are level-0 nodes)
     for (int axis = 0; axis < 3; axis++)
-        if ((long long)b[axis] * m[axis] + m[axis] > (long long)n[axis])
+        if (((long long)b[axis] + 1) * m[axis] > ((long long)n[axis] << level))
             throw UbException(UB_EXARGS, "the velocity file has " + UbSystem::toString(n[axis]) +
                                              " points along axis " + UbSystem::toString(axis + 1) +
                                              ", too few for block: " + block->toString());
 
+    // per axis and node index: the two file points around the node's place and the weight of
+    // the upper one (0 on level 0, where every node is a file point)
+    std::vector<FilePlace> places[3];
+    for (int axis = 0; axis < 3; axis++)
+        for (int x = 0; x < NX[axis]; x++) places[axis].push_back(filePlace(b[axis] * m[axis] + x, level, n[axis]));
+
     LBMReal f[27];
-    for (int x3 = 0; x3 < NX3; x3++) {
-        const int f3 = filePoint(b[2] * m[2] + x3, n[2]);
-        for (int x2 = 0; x2 < NX2; x2++) {
-            const int f2 = filePoint(b[1] * m[1] + x2, n[1]);
-            for (int x1 = 0; x1 < NX1; x1++) {
-                const int f1     = filePoint(b[0] * m[0] + x1, n[0]);
-                const double vx1 = matrix(0, f1, f2, f3);
-                const double vx2 = matrix(1, f1, f2, f3);
-                const double vx3 = matrix(2, f1, f2, f3);
-                calcFeqsFct(f, rho, vx1, vx2, vx3);
+    for (int x3 = 0; x3 < NX[2]; x3++)
+        for (int x2 = 0; x2 < NX[1]; x2++)
+            for (int x1 = 0; x1 < NX[0]; x1++) {
+                const FilePlace *p[3] = { &places[0][x1], &places[1][x2], &places[2][x3] };
+                double v[3]           = { 0.0, 0.0, 0.0 };
+                for (int corner = 0; corner < 8; corner++) {
+                    double w = 1.0;
+                    int i[3];
+                    for (int axis = 0; axis < 3; axis++) {
+                        const bool upper = (corner >> axis) & 1;
+                        w *= upper ? p[axis]->weight : 1.0 - p[axis]->weight;
+                        i[axis] = upper ? p[axis]->upper : p[axis]->lower;
+                    }
+                    if (w == 0.0) continue;
+                    for (int c = 0; c < 3; c++) v[c] += w * matrix(c, i[0], i[1], i[2]);
+                }
+                calcFeqsFct(f, rho, v[0], v[1], v[2]);
                 distributions->setDistribution(f, (size_t)x1, (size_t)x2, (size_t)x3);
                 distributions->setDistributionInv(f, (size_t)x1, (size_t)x2, (size_t)x3);
-                if (initKernel) initKernel->setVelocity(x1, x2, x3, vx1, vx2, vx3);
+                if (initKernel) initKernel->setVelocity(x1, x2, x3, v[0], v[1], v[2]);
             }
-        }
-    }
 }

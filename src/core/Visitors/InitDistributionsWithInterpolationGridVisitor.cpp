@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "BoundaryConditions/BCArray3D.h"
@@ -160,21 +161,16 @@ InitDistributionsWithInterpolationGridVisitor::findPairs() const
             } else if (same) {
                 pair.oldBlocks.push_back(same);
             } else {
-                const Vector3D node = newGrid->getNodeCoordinates(block, 1, 1, 1);
-                SPtr<Block3D> coarse;
-                if (level > 0) {
-                    UbTupleInt3 ic = oldGrid->getBlockIndexes(node[0], node[1], node[2], level - 1);
-                    coarse         = oldGrid->getBlock(val<1>(ic), val<2>(ic), val<3>(ic), level - 1);
-                }
+                const Vector3D node  = newGrid->getNodeCoordinates(block, 1, 1, 1);
+                SPtr<Block3D> coarse = level > 0 ? oldBlockAt(node, level - 1) : SPtr<Block3D>();
                 if (coarse) {
                     pair.kind = CoarseToFine;
                     pair.oldBlocks.push_back(coarse);
-                } else if (level < Grid3D::MAXLEVEL) {
-                    UbTupleInt3 ifn = oldGrid->getBlockIndexes(node[0], node[1], node[2], level + 1);
-                    if (!oldGrid->getBlock(val<1>(ifn), val<2>(ifn), val<3>(ifn), level + 1)) continue;
+                } else if (level < Grid3D::MAXLEVEL && oldBlockAt(node, level + 1)) {
                     pair.kind      = FineToCoarse;
                     pair.oldBlocks = fineOctants();
                 } else {
+                    refuseFarPartner(*block, node);
                     continue;
                 }
             }
@@ -189,6 +185,27 @@ InitDistributionsWithInterpolationGridVisitor::findPairs() const
         }
     }
     return pairs;
+}
+
+SPtr<Block3D> InitDistributionsWithInterpolationGridVisitor::oldBlockAt(const Vector3D &point, int level) const
+{
+    UbTupleInt3 i = oldGrid->getBlockIndexes(point[0], point[1], point[2], level);
+    return oldGrid->getBlock(val<1>(i), val<2>(i), val<3>(i), level);
+}
+
+void InitDistributionsWithInterpolationGridVisitor::refuseFarPartner(const Block3D &newBlock,
+                                                                     const Vector3D &point) const
+{
+    if (!newBlock.isActive()) return;
+    const int level = newBlock.getLevel();
+    for (int l = 0; l <= Grid3D::MAXLEVEL; l++) {
+        if (std::abs(l - level) < 2) continue;
+        if (SPtr<Block3D> far = oldBlockAt(point, l))
+            throw UbException(UB_EXARGS, "new block " + newBlock.toString() + " has its old partner " +
+                                             far->toString() +
+                                             " two or more levels away; the old grid can be interpolated one "
+                                             "level at most");
+    }
 }
 
 void InitDistributionsWithInterpolationGridVisitor::checkPair(const Pair &pair) const

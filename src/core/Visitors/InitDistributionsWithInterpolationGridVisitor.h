@@ -6,6 +6,7 @@
 #include "LBM/D3Q27System.h"
 #include "LBM/InterpolationProcessor.h"
 #include "PointerDefinitions.h"
+#include "basics/utilities/Vector3D.h"
 
 class Grid3D;
 class Block3D;
@@ -41,6 +42,11 @@ private:
     //! cannot be exchanged consistently
     std::vector<Pair> findPairs() const;
     void checkPair(const Pair &pair) const;
+    //! the old block of the level that contains the point, or none
+    SPtr<Block3D> oldBlockAt(const Vector3D &point, int level) const;
+    //! throws when an active new block without partner on its own or a neighbouring level has
+    //! old blocks at the point two or more levels away: its distributions would stay unset
+    void refuseFarPartner(const Block3D &newBlock, const Vector3D &point) const;
     bool isLocal(const SPtr<Block3D> &oldBlock, const SPtr<Block3D> &newBlock) const;
 
     void copyLocalBlock(SPtr<Block3D> oldBlock, SPtr<Block3D> newBlock);

@@ -4,6 +4,8 @@
 #include "Connectors/D3Q27ETFCOffVectorConnector.h"
 #include "Connectors/D3Q27ETFullDirectConnector.h"
 #include "Connectors/D3Q27ETFullVectorConnector.h"
+#include "Connectors/D3Q27ETVoidDirectConnector.h"
+#include "Connectors/D3Q27ETVoidVectorConnector.h"
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "LBM/InterpolationProcessor.h"
@@ -53,6 +55,8 @@ void SetConnectorsBlockVisitor::setSameLevelConnectors(SPtr<Grid3D> grid, SPtr<B
         const int x3        = block->getX3();
         const int level     = block->getLevel();
 
+        // a block of the void kernel serves its empty storage and stores nothing it receives
+        const bool empty = D3Q27ETVoidDirectConnector::storesNoDistributions(block);
         for (int dir = 0; dir < dirs; ++dir) {
             SPtr<Block3D> neighBlock = grid->getNeighborBlock(dir, x1, x2, x3, level);
             if (!neighBlock) continue;
@@ -61,9 +65,12 @@ void SetConnectorsBlockVisitor::setSameLevelConnectors(SPtr<Grid3D> grid, SPtr<B
                     setRemoteConnectors(block, neighBlock, dir, fullConnector);
                     if (dir <= D3Q27System::B) block->addWeight(neighBlock->getRank(), 1);
                 }
-            } else if (neighBlock->isActive()) {
-                SPtr<Block3DConnector> connector(
-                    new D3Q27ETFullDirectConnector(block, neighBlock, dir, sameLevelValues));
+            } else if (neighBlock->isActive() && !D3Q27ETVoidDirectConnector::storesNoDistributions(neighBlock)) {
+                SPtr<Block3DConnector> connector;
+                if (empty)
+                    connector.reset(new D3Q27ETVoidDirectConnector(block, neighBlock, dir, sameLevelValues));
+                else
+                    connector.reset(new D3Q27ETFullDirectConnector(block, neighBlock, dir, sameLevelValues));
                 block->setConnector(connector);
             }
         }
@@ -81,7 +88,11 @@ void SetConnectorsBlockVisitor::setRemoteConnectors(SPtr<Block3D> sblock, SPtr<B
     helper.createTransmitters(sblock, tblock, dir, CreateTransmittersHelper::SameLevel, sender, receiver, comm,
                               CreateTransmittersHelper::MpiPool);
 
-    SPtr<Block3DConnector> connector(new D3Q27ETFullVectorConnector(sblock, sender, receiver, dir, sameLevelValues));
+    SPtr<Block3DConnector> connector;
+    if (D3Q27ETVoidDirectConnector::storesNoDistributions(sblock))
+        connector.reset(new D3Q27ETVoidVectorConnector(sblock, sender, receiver, dir, sameLevelValues));
+    else
+        connector.reset(new D3Q27ETFullVectorConnector(sblock, sender, receiver, dir, sameLevelValues));
     sblock->setConnector(connector);
     UBLOG(logDEBUG5, "D3Q27SetConnectorsBlockVisitor::setRemoteConnectors() - end");
 }

@@ -1,5 +1,7 @@
 #include "Visitors/SpongeLayerBlockVisitor.h"
 
+#include <cmath>
+
 #include "BoundaryConditions/BCProcessor.h"
 #include "Data/DataSet3D.h"
 #include "Grid/Block3D.h"
@@ -7,12 +9,18 @@
 #include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
 #include "basics/utilities/UbException.h"
+#include "basics/utilities/UbSystem.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 
 SpongeLayerBlockVisitor::SpongeLayerBlockVisitor(SPtr<GbCuboid3D> box, SPtr<LBMKernel> prototype, double viscosity,
                                                  int direction)
     : Block3DVisitor(0, Grid3D::MAXLEVEL), boundingBox(box), kernel(prototype), nue(viscosity), dir(direction)
-{}
+{
+    // 1 / (3 nu 2^L + 0.5) is a relaxation rate in (0, 2) only for a positive finite nu
+    if (!(nue > 0.0) || !std::isfinite(nue))
+        throw UbException(UB_EXARGS, "SpongeLayerBlockVisitor: the viscosity " + UbSystem::toString(nue) +
+                                         " is not a positive finite number");
+}
 
 SpongeLayerBlockVisitor::~SpongeLayerBlockVisitor() = default;
 

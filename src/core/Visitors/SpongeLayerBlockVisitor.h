@@ -13,6 +13,7 @@ class LBMKernel;
 //! prototype kernel (keeping the block's data set and boundary-condition processor) whose
 //! rate falls linearly, block by block along dir (E, W, T or B), from the rate of nue
 //! inside to 1 at the cuboid's end in that direction.
+//! A nue that is not positive and finite is refused.
 class SpongeLayerBlockVisitor final : public Block3DVisitor
 {
 public:

@@ -8,6 +8,7 @@
 #include "basics/utilities/UbStaticPathMap.h"
 #include "basics/utilities/UbSystem.h"
 #include "basics/utilities/Vec3.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -51,15 +52,40 @@ TEST(UbConverter, everyByteValueRoundTrips)
     }
 }
 
-TEST(UbConverter, decodingStopsAtTheFirstForeignCharacter)
+struct DecodeCase {
+    const char *name;
+    const char *text;
+    const char *bytes; // null: refused
+};
+
+void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
+
+class Base64DecodeTest : public ::testing::TestWithParam<DecodeCase>
+{};
+
+// White space and line breaks between the characters are skipped; any other character outside
+// the alphabet, or data after the padding, is refused with a message.
+TEST_P(Base64DecodeTest, SkipsWhiteSpaceAndRefusesForeignCharacters)
 {
-    EXPECT_EQ(UbConverter::base64_decode("YWI"), "ab");  // padding may be missing
-    EXPECT_EQ(UbConverter::base64_decode("YW Jj"), "a"); // a blank ends the text
-    EXPECT_EQ(UbConverter::base64_decode("YWJj\nYWJj"), "abc");
-    EXPECT_EQ(UbConverter::base64_decode("YWJjY"), "abc"); // a single left-over character gives nothing
-    EXPECT_EQ(UbConverter::base64_decode("YQ==YWJj"), "a");
-    EXPECT_EQ(UbConverter::base64_decode("*YWJj"), "");
+    const DecodeCase c = GetParam();
+    if (c.bytes) {
+        EXPECT_EQ(UbConverter::base64_decode(c.text), c.bytes);
+    } else {
+        EXPECT_TRUE(throwsWith([&] { UbConverter::base64_decode(c.text); }, "base64"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Base64DecodeTest,
+    ::testing::Values(DecodeCase{ "missingPadding", "YWI", "ab" }, DecodeCase{ "blank", "YW Jj", "abc" },
+                      DecodeCase{ "lineFeed", "YWJj\nYWJj", "abcabc" },
+                      DecodeCase{ "crlfAndTabs", "\tYW\r\nJj\n", "abc" },
+                      DecodeCase{ "paddingThenLineFeed", "YQ==\n", "a" }, DecodeCase{ "paddingSplit", "YQ=\n=", "a" },
+                      DecodeCase{ "singleLeftOver", "YWJjY", "abc" }, DecodeCase{ "onlyWhiteSpace", " \n\t", "" },
+                      DecodeCase{ "foreignFirst", "*YWJj", nullptr }, DecodeCase{ "foreignInside", "YW-Jj", nullptr },
+                      DecodeCase{ "urlAlphabet", "YW_J", nullptr },
+                      DecodeCase{ "dataAfterPadding", "YQ==YWJj", nullptr }),
+    [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(UbSmallTypes, vec3Arithmetic)
 {

@@ -255,9 +255,9 @@ TEST_F(UbFileLookupTest, missingKeysAndBadBool)
     EXPECT_TRUE(throwsWith([&] { in->readIntegerAfterString("missing"); }, ubMessage(notFound("missing"))));
     EXPECT_TRUE(throwsWith([&] { in->readDoubleAfterString("missing"); }, ubMessage(notFound("missing"))));
     EXPECT_TRUE(throwsWith([&] { in->readStringAfterString("missing"); }, ubMessage(notFound("missing"))));
-    // a last line without newline does not count
-    EXPECT_FALSE(in->containsString("last"));
-    EXPECT_TRUE(throwsWith([&] { in->readIntegerAfterString("last"); }, ubMessage(notFound("last"))));
+    // a last line without newline counts like any other
+    EXPECT_TRUE(in->containsString("last"));
+    EXPECT_EQ(in->readIntegerAfterString("last"), 5);
     EXPECT_TRUE(throwsWith([&] { in->readBoolAfterString("bad"); },
                            ubMessage("error at reading in file \"" + name +
                                      "\" -> expression after bad is not equal to 'true' or 'false' in " + name)));

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "support/ThrownMessage.h"
+#include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbStringInputASCII.h"
 
 namespace
@@ -60,11 +64,47 @@ TEST(UbStringInputASCII, lookUpsAfterKeys)
     EXPECT_EQ(in.readIntegerAfterString("a"), 1);
 }
 
-TEST(UbStringInputASCII, lastLineWithoutLineFeedIsNotFound)
+struct LastLineCase {
+    const char *name;
+    const char *text;
+};
+
+void PrintTo(const LastLineCase &c, std::ostream *os) { *os << c.name; }
+
+class KeyOnAnyLineTest : public ::testing::TestWithParam<LastLineCase>
+{};
+
+// The key x with the value 5 is found on whichever line it stands, with or without a line feed
+// after it, in a text in memory and in a file of the same bytes.
+TEST_P(KeyOnAnyLineTest, IsFoundInTextAndFile)
 {
-    UbStringInputASCII in("x 5");
-    EXPECT_FALSE(in.containsString("x"));
+    const LastLineCase c   = GetParam();
+    const std::string name = (std::filesystem::temp_directory_path() /
+                              ("navrel_lastline_" + std::to_string(getpid()) + "_" + c.name + ".txt"))
+                                 .string();
+    std::ofstream(name, std::ios::binary) << c.text;
+    UbStringInputASCII text(c.text);
+    UbFileInputASCII file(name);
+    for (UbFileInputASCII *in : { (UbFileInputASCII *)&text, &file }) {
+        SCOPED_TRACE(in == &file ? "file" : "text");
+        EXPECT_TRUE(in->containsString("x"));
+        EXPECT_EQ(in->readIntegerAfterString("x"), 5);
+        EXPECT_EQ(in->readDoubleAfterString("x"), 5.0);
+        EXPECT_EQ(in->readStringAfterString("x"), "5");
+        EXPECT_NO_THROW(in->setPosAfterLineWithString("x"));
+        EXPECT_FALSE(in->containsString("y"));
+        EXPECT_TRUE(throwsWith([&] { in->readIntegerAfterString("y"); }, "y wasn't found in "));
+    }
+    std::filesystem::remove(name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, KeyOnAnyLineTest,
+                         ::testing::Values(LastLineCase{ "onlyLineNoFeed", "x 5" },
+                                           LastLineCase{ "lastLineNoFeed", "a 1\nb 2\nx 5" },
+                                           LastLineCase{ "lastLineWithFeed", "a 1\nx 5\n" },
+                                           LastLineCase{ "firstLine", "x 5\na 1" },
+                                           LastLineCase{ "middleLine", "a 1\nx 5\nb 2" }),
+                         [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(UbStringInputASCII, boolWordsAreExact)
 {

@@ -588,7 +588,7 @@ Field computedNodes(const Grid3D &grid, int bnx)
 enum class Visitor { Factory, SetConnectors };
 
 //! A refined box set up with either connector visitor, started in the given state and run.
-Field run(Layout layout, int bnx, bool dealt, Start start, int steps, Visitor visitor)
+Field run(Layout layout, int bnx, bool dealt, Start start, int steps, Visitor visitor, bool wall = false)
 {
     SPtr<Grid3D> grid      = refinedBox(layout, bnx, dealt);
     const double w         = val<1>(grid->getBlockLengths(grid->getBlock(1, 1, 1, 0)));
@@ -598,6 +598,17 @@ Field run(Layout layout, int bnx, bool dealt, Start start, int steps, Visitor vi
     grid->accept(undefined);
     for (const SPtr<Block3D> &b : localBlocks(*grid)) {
         SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
+        if (wall) {
+            // a wall across the box, through the refined region and its interfaces: the nodes
+            // between 0.35 and 0.6 block lengths up
+            SPtr<BCArray3D> bc = b->getKernel()->getBCProcessor()->getBCArray();
+            for (int x3 = 0; x3 < bnx + 2; ++x3)
+                for (int x2 = 0; x2 < bnx + 2; ++x2)
+                    for (int x1 = 0; x1 < bnx + 2; ++x1) {
+                        const double z = grid->getNodeCoordinates(b, x1, x2, x3)[2];
+                        if (z > 0.35 * w && z < 0.6 * w) bc->setSolid(x1, x2, x3);
+                    }
+        }
         double values[27];
         for (int x3 = 0; x3 < bnx + 2; ++x3)
             for (int x2 = 0; x2 < bnx + 2; ++x2)
@@ -731,6 +742,27 @@ TEST(ConnectorBlockVisitor, AgreesWithTheMainPathsConnectorVisitor)
             EXPECT_LT(diffU[level], 1e-12) << level;
             EXPECT_LT(diffRho[level], 1e-12) << level;
         }
+        EXPECT_EQ(bitDifferences(factory, mainPath), 0u);
+    }
+}
+
+// With a wall through the refined region and across its interfaces, the two visitors' runs
+// still end in the same bits: neither writes received values into the wall's solid nodes, whose
+// slots hold what the fluid nodes beside them sent into the wall.
+TEST(ConnectorBlockVisitor, AgreesWithTheMainPathsConnectorVisitorWithAWallAcrossTheInterfaces)
+{
+    for (Layout layout : { Layout::Octant, Layout::LShape }) {
+        SCOPED_TRACE(nameOf(layout));
+        const bool dealt     = processes() > 1;
+        const Field factory  = run(layout, 8, dealt, Start::Wave, 50, Visitor::Factory, true);
+        const Field mainPath = run(layout, 8, dealt, Start::Wave, 50, Visitor::SetConnectors, true);
+        ASSERT_EQ(factory.size(), mainPath.size());
+        double diffU = 0.0;
+        for (const auto &entry : factory) {
+            const Moments a = momentsOf(entry.second), b = momentsOf(mainPath.at(entry.first));
+            for (int i = 0; i < 3; ++i) diffU = std::max(diffU, std::fabs(a.u[i] - b.u[i]));
+        }
+        EXPECT_EQ(diffU, 0.0);
         EXPECT_EQ(bitDifferences(factory, mainPath), 0u);
     }
 }

@@ -12,6 +12,7 @@
 #include "BoundaryConditions/BCProcessor.h"
 #include "Connectors/D3Q27ETCFOffVectorConnector.h"
 #include "Connectors/D3Q27ETFCOffVectorConnector.h"
+#include "SolidNodesCheck.h"
 #include "Data/DataSet3D.h"
 #include "Data/DistributionArray3D.h"
 #include "Grid/BasicCalculator.h"
@@ -544,50 +545,23 @@ TEST(InterpolationConnector, ReceivedValuesLeaveSolidNodesAlone)
         SPtr<Grid3D> grid;
         SPtr<Block3D> b    = blockWithKernel(grid, 8);
         SPtr<BCArray3D> bc = b->getKernel()->getBCProcessor()->getBCArray();
-        // a wall along the low x2 side
-        for (size_t x3 = 0; x3 < 10; ++x3)
-            for (size_t x2 = 0; x2 < 3; ++x2)
-                for (size_t x1 = 0; x1 < 10; ++x1) bc->setSolid(x1, x2, x3);
+        setLowX2Wall(*bc);
         VectorTransmitterPtr receiver = localTransmitter();
         SPtr<Block3DConnector> connector;
         if (side == 0)
             connector.reset(new FC(b, localTransmitter(), receiver, D3Q27System::W, processor(), EvenEvenSW));
         else
-            connector.reset(new CF(b, localTransmitter(), receiver, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   D3Q27System::W, processor()));
+            connector.reset(new CF(b, localTransmitter(), receiver, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, D3Q27System::W, processor()));
         connector->init();
         receiver->getData().resize(216 * 1000, 0.25);
 
         SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
-        std::vector<double> before;
-        LBMReal values[27];
-        for (int x3 = 0; x3 < 10; ++x3)
-            for (int x2 = 0; x2 < 10; ++x2)
-                for (int x1 = 0; x1 < 10; ++x1) {
-                    f->getDistribution(values, x1, x2, x3);
-                    before.insert(before.end(), values, values + 27);
-                }
+        ReceivedIntoAWall check(*f);
         connector->distributeReceiveVectors();
-
-        int written = 0, solidBeside = 0;
-        for (int x3 = 0; x3 < 10; ++x3)
-            for (int x2 = 0; x2 < 10; ++x2)
-                for (int x1 = 0; x1 < 10; ++x1) {
-                    f->getDistribution(values, x1, x2, x3);
-                    const double *old = &before[27 * (x1 + 10 * (x2 + 10 * x3))];
-                    const bool same   = std::equal(values, values + 27, old);
-                    if (bc->isSolid(x1, x2, x3)) {
-                        EXPECT_TRUE(same) << "solid node " << x1 << " " << x2 << " " << x3;
-                        continue;
-                    }
-                    if (same) continue;
-                    ++written;
-                    for (int d = 0; d < 27; ++d) EXPECT_EQ(values[d], 0.25);
-                    // the solid node below in the same layer lies in the receive range too
-                    if (x2 == 3) ++solidBeside;
-                }
-        EXPECT_GT(written, 0);
-        EXPECT_GT(solidBeside, 0);
+        check.compare(*f, *bc);
+        EXPECT_GT(check.written, 0);
+        EXPECT_GT(check.solidBeside, 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "LBM/D3Q27System.h"
 #include "Parallel/CreateTransmittersHelper.h"
 #include "Parallel/MPICommunicator.h"
+#include "SolidNodesCheck.h"
 #include "Visitors/OverlapBlockVisitor.h"
 #include "Visitors/SetInterpolationDirsBlockVisitor.h"
 #include "Visitors/SetKernelBlockVisitor.h"
@@ -557,6 +559,109 @@ TEST(NodeSetConnectors, NodesNextToAFurtherInterfaceAreLeftToTheCoarseBlock)
         }
     }
 }
+
+// Received values go into the fluid nodes only, on both sides: a solid node keeps what its fluid
+// neighbours sent into the wall, which their wall forces read.
+TEST(NodeSetConnectors, ReceivedValuesLeaveSolidNodesAlone)
+{
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "coarse side" : "fine side");
+        SPtr<Grid3D> grid = family(8, myRank(), myRank(), false);
+        initialise(*grid, Field::Linear);
+        SPtr<Block3D> c    = grid->getBlock(0, 0, 0, 0);
+        SPtr<Block3D> b    = side == 0 ? c : fineBlock(*grid, *c, D3Q27System::E, 0);
+        SPtr<BCArray3D> bc = b->getKernel()->getBCProcessor()->getBCArray();
+        setLowX2Wall(*bc);
+        Interface link = connect(*grid, c, D3Q27System::E, { 0 }, processor());
+        for (auto &con : all(link)) con->init();
+        // in process the fine sender's vector is the coarse receiver's and the coarse sender's
+        // the fine receiver's
+        CbVector<double> &received =
+            side == 0 ? link.finePairs[0].first->getData() : link.finePairs[0].second->getData();
+        ASSERT_GT(received.size(), 0u);
+        std::fill(received.data(), received.data() + received.size(), 0.25);
+
+        SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
+        ReceivedIntoAWall check(*f);
+        Block3DConnector &reader = side == 0 ? (Block3DConnector &)*link.coarse : (Block3DConnector &)*link.fine[0];
+        reader.distributeReceiveVectors();
+        check.compare(*f, *bc);
+        EXPECT_GT(check.written, 0);
+        EXPECT_GT(check.solidBeside, 0);
+        EXPECT_EQ(check.solidsKept, 300);
+    }
+}
+
+struct VectorHelperCase {
+    const char *name;
+    int values; // per element
+    std::function<void(CbVector<double> &, int &, const double *)> write;
+    std::function<void(const CbVector<double> &, int &, double *)> read;
+};
+
+void PrintTo(const VectorHelperCase &c, std::ostream *os) { *os << c.name; }
+
+class NodeSetVectorHelpersTest : public ::testing::TestWithParam<VectorHelperCase>
+{};
+
+//! the 216 values of a cell in the message's node order BSW, BSE, BNW, BNE, TSW, TSE, TNW, TNE
+void cellToValues(const D3Q27ICell &c, double *v)
+{
+    for (const double *node : { c.BSW, c.BSE, c.BNW, c.BNE, c.TSW, c.TSE, c.TNW, c.TNE })
+        v = std::copy(node, node + 27, v);
+}
+void valuesToCell(const double *v, D3Q27ICell &c)
+{
+    for (double *node : { c.BSW, c.BSE, c.BNW, c.BNE, c.TSW, c.TSE, c.TNW, c.TNE }) {
+        std::copy(v, v + 27, node);
+        v += 27;
+    }
+}
+
+// Each writer of an element into a vector and the reader of the other side (or of its own)
+// carry the element's values through unchanged, at the element's place: the index moves on by
+// one element, the values before and after it stay.
+TEST_P(NodeSetVectorHelpersTest, WriteThenReadRoundTrips)
+{
+    const VectorHelperCase c = GetParam();
+    CbVector<double> v;
+    v.resize(3 * c.values, -1.0);
+    std::vector<double> element(c.values);
+    for (int i = 0; i < c.values; ++i) element[i] = 0.5 + 0.001 * i;
+    int index = c.values;
+    c.write(v, index, element.data());
+    EXPECT_EQ(index, 2 * c.values);
+    for (int i = 0; i < c.values; ++i) {
+        EXPECT_EQ(v[i], -1.0);
+        EXPECT_EQ(v[c.values + i], element[i]);
+        EXPECT_EQ(v[2 * c.values + i], -1.0);
+    }
+    std::vector<double> back(c.values, 0.0);
+    index = c.values;
+    c.read(v, index, back.data());
+    EXPECT_EQ(index, 2 * c.values);
+    EXPECT_EQ(back, element);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Helpers, NodeSetVectorHelpersTest,
+    ::testing::Values(
+        VectorHelperCase{ "coarseNodeOnTheCoarseSide", 27, &CF::writeNodeToVector, &CF::readICellCfromData },
+        VectorHelperCase{ "coarseNodeOnTheFineSide", 27, &FC::writeICellCtoData, &FC::readNodeFromVector },
+        VectorHelperCase{ "coarseNodeFromFineToCoarse", 27, &FC::writeICellCtoData, &CF::readICellCfromData },
+        VectorHelperCase{ "coarseNodeFromCoarseToFine", 27, &CF::writeNodeToVector, &FC::readNodeFromVector },
+        VectorHelperCase{ "fineCellFromCoarseToFine", 216,
+                          [](CbVector<double> &v, int &i, const double *e) {
+                              D3Q27ICell cell;
+                              valuesToCell(e, cell);
+                              CF::writeICellFtoData(v, i, cell);
+                          },
+                          [](const CbVector<double> &v, int &i, double *e) {
+                              D3Q27ICell cell;
+                              FC::readICellFfromData(v, i, cell);
+                              cellToValues(cell, e);
+                          } }),
+    [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(NodeSetConnectors, DirectionsOutsideTheLatticeAreRefused)
 {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "BoundaryConditions/BCProcessor.h"
@@ -17,9 +19,11 @@
 #include "LBM/D3Q27System.h"
 #include "LBM/InitDensityLBMKernel.h"
 #include "VisitorTestUtils.h"
+#include "Visitors/GenBlocksGridVisitor.h"
 #include "Visitors/InitDistributionsFromFileBlockVisitor.h"
 #include "Visitors/SetKernelBlockVisitor.h"
 #include "basics/utilities/UbException.h"
+#include "numerics/geometry3d/GbCuboid3D.h"
 
 using namespace D3Q27System;
 
@@ -222,3 +226,107 @@ TEST(InitDistributionsFromFileBlockVisitor, RefusesUnreadableShortAndTooSmallFil
     InitDistributionsFromFileBlockVisitor visitor(0.01, 0.0, dir.file("small.txt"));
     EXPECT_TRUE(throwsWith([&] { grid->accept(visitor); }, "too few for block"));
 }
+
+namespace
+{
+// a velocity linear in world position (node spacing 1 on level 0, file point i at i + 0.5)
+double linearField(int axis, const Vector3D &x)
+{
+    const double g[3][3] = { { 2e-3, -1e-3, 5e-4 }, { 1e-3, 3e-4, -2e-3 }, { -7e-4, 1.2e-3, 1e-3 } };
+    return 1e-3 * (axis + 1) + g[axis][0] * x[0] + g[axis][1] * x[1] + g[axis][2] * x[2];
+}
+
+void writeLinearFile(const std::string &name, int n)
+{
+    std::ofstream out(name);
+    out.precision(17);
+    out << n << " " << n << " " << n << "\n";
+    for (int i3 = 0; i3 < n; i3++)
+        for (int i2 = 0; i2 < n; i2++)
+            for (int i1 = 0; i1 < n; i1++) {
+                const Vector3D x(i1 + 0.5, i2 + 0.5, i3 + 0.5);
+                out << linearField(0, x) << " " << linearField(1, x) << " " << linearField(2, x) << "\n";
+            }
+}
+
+struct LevelCase {
+    const char *name;
+    int level, x1, x2, x3;
+};
+
+void PrintTo(const LevelCase &c, std::ostream *os) { *os << c.name; }
+
+class VelocityByPositionTest : public ::testing::TestWithParam<LevelCase>
+{};
+} // namespace
+
+// A grid of 2 x 2 x 2 level-0 blocks of 4 nodes with block (0, 0, 0) refined, and a file of the
+// level-0 nodes' velocities (8 points per axis): every node reads the velocity of its own place,
+// on either level (a fine node between the file's points gets the linear blend of its
+// neighbours), and the kernel keeps that velocity.
+TEST_P(VelocityByPositionTest, EveryNodeReadsTheVelocityOfItsPlace)
+{
+    const LevelCase c = GetParam();
+    TempDir dir;
+    writeLinearFile(dir.file("v.txt"), 8);
+    auto grid = std::make_shared<Grid3D>();
+    grid->setDeltaX(1.0);
+    grid->setBlockNX(4, 4, 4);
+    GenBlocksGridVisitor gen(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 8.0, 8.0, 8.0));
+    grid->accept(gen);
+    grid->expandBlock(0, 0, 0, 0);
+    auto prototype = std::make_shared<InitDensityLBMKernel>();
+    prototype->setBCProcessor(std::make_shared<BCProcessor>());
+    SetKernelBlockVisitor kernels(prototype, 0.01, 1.0, 0.0);
+    grid->accept(kernels);
+    InitDistributionsFromFileBlockVisitor visitor(0.01, 0.0, dir.file("v.txt"));
+    grid->accept(visitor);
+
+    SPtr<Block3D> b = grid->getBlock(c.x1, c.x2, c.x3, c.level);
+    ASSERT_TRUE(b);
+    SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
+    double worst                = 0.0;
+    int checked                 = 0;
+    double g[27];
+    for (int x3 = 0; x3 < 6; x3++)
+        for (int x2 = 0; x2 < 6; x2++)
+            for (int x1 = 0; x1 < 6; x1++) {
+                const Vector3D x = grid->getNodeCoordinates(b, x1, x2, x3);
+                // the field is linear between the file's points, not across its periodic wrap
+                if (x[0] < 0.5 || x[0] > 7.5 || x[1] < 0.5 || x[1] > 7.5 || x[2] < 0.5 || x[2] > 7.5) continue;
+                f->getDistribution(g, x1, x2, x3);
+                for (int axis = 0; axis < 3; axis++) {
+                    const int *e = axis == 0 ? DX1 : (axis == 1 ? DX2 : DX3);
+                    double m     = 0.0;
+                    for (int d = 0; d < 27; d++) m += e[d] * g[d];
+                    worst = std::max(worst, std::fabs(m - linearField(axis, x)));
+                }
+                checked++;
+            }
+    EXPECT_GE(checked, 64);
+    EXPECT_LT(worst, 1e-15);
+
+    // the kernel relaxes towards the same velocity: the nodes stay
+    std::vector<double> before;
+    for (int x3 = 1; x3 < 5; x3++)
+        for (int x2 = 1; x2 < 5; x2++)
+            for (int x1 = 1; x1 < 5; x1++) {
+                f->getDistribution(g, x1, x2, x3);
+                before.insert(before.end(), g, g + 27);
+            }
+    b->getKernel()->calculate(0);
+    size_t k = 0;
+    for (int x3 = 1; x3 < 5; x3++)
+        for (int x2 = 1; x2 < 5; x2++)
+            for (int x1 = 1; x1 < 5; x1++) {
+                f->getDistributionInv(g, x1, x2, x3);
+                for (int d = 0; d < 27; d++, k++) EXPECT_NEAR(g[d], before[k], 1e-15);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoLevels, VelocityByPositionTest,
+                         ::testing::Values(LevelCase{ "coarseBlock", 0, 1, 1, 1 },
+                                           LevelCase{ "fineBlockInside", 1, 1, 1, 1 },
+                                           LevelCase{ "fineBlockAtTheLowerSide", 1, 0, 1, 1 },
+                                           LevelCase{ "fineBlockAtTheCorner", 1, 0, 0, 0 }),
+                         [](const auto &tp) { return std::string(tp.param.name); });

@@ -22,6 +22,7 @@
 #include "Visitors/SetKernelBlockVisitor.h"
 #include "basics/utilities/UbException.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
+#include "support/ThrownMessage.h"
 
 using namespace D3Q27System;
 
@@ -72,7 +73,7 @@ SPtr<Grid3D> makeGrid(bool refined)
 std::vector<SPtr<Block3D>> allBlocks(const Grid3D &grid)
 {
     std::vector<SPtr<Block3D>> blocks;
-    for (int level = 0; level <= 1; level++) grid.getBlocks(level, blocks);
+    for (int level = 0; level <= 2; level++) grid.getBlocks(level, blocks);
     return blocks;
 }
 
@@ -397,6 +398,54 @@ TEST(InitDistributionsWithInterpolation, InconsistentPairsAreRefusedEverywhere)
     InitDistributionsWithInterpolationGridVisitor visitor(oldGrid, std::make_shared<RecordingProcessor>(), nu);
     EXPECT_NO_THROW(newGrid->accept(visitor));
 }
+
+struct FarCase {
+    const char *name;
+    bool oldFiner; // the old grid two levels finer than the new block, else two levels coarser
+};
+
+void PrintTo(const FarCase &c, std::ostream *os) { *os << c.name; }
+
+class FarPartnerTest : public ::testing::TestWithParam<FarCase>
+{};
+
+// A new block whose nearest old block lies two levels away cannot be interpolated (one level at
+// most): the visit refuses it on every process, before any message, with the block in the
+// message, instead of leaving its initial values.
+TEST_P(FarPartnerTest, IsRefusedOnEveryProcess)
+{
+    const FarCase c = GetParam();
+    const int rank = rankOf(), size = sizeOf();
+    // block (0, 0, 0) refined twice: levels 1 and 2 over the lower corner
+    auto twiceRefined = [] {
+        SPtr<Grid3D> g = makeGrid(true);
+        g->expandBlock(0, 0, 0, 1);
+        return g;
+    };
+    SPtr<Grid3D> oldGrid = c.oldFiner ? twiceRefined() : makeGrid(false);
+    SPtr<Grid3D> newGrid = c.oldFiner ? makeGrid(false) : twiceRefined();
+    setRanks(*oldGrid, true, true, rank, size);
+    setRanks(*newGrid, false, true, rank, size);
+    setKernels(oldGrid);
+    setKernels(newGrid);
+    fillOld(oldGrid, [](BCArray3D &) {});
+    SPtr<Block3D> far = c.oldFiner ? newGrid->getBlock(0, 0, 0, 0) : newGrid->getBlock(0, 0, 0, 2);
+    ASSERT_TRUE(far);
+
+    InitDistributionsWithInterpolationGridVisitor visitor(oldGrid, std::make_shared<RecordingProcessor>(), nu);
+    const std::string message = thrownMessage([&] { newGrid->accept(visitor); });
+    EXPECT_NE(message.find(far->toString()), std::string::npos) << message;
+    EXPECT_NE(message.find("two or more levels"), std::string::npos) << message;
+    // every process refused: none is left waiting in a message
+    int refused = message.empty() ? 0 : 1, all = 0;
+    MPI_Allreduce(&refused, &all, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+    EXPECT_EQ(all, size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FarPartnerTest,
+                         ::testing::Values(FarCase{ "oldTwoLevelsFiner", true },
+                                           FarCase{ "oldTwoLevelsCoarser", false }),
+                         [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST(InitDistributionsWithInterpolation, EmptyNewGridDoesNothing)
 {

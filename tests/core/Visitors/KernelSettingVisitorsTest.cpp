@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Visitors/SetSpongeLayerBlockVisitor.h"
 #include "Visitors/SpongeLayerBlockVisitor.h"
 #include "Visitors/ViscosityBlockVisitor.h"
+#include "VisitorTestUtils.h"
 #include "basics/utilities/UbException.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 
@@ -172,6 +174,49 @@ TEST(ViscosityBlockVisitor, RatePerLevelFromTheViscosityOfLevelZero)
     }
     EXPECT_EQ(other->getKernel()->getCollisionFactor(), 1.0);
 }
+
+struct ViscosityCase {
+    const char *name;
+    double nu;
+};
+
+void PrintTo(const ViscosityCase &c, std::ostream *os) { *os << c.name; }
+
+class RefusedViscosityTest : public ::testing::TestWithParam<ViscosityCase>
+{};
+
+// A viscosity that is not a positive finite number gives no relaxation rate (nu = -0.2 would
+// give omega = -10): both visitors refuse it with a message and leave every kernel as it was.
+TEST_P(RefusedViscosityTest, ViscosityAndSpongeLayerVisitorsRefuseIt)
+{
+    const ViscosityCase c = GetParam();
+    auto grid             = makeGrid(2);
+    for (int b = 0; b < 2; b++) grid->getBlock(b, 0, 0, 0)->getKernel()->setCollisionFactor(1.5);
+    SPtr<LBMKernel> before = grid->getBlock(0, 0, 0, 0)->getKernel();
+
+    EXPECT_TRUE(throwsWith(
+        [&] {
+            ViscosityBlockVisitor visitor(c.nu);
+            grid->accept(visitor);
+        },
+        "viscosity"));
+    EXPECT_TRUE(throwsWith(
+        [&] {
+            SpongeLayerBlockVisitor sponge(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 8.0, 4.0, 4.0), makePrototype(),
+                                           c.nu, D3Q27System::E);
+            grid->accept(sponge);
+        },
+        "viscosity"));
+    EXPECT_EQ(grid->getBlock(0, 0, 0, 0)->getKernel(), before);
+    for (int b = 0; b < 2; b++) EXPECT_EQ(grid->getBlock(b, 0, 0, 0)->getKernel()->getCollisionFactor(), 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotPositive, RefusedViscosityTest,
+                         ::testing::Values(ViscosityCase{ "negative", -0.2 }, ViscosityCase{ "zero", 0.0 },
+                                           ViscosityCase{ "negativeZero", -0.0 },
+                                           ViscosityCase{ "nan", std::numeric_limits<double>::quiet_NaN() },
+                                           ViscosityCase{ "infinite", std::numeric_limits<double>::infinity() }),
+                         [](const auto &tp) { return std::string(tp.param.name); });
 
 //////////////////////////////////////////////////////////////////////////
 // boundary density

@@ -1,5 +1,9 @@
 #include "basics/utilities/UbConverter.h"
 
+#include <cctype>
+
+#include "basics/utilities/UbException.h"
+
 const std::string UbConverter::base64_chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string UbConverter::base64_encode(unsigned char const *bytes, unsigned int length)
@@ -31,9 +35,20 @@ std::string UbConverter::base64_decode(std::string const &text)
     std::string out;
     unsigned int group = 0;
     int count          = 0;
-    for (const char c : text) {
+    bool padded        = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (std::isspace(static_cast<unsigned char>(c))) continue;
+        if (c == '=') {
+            padded = true;
+            continue;
+        }
         const std::size_t value = base64_chars.find(c);
-        if (value == std::string::npos) break;
+        if (value == std::string::npos || padded)
+            throw UbException(UB_EXARGS, std::string("base64 text holds ") +
+                                             (padded ? "data after its padding" : "a character outside its alphabet") +
+                                             " at position " + std::to_string(i) + " (character code " +
+                                             std::to_string(static_cast<int>(static_cast<unsigned char>(c))) + ")");
         group = (group << 6) | static_cast<unsigned int>(value);
         if (++count == 4) {
             out += static_cast<char>((group >> 16) & 0xFF);

@@ -9,6 +9,7 @@ public:
     static const std::string base64_chars;
 
     static std::string base64_encode(unsigned char const *bytes, unsigned int length);
-    /// Decodes up to the first '=' or the first character outside the alphabet.
+    /// Decodes the text up to its padding, skipping white space and line breaks; throws
+    /// UbException at any other character outside the alphabet or at data after the padding.
     static std::string base64_decode(std::string const &text);
 };

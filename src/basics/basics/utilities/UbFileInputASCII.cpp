@@ -97,12 +97,10 @@ std::string UbFileInputASCII::parseString() { return readLineTill(' '); }
 bool UbFileInputASCII::findLineWithString(const std::string &var, std::string &line)
 {
     input->seekg(0, std::ios::beg);
-    // whole lines, so a long line never stalls the search; a line cut off by
-    // the end of the file counts as not found
-    while (std::getline(*input, line)) {
-        if (input->eof()) return false;
+    // whole lines, so a long line never stalls the search; the last line counts
+    // with or without a line feed
+    while (std::getline(*input, line))
         if (line.compare(0, var.size(), var) == 0) return true;
-    }
     return false;
 }
 

@@ -1,0 +1,47 @@
+#include "Connectors/D3Q27ETVoidVectorConnector.h"
+
+#include "BoundaryConditions/BCArray3D.h"
+#include "Connectors/D3Q27ETVoidDirectConnector.h"
+#include "Data/DataSet3D.h"
+#include "Data/DistributionArray3D.h"
+#include "Grid/Block3D.h"
+#include "LBM/LBMKernel.h"
+#include "basics/utilities/UbException.h"
+
+D3Q27ETVoidVectorConnector::D3Q27ETVoidVectorConnector(SPtr<Block3D> voidBlock, VectorTransmitterPtr sendTransmitter,
+                                                       VectorTransmitterPtr receiveTransmitter, int dir,
+                                                       D3Q27ETSameLevelCopy::Values ghostValues)
+    : RemoteBlock3DConnector(voidBlock, sendTransmitter, receiveTransmitter, dir), values(ghostValues)
+{}
+
+void D3Q27ETVoidVectorConnector::init()
+{
+    SPtr<Block3D> owner = block.lock();
+    if (!D3Q27ETVoidDirectConnector::storesNoDistributions(owner))
+        throw UbException(UB_EXARGS,
+                          "the block stores distributions: " + (owner ? owner->toString() : std::string("none")));
+    if (sendDir < D3Q27System::FSTARTDIR || sendDir > D3Q27System::FENDDIR)
+        throw UbException(UB_EXARGS, "unknown sendDir");
+    // the empty storage reports the node counts of the block's arrays
+    SPtr<DistributionArray3D> f = owner->getKernel()->getDataSet()->getFdistributions();
+    const size_t n[3]           = { f->getNX1(), f->getNX2(), f->getNX3() };
+    const SPtr<BCArray3D> codes = D3Q27ETSameLevelCopy::codesOf(owner);
+    fill = D3Q27ETSameLevelCopy(sendDir, n, values, codes.get(), D3Q27ETSameLevelCopy::SourceNodes);
+    ghost =
+        D3Q27ETSameLevelCopy(D3Q27System::INVDIR[sendDir], n, values, codes.get(), D3Q27ETSameLevelCopy::GhostNodes);
+    sender->getData().resize(fill.vectorLength(), 0.0);
+    ready = true;
+    setStreamingOnly(records == D3Q27ETSameLevelCopy::Streaming);
+}
+
+// the lengths a D3Q27ETFullVectorConnector of this block declares, so that both ends agree
+void D3Q27ETVoidVectorConnector::setStreamingOnly(bool only)
+{
+    records = only ? D3Q27ETSameLevelCopy::Streaming : D3Q27ETSameLevelCopy::Readers;
+    if (!ready) return;
+    auto length = [only, this](const D3Q27ETSameLevelCopy &c) {
+        return only ? c.valuesOfRecords(records) : c.vectorLength();
+    };
+    sender->setDataLengthOfExchange(length(fill));
+    receiver->setDataLengthOfExchange(length(ghost));
+}
