@@ -114,7 +114,7 @@ def case_failures():
     table = [
         ("unreadable file", None, (), 2, "Cannot read configuration file missing.cfg!", True),
         ("missing key", {}, ("newStart",), 2, 'The parameter "newStart" is missing!', True),
-        ("no number", {"dx": "abc"}, (), 2, ' cannot convert "abc" to type <d>', True),
+        ("no number", {"dx": "abc"}, (), 2, ' cannot convert "abc" to type <double>', True),
         ("short blocknx", {"blocknx": "10 10"}, (), 2, 'The parameter "blocknx" needs three values', True),
         ("short length", {"length": "4;1"}, (), 2, 'The parameter "length" needs three values', True),
         ("zero dx", {"dx": "0"}, (), 2, 'The parameter "dx" must be positive', True),

@@ -146,10 +146,10 @@ def case_parsing():
     refusals([
         ("bool True", {"newStart": "True"}, 'The parameter "newStart" must be true or false, it is "True"!'),
         ("bool yes", {"logToFile": "yes"}, 'The parameter "logToFile" must be true or false, it is "yes"!'),
-        ("number with text", {"dx": "0.05abc"}, 'The parameter "dx": cannot convert "0.05abc" to type <d>'),
-        ("fraction in blocknx", {"blocknx": "10.7 10 10"}, 'The parameter "blocknx": cannot convert "10.7" to type <i>'),
+        ("number with text", {"dx": "0.05abc"}, 'The parameter "dx": cannot convert "0.05abc" to type <double>'),
+        ("fraction in blocknx", {"blocknx": "10.7 10 10"}, 'The parameter "blocknx": cannot convert "10.7" to type <int>'),
         ("blocknx beyond int", {"blocknx": "3000000000 10 10"},
-         'The parameter "blocknx": cannot convert "3000000000" to type <i>'),
+         'The parameter "blocknx": cannot convert "3000000000" to type <int>'),
         ("no threads", {"numOfThreads": "0"}, 'The parameter "numOfThreads" must be positive'),
         ("level -1", {"refineLevel": "-1"}, 'The parameter "refineLevel" must lie between 0 and 25, it is -1!'),
         ("level 99", {"refineLevel": "99"}, 'The parameter "refineLevel" must lie between 0 and 25, it is 99!'),
