@@ -352,8 +352,11 @@ def case_advice():
         name = "np %d, logToFile %s" % (np_, to_file)
         expect_refusal(name, rc, err, "rho is not correct for node")
         advice = "with uLB = 0.5 and tau = 3.5: lower uLB or raise tau"
-        check(err.count(advice) == 1, "%s: advice %d times\n%s" % (name, err.count(advice), err))
-        check(err.count("rho is not correct") == 1, "%s: error printed %d times" % (name, err.count("rho is not correct")))
+        # a process that meets the check prints its error once, with the advice (two processes may
+        # meet it in the same step before the job ends)
+        errors = err.count("rho is not correct")
+        check(errors == 1 or (np_ > 1 and errors == 2), "%s: error printed %d times\n%s" % (name, errors, err))
+        check(err.count(advice) == errors, "%s: advice %d times\n%s" % (name, err.count(advice), err))
         check("caller[" not in err and ".cpp" not in err, "%s: source location\n%s" % (name, err))
         print("%s: status %s" % (name, rc))
 
