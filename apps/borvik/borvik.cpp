@@ -72,6 +72,10 @@ namespace
 // What the density check means for the case being run; set once the parameters are known.
 std::string advice;
 
+// A communicator of its own for the processes' meeting after an error: it cannot be mixed up
+// with a collective that the set-up left open.
+MPI_Comm failureComm = MPI_COMM_NULL;
+
 struct Parameters {
     std::string pathname;
     int numOfThreads;
@@ -710,6 +714,7 @@ void runSteps(Case &c)
 void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
 {
     comm = MPICommunicator::getInstance();
+    MPI_Comm_dup(MPI_COMM_WORLD, &failureComm);
     Case c;
     c.comm = comm;
     c.root = comm->getProcessID() == 0;
@@ -790,17 +795,31 @@ std::string errorText(std::exception_ptr error)
     return text;
 }
 
-// An error all processes throw from one agreement is printed by one of them; the others wait
-// for it (a bounded time), then all end with status 1.
-int endAgreedFailure(std::exception_ptr error, int reporter, Communicator &comm)
+// Whether every process reaches this meeting within `seconds`.
+bool allMeet(double seconds)
 {
-    if (comm.getProcessID() == reporter) std::cerr << errorText(error) << std::endl;
     MPI_Request request;
-    MPI_Ibarrier(MPI_COMM_WORLD, &request);
-    const double deadline = MPI_Wtime() + 60.0;
+    MPI_Ibarrier(failureComm, &request);
+    const double deadline = MPI_Wtime() + seconds;
     int done              = 0;
     while (!done && MPI_Wtime() < deadline) MPI_Test(&request, &done, MPI_STATUS_IGNORE);
-    if (!done) comm.abort(1);
+    return done != 0;
+}
+
+// An error of several processes: when all of them hold it (thrown by one agreement, or met by
+// every process within a few seconds) one process prints it and all end with status 1; else
+// this process prints its own error and ends the job.
+int endFailure(std::exception_ptr error, Communicator &comm)
+{
+    int reporter = comm.getRoot();
+    if (failureComm != MPI_COMM_NULL && (Parallel::isAgreedFailure(error, reporter) || allMeet(3.0))) {
+        if (comm.getProcessID() == reporter) std::cerr << errorText(error) << std::endl;
+        // the reporter has printed before any process ends
+        if (!allMeet(60.0)) comm.abort(1);
+        return 1;
+    }
+    std::cerr << errorText(error) << std::endl;
+    comm.abort(1);
     return 1;
 }
 
@@ -815,16 +834,14 @@ int run(const std::string &configname)
         try {
             setUpAndRun(configname, comm);
         } catch (...) {
-            int reporter = 0;
-            if (comm && comm->getNumberOfProcesses() > 1 &&
-                Parallel::isAgreedFailure(std::current_exception(), reporter))
-                return endAgreedFailure(std::current_exception(), reporter, *comm);
+            if (comm && comm->getNumberOfProcesses() > 1) return endFailure(std::current_exception(), *comm);
             Parallel::abortOnFailure(std::current_exception(), toStandardError, comm.get());
         }
     } catch (...) {
         toStandardError(Parallel::failureText(std::current_exception()));
         return 1;
     }
+    if (failureComm != MPI_COMM_NULL) MPI_Comm_free(&failureComm);
     return 0;
 }
 } // namespace

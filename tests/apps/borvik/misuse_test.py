@@ -70,6 +70,8 @@ def case_noblocks():
         write_config(os.path.join(cwd, "case.cfg"), {"dx": "1"})
         rc, out, err, seconds = run([BORVIK, "case.cfg"], cwd, np_)
         expect_refusal("np %d" % np_, rc, err, "grid has no blocks")
+        # every process meets it: one of them prints it
+        check(err.count("grid has no blocks") == 1, "np %d: printed %d times\n%s" % (np_, err.count("grid has no blocks"), err))
         check(rc == 1, "np %d: status %s (a signal?)" % (np_, rc))
         print("np %d: status %s after %.1f s" % (np_, rc, seconds))
 
