@@ -321,10 +321,10 @@ def case_keys():
 def case_console():
     """Progress and a last line on the console with the log in a file; warnings there and in the log."""
     work = fresh_dir("console")
-    for np_ in (1, 2):
-        cwd = fresh_dir(os.path.join(work, "np%d" % np_))
+    for np_, to_file in ((1, "true"), (2, "true"), (2, "false")):
+        cwd = fresh_dir(os.path.join(work, "np%d_%s" % (np_, to_file)))
         rc, out, err = run_text(cwd, config_text({"refineLevel": "1", "numOfThreads": "2", "Re": "1000",
-                                                  "uLB": "0.07"}), np_)
+                                                  "uLB": "0.07", "logToFile": to_file}), np_)
         check(rc == 0, "np %d: status %s\n%s" % (np_, rc, err))
         progress = [l for l in out.splitlines() if l.startswith("step ")]
         check(len(progress) == 20, "np %d: %d progress lines\n%s" % (np_, len(progress), out))
@@ -334,8 +334,11 @@ def case_console():
         last = out.splitlines()[-1] if out else ""
         check(last.startswith("done: 300 steps in ") and last.endswith(" node updates/s on average; output in output/pipe"),
               "np %d: last line %r" % (np_, last))
-        log = log_text(cwd)
-        for text in ("tau = 0.5042 (omega = ", "Ma = 0.121244", "dt = 0.0035 ", "Simulation-end", "done: 300 steps"):
+        # without a log file the log is on the console (standard error)
+        log = log_text(cwd) if to_file == "true" else err
+        check((to_file == "true") == bool(log_text(cwd)), "np %d: log file with logToFile = %s" % (np_, to_file))
+        check(to_file != "true" or "INFO    : done: 300 steps in " in log, "np %d: last line not in the log" % np_)
+        for text in ("tau = 0.5042 (omega = ", "Ma = 0.121244", "dt = 0.0035 ", "Simulation-end"):
             check(text in log, "np %d: %r not in the log" % (np_, text))
         for text in ("WARNING : tau = 0.5042 is below 0.51", "WARNING : Ma = 0.121244 is above 0.1",
                      "WARNING : refineLevel = 1: borvik builds blocks of one level",
