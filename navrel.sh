@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One entry point for a fresh machine:
-#   ./navrel.sh run    install what is missing, build, run borvik on the example case
+#   ./navrel.sh run    install what is missing, build borvik, run it on the example case
 #   ./navrel.sh test   install what is missing, build, run every test
 #   ./navrel.sh build  install what is missing, build
 #   ./navrel.sh sanitize  install what is missing, build with AddressSanitizer and
@@ -27,7 +27,10 @@ fi
 
 if [ "$mode" != sanitize ]; then
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
-  cmake --build "$BUILD_DIR" -j "$JOBS"
+  # a run needs the program only, not the tests
+  targets=()
+  [ "$mode" = run ] && targets=(--target borvik)
+  cmake --build "$BUILD_DIR" -j "$JOBS" ${targets[@]+"${targets[@]}"}
 fi
 
 case "$mode" in

@@ -1,12 +1,16 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <iomanip>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +59,7 @@
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
 #include "basics/utilities/UbSystem.h"
+#include "basics/writer/WbVtkXmlFiles.h"
 #include "basics/writer/WbWriterVtkXmlASCII.h"
 #include "basics/writer/WbWriterVtkXmlBinary.h"
 #include "basics/writer/registerWbWriters.h"
@@ -64,6 +69,13 @@
 
 namespace
 {
+// What the density check means for the case being run; set once the parameters are known.
+std::string advice;
+
+// A communicator of its own for the processes' meeting after an error: it cannot be mixed up
+// with a collective that the set-up left open.
+MPI_Comm failureComm = MPI_COMM_NULL;
+
 struct Parameters {
     std::string pathname;
     int numOfThreads;
@@ -110,10 +122,36 @@ std::string readOnRoot(const std::string &filename, const std::string &failure)
     return text;
 }
 
+// The keys the program reads, in the order it reads them.
+const std::vector<std::string> &parameterKeys()
+{
+    static const std::vector<std::string> keys{ "pathname",    "numOfThreads", "blocknx",  "uLB",
+                                                "endTime",     "outTime",      "availMem", "refineLevel",
+                                                "Re",          "dx",           "length",   "logToFile",
+                                                "restartStep", "cpStart",      "cpStep",   "newStart" };
+    return keys;
+}
+
+// A key given twice, or one the program does not read (a misspelling, a setting of another
+// program), would pass unnoticed: both are refused.
+void checkKeys(const ConfigurationFile &config)
+{
+    for (const std::string &key : config.repeatedKeys())
+        throw UbException(UB_EXARGS, "The parameter \"" + key + "\" is given more than once: keep one line of it!");
+    const std::vector<std::string> &known = parameterKeys();
+    for (const std::string &key : config.keys())
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            std::string list;
+            for (const std::string &k : known) list += (list.empty() ? "" : ", ") + k;
+            throw UbException(UB_EXARGS, "The parameter \"" + key + "\" is unknown: borvik reads " + list + "!");
+        }
+}
+
 Parameters readParameters(const std::string &configname)
 {
     ConfigurationFile config;
     config.loadText(readOnRoot(configname, "Cannot read configuration file " + configname + "!"));
+    checkKeys(config);
 
     Parameters p;
     p.pathname     = config.getString("pathname");
@@ -159,6 +197,16 @@ void requireRange(double value, double low, double high, const std::string &key)
                                          "!");
 }
 
+// The calculator asks a schedule at whole steps: an interval below one step is dropped by the
+// scheduler or never reaches the next step.
+void requireWholeStepInterval(double value, const std::string &key)
+{
+    requirePositive(value, key);
+    if (value < 1.0)
+        throw UbException(UB_EXARGS, "The parameter \"" + key + "\" = " + UbSystem::toString(value) +
+                                         " is below one time step: it cannot be scheduled, give 1 or more!");
+}
+
 // A schedule that would never fire up to the last step.
 void requireFires(double first, const std::string &key, double endTime, const std::string &what)
 {
@@ -180,8 +228,8 @@ void checkParameters(const Parameters &p)
     requirePositive(p.numOfThreads, "numOfThreads");
     requireRange(p.refineLevel, 0, Grid3D::MAXLEVEL, "refineLevel");
     requireRange(p.endTime, 1, INT_MAX, "endTime");
-    requirePositive(p.outTime, "outTime");
-    requirePositive(p.cpStep, "cpStep");
+    requireWholeStepInterval(p.outTime, "outTime");
+    requireWholeStepInterval(p.cpStep, "cpStep");
     requireRange(p.cpStart, 0, INT_MAX, "cpStart");
     requireFires(p.outTime, "outTime", p.endTime, "output");
     requireFires(p.cpStart, "cpStart", p.endTime, "checkpoint");
@@ -380,6 +428,18 @@ SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> makeKernel(double bulkVisco
     return kernel;
 }
 
+// Relaxation time of level 0 and the Mach number of the inflow (speed of sound 1/sqrt(3)).
+double relaxationTime(double nuLB) { return 3.0 * nuLB + 0.5; }
+double machNumber(double uLB) { return uLB * std::sqrt(3.0); }
+
+// What the kernel's density check means for this case.
+std::string densityAdvice(double uLB, double nuLB)
+{
+    return "The density ran away with uLB = " + UbSystem::toString(uLB) +
+           " and tau = " + UbSystem::toString(relaxationTime(nuLB)) +
+           ": lower uLB or raise tau (tau = 3 uLB (length[1]/dx) / Re + 0.5: a lower Re or a smaller dx)";
+}
+
 void logCaseValues(const Case &c)
 {
     UBLOG(logINFO, "uLb = " << c.p.uLB);
@@ -387,6 +447,26 @@ void logCaseValues(const Case &c)
     UBLOG(logINFO, "nuLb = " << c.nuLB);
     UBLOG(logINFO, "Re = " << c.p.Re);
     UBLOG(logINFO, "dx = " << c.p.dx);
+    const double tau = relaxationTime(c.nuLB);
+    UBLOG(logINFO, "tau = " << tau << " (omega = " << 1.0 / tau << ")");
+    UBLOG(logINFO, "Ma = " << machNumber(c.p.uLB));
+    // a step moves the inflow uLB nodes of dx: dt in the units of length for an inflow velocity of 1
+    UBLOG(logINFO, "dt = " << c.p.uLB * c.p.dx << " (dx * uLb, for an inflow velocity of 1)");
+    if (tau < 0.51)
+        UBLOG(logWARNING, "tau = " << tau
+                                   << " is below 0.51: the run is close to instability; raise tau with a "
+                                      "larger uLB, a lower Re or a smaller dx");
+    if (machNumber(c.p.uLB) > 0.1)
+        UBLOG(logWARNING,
+              "Ma = " << machNumber(c.p.uLB) << " is above 0.1: compressibility errors grow; lower uLB (below 0.0577)");
+    if (c.p.refineLevel > 0)
+        UBLOG(logWARNING, "refineLevel = " << c.p.refineLevel
+                                           << ": borvik builds blocks of one level; the value only marks interface "
+                                              "nodes of refined blocks, of which there are none");
+    if (c.p.numOfThreads > 1)
+        UBLOG(logWARNING, "numOfThreads = " << c.p.numOfThreads
+                                            << ": every process runs one thread; the value only divides the logged "
+                                               "performance per thread");
 }
 
 // A fresh start: blocks of the domain box, partitioned; the interactors set the walls, inflow and
@@ -517,6 +597,81 @@ void restart(Case &c, Boundaries &bcs)
     if (c.root) UBLOG(logINFO, "Restart - end");
 }
 
+// The root's progress on the console every 5 % of the run: step, node updates per second since
+// the previous line and the time left; also in the log when the log is a file.
+class ProgressCoProcessor final : public CoProcessor
+{
+public:
+    ProgressCoProcessor(SPtr<Grid3D> g, int last, double nodes, bool isRoot, bool toLog)
+        : CoProcessor(g, SPtr<UbScheduler>()), firstStep((int)g->getTimeStep()), lastStep(last),
+          interval(std::max(1, (last - firstStep) / 20)), nodesPerStep(nodes), root(isRoot), alsoToLog(toLog),
+          start(MPI_Wtime()), previous(start), previousStep(firstStep)
+    {}
+
+    void process(double step) override
+    {
+        const int istep = (int)step;
+        if (!root || ((istep - firstStep) % interval != 0 && istep != lastStep)) return;
+        const double now  = MPI_Wtime();
+        const double rate = nodesPerStep * (istep - previousStep) / std::max(now - previous, 1e-9);
+        const double left = (now - start) / (istep - firstStep) * (lastStep - istep);
+        std::ostringstream line;
+        line.precision(3);
+        line << "step " << istep << " of " << lastStep << " (" << (int)(100.0 * istep / lastStep) << " %), " << rate
+             << " node updates/s, " << std::fixed << std::setprecision(1) << left << " s left";
+        print(line.str());
+        previous     = now;
+        previousStep = istep;
+    }
+
+    bool readsGhostLayersAt(double /*step*/) override { return false; }
+
+    // The last line: wall time of the loop, mean rate and where the output is.
+    void finish(const std::string &outputDirectory)
+    {
+        if (!root) return;
+        const double seconds = MPI_Wtime() - start;
+        std::ostringstream line;
+        line.precision(3);
+        line << "done: " << lastStep - firstStep << " steps in " << std::fixed << std::setprecision(1) << seconds
+             << " s, " << std::defaultfloat << std::setprecision(3)
+             << nodesPerStep * (lastStep - firstStep) / std::max(seconds, 1e-9)
+             << " node updates/s on average; output in " << outputDirectory;
+        print(line.str());
+    }
+
+private:
+    void print(const std::string &line)
+    {
+        std::cout << line << std::endl;
+        if (alsoToLog) UBLOG(logINFO, line);
+    }
+
+    const int firstStep, lastStep, interval;
+    const double nodesPerStep;
+    const bool root, alsoToLog;
+    const double start;
+    double previous;
+    int previousStep;
+};
+
+// The collection of density and velocity lists the steps of the runs into this directory: a
+// fresh start begins it anew, a restart keeps what came before its first step.
+void keepEarlierOutput(const Case &c)
+{
+    std::string error;
+    if (c.root)
+        MPIIOFile::runLocal(error, [&] {
+            const double firstStep = c.p.newStart ? 0.0 : c.grid->getTimeStep() + 1.0;
+            const int dropped      = WbVtkXmlFiles::keepCollectionBefore(c.p.pathname + "/mq/mq_collection", firstStep,
+                                                                         WbWriterVtkXmlASCII::pvdEndTag);
+            if (dropped > 0)
+                UBLOG(logINFO, "mq_collection.pvd: " << dropped << " entries of step " << firstStep
+                                                     << " and later, of an earlier run, removed");
+        });
+    Parallel::agreeOnFailure(*c.comm, error);
+}
+
 // Connectors, output of density and velocity every outTime steps, the rate counter and the
 // checkpoints, then the time loop up to endTime.
 void runSteps(Case &c)
@@ -536,34 +691,48 @@ void runSteps(Case &c)
         c.grid, visSch, p.pathname, WbWriterVtkXmlASCII::getInstance(), conv, c.comm));
 
     SPtr<UbScheduler> nupsSch(new UbScheduler(100, 100, 100000000));
-    SPtr<CoProcessor> nupsCoProcessor(new NUPSCounterCoProcessor(c.grid, nupsSch, p.numOfThreads, c.comm));
+    SPtr<NUPSCounterCoProcessor> nupsCoProcessor(new NUPSCounterCoProcessor(c.grid, nupsSch, p.numOfThreads, c.comm));
 
     SPtr<Calculator> calculator(new BasicCalculator(c.grid, visSch, (int)p.endTime));
     calculator->addCoProcessor(nupsCoProcessor);
     calculator->addCoProcessor(writeMQ);
     calculator->addCoProcessor(c.checkpoints);
 
+    keepEarlierOutput(c);
+
     const unsigned long long fluidNodes = countFluidNodes(*c.grid, *c.comm);
     if (c.root) UBLOG(logINFO, "Number of fluid nodes = " << fluidNodes);
+    SPtr<ProgressCoProcessor> progress(
+        new ProgressCoProcessor(c.grid, (int)p.endTime, nupsCoProcessor->getNodesPerGrid(), c.root, p.logToFile));
+    calculator->addCoProcessor(progress);
     if (c.root) UBLOG(logINFO, "Simulation-start");
     calculator->calculate();
     if (c.root) UBLOG(logINFO, "Simulation-end");
+    progress->finish(p.pathname);
 }
 
 void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
 {
     comm = MPICommunicator::getInstance();
+    MPI_Comm_dup(MPI_COMM_WORLD, &failureComm);
     Case c;
     c.comm = comm;
     c.root = comm->getProcessID() == 0;
-    c.p    = readParameters(configname);
-    checkParameters(c.p);
+    // every process reads the root's text: all of them refuse a configuration together
+    std::exception_ptr configurationError;
+    try {
+        c.p = readParameters(configname);
+        checkParameters(c.p);
+        const double estimate = estimatedMemoryPerProcess(c.p, comm->getNumberOfProcesses());
+        if (estimate > c.p.availMem)
+            throw UbException(UB_EXARGS, "Estimated memory per process of " + UbSystem::toString(estimate) +
+                                             " bytes exceeds availMem = " + UbSystem::toString(c.p.availMem) +
+                                             " bytes!");
+    } catch (...) {
+        configurationError = std::current_exception();
+    }
+    Parallel::agreeOnFailure(*comm, configurationError, "reading the configuration");
     const Parameters &p = c.p;
-
-    const double estimate = estimatedMemoryPerProcess(p, comm->getNumberOfProcesses());
-    if (estimate > p.availMem)
-        throw UbException(UB_EXARGS, "Estimated memory per process of " + UbSystem::toString(estimate) +
-                                         " bytes exceeds availMem = " + UbSystem::toString(p.availMem) + " bytes!");
 
     // one job per output directory: the root holds the lock until the run ends
     std::unique_ptr<DirectoryLock> lock;
@@ -576,6 +745,7 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
     if (c.root && p.logToFile) {
         UbSystem::makeDirectory(p.pathname);
         Output2Stream::setStream(p.pathname + "/logfile" + UbSystem::getTimeStamp() + ".txt");
+        Output2Stream::copyWarningsToConsole() = true;
     }
 
     c.rhoLB        = 0.0;
@@ -584,6 +754,7 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
     SPtr<BCProcessor> bcProc(new BCProcessor());
     const double dLB = p.length[1] / p.dx;
     c.nuLB           = p.uLB * dLB / p.Re;
+    advice           = densityAdvice(p.uLB, c.nuLB);
     c.bulkViscosity  = 3700.0 * c.nuLB;
     c.kernel         = makeKernel(c.bulkViscosity, bcProc);
 
@@ -600,22 +771,77 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
     runSteps(c);
 }
 
+// The text of an error: its messages, without the source locations unless BORVIK_ERROR_SOURCE
+// is set (then the full report); the density check adds what to change.
+std::string errorText(std::exception_ptr error)
+{
+    const char *source = std::getenv("BORVIK_ERROR_SOURCE");
+    std::string text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const UbException &e) {
+        if (source && *source && std::string(source) != "0") {
+            text = e.what();
+        } else {
+            // a message passed between processes carries its throw site as " (file:line)"
+            static const std::regex site(R"( \([^()]+:[0-9]+\)$)");
+            for (const std::string &message : e.getMessages())
+                text += (text.empty() ? "" : "\n") + std::regex_replace(message, site, "");
+        }
+    } catch (...) {
+        text = Parallel::whatText(error);
+    }
+    if (!advice.empty() && text.find("rho is not correct") != std::string::npos) text += "\n" + advice;
+    return text;
+}
+
+// Whether every process reaches this meeting within `seconds`.
+bool allMeet(double seconds)
+{
+    MPI_Request request;
+    MPI_Ibarrier(failureComm, &request);
+    const double deadline = MPI_Wtime() + seconds;
+    int done              = 0;
+    while (!done && MPI_Wtime() < deadline) MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+    return done != 0;
+}
+
+// An error of several processes: when all of them hold it (thrown by one agreement, or met by
+// every process within a few seconds) one process prints it and all end with status 1; else
+// this process prints its own error and ends the job.
+int endFailure(std::exception_ptr error, Communicator &comm)
+{
+    int reporter = comm.getRoot();
+    if (failureComm != MPI_COMM_NULL && (Parallel::isAgreedFailure(error, reporter) || allMeet(3.0))) {
+        if (comm.getProcessID() == reporter) std::cerr << errorText(error) << std::endl;
+        // the reporter has printed before any process ends
+        if (!allMeet(60.0)) comm.abort(1);
+        return 1;
+    }
+    std::cerr << errorText(error) << std::endl;
+    comm.abort(1);
+    return 1;
+}
+
 // Sets up and runs the case; prints what escapes and returns the exit status. A failure on one
 // of several processes ends the whole job, so that no other process waits for it.
 int run(const std::string &configname)
 {
+    Parallel::setFailureText(errorText);
     SPtr<Communicator> comm;
     const auto toStandardError = [](const std::string &text) { std::cerr << text << std::endl; };
     try {
         try {
             setUpAndRun(configname, comm);
         } catch (...) {
+            if (comm && comm->getNumberOfProcesses() > 1) return endFailure(std::current_exception(), *comm);
             Parallel::abortOnFailure(std::current_exception(), toStandardError, comm.get());
         }
     } catch (...) {
         toStandardError(Parallel::failureText(std::current_exception()));
         return 1;
     }
+    if (failureComm != MPI_COMM_NULL) MPI_Comm_free(&failureComm);
     return 0;
 }
 } // namespace

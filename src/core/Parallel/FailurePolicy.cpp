@@ -31,11 +31,42 @@ int firstFailingRank(Communicator &comm, bool failed)
         if (all[rank] != 0) return rank;
     return -1;
 }
+
+Parallel::FailureTextFunction &textFunction()
+{
+    static Parallel::FailureTextFunction text;
+    return text;
+}
+
+//! The error the last agreement threw on this process, and its reporter.
+struct Agreement {
+    std::exception_ptr thrown;
+    int reporter{ 0 };
+};
+Agreement &lastAgreement()
+{
+    static Agreement agreement;
+    return agreement;
+}
+
+[[noreturn]] void throwAgreed(std::exception_ptr error, int reporter)
+{
+    lastAgreement() = Agreement{ error, reporter };
+    std::rethrow_exception(error);
+}
 } // namespace
 
 namespace Parallel
 {
 std::string failureText(std::exception_ptr error)
+{
+    const FailureTextFunction &text = textFunction();
+    return text ? text(error) : whatText(error);
+}
+
+void setFailureText(FailureTextFunction text) { textFunction() = std::move(text); }
+
+std::string whatText(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -74,9 +105,10 @@ void abortOnFailure(std::exception_ptr error, const FailureReport &report, Commu
 
 void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::string &what)
 {
-    if (firstFailingRank(comm, error != nullptr) < 0) return;
-    if (error) std::rethrow_exception(error);
-    throw UbException(UB_EXARGS, what + " failed on another process");
+    const int first = firstFailingRank(comm, error != nullptr);
+    if (first < 0) return;
+    if (error) throwAgreed(error, first);
+    throwAgreed(std::make_exception_ptr(UbException(UB_EXARGS, what + " failed on another process")), first);
 }
 
 void agreeOnFailure(Communicator &comm, const std::string &localError)
@@ -89,6 +121,14 @@ void agreeOnFailure(Communicator &comm, const std::string &localError)
     comm.allGather(mine, text);
     std::string message;
     for (int c : text) message += static_cast<char>(c);
-    throw UbException(UB_EXARGS, message);
+    throwAgreed(std::make_exception_ptr(UbException(UB_EXARGS, message)), comm.getRoot());
+}
+
+bool isAgreedFailure(std::exception_ptr error, int &reporter)
+{
+    const Agreement &agreement = lastAgreement();
+    if (!error || error != agreement.thrown) return false;
+    reporter = agreement.reporter;
+    return true;
 }
 } // namespace Parallel

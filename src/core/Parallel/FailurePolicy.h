@@ -13,8 +13,16 @@ namespace Parallel
 //! Writes the text of an error; the default writes it to the log at level ERROR.
 using FailureReport = std::function<void(const std::string &text)>;
 
-//! What the error says: what() of a std::exception, a thrown string, or "unknown exception".
+//! What the error says: what() of a std::exception, a thrown string, or "unknown exception";
+//! or what the process-wide text function set by setFailureText makes of it.
 std::string failureText(std::exception_ptr error);
+
+//! Process-wide: the text failureText and abortOnFailure give for an error (e.g. a program's
+//! shorter form); empty: the default.
+using FailureTextFunction = std::function<std::string(std::exception_ptr error)>;
+void setFailureText(FailureTextFunction text);
+//! The default text: what() of a std::exception, a thrown string, or "unknown exception".
+std::string whatText(std::exception_ptr error);
 
 //! For an error of this process alone (the others may be waiting for it). With several
 //! processes: `report` gets the error's text, then the communicator aborts with `status`. With
@@ -29,4 +37,9 @@ void agreeOnFailure(Communicator &comm, std::exception_ptr error, const std::str
 //! Collective, for errors kept as messages (empty: none): when some process has one, every
 //! process throws UbException with the message of the lowest such rank.
 void agreeOnFailure(Communicator &comm, const std::string &localError);
+
+//! Whether `error` is what the last agreeOnFailure threw on this process: every process of the
+//! communicator then throws from the same call. `reporter` is the process that reports it: the
+//! lowest failing rank, whose own error it is, or the root when all hold the same message.
+bool isAgreedFailure(std::exception_ptr error, int &reporter);
 } // namespace Parallel

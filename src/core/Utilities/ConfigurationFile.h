@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cxxabi.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -24,8 +29,16 @@ public:
     bool load(const std::string &file);
     /// Adds the pairs of a configuration text (the contents of such a file).
     void loadText(const std::string &text);
-    void clear() { data.clear(); }
+    void clear()
+    {
+        data.clear();
+        repeated.clear();
+    }
     bool contains(const std::string &key) const { return data.find(key) != data.end(); }
+    /// The keys of the table, in order.
+    std::vector<std::string> keys() const;
+    /// Keys given on more than one line of one loaded text (the later line won).
+    const std::set<std::string> &repeatedKeys() const { return repeated; }
 
     /// The value text whole, inner blanks included.
     std::string getString(const std::string &key) const;
@@ -54,7 +67,28 @@ private:
     void read(std::istream &in);
 
     std::map<std::string, std::string> data;
+    std::set<std::string> repeated;
 };
+
+namespace configuration_detail
+{
+/// "int", "double": the type as the source spells it.
+template <class T>
+std::string typeName()
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
+                                                 std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(typeid(T).name());
+}
+} // namespace configuration_detail
+
+inline std::vector<std::string> ConfigurationFile::keys() const
+{
+    std::vector<std::string> result;
+    for (const auto &pair : data) result.push_back(pair.first);
+    return result;
+}
 
 inline std::string ConfigurationFile::trim(const std::string &s)
 {
@@ -82,6 +116,7 @@ inline void ConfigurationFile::loadText(const std::string &text)
 inline void ConfigurationFile::read(std::istream &in)
 {
     std::string line;
+    std::set<std::string> seen;
     while (std::getline(in, line)) {
         const std::size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
@@ -91,6 +126,7 @@ inline void ConfigurationFile::read(std::istream &in)
         const std::string key   = trim(line.substr(0, eq));
         const std::string value = trim(line.substr(eq + 1));
         if (key.empty() || value.empty()) continue;
+        if (!seen.insert(key).second) repeated.insert(key);
         data[key] = value;
     }
 }
@@ -132,7 +168,8 @@ T ConfigurationFile::fromString(const std::string &str) const
 {
     T x{};
     if (!configuration_detail::parse(str, x))
-        throw UbException(UB_EXARGS, " cannot convert \"" + str + "\" to type <" + std::string(typeid(x).name()) + ">");
+        throw UbException(UB_EXARGS,
+                          " cannot convert \"" + str + "\" to type <" + configuration_detail::typeName<T>() + ">");
     return x;
 }
 
@@ -143,9 +180,8 @@ T ConfigurationFile::getValue(const std::string &key) const
     try {
         return fromString<T>(str);
     } catch (const UbException &) {
-        T x{};
         throw UbException(UB_EXARGS, "The parameter \"" + key + "\":" + " cannot convert \"" + str + "\" to type <" +
-                                         std::string(typeid(x).name()) + ">");
+                                         configuration_detail::typeName<T>() + ">");
     }
 }
 
@@ -178,7 +214,7 @@ std::vector<T> ConfigurationFile::getVector(const std::string &key) const
         T x{};
         if (!configuration_detail::parse(p, x))
             throw UbException(UB_EXARGS, "The parameter \"" + key + "\": cannot convert \"" + p + "\" to type <" +
-                                             std::string(typeid(x).name()) + ">");
+                                             configuration_detail::typeName<T>() + ">");
         values.push_back(x);
     }
     return values;

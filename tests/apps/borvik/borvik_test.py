@@ -114,7 +114,7 @@ def case_failures():
     table = [
         ("unreadable file", None, (), 2, "Cannot read configuration file missing.cfg!", True),
         ("missing key", {}, ("newStart",), 2, 'The parameter "newStart" is missing!', True),
-        ("no number", {"dx": "abc"}, (), 2, ' cannot convert "abc" to type <d>', True),
+        ("no number", {"dx": "abc"}, (), 2, ' cannot convert "abc" to type <double>', True),
         ("short blocknx", {"blocknx": "10 10"}, (), 2, 'The parameter "blocknx" needs three values', True),
         ("short length", {"length": "4;1"}, (), 2, 'The parameter "length" needs three values', True),
         ("zero dx", {"dx": "0"}, (), 2, 'The parameter "dx" must be positive', True),
@@ -140,6 +140,8 @@ def case_failures():
         check(rc is not None, "%s: hangs" % name)
         check(rc not in (0, None), "%s: status %s" % (name, rc))
         check(message in err, "%s: message %r missing in:\n%s" % (name, message, err))
+        check(err.count(message) == 1 and "caller[" not in err, "%s: printed %d times or with its source:\n%s"
+              % (name, err.count(message), err))
         if nothing_on_disk:
             check(not os.path.exists(os.path.join(cwd, "output")), "%s: output written" % name)
         print("%-18s status %s after %.1f s" % (name, rc, seconds))

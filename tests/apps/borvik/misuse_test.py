@@ -70,6 +70,8 @@ def case_noblocks():
         write_config(os.path.join(cwd, "case.cfg"), {"dx": "1"})
         rc, out, err, seconds = run([BORVIK, "case.cfg"], cwd, np_)
         expect_refusal("np %d" % np_, rc, err, "grid has no blocks")
+        # every process meets it: one of them prints it
+        check(err.count("grid has no blocks") == 1, "np %d: printed %d times\n%s" % (np_, err.count("grid has no blocks"), err))
         check(rc == 1, "np %d: status %s (a signal?)" % (np_, rc))
         print("np %d: status %s after %.1f s" % (np_, rc, seconds))
 
@@ -132,6 +134,10 @@ def case_schedule():
         ("cpStep zero", {"cpStep": "0"}, 'The parameter "cpStep" must be positive'),
         ("outTime zero", {"outTime": "0"}, 'The parameter "outTime" must be positive'),
         ("outTime negative", {"outTime": "-150"}, 'The parameter "outTime" must be positive'),
+        # the scheduler drops an interval below 1e-11 and never reaches a step with one of 1e-6
+        ("cpStep 1e-12", {"cpStep": "1e-12"}, 'The parameter "cpStep" = 1e-12 is below one time step'),
+        ("outTime 1e-12", {"outTime": "1e-12"}, 'The parameter "outTime" = 1e-12 is below one time step'),
+        ("outTime 1e-6", {"outTime": "1e-6"}, 'The parameter "outTime" = 1e-06 is below one time step'),
         ("endTime zero", {"endTime": "0"}, 'The parameter "endTime" must lie between 1 and 2147483647'),
         ("endTime beyond int", {"endTime": "1e10"}, 'The parameter "endTime" must lie between 1 and 2147483647'),
         ("cpStart beyond end", {"cpStart": "400"}, 'The parameter "cpStart" = 400 lies beyond endTime = 300'),
@@ -146,10 +152,10 @@ def case_parsing():
     refusals([
         ("bool True", {"newStart": "True"}, 'The parameter "newStart" must be true or false, it is "True"!'),
         ("bool yes", {"logToFile": "yes"}, 'The parameter "logToFile" must be true or false, it is "yes"!'),
-        ("number with text", {"dx": "0.05abc"}, 'The parameter "dx": cannot convert "0.05abc" to type <d>'),
-        ("fraction in blocknx", {"blocknx": "10.7 10 10"}, 'The parameter "blocknx": cannot convert "10.7" to type <i>'),
+        ("number with text", {"dx": "0.05abc"}, 'The parameter "dx": cannot convert "0.05abc" to type <double>'),
+        ("fraction in blocknx", {"blocknx": "10.7 10 10"}, 'The parameter "blocknx": cannot convert "10.7" to type <int>'),
         ("blocknx beyond int", {"blocknx": "3000000000 10 10"},
-         'The parameter "blocknx": cannot convert "3000000000" to type <i>'),
+         'The parameter "blocknx": cannot convert "3000000000" to type <int>'),
         ("no threads", {"numOfThreads": "0"}, 'The parameter "numOfThreads" must be positive'),
         ("level -1", {"refineLevel": "-1"}, 'The parameter "refineLevel" must lie between 0 and 25, it is -1!'),
         ("level 99", {"refineLevel": "99"}, 'The parameter "refineLevel" must lie between 0 and 25, it is 99!'),
@@ -255,8 +261,9 @@ def case_messages():
         f.write("some.other.host 1\n")
     write_config(os.path.join(work, "pipe.cfg"))
     rc, out, err, seconds = run([BORVIK, "pipe.cfg"], work, 3)
-    expect_refusal("agreed error", rc, err, "  - what:     The output directory output/pipe is in use")
-    check("what:     caller[" not in err, "agreed error: nested report\n%s" % err)
+    expect_refusal("agreed error", rc, err, "The output directory output/pipe is in use")
+    check(err.count("is in use") == 1, "agreed error: printed %d times\n%s" % (err.count("is in use"), err))
+    check("caller[" not in err and ".cpp:" not in err, "agreed error: source location shown\n%s" % err)
 
     os.remove(os.path.join(work, "output/pipe/job.lock"))
     cp_dir = os.path.join(work, "output/pipe/mig/mpi_io_cp")
@@ -269,6 +276,122 @@ def case_messages():
           "leftovers stay: %s" % sorted(os.listdir(cp_dir)))
 
 
+def run_text(cwd, text, np_, env=None):
+    with open(os.path.join(cwd, "case.cfg"), "w") as f:
+        f.write(text)
+    cmd = [MPIEXEC, "-n", str(np_)] + MPIFLAGS + [BORVIK, "case.cfg"]
+    try:
+        p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, timeout=bt.RUN_TIMEOUT,
+                           env=dict(os.environ, **(env or {})))
+        return p.returncode, p.stdout, p.stderr
+    except subprocess.TimeoutExpired as e:
+        return None, e.stdout or "", e.stderr or ""
+
+
+def config_text(changes=None):
+    values = dict(bt.BASE)
+    values.update(changes or {})
+    return "".join("%s = %s\n" % kv for kv in values.items())
+
+
+def case_keys():
+    """Unknown and repeated keys are refused naming the key, once, without the source location."""
+    work = fresh_dir("keys")
+    table = [
+        ("unknown key", config_text() + "outputFormat = binary\n", 'The parameter "outputFormat" is unknown'),
+        ("misspelt key", config_text().replace("outTime", "outTme"), 'The parameter "outTme" is unknown'),
+        ("repeated key", config_text() + "uLB = 0.02\n", 'The parameter "uLB" is given more than once'),
+        ("readable type", config_text({"dx": "fine"}), 'The parameter "dx": cannot convert "fine" to type <double>'),
+    ]
+    for name, text, message in table:
+        cwd = fresh_dir(os.path.join(work, name.replace(" ", "_")))
+        rc, out, err = run_text(cwd, text, 3)
+        expect_refusal(name, rc, err, message)
+        check(err.count(message) == 1, "%s: printed %d times\n%s" % (name, err.count(message), err))
+        check("caller[" not in err and "ConfigurationFile.h" not in err, "%s: source location\n%s" % (name, err))
+        check(not os.path.exists(os.path.join(cwd, "output")), "%s: output written" % name)
+        print("%-16s status %s" % (name, rc))
+    # the source location on request
+    cwd = fresh_dir(os.path.join(work, "with_source"))
+    rc, out, err = run_text(cwd, config_text() + "outputFormat = binary\n", 2, {"BORVIK_ERROR_SOURCE": "1"})
+    expect_refusal("with source", rc, err, '  - what:     The parameter "outputFormat" is unknown')
+    check("  - file:     " in err and err.count("is unknown") == 1, "with source: report\n%s" % err)
+
+
+def case_console():
+    """Progress and a last line on the console with the log in a file; warnings there and in the log."""
+    work = fresh_dir("console")
+    for np_, to_file in ((1, "true"), (2, "true"), (2, "false")):
+        cwd = fresh_dir(os.path.join(work, "np%d_%s" % (np_, to_file)))
+        rc, out, err = run_text(cwd, config_text({"refineLevel": "1", "numOfThreads": "2", "Re": "1000",
+                                                  "uLB": "0.07", "logToFile": to_file}), np_)
+        check(rc == 0, "np %d: status %s\n%s" % (np_, rc, err))
+        progress = [l for l in out.splitlines() if l.startswith("step ")]
+        check(len(progress) == 20, "np %d: %d progress lines\n%s" % (np_, len(progress), out))
+        check(progress[:1] == [] or progress[0].startswith("step 15 of 300 (5 %), ") and " node updates/s, " in
+              progress[0] and progress[0].endswith(" s left"), "np %d: progress line %r" % (np_, progress[:1]))
+        check(progress[-1:] == [] or progress[-1].startswith("step 300 of 300 (100 %)"), "np %d: last %r" % (np_, progress[-1:]))
+        last = out.splitlines()[-1] if out else ""
+        check(last.startswith("done: 300 steps in ") and last.endswith(" node updates/s on average; output in output/pipe"),
+              "np %d: last line %r" % (np_, last))
+        # without a log file the log is on the console (standard error)
+        log = log_text(cwd) if to_file == "true" else err
+        check((to_file == "true") == bool(log_text(cwd)), "np %d: log file with logToFile = %s" % (np_, to_file))
+        check(to_file != "true" or "INFO    : done: 300 steps in " in log, "np %d: last line not in the log" % np_)
+        for text in ("tau = 0.5042 (omega = ", "Ma = 0.121244", "dt = 0.0035 ", "Simulation-end"):
+            check(text in log, "np %d: %r not in the log" % (np_, text))
+        for text in ("WARNING : tau = 0.5042 is below 0.51", "WARNING : Ma = 0.121244 is above 0.1",
+                     "WARNING : refineLevel = 1: borvik builds blocks of one level",
+                     "WARNING : numOfThreads = 2: every process runs one thread"):
+            check(text in log, "np %d: %r not in the log" % (np_, text))
+            check(err.count(text) == 1, "np %d: %r on the console %d times\n%s" % (np_, text, err.count(text), err))
+        print("np %d: status %s, %d progress lines" % (np_, rc, len(progress)))
+
+
+def case_advice():
+    """The density check ends the run with its message once and what to change."""
+    work = fresh_dir("advice")
+    for np_, to_file in ((1, "true"), (2, "true"), (2, "false")):
+        cwd = fresh_dir(os.path.join(work, "np%d_%s" % (np_, to_file)))
+        rc, out, err = run_text(cwd, config_text({"uLB": "0.5", "logToFile": to_file}), np_)
+        name = "np %d, logToFile %s" % (np_, to_file)
+        expect_refusal(name, rc, err, "rho is not correct for node")
+        advice = "with uLB = 0.5 and tau = 3.5: lower uLB or raise tau"
+        # a process that meets the check prints its error once, with the advice (two processes may
+        # meet it in the same step before the job ends)
+        errors = err.count("rho is not correct")
+        check(errors == 1 or (np_ > 1 and errors == 2), "%s: error printed %d times\n%s" % (name, errors, err))
+        check(err.count(advice) == errors, "%s: advice %d times\n%s" % (name, err.count(advice), err))
+        check("caller[" not in err and ".cpp" not in err, "%s: source location\n%s" % (name, err))
+        print("%s: status %s" % (name, rc))
+
+
+def collection_steps(cwd, kind="mq"):
+    import re
+    text = open(os.path.join(cwd, "output/pipe/%s/%s_collection.pvd" % (kind, kind))).read()
+    return [int(t) for t in re.findall(r'timestep="(\d+)"', text)]
+
+
+def case_rerun():
+    """A second fresh start rewrites the collections; a restart keeps the steps before its own."""
+    work = fresh_dir("rerun")
+    changes = {"endTime": "300", "outTime": "50"}
+    for attempt in (1, 2):
+        check(fresh_run(work, changes), "fresh run %d" % attempt)
+        steps = collection_steps(work)
+        check(steps == [50, 100, 150, 200, 250, 300], "fresh run %d: mq steps %s" % (attempt, steps))
+        for kind in ("bc", "blocks"):
+            other = collection_steps(work, kind)
+            check(len(other) == len(set(other)), "fresh run %d: %s steps %s" % (attempt, kind, other))
+    # a restart of step 150 in the same directory, and further to 400
+    write_config(os.path.join(work, "pipe.cfg"), dict(changes, newStart="false", endTime="400", cpStart="150"))
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], work, 2)
+    check(rc == 0, "restart: status %s\n%s" % (rc, err))
+    steps = collection_steps(work)
+    check(steps == [50, 100, 150, 200, 250, 300, 350, 400], "restart: mq steps %s" % steps)
+    check(os.path.isfile(os.path.join(work, "output/pipe/mq/mq100.pvtu")), "restart: earlier output removed")
+
+
 if __name__ == "__main__":
     CASE, BORVIK, MPIEXEC = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     MPIFLAGS = sys.argv[4:]
@@ -276,6 +399,7 @@ if __name__ == "__main__":
     {
         "noblocks": case_noblocks, "lock": case_lock, "schedule": case_schedule, "parsing": case_parsing,
         "broadcast": case_broadcast, "checksum": case_checksum, "physics": case_physics, "messages": case_messages,
+        "keys": case_keys, "console": case_console, "advice": case_advice, "rerun": case_rerun,
     }[CASE]()
     if bt.failed:
         print("%d check(s) failed" % len(bt.failed))

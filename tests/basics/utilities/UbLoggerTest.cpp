@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -137,4 +139,47 @@ TEST_F(UbLoggerTest, redirectionToFilesReplacesTheOwnedStream)
     EXPECT_NE(b.find("INFO    : two\n"), std::string::npos);
     EXPECT_EQ(b.find("three"), std::string::npos);
     EXPECT_NE(captured.str().find("three"), std::string::npos);
+}
+
+namespace
+{
+//! Milliseconds of the day of a time stamp "hh:mm:ss.mmm".
+long millisecondsOf(const std::string &stamp)
+{
+    int h = 0, m = 0, s = 0, ms = 0;
+    std::sscanf(stamp.c_str(), "%d:%d:%d.%d", &h, &m, &s, &ms);
+    return ((h * 60L + m) * 60L + s) * 1000L + ms;
+}
+} // namespace
+
+// Seconds and milliseconds come from one reading of the clock: across second boundaries the
+// stamps never go back (midnight aside).
+TEST(UbLoggerClock, timeStampsNeverGoBack)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+    long previous  = millisecondsOf(UbLog::logTimeString());
+    int backwards  = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const long now = millisecondsOf(UbLog::logTimeString());
+        if (now < previous && previous - now < 80000000L) ++backwards;
+        previous = now;
+    }
+    EXPECT_EQ(backwards, 0);
+}
+
+TEST_F(UbLoggerTest, warningsAndErrorsCopiedToTheConsoleWhenAsked)
+{
+    testing::internal::CaptureStderr();
+    Output2Stream::copyWarningsToConsole() = true;
+    UBLOG(logINFO, "progress");
+    UBLOG(logWARNING, "tau low");
+    UBLOG(logERROR, "failed");
+    Output2Stream::copyWarningsToConsole() = false;
+    UBLOG(logERROR, "not copied");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(captured.str().find("not copied"), std::string::npos);
+    EXPECT_EQ(err.find("progress"), std::string::npos) << err;
+    EXPECT_NE(err.find("WARNING : tau low\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("ERROR   : failed\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not copied"), std::string::npos) << err;
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "basics/utilities/UbException.h"
+#include "basics/writer/WbVtkXmlFiles.h"
 #include "basics/writer/WbWriterVtkXmlASCII.h"
 #include "basics/writer/WbWriterVtkXmlBinary.h"
 
@@ -382,6 +383,31 @@ TEST(WbWriterVtkXmlASCII, DamagedCollectionIsRewrittenWithItsEntries)
                             "d = m.parse(sys.argv[1]); sys.exit(len(d.getElementsByTagName('DataSet')) != 2)\" " +
                             base + ".pvd";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// A run continued from a step keeps the entries before it; no collection, nothing written.
+TEST(WbWriterVtkXmlASCII, CollectionKeepsTheEntriesBeforeAStep)
+{
+    WbWriterVtkXmlASCII *w = WbWriterVtkXmlASCII::getInstance();
+    const std::string base = outDir() + "/kept";
+    w->writeCollection(base, { "m100.pvtu" }, 100, false);
+    w->addFilesToCollection(base, { "m200.pvtu" }, 200, false);
+    w->addFilesToCollection(base, { "m300.pvtu" }, 300, false);
+    EXPECT_EQ(WbVtkXmlFiles::keepCollectionBefore(base, 201, WbWriterVtkXmlASCII::pvdEndTag), 1);
+    EXPECT_EQ(WbVtkXmlFiles::keepCollectionBefore(base + ".pvd", 201, WbWriterVtkXmlASCII::pvdEndTag), 0);
+    w->addFilesToCollection(base, { "m300b.pvtu" }, 300, false);
+    const std::string t = readFile(base + ".pvd");
+    EXPECT_NE(t.find("file=\"m200.pvtu\""), std::string::npos) << t;
+    EXPECT_EQ(t.find("file=\"m300.pvtu\""), std::string::npos) << t;
+    const std::string cmd = "/usr/bin/python3 -c \"import sys, xml.dom.minidom as m; "
+                            "d = m.parse(sys.argv[1]); sys.exit(len(d.getElementsByTagName('DataSet')) != 3)\" " +
+                            base + ".pvd";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+
+    EXPECT_EQ(WbVtkXmlFiles::keepCollectionBefore(base, 0, WbWriterVtkXmlASCII::pvdEndTag), 3);
+    EXPECT_EQ(readFile(base + ".pvd").find("DataSet"), std::string::npos);
+    EXPECT_EQ(WbVtkXmlFiles::keepCollectionBefore(outDir() + "/none", 0, WbWriterVtkXmlASCII::pvdEndTag), 0);
+    EXPECT_FALSE(std::filesystem::exists(outDir() + "/none.pvd"));
 }
 
 TEST(WbWriterVtkXml, ParallelFileOverTwoPiecesReads)

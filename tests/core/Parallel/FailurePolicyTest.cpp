@@ -75,3 +75,53 @@ TEST(FailurePolicy, everyProcessThrowsTheMessageOfTheLowestFailingRank)
     EXPECT_TRUE(throwsWith([&] { Parallel::agreeOnFailure(world(), local); },
                            ubMessage("short read on process " + std::to_string(first))));
 }
+
+// Every process knows that the error it caught came from one agreement, and which process reports
+// it: the lowest failing one for its own error, the root for a message all hold. A rethrow on the
+// way keeps it; another error is not one.
+TEST(FailurePolicy, everyProcessKnowsAnAgreedFailureAndItsReporter)
+{
+    const int rank       = world().getProcessID();
+    const int failing    = world().getNumberOfProcesses() > 1 ? 1 : 0;
+    auto caughtAgreement = [&](auto agree, int &reporter) {
+        try {
+            try {
+                agree();
+            } catch (const std::exception &) {
+                throw;
+            }
+        } catch (...) {
+            return Parallel::isAgreedFailure(std::current_exception(), reporter);
+        }
+        return false;
+    };
+    int reporter = -1;
+    EXPECT_TRUE(caughtAgreement(
+        [&] {
+            std::exception_ptr error;
+            if (rank >= failing) error = std::make_exception_ptr(std::runtime_error("own"));
+            Parallel::agreeOnFailure(world(), error, "stage");
+        },
+        reporter));
+    EXPECT_EQ(reporter, failing);
+    reporter = -1;
+    EXPECT_TRUE(caughtAgreement(
+        [&] { Parallel::agreeOnFailure(world(), rank == lastRank() ? std::string("short read") : std::string()); },
+        reporter));
+    EXPECT_EQ(reporter, 0);
+    EXPECT_FALSE(caughtAgreement([] { throw std::runtime_error("local"); }, reporter));
+}
+
+TEST(FailurePolicy, aProgramSetsTheTextOfItsErrors)
+{
+    Parallel::setFailureText([](std::exception_ptr error) { return "short: " + Parallel::whatText(error); });
+    const std::string text = [] {
+        try {
+            throw std::runtime_error("disk full");
+        } catch (...) {
+            return Parallel::failureText(std::current_exception());
+        }
+    }();
+    Parallel::setFailureText(Parallel::FailureTextFunction());
+    EXPECT_EQ(text, "short: disk full");
+}

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "Utilities/ConfigurationFile.h"
 #include "basics/utilities/UbException.h"
@@ -88,9 +89,9 @@ TEST(ConfigurationFile, Messages)
 {
     ConfigurationFile cf;
     cf.load(writeConfig("msg.cfg", config));
-    EXPECT_NE(thrownMessage([&] { cf.getValue<int>("word"); }).find(" cannot convert \"abc\" to type <i>"),
+    EXPECT_NE(thrownMessage([&] { cf.getValue<int>("word"); }).find(" cannot convert \"abc\" to type <int>"),
               std::string::npos);
-    EXPECT_NE(thrownMessage([&] { cf.getValue<double>("word"); }).find(" cannot convert \"abc\" to type <d>"),
+    EXPECT_NE(thrownMessage([&] { cf.getValue<double>("word"); }).find(" cannot convert \"abc\" to type <double>"),
               std::string::npos);
     EXPECT_NE(thrownMessage([&] { cf.getValue<int>("newStart"); }).find("The parameter \"newStart\" is missing!"),
               std::string::npos);
@@ -121,14 +122,14 @@ TEST(ConfigurationFile, RefusesWhatDoesNotConvertWhole)
     };
     const std::vector<Row> rows{
         { "int 12abc", [&] { cf.getValue<int>("num"); },
-          "The parameter \"num\": cannot convert \"12abc\" to type <i>" },
-        { "int 3.7", [&] { cf.getValue<int>("frac"); }, "\"frac\": cannot convert \"3.7\" to type <i>" },
+          "The parameter \"num\": cannot convert \"12abc\" to type <int>" },
+        { "int 3.7", [&] { cf.getValue<int>("frac"); }, "\"frac\": cannot convert \"3.7\" to type <int>" },
         { "int beyond range", [&] { cf.getValue<int>("big"); }, "\"big\": cannot convert \"3000000000\"" },
-        { "double 2.5 and text", [&] { cf.getValue<double>("num"); }, "cannot convert \"12abc\" to type <d>" },
+        { "double 2.5 and text", [&] { cf.getValue<double>("num"); }, "cannot convert \"12abc\" to type <double>" },
         { "double beyond range", [&] { cf.getValue<double>("huge"); }, "\"huge\": cannot convert" },
         { "double nan", [&] { cf.getValue<double>("nan"); }, "\"nan\": cannot convert" },
         { "list of int with a fraction", [&] { cf.getVector<int>("list"); },
-          "\"list\": cannot convert \"10.7\" to type <i>" },
+          "\"list\": cannot convert \"10.7\" to type <int>" },
         { "list of int beyond range", [&] { cf.getVector<int>("biglist"); },
           "\"biglist\": cannot convert \"3000000000\"" },
         { "list of double with junk", [&] { cf.getVector<double>("mixed"); }, "\"mixed\": cannot convert \"true\"" },
@@ -140,6 +141,25 @@ TEST(ConfigurationFile, RefusesWhatDoesNotConvertWhole)
     for (const Row &row : rows)
         EXPECT_NE(thrownMessage(row.query).find(row.message), std::string::npos)
             << row.what << ": " << thrownMessage(row.query);
+}
+
+// The later line wins, and the table tells which keys one text gave twice; a second load that
+// overrides a key is no repetition.
+TEST(ConfigurationFile, KeysAndRepeatedKeys)
+{
+    ConfigurationFile cf;
+    cf.loadText("b = 1\na = 2\nb = 3\n# b = 4\nc = 5\nc = 6\n");
+    EXPECT_EQ(cf.keys(), (std::vector<std::string>{ "a", "b", "c" }));
+    EXPECT_EQ(cf.repeatedKeys(), (std::set<std::string>{ "b", "c" }));
+    EXPECT_EQ(cf.getValue<int>("b"), 3);
+
+    ConfigurationFile twice;
+    twice.loadText("a = 1\n");
+    twice.loadText("a = 2\n");
+    EXPECT_TRUE(twice.repeatedKeys().empty());
+    EXPECT_EQ(twice.getValue<int>("a"), 2);
+    cf.clear();
+    EXPECT_TRUE(cf.repeatedKeys().empty());
 }
 
 TEST(ConfigurationFile, SecondLoadAddsAndOverrides)

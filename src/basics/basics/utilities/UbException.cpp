@@ -60,6 +60,13 @@ std::string UbException::toString() const
     return os.str();
 }
 
+std::vector<std::string> UbException::getMessages() const
+{
+    std::vector<std::string> messages;
+    for (const ExceptionData &d : exceptionData) messages.push_back(val<4>(d));
+    return messages;
+}
+
 std::string UbException::getMessage() const
 {
     if (exceptionData.empty()) return std::string();

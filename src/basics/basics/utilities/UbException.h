@@ -32,6 +32,8 @@ public:
                          const std::string &err_str);
     virtual std::vector<std::string> getInfo() const;
     virtual std::string toString() const;
+    /// The messages of the caller records, without their source locations, throw site first.
+    std::vector<std::string> getMessages() const;
     /// The message of the throw site with its file and line, on one line.
     std::string getMessage() const;
 

@@ -39,18 +39,20 @@ public:
 
 protected:
     std::ostringstream os;
+    LogLevel lineLevel{ logINFO };
 };
 
 template <typename OutputPolicy>
 UbLogger<OutputPolicy>::~UbLogger()
 {
     os << std::endl;
-    OutputPolicy::writeText(os.str());
+    OutputPolicy::writeText(os.str(), lineLevel);
 }
 
 template <typename OutputPolicy>
 std::ostringstream &UbLogger<OutputPolicy>::get(const LogLevel &level)
 {
+    lineLevel        = level;
     std::string name = logLevelToString(level);
     if (name.size() < 8) name.append(8 - name.size(), ' ');
     os << logTimeString() << " " << name << ": ";
@@ -68,13 +70,14 @@ LogLevel &UbLogger<OutputPolicy>::reportingLevel()
 template <typename OutputPolicy>
 std::string UbLogger<OutputPolicy>::logTimeString()
 {
-    char buffer[11];
-    time_t t = std::time(nullptr);
-    tm r{};
-    localtime_r(&t, &r);
-    if (std::strftime(buffer, sizeof(buffer), "%X", &r) == 0) buffer[0] = '\0';
+    // seconds and milliseconds of one reading of the clock
     timeval tv{};
     gettimeofday(&tv, nullptr);
+    const time_t t = tv.tv_sec;
+    tm r{};
+    localtime_r(&t, &r);
+    char buffer[11];
+    if (std::strftime(buffer, sizeof(buffer), "%X", &r) == 0) buffer[0] = '\0';
     char result[100];
     std::snprintf(result, sizeof(result), "%s.%03ld", buffer, static_cast<long>(tv.tv_usec) / 1000);
     return result;
@@ -108,12 +111,22 @@ public:
 
     static void setStream(const std::string &filename);
 
-    static void writeText(const std::string &text)
+    /// Lines of level WARNING and ERROR go also to std::cerr (for a log in a file, so that the
+    /// console shows them); off by default.
+    static bool &copyWarningsToConsole()
+    {
+        static bool copy = false;
+        return copy;
+    }
+
+    static void writeText(const std::string &text, LogLevel level = logINFO)
     {
         std::ostream *stream = getStream();
         if (!stream) return;
         (*stream) << text;
         stream->flush();
+        if (copyWarningsToConsole() && level <= logWARNING && stream != &std::cerr && stream != &std::clog)
+            std::cerr << text << std::flush;
     }
 
 private:

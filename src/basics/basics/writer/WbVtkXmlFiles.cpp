@@ -1,6 +1,7 @@
 #include "basics/writer/WbVtkXmlFiles.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -35,6 +36,21 @@ std::vector<std::string> existingDataSets(const std::string &text)
         pos = end + 2;
     }
     return sets;
+}
+
+// The text of the collection `filename`, or of `filename`.pvd; false when neither exists.
+bool readExisting(const std::string &filename, std::string &vtkfilename, std::string &text)
+{
+    vtkfilename = filename;
+    std::ifstream in(vtkfilename.c_str(), std::ios_base::binary);
+    if (!in) {
+        vtkfilename += ".pvd";
+        in.clear();
+        in.open(vtkfilename.c_str(), std::ios_base::binary);
+        if (!in) return false;
+    }
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return true;
 }
 } // namespace
 
@@ -77,16 +93,9 @@ std::string writeCollection(const std::string &filename, const std::vector<std::
 std::string addFilesToCollection(const std::string &filename, const std::vector<std::string> &filenames,
                                  double timestep, bool sepGroups, const std::string &endTag)
 {
-    std::string vtkfilename = filename;
-    std::ifstream test(vtkfilename.c_str(), std::ios_base::binary);
-    if (!test) {
-        vtkfilename += ".pvd";
-        test.clear();
-        test.open(vtkfilename.c_str(), std::ios_base::binary);
-        if (!test) return writeCollection(filename, filenames, timestep, sepGroups, endTag);
-    }
-    const std::string text((std::istreambuf_iterator<char>(test)), std::istreambuf_iterator<char>());
-    test.close();
+    std::string vtkfilename, text;
+    if (!readExisting(filename, vtkfilename, text))
+        return writeCollection(filename, filenames, timestep, sepGroups, endTag);
 
     const std::string step = timeStepText(timestep);
     const bool intact =
@@ -118,6 +127,34 @@ std::string addFilesToCollection(const std::string &filename, const std::vector<
     out.close();
     if (!ok || out.fail()) throw UbException(UB_EXARGS, "couldn't write file " + vtkfilename);
     return vtkfilename;
+}
+
+int keepCollectionBefore(const std::string &filename, double timestep, const std::string &endTag)
+{
+    std::string vtkfilename, text;
+    if (!readExisting(filename, vtkfilename, text)) return 0;
+
+    std::vector<std::string> kept;
+    int dropped = 0;
+    for (const std::string &set : existingDataSets(text)) {
+        const std::string key   = "timestep=\"";
+        const std::size_t begin = set.find(key);
+        const double step = begin == std::string::npos ? 0.0 : std::strtod(set.c_str() + begin + key.size(), nullptr);
+        if (step < timestep)
+            kept.push_back(set);
+        else
+            dropped++;
+    }
+    if (dropped == 0) return 0;
+
+    std::ofstream out;
+    if (!FileAccess::openOutputFile(out, vtkfilename, std::ios_base::out | std::ios_base::trunc))
+        throw UbException(UB_EXARGS, "couldn't open file " + vtkfilename);
+    out << pvdHeader;
+    for (const std::string &set : kept) out << "       " << set << "\n";
+    out << endTag;
+    FileAccess::closeOutputFile(out, vtkfilename);
+    return dropped;
 }
 
 std::string writeParallelFile(const std::string &writerName, const std::string &filename,
