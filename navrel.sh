@@ -25,6 +25,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
+cfg=apps/borvik/pipe.cfg
+if [ "$mode" = run ] && [ ! -f "$cfg" ]; then
+  echo "navrel.sh: the example configuration $cfg is missing" >&2
+  exit 1
+fi
+
 if [ "$mode" != sanitize ]; then
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
   # a run needs the program only, not the tests
@@ -40,16 +46,10 @@ case "$mode" in
     ctest --output-on-failure -j "$JOBS" --timeout 600
     ;;
   run)
-    cfg=apps/borvik/pipe.cfg
     np=${NAVREL_NP:-2}
-    if [ -f "$cfg" ]; then
-      flags=()
-      [ "$(id -u)" -eq 0 ] && flags+=(--allow-run-as-root)
-      mpiexec -n "$np" --oversubscribe "${flags[@]}" "$BUILD_DIR/apps/borvik/borvik" "$cfg"
-    else
-      echo "navrel.sh: the example configuration $cfg is missing" >&2
-      exit 1
-    fi
+    flags=()
+    [ "$(id -u)" -eq 0 ] && flags+=(--allow-run-as-root)
+    mpiexec -n "$np" --oversubscribe "${flags[@]}" "$BUILD_DIR/apps/borvik/borvik" "$cfg"
     ;;
   sanitize)
     dir=${NAVREL_SANITIZE_DIR:-build-sanitize}
