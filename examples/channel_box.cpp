@@ -3,7 +3,9 @@
 // velocity uLB at x1 = 0, fixed density at the outflow; the box 8 spacings wide and 12 high,
 // 24 spacings behind the inflow. Prints the force on the box and its drag and lift coefficients
 // (2F/(u^2 A), A the box's frontal area) every few hundred steps, and writes density and velocity
-// for ParaView at the end.
+// for ParaView at the end. The start from a uniform velocity sends a pressure wave between inflow
+// and outflow that decays over thousands of steps; the force normal to the floor, which takes the
+// pressure on the box's top, swings with it.
 //
 //   mpiexec -n 2 channel_box [--steps S] [--re RE] [--output DIR]
 //
