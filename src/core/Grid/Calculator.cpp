@@ -44,7 +44,8 @@ Calculator::Calculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpd
     // A connector that fails here on one process would leave its peers waiting in the size
     // exchange: with several processes the error ends the whole job.
     try {
-        checkSetUp();
+        // a calculator without steps (one that only connects the blocks) reads nothing
+        if (lastTimeStep >= startTimeStep) checkSetUp();
         initLocalConnectors();
         initRemoteConnectors();
     } catch (...) {
