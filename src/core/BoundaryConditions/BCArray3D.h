@@ -82,6 +82,13 @@ public:
     std::size_t getNumberOfBCEntries() const;
     std::size_t getNumberOfUndefinedEntries() const;
     std::size_t getBCVectorSize() const { return bcvector.size(); }
+    //! whether any node holds a record
+    bool hasBC() const
+    {
+        for (const SPtr<BoundaryConditions> &bc : bcvector)
+            if (bc) return true;
+        return false;
+    }
 
     std::string toString() const;
 

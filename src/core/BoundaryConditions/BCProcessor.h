@@ -29,6 +29,8 @@ public:
     //! overridable by processors that run further passes
     virtual void applyPostCollisionBC();
     void clearBC();
+    //! whether any algorithm was added
+    bool hasAlgorithms() const { return !preBC.empty() || !postBC.empty(); }
 
 protected:
     std::vector<SPtr<BCAlgorithm>> preBC;

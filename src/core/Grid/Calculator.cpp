@@ -2,10 +2,18 @@
 
 #include "Parallel/FailurePolicy.h"
 
+#include <string>
+
+#include "BoundaryConditions/BCArray3D.h"
+#include "BoundaryConditions/BCProcessor.h"
 #include "CoProcessors/CoProcessor.h"
 #include "Connectors/Block3DConnector.h"
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
+#include "Data/DataSet3D.h"
+#include "Data/DistributionArray3D.h"
+#include "LBM/D3Q27System.h"
+#include "LBM/LBMKernel.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
@@ -36,6 +44,8 @@ Calculator::Calculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpd
     // A connector that fails here on one process would leave its peers waiting in the size
     // exchange: with several processes the error ends the whole job.
     try {
+        // a calculator without steps (one that only connects the blocks) reads nothing
+        if (lastTimeStep >= startTimeStep) checkSetUp();
         initLocalConnectors();
         initRemoteConnectors();
     } catch (...) {
@@ -44,6 +54,69 @@ Calculator::Calculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGhostLayerUpd
 }
 
 Calculator::~Calculator() = default;
+
+namespace
+{
+//! Throws when the distributions of the block's first computed node hold the value of a new
+//! array (-999.9), which only an initialisation or a restored checkpoint replaces.
+void checkInitialised(const Block3D &block)
+{
+    SPtr<LBMKernel> kernel = block.getKernel();
+    if (!kernel || !kernel->getDataSet() || !kernel->getDataSet()->getFdistributions()) return;
+    SPtr<DistributionArray3D> f = kernel->getDataSet()->getFdistributions();
+    SPtr<BCArray3D> codes       = kernel->getBCProcessor() ? kernel->getBCProcessor()->getBCArray() : nullptr;
+    const size_t n1 = f->getNX1(), n2 = f->getNX2(), n3 = f->getNX3();
+    for (size_t x3 = 1; x3 + 1 < n3; x3++)
+        for (size_t x2 = 1; x2 + 1 < n2; x2++)
+            for (size_t x1 = 1; x1 + 1 < n1; x1++) {
+                if (codes && codes->validIndices(x1, x2, x3) &&
+                    (codes->isSolid(x1, x2, x3) || codes->isUndefined(x1, x2, x3)))
+                    continue;
+                LBMReal values[D3Q27System::FENDDIR + 2] = {}; // with the rest population
+                f->getDistribution(values, (int)x1, (int)x2, (int)x3);
+                for (LBMReal v : values)
+                    if (v == (LBMReal)-999.9)
+                        throw UbException(UB_EXARGS, "The distributions of " + block.toString() +
+                                                         " were never initialised (node " + std::to_string(x1) + "," +
+                                                         std::to_string(x2) + "," + std::to_string(x3) +
+                                                         " holds -999.9): call grid->accept(initVisitor) with an "
+                                                         "InitDistributionsBlockVisitor after grid->accept(bcVisitor), "
+                                                         "or restore a checkpoint, before the calculator");
+                return;
+            }
+}
+} // namespace
+
+void Calculator::checkSetUp() const
+{
+    const Grid3D::InteractorStages &stages = grid->interactorStages();
+    if (stages.added > stages.selected)
+        throw UbException(UB_EXARGS, "The interactors have not selected their blocks: call "
+                                     "InteractorsHelper::selectBlocks() once all interactors are added, before the "
+                                     "kernels (grid->accept(SetKernelBlockVisitor))");
+    if (stages.selected > stages.recorded)
+        throw UbException(UB_EXARGS,
+                          "The interactors have not set their boundary records: call "
+                          "InteractorsHelper::setBC() after the kernels (grid->accept(SetKernelBlockVisitor)) "
+                          "and before grid->accept(bcVisitor)");
+
+    bool records = false, algorithms = false;
+    for (const std::vector<SPtr<Block3D>> &level : blocks)
+        for (const SPtr<Block3D> &block : level) {
+            SPtr<LBMKernel> kernel = block->getKernel();
+            SPtr<BCProcessor> bcs  = kernel ? kernel->getBCProcessor() : nullptr;
+            if (!bcs) continue;
+            algorithms = algorithms || bcs->hasAlgorithms();
+            records    = records || (bcs->getBCArray() && bcs->getBCArray()->hasBC());
+        }
+    if (records && !algorithms)
+        throw UbException(UB_EXARGS, "No block has a boundary algorithm, though boundary nodes are set: call "
+                                     "grid->accept(bcVisitor) with a BoundaryConditionsBlockVisitor that has the "
+                                     "adapters (bcVisitor.addBC), after InteractorsHelper::setBC");
+
+    for (const std::vector<SPtr<Block3D>> &level : blocks)
+        for (const SPtr<Block3D> &block : level) checkInitialised(*block);
+}
 
 void Calculator::addCoProcessor(SPtr<CoProcessor> coProcessor) { coProcessors.push_back(coProcessor); }
 

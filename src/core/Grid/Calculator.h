@@ -32,6 +32,12 @@ public:
     void initConnectors(std::vector<SPtr<Block3DConnector>> &connectors);
 
 protected:
+    //! Refuses, naming the call to make, a set-up that would run without effect or on values
+    //! nothing has set: interactors added to an InteractorsHelper whose blocks were not selected or
+    //! whose records were not set, boundary records on this process without any algorithm, a
+    //! block whose distributions were never initialised. Set-up time only; called by the
+    //! constructor before the connectors when there are steps to run.
+    void checkSetUp() const;
     // called by the constructor, in this order
     virtual void initLocalConnectors();
     virtual void initRemoteConnectors();

@@ -85,6 +85,14 @@ public:
     void addInteractor(SPtr<Interactor3D> interactor);
     void addAndInitInteractor(SPtr<Interactor3D> interactor, double timestep = 0);
     Interactor3DSet getInteractors();
+    //! The interactors an InteractorsHelper was given for this grid, and how many of them had
+    //! their blocks selected and their records set when the helper did so; the calculator checks
+    //! them at set-up.
+    struct InteractorStages {
+        int added{ 0 }, selected{ 0 }, recorded{ 0 };
+    };
+    InteractorStages &interactorStages() { return stages; }
+    const InteractorStages &interactorStages() const { return stages; }
 
     //////////////////////////////////////////////////////////////////////////
     // process identity and geometry
@@ -239,6 +247,7 @@ private:
     LevelSet levelSet;
     BlockIDMap blockIdMap;
     Interactor3DSet interactors;
+    InteractorStages stages;
 
     int rank{ 0 };
     int bundle{ 0 };

@@ -42,7 +42,9 @@ SPtr<BCArray3D> bcArrayOf(const SPtr<Block3D> &block)
 {
     SPtr<LBMKernel> kernel = block->getKernel();
     if (!kernel || !kernel->getBCProcessor() || !kernel->getBCProcessor()->getBCArray())
-        throw UbException(UB_EXARGS, "no kernel, BC processor or BC array in " + block->toString());
+        throw UbException(UB_EXARGS, "no kernel, BC processor or BC array in " + block->toString() +
+                                         ": the kernels come first (grid->accept(SetKernelBlockVisitor) after "
+                                         "InteractorsHelper::selectBlocks, before InteractorsHelper::setBC)");
     return kernel->getBCProcessor()->getBCArray();
 }
 

@@ -21,11 +21,16 @@ InteractorsHelper::InteractorsHelper(SPtr<Grid3D> grid3D, SPtr<Grid3DVisitor> de
 
 InteractorsHelper::~InteractorsHelper() = default;
 
-void InteractorsHelper::addInteractor(SPtr<Interactor3D> interactor) { interactors.push_back(interactor); }
+void InteractorsHelper::addInteractor(SPtr<Interactor3D> interactor)
+{
+    interactors.push_back(interactor);
+    grid->interactorStages().added++;
+}
 
 void InteractorsHelper::setBC()
 {
     for (const SPtr<Interactor3D> &i : interactors) i->initInteractor(0.0);
+    grid->interactorStages().recorded += (int)interactors.size();
 }
 
 void InteractorsHelper::selectBlocks()
@@ -40,6 +45,7 @@ void InteractorsHelper::selectBlocks()
     sendDomainDecompositionVisitor();
     if (metis) metis->setBlockWeight(nullptr);
     setBcBlocks();
+    grid->interactorStages().selected += (int)interactors.size();
 }
 
 int InteractorsHelper::blockWork(const SPtr<Block3D> &block) const

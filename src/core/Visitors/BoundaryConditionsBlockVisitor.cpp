@@ -26,7 +26,10 @@ void BoundaryConditionsBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> bloc
     if (block->getRank() != grid->getRank()) return;
 
     SPtr<LBMKernel> kernel = block->getKernel();
-    if (!kernel) throw UbException(UB_EXARGS, "LBMKernel in " + block->toString() + "is not exist!");
+    if (!kernel)
+        throw UbException(UB_EXARGS, "LBMKernel in " + block->toString() +
+                                         "is not exist! Call grid->accept(SetKernelBlockVisitor) and "
+                                         "InteractorsHelper::setBC before grid->accept(bcVisitor)");
 
     SPtr<BCProcessor> bcProcessor = kernel->getBCProcessor();
     if (!bcProcessor) throw UbException(UB_EXARGS, "Boundary Conditions Processor is not exist!");

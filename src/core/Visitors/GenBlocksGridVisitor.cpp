@@ -5,6 +5,7 @@
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "numerics/geometry3d/CoordinateTransformation3D.h"
+#include "basics/utilities/UbException.h"
 #include "numerics/geometry3d/GbObject3D.h"
 
 GenBlocksGridVisitor::GenBlocksGridVisitor(SPtr<GbObject3D> box) : boxObject(box) {}
@@ -19,7 +20,10 @@ void GenBlocksGridVisitor::visit(SPtr<Grid3D> grid)
 
     const double dx = grid->getDeltaX(0);
 
-    UbTupleInt3 blockNX        = grid->getBlockNX();
+    UbTupleInt3 blockNX = grid->getBlockNX();
+    if (!(dx > 0.0) || val<1>(blockNX) < 1 || val<2>(blockNX) < 1 || val<3>(blockNX) < 1)
+        throw UbException(UB_EXARGS, "the grid has no node spacing or no nodes per block: call grid->setDeltaX(dx) and "
+                                     "grid->setBlockNX(nx1, nx2, nx3) before grid->accept(GenBlocksGridVisitor)");
     const double blockLentghX1 = (double)val<1>(blockNX) * dx;
     const double blockLentghX2 = (double)val<2>(blockNX) * dx;
     const double blockLentghX3 = (double)val<3>(blockNX) * dx;

@@ -117,7 +117,10 @@ void InitDistributionsBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block
 
         if (block->getRank() == grid->getRank() && block->isActive()) {
             SPtr<LBMKernel> kernel = block->getKernel();
-            if (!kernel) throw UbException(UB_EXARGS, "The LBM kernel isn't exist in block: " + block->toString());
+            if (!kernel)
+                throw UbException(UB_EXARGS,
+                                  "The LBM kernel isn't exist in block: " + block->toString() +
+                                      ": call grid->accept(SetKernelBlockVisitor) before the initialisation");
             if (!kernel->getBCProcessor() || !kernel->getDataSet() || !kernel->getDataSet()->getFdistributions())
                 throw UbException(UB_EXARGS, "The LBM kernel has no BC processor or no distributions in block: " +
                                                  block->toString());
