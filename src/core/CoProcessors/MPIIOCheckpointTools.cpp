@@ -44,6 +44,21 @@ int worldSize()
     return size;
 }
 
+KeptBlockIDs::KeptBlockIDs(Grid3D &g) : grid(g), idMap(g.getBlockIDs())
+{
+    for (int level = 0; level <= Grid3D::MAXLEVEL; level++) {
+        std::vector<SPtr<Block3D>> blocks;
+        grid.getBlocks(level, blocks);
+        for (const SPtr<Block3D> &b : blocks) ids.emplace_back(b, b->getGlobalID());
+    }
+}
+
+KeptBlockIDs::~KeptBlockIDs()
+{
+    for (const auto &entry : ids) entry.first->setGlobalID(entry.second);
+    grid.getBlockIDs() = idMap;
+}
+
 std::vector<SPtr<Block3D>> collectOwnBlocks(const Grid3D &grid)
 {
     std::vector<SPtr<Block3D>> blocks;

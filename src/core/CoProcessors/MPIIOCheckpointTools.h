@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,22 @@ int worldSize();
 
 //! own blocks, levels from coarsest to finest, each level in the grid's order
 std::vector<SPtr<Block3D>> collectOwnBlocks(const Grid3D &grid);
+
+//! Restores the global IDs of the grid's blocks and its ID map when it goes out of scope: a
+//! checkpoint renumbers the blocks for its files, the running job keeps its own IDs.
+class KeptBlockIDs
+{
+public:
+    explicit KeptBlockIDs(Grid3D &grid);
+    ~KeptBlockIDs();
+    KeptBlockIDs(const KeptBlockIDs &)            = delete;
+    KeptBlockIDs &operator=(const KeptBlockIDs &) = delete;
+
+private:
+    Grid3D &grid;
+    std::vector<std::pair<SPtr<Block3D>, int>> ids;
+    std::map<int, SPtr<Block3D>> idMap;
+};
 
 //! A contiguous type committed for the lifetime of the guard.
 class ContiguousType

@@ -115,24 +115,13 @@ void MPIIORestartCoProcessor::writeCheckpoint(double doubleStep)
         UBLOG(logINFO, "Save check point - start");
     }
 
-    const int step            = static_cast<int>(doubleStep);
-    const std::string stepDir = getStepDirectory(step);
-    const std::string tmpDir  = stepDir + ".tmp";
-    try {
+    writeStepDirectory(static_cast<int>(doubleStep), [&](const std::string &tmpDir) {
         // a fresh directory: no file of an earlier attempt or of an absent array survives
         freshDirectory(comm->isRoot(), tmpDir);
         writeBlocksIn(tmpDir);
         writeDataSetIn(tmpDir);
         writeBoundaryCondsIn(tmpDir);
-        commitDirectory(comm->isRoot(), tmpDir, stepDir);
-    } catch (...) {
-        if (comm->isRoot()) {
-            std::error_code ec;
-            std::filesystem::remove_all(tmpDir, ec);
-        }
-        throw;
-    }
-    writeCpTimeStep(step);
+    });
 
     if (comm->isRoot()) UBLOG(logINFO, "Save check point - end");
 }
@@ -156,7 +145,10 @@ void MPIIORestartCoProcessor::clearAllFiles(int step)
     file.close();
 }
 
-void MPIIORestartCoProcessor::writeCpTimeStep(int step) { writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step); }
+void MPIIORestartCoProcessor::writeCpTimeStep(int step)
+{
+    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step, ".tmp-" + jobTag);
+}
 
 int MPIIORestartCoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp"); }
 
@@ -167,6 +159,7 @@ void MPIIORestartCoProcessor::restart(int step)
         UBLOG(logINFO, "Load check point - start");
     }
     const std::string dir = getStepDirectory(step);
+    verifyStepDirectory(step, { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin" });
 
     // before the grid is touched: the checkpoint must be of this process count
     std::uint8_t flags[6];

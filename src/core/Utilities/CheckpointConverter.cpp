@@ -33,7 +33,11 @@ public:
     void write(const std::string &dir) { writeBlocksIn(dir); }
     //! Every file of the migration checkpoint, empty.
     void createAll(const std::string &dir) { clearAllFilesIn(dir); }
-    void checksums(const std::string &dir) { writeChecksumsIn(dir); }
+    //! The step directory through this job's temporary directory, with step file and checksums.
+    void writeStep(int step, const std::function<void(const std::string &)> &write)
+    {
+        writeStepDirectory(step, write, false);
+    }
 };
 
 std::string where(const MPIIOFile &file, int process)
@@ -102,25 +106,20 @@ std::string CheckpointConverter::outputDirectory(int step) const
 void CheckpointConverter::convert(int step, int procCount)
 {
     UBLOG(logINFO, "UtilConvertor::convert start ");
-    const std::string in = inputDirectory(step), out = outputDirectory(step), tmp = out + ".tmp";
-    try {
+    const std::string in = inputDirectory(step);
+    // the input is checked whole before anything is converted
+    BlockFile(grid, path, comm)
+        .verifyStepDirectory(step, { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin" });
+    BlockFile files(grid, path + "/mig", comm);
+    files.writeStep(step, [&](const std::string &tmp) {
         // a fresh directory: nothing of an earlier output survives
         freshDirectory(comm->isRoot(), tmp);
         // the restart expects every file of the layout and their checksums
-        BlockFile files(grid, path, comm);
         files.createAll(tmp);
         convertBlocksIn(in, tmp);
         convertDataSetIn(in, tmp, procCount);
         convertBCIn(in, tmp, procCount);
-        files.checksums(tmp);
-        commitDirectory(comm->isRoot(), tmp, out);
-    } catch (...) {
-        if (comm->isRoot()) {
-            std::error_code ec;
-            std::filesystem::remove_all(tmp, ec);
-        }
-        throw;
-    }
+    });
     UBLOG(logINFO, "UtilConvertor::convert finish ");
 }
 

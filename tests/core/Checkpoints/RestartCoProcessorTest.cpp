@@ -228,7 +228,7 @@ TEST(MPIIORestartCoProcessor, ClearingEmptiesTheFilesAndDeletesTheArrays)
     cp->clearAllFiles(10);
     if (worldRank() != 0) return;
     const auto files = filesOf(stepDir(dir, 10));
-    EXPECT_EQ(files.size(), 4u);
+    EXPECT_EQ(files.size(), 6u); // and the step and checksums, which the emptied files no longer match
     for (const char *name : { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin" })
         EXPECT_TRUE(files.count(name) && files.at(name).empty()) << name;
 }
@@ -308,6 +308,7 @@ TEST(MPIIORestartCoProcessor, DamagedFilesAreRefusedOnEveryProcess)
                 file.seekp(offset);
                 file.write(reinterpret_cast<const char *>(&d.value), sizeof(d.value));
             }
+            resealChecksums(stepDir(dir, 6)); // the checks behind the checksums
         }
         MPI_Barrier(MPI_COMM_WORLD);
         Channel ch;
