@@ -292,6 +292,10 @@ void MPIIOCoProcessor::verifyChecksumsIn(const std::string &dir, const std::vect
     std::string error;
     if (comm->isRoot())
         MPIIOFile::runLocal(error, [&] {
+            for (const std::string &r : required) {
+                const std::string file = dir + (!r.empty() && r[0] == '/' ? "" : "/") + r;
+                if (!std::ifstream(file)) throw UbException(UB_EXARGS, "couldn't open file " + file);
+            }
             entries = readChecksumFile(name);
             for (const ChecksumEntry &e : entries) names.push_back(e.name);
             for (std::string r : required) {
@@ -310,10 +314,11 @@ void MPIIOCoProcessor::verifyChecksumsIn(const std::string &dir, const std::vect
         MPIIOFile::runLocal(error, [&] {
             for (size_t f = 0; f < entries.size(); f++) {
                 const std::string file = dir + "/" + entries[f].name;
-                if (files[f].length < 0) throw UbException(UB_EXARGS, "couldn't open file " + file);
+                if (files[f].length < 0)
+                    throw UbException(UB_EXARGS, "couldn't open file " + file + " listed in " + name);
                 if (entries[f].crc != files[f].crc || entries[f].length != files[f].length)
-                    throw UbException(UB_EXARGS,
-                                      "file " + file + " doesn't match its checksum: the checkpoint is damaged");
+                    throw UbException(UB_EXARGS, "file " + file + " doesn't match its checksum in " + name +
+                                                     ": the checkpoint is damaged");
             }
         });
         UBLOG(logINFO, "MPIIOCoProcessor::verifyChecksums time: " << MPI_Wtime() - start << " s");

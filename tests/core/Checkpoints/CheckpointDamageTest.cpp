@@ -1,0 +1,223 @@
+// Damage to a written checkpoint of each variant (and to the converter's output): bit flips,
+// truncations, deletions, a file of another step and a directory renamed to another step are all
+// refused on every process with a message that names the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "CheckpointTestHelpers.h"
+#include "CoProcessors/MPIIOMigrationBECoProcessor.h"
+#include "CoProcessors/MPIIORestartCoProcessor.h"
+#include "Utilities/CheckpointConverter.h"
+#include "Visitors/BoundaryConditionsBlockVisitor.h"
+#include "basics/utilities/UbLogger.h"
+#include "support/ThrownMessage.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const bool quiet = (UbLog::reportingLevel() = logERROR, true);
+
+const double nuLB = 0.01;
+
+enum class Variant { Migration, BlockExchange, PerProcess, Converted };
+
+std::string variantName(Variant v)
+{
+    switch (v) {
+        case Variant::Migration: return "migration";
+        case Variant::BlockExchange: return "block_exchange";
+        case Variant::PerProcess: return "per_process";
+        default: return "converted";
+    }
+}
+
+template <class T>
+SPtr<T> withPrototypes(SPtr<T> cp)
+{
+    cp->setLBMKernel(prototypeKernel());
+    cp->setBCProcessor(std::make_shared<BCProcessor>());
+    cp->setBCVisitor(std::make_shared<BoundaryConditionsBlockVisitor>());
+    return cp;
+}
+
+template <class T>
+SPtr<T> coProcessor(SPtr<Grid3D> grid, const std::string &dir)
+{
+    return withPrototypes(
+        std::make_shared<T>(grid, std::make_shared<UbScheduler>(10.0, 10.0), dir, MPICommunicator::getInstance()));
+}
+
+//! Six blocks spread over the processes; the state of step 20 differs from that of step 10 in
+//! every distribution, array and boundary condition.
+SPtr<Grid3D> stateOf(int step)
+{
+    SPtr<Grid3D> grid = makeGrid({ 0, 1, 2, 3, 4, 5 });
+    assignRanks(grid, worldSize());
+    fillState(grid, AvDensity | Relaxation);
+    if (step == 10) return grid;
+    for (const auto &b : MPIIOCheckpoint::collectOwnBlocks(*grid)) {
+        auto fd =
+            std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b->getKernel()->getDataSet()->getFdistributions());
+        for (double &v : fd->getLocalDistributions()->getDataVector()) v += 0.125;
+        for (double &v : b->getKernel()->getDataSet()->getAverageDensityArray()->getDataVector()) v += 1.0;
+        for (double &v : b->getKernel()->getDataSet()->getRelaxationFactor()->getDataVector()) v += 1.0;
+        for (const auto &bc : b->getKernel()->getBCProcessor()->getBCArray()->bcvector)
+            if (bc) bc->setBoundaryDensity(bc->getBoundaryDensity() + 1.0f);
+    }
+    return grid;
+}
+
+//! Writes the checkpoints of steps 10 and 20 of the variant in dir.
+void writeSteps(Variant v, const std::string &dir)
+{
+    for (int step : { 10, 20 }) {
+        SPtr<Grid3D> grid = stateOf(step);
+        if (v == Variant::Migration) coProcessor<MPIIOMigrationCoProcessor>(grid, dir)->writeCheckpoint(step);
+        if (v == Variant::BlockExchange) {
+            auto cp = coProcessor<MPIIOMigrationBECoProcessor>(grid, dir);
+            cp->setNu(nuLB);
+            cp->writeCheckpoint(step);
+        }
+        if (v == Variant::PerProcess || v == Variant::Converted)
+            coProcessor<MPIIORestartCoProcessor>(grid, dir)->writeCheckpoint(step);
+        if (v == Variant::Converted) {
+            SPtr<Grid3D> empty = std::make_shared<Grid3D>(MPICommunicator::getInstance());
+            CheckpointConverter(empty, dir, MPICommunicator::getInstance()).convert(step, worldSize());
+        }
+    }
+}
+
+//! The directory whose step directories the restart of the variant reads.
+std::string rootOf(Variant v, const std::string &dir) { return v == Variant::Converted ? dir + "/mig" : dir; }
+
+//! The restart's message, empty when it succeeds.
+std::string restartMessage(Variant v, const std::string &dir, int step)
+{
+    SPtr<Grid3D> grid = std::make_shared<Grid3D>(MPICommunicator::getInstance());
+    return thrownMessage([&] {
+        if (v == Variant::Migration || v == Variant::Converted)
+            coProcessor<MPIIOMigrationCoProcessor>(grid, rootOf(v, dir))->restart(step);
+        if (v == Variant::BlockExchange) {
+            auto cp = coProcessor<MPIIOMigrationBECoProcessor>(grid, dir);
+            cp->setNu(nuLB);
+            cp->restart(step);
+        }
+        if (v == Variant::PerProcess) coProcessor<MPIIORestartCoProcessor>(grid, dir)->restart(step);
+    });
+}
+
+struct Damage {
+    std::string name;
+    //! the file the message must name
+    std::string file;
+    //! changes the step directory 10 of the copy (root only); the step restarted
+    std::function<void(const std::string &stepDir10, const std::string &stepDir20)> apply;
+    int restartStep;
+};
+
+std::vector<std::string> filesOfStep(const std::string &sd)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(sd)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void flipBit(const std::string &file, std::uintmax_t bit)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg((std::streamoff)(bit / 8));
+    char c = 0;
+    f.read(&c, 1);
+    c = (char)(c ^ (1 << (bit % 8)));
+    f.seekp((std::streamoff)(bit / 8));
+    f.write(&c, 1);
+}
+
+//! The table of damages of the step directories of a pristine copy (on the root).
+std::vector<Damage> damagesOf(const std::string &sd10, const std::string &sd20)
+{
+    std::vector<Damage> table;
+    std::mt19937_64 random(53);
+    for (const std::string &name : filesOfStep(sd10)) {
+        const std::uintmax_t size = fs::file_size(sd10 + "/" + name);
+        table.push_back({ "delete " + name, name,
+                          [name](const std::string &sd, const std::string &) { fs::remove(sd + "/" + name); }, 10 });
+        if (size == 0) continue;
+        for (int k = 0; k < 3; k++) {
+            const std::uintmax_t bit = random() % (8 * size);
+            table.push_back(
+                { "flip bit " + std::to_string(bit) + " of " + name, name,
+                  [name, bit](const std::string &sd, const std::string &) { flipBit(sd + "/" + name, bit); }, 10 });
+        }
+        const std::uintmax_t cut = 1 + random() % size;
+        table.push_back({ "cut " + std::to_string(cut) + " bytes of " + name, name,
+                          [name, cut](const std::string &sd, const std::string &) {
+                              fs::resize_file(sd + "/" + name, fs::file_size(sd + "/" + name) - cut);
+                          },
+                          10 });
+        if (fs::exists(sd20 + "/" + name) && readFile(sd10 + "/" + name) != readFile(sd20 + "/" + name))
+            table.push_back({ name + " of another step", name,
+                              [name](const std::string &sd, const std::string &other) {
+                                  fs::copy_file(other + "/" + name, sd + "/" + name,
+                                                fs::copy_options::overwrite_existing);
+                              },
+                              10 });
+    }
+    // the whole directory of step 10 under the name of step 30
+    table.push_back(
+        { "directory renamed", "cpStep.txt",
+          [](const std::string &sd, const std::string &) { fs::rename(sd, sd.substr(0, sd.size() - 2) + "30"); }, 30 });
+    return table;
+}
+
+class CheckpointDamageTable : public ::testing::TestWithParam<Variant>
+{};
+
+TEST_P(CheckpointDamageTable, EveryDamageIsRefusedNamingTheFile)
+{
+    const Variant v        = GetParam();
+    const std::string base = freshDir("damage_table_" + variantName(v));
+    writeSteps(v, base);
+    ASSERT_EQ(restartMessage(v, base, 10), "");
+
+    const std::string sd10 = rootOf(v, base) + "/mpi_io_cp/mpi_io_cp_10";
+    const std::string sd20 = rootOf(v, base) + "/mpi_io_cp/mpi_io_cp_20";
+    std::vector<Damage> table;
+    if (worldRank() == 0) table = damagesOf(sd10, sd20);
+    int count = (int)table.size();
+    MPI_Bcast(&count, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    ASSERT_GT(count, 40);
+
+    int refused = 0;
+    for (int i = 0; i < count; i++) {
+        const std::string dir = freshDir("damage_case_" + variantName(v));
+        int restartStep       = 10;
+        if (worldRank() == 0) {
+            fs::copy(base, dir, fs::copy_options::recursive);
+            table[i].apply(rootOf(v, dir) + "/mpi_io_cp/mpi_io_cp_10", rootOf(v, dir) + "/mpi_io_cp/mpi_io_cp_20");
+            restartStep = table[i].restartStep;
+        }
+        MPI_Bcast(&restartStep, 1, MPI_INT, 0, MPI_COMM_WORLD);
+        const std::string message = restartMessage(v, dir, restartStep);
+        if (worldRank() != 0) continue;
+        const Damage &d = table[i];
+        // damage to the checksums themselves may show as a mismatch of the file they describe
+        const bool named = message.find(d.file) != std::string::npos ||
+                           (d.file == "cpChecksums.txt" && message.find("its checksum") != std::string::npos);
+        EXPECT_TRUE(named) << d.name << ": " << (message.empty() ? "accepted" : message);
+        if (!message.empty() && named) refused++;
+    }
+    if (worldRank() == 0)
+        std::printf("%s: %d of %d damages refused naming the file\n", variantName(v).c_str(), refused, count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CheckpointDamageTable,
+                         ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess,
+                                           Variant::Converted),
+                         [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
+} // namespace
