@@ -11,6 +11,7 @@
 #include "CoProcessors/MPIIOMigrationBECoProcessor.h"
 #include "CoProcessors/MPIIORestartCoProcessor.h"
 #include "Utilities/CheckpointConverter.h"
+#include "Utilities/DirectoryLock.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "basics/utilities/UbLogger.h"
 #include "support/ThrownMessage.h"
@@ -219,5 +220,83 @@ TEST_P(CheckpointDamageTable, EveryDamageIsRefusedNamingTheFile)
 INSTANTIATE_TEST_SUITE_P(Variants, CheckpointDamageTable,
                          ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess,
                                            Variant::Converted),
+                         [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
+} // namespace
+
+namespace
+{
+//! Writes the checkpoint of step of the grid with the variant's co-processor.
+void writeStep(Variant v, SPtr<Grid3D> grid, const std::string &dir, int step)
+{
+    if (v == Variant::Migration) coProcessor<MPIIOMigrationCoProcessor>(grid, dir)->writeCheckpoint(step);
+    if (v == Variant::BlockExchange) {
+        auto cp = coProcessor<MPIIOMigrationBECoProcessor>(grid, dir);
+        cp->setNu(nuLB);
+        cp->writeCheckpoint(step);
+    }
+    if (v == Variant::PerProcess) coProcessor<MPIIORestartCoProcessor>(grid, dir)->writeCheckpoint(step);
+}
+
+std::vector<std::string> entriesOf(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class CheckpointTemporaries : public ::testing::TestWithParam<Variant>
+{};
+
+//! The temporary directories of a dead job go, those of a living one stay untouched, and the
+//! step directory holds only this job's files.
+TEST_P(CheckpointTemporaries, OfDeadJobsGoOfLivingJobsStay)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("temporaries_" + variantName(v));
+    const std::string cp  = dir + "/mpi_io_cp";
+    // a pid that no process has: beyond the kernel's largest
+    const std::string dead   = cp + "/mpi_io_cp_10.tmp-" + DirectoryLock::hostName() + "-2147483000";
+    const std::string living = cp + "/mpi_io_cp_10.tmp-" + DirectoryLock::hostName() + "-1";
+    if (worldRank() == 0) {
+        for (const std::string &d : { dead, living }) {
+            fs::create_directories(d);
+            std::ofstream(d + "/cpForeign.bin") << "another job's";
+        }
+        std::ofstream(cp + "/cp.txt.tmp") << "30"; // of an older build
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    writeStep(v, stateOf(10), dir, 10);
+    if (worldRank() == 0) {
+        EXPECT_FALSE(fs::exists(dead));
+        EXPECT_FALSE(fs::exists(cp + "/cp.txt.tmp"));
+        EXPECT_TRUE(fs::exists(living + "/cpForeign.bin"));
+        EXPECT_FALSE(fs::exists(cp + "/mpi_io_cp_10/cpForeign.bin"));
+        const std::vector<std::string> left = entriesOf(cp);
+        EXPECT_EQ(left, (std::vector<std::string>{ "cp.txt", "mpi_io_cp_10", fs::path(living).filename().string() }));
+    }
+    EXPECT_EQ(restartMessage(v, dir, 10), "");
+}
+
+//! A checkpoint that fails after some of its files are written leaves no temporary directory, and
+//! the previous checkpoint stays the one named.
+TEST_P(CheckpointTemporaries, FailureLeavesNoTemporary)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("failure_" + variantName(v));
+    writeStep(v, stateOf(10), dir, 10);
+    SPtr<Grid3D> broken = stateOf(20);
+    // the last own block of the root loses its kernel: the distributions can't be written
+    if (worldRank() == 0) MPIIOCheckpoint::collectOwnBlocks(*broken).back()->setKernel(SPtr<LBMKernel>());
+    EXPECT_NE(thrownMessage([&] { writeStep(v, broken, dir, 20); }), "");
+    if (worldRank() == 0) {
+        EXPECT_EQ(entriesOf(dir + "/mpi_io_cp"), (std::vector<std::string>{ "cp.txt", "mpi_io_cp_10" }));
+        EXPECT_EQ(readFile(dir + "/mpi_io_cp/cp.txt"), (std::vector<std::uint8_t>{ '1', '0', ' ' }));
+    }
+    EXPECT_EQ(restartMessage(v, dir, 10), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CheckpointTemporaries,
+                         ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess),
                          [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
 } // namespace
