@@ -2,9 +2,10 @@
 
 #include <string>
 
-/// Exclusive use of a directory by one job: the lock file "job.lock" in it, created exclusively,
-/// holds the host name and process ID of its holder. A lock whose holder is no living process of
-/// this host is taken over. The lock is released when the object is destroyed.
+/// Exclusive use of a directory by one job: the holder keeps an exclusive flock on the lock file
+/// "job.lock" in it, which holds the host name and process ID of the holder. A lock whose holder
+/// has ended (or is a zombie) is taken over in one atomic step. The lock is released when the
+/// object is destroyed.
 class DirectoryLock
 {
 public:
@@ -19,10 +20,11 @@ public:
 
     /// "<host>-<pid>" of this process.
     static std::string processTag();
-    /// False only when host is this host and no process pid exists there.
+    /// False only when host is this host and no process pid runs there (none exists, or a zombie).
     static bool mayBeAlive(const std::string &host, long pid);
     static std::string hostName();
 
 private:
     std::string fileName;
+    int descriptor{ -1 };
 };
