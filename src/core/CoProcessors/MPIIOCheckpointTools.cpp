@@ -497,6 +497,15 @@ MPI_Datatype makeBoundaryConditionType()
     return makeRecordType(3, lengths, types, sizeof(BoundaryConditionRecord));
 }
 
+MPI_Datatype makeAlignedBoundaryConditionType()
+{
+    const int lengths[3] = {
+        5, 38, (int)(sizeof(BoundaryConditionRecord) - offsetof(BoundaryConditionRecord, algorithmType))
+    };
+    const MPI_Datatype types[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
+    return makeRecordType(3, lengths, types, sizeof(BoundaryConditionRecord));
+}
+
 void freshDirectory(bool isRoot, const std::string &dir)
 {
     std::string error;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -202,6 +203,15 @@ MPIIOCoProcessor::~MPIIOCoProcessor()
 {
     MPI_Type_free(&gridParamType);
     MPI_Type_free(&block3dType);
+}
+
+void MPIIOCoProcessor::useAlignedBlockRecords()
+{
+    MPI_Type_free(&block3dType);
+    const int lengths[2] = { 13, (int)(sizeof(CheckpointBlockRecord) - offsetof(CheckpointBlockRecord, active)) };
+    const MPI_Datatype types[2] = { MPI_INT, MPI_CHAR };
+    block3dType                 = MPIIOCheckpoint::makeRecordType(2, lengths, types, sizeof(CheckpointBlockRecord));
+    blockRecordBytes            = sizeof(CheckpointBlockRecord);
 }
 
 std::string MPIIOCoProcessor::getStepDirectory(int step) const
@@ -497,10 +507,12 @@ void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
         const int blocksCount = static_cast<int>(records.size());
         file.writeAt(0, &blocksCount, 1, MPI_INT);
         file.writeAt(4, &header, 1, gridParamType);
+        if (blockRecordBytes == sizeof(CheckpointBlockRecord))
+            MPIIOCheckpoint::clearPadding(records, offsetof(CheckpointBlockRecord, active) + 1);
         file.writeAt(blockRecordsOffset, records.data(), blocksCount, block3dType);
     }
     // the gap behind the header belongs to the file also when there is no block record
-    file.setSize(blockRecordsOffset + 53 * static_cast<MPI_Offset>(records.size()));
+    file.setSize(blockRecordsOffset + blockRecordBytes * static_cast<MPI_Offset>(records.size()));
     file.sync();
     file.close();
     if (comm->isRoot()) UBLOG(logINFO, className << "::writeBlocks time: " << MPI_Wtime() - start << " s");
@@ -518,7 +530,7 @@ void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
     file.readAt(0, &blocksCount, 1, MPI_INT);
     file.readAt(4, &header, 1, gridParamType);
     if (!file.failed() &&
-        (blocksCount < 0 || fileSize != blockRecordsOffset + 53 * static_cast<MPI_Offset>(blocksCount)))
+        (blocksCount < 0 || fileSize != blockRecordsOffset + blockRecordBytes * static_cast<MPI_Offset>(blocksCount)))
         file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
                   std::to_string(blocksCount) + " block records");
     if (!file.failed() && (header.blockNx1 < 0 || header.blockNx2 < 0 || header.blockNx3 < 0))

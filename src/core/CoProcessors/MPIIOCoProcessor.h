@@ -69,6 +69,9 @@ protected:
     void removeLeftovers() const;
     //! collective: creates dir and empties the named files in it
     void clearFilesIn(const std::string &dir, const std::vector<std::string> &names);
+    //! The block records of cpBlocks.bin at their aligned size (56 bytes, padding included)
+    //! instead of their 53 bytes of fields.
+    void useAlignedBlockRecords();
     //! the two log lines of a phase: the title with the rank, then the memory line
     void logPhase(const std::string &title) const;
 
@@ -79,4 +82,6 @@ protected:
     std::string className;
     MPI_Datatype gridParamType;
     MPI_Datatype block3dType;
+    //! bytes of a block record in cpBlocks.bin
+    MPI_Offset blockRecordBytes{ 53 };
 };
