@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "basics/utilities/UbException.h"
+#include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbSystem.h"
 
 std::string DirectoryLock::hostName()
@@ -65,13 +66,21 @@ DirectoryLock::DirectoryLock(const std::string &directory) : fileName(directory 
         long pid = 0;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ::close(fd);
-            if (error != EWOULDBLOCK)
-                throw UbException(UB_EXARGS, "couldn't lock the lock file " + fileName + ": " + std::strerror(error));
-            readHolder(fileName, host, pid);
-            throw UbException(UB_EXARGS, "The output directory " + directory + " is in use by process " +
-                                             std::to_string(pid) + " on host " + (host.empty() ? "?" : host) +
-                                             " (lock file " + fileName + ")!");
+            if (error == ENOSYS || error == EOPNOTSUPP || error == ENOLCK || error == EINVAL) {
+                // a file system without file locks: the text alone names the holder, the takeover
+                // of a stale lock is not atomic there
+                UBLOG(logWARNING, "the file system of " << fileName << " has no file locks (" << std::strerror(error)
+                                                        << "): the lock is its text alone");
+            } else {
+                ::close(fd);
+                if (error != EWOULDBLOCK)
+                    throw UbException(UB_EXARGS,
+                                      "couldn't lock the lock file " + fileName + ": " + std::strerror(error));
+                readHolder(fileName, host, pid);
+                throw UbException(UB_EXARGS, "The output directory " + directory + " is in use by process " +
+                                                 std::to_string(pid) + " on host " + (host.empty() ? "?" : host) +
+                                                 " (lock file " + fileName + ")!");
+            }
         }
         // the file may have been released and removed between open and flock: lock the one named
         struct stat opened {
