@@ -124,6 +124,15 @@ std::vector<std::string> broadcastNames(const std::vector<std::string> &names)
     return result;
 }
 
+//! Writes text into the file name, replacing it; throws naming it on failure.
+void writeTextFile(const std::string &name, const std::string &text)
+{
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw UbException(UB_EXARGS, "couldn't write file " + name);
+}
+
 //! The entry of a file in the checksum file.
 struct ChecksumEntry {
     std::string name;
@@ -156,6 +165,7 @@ std::vector<ChecksumEntry> readChecksumFile(const std::string &name)
 
 const char *const MPIIOCoProcessor::stepStampFile = "cpStep.txt";
 const char *const MPIIOCoProcessor::checksumsFile = "cpChecksums.txt";
+const char *const MPIIOCoProcessor::gridKeysFile  = "cpGrid.cfg";
 
 namespace
 {
@@ -282,11 +292,7 @@ void MPIIOCoProcessor::writeChecksumsIn(const std::string &dir)
                 std::snprintf(crc, sizeof(crc), "%08llx", files[f].crc);
                 text << crc << " " << files[f].length << " " << names[f] << "\n";
             }
-            const std::string name = dir + "/" + checksumsFile;
-            std::ofstream out(name, std::ios::binary | std::ios::trunc);
-            out << text.str();
-            out.close();
-            if (!out) throw UbException(UB_EXARGS, "couldn't write file " + name);
+            writeTextFile(dir + "/" + checksumsFile, text.str());
         });
         UBLOG(logINFO, "MPIIOCoProcessor::writeChecksums time: " << MPI_Wtime() - start << " s");
     }
@@ -365,23 +371,52 @@ void MPIIOCoProcessor::writeStepDirectory(int step, const std::function<void(con
                                           bool nameStep)
 {
     if (comm->isRoot()) removeLeftovers();
-    MPIIOCheckpoint::writeThroughTemporary(comm->isRoot(), getStepDirectory(step), ".tmp-" + jobTag,
-                                           [&](const std::string &tmpDir) {
-                                               write(tmpDir);
-                                               std::string error;
-                                               if (comm->isRoot())
-                                                   MPIIOFile::runLocal(error, [&] {
-                                                       const std::string name = tmpDir + "/" + stepStampFile;
-                                                       std::ofstream out(name, std::ios::binary | std::ios::trunc);
-                                                       out << step << "\n";
-                                                       out.close();
-                                                       if (!out)
-                                                           throw UbException(UB_EXARGS, "couldn't write file " + name);
-                                                   });
-                                               Parallel::agreeOnFailure(*comm, error);
-                                               writeChecksumsIn(tmpDir);
-                                           });
+    const auto fill = [&](const std::string &tmpDir) {
+        write(tmpDir);
+        std::string error;
+        if (comm->isRoot())
+            MPIIOFile::runLocal(error, [&] {
+                writeTextFile(tmpDir + "/" + stepStampFile, std::to_string(step) + "\n");
+                if (!gridKeys.empty()) writeTextFile(tmpDir + "/" + gridKeysFile, gridKeys);
+            });
+        Parallel::agreeOnFailure(*comm, error);
+        writeChecksumsIn(tmpDir);
+    };
+    MPIIOCheckpoint::writeThroughTemporary(comm->isRoot(), getStepDirectory(step), ".tmp-" + jobTag, fill);
     if (nameStep) MPIIOCheckpoint::writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step, ".tmp-" + jobTag);
+}
+
+void MPIIOCoProcessor::setGridKeys(const std::string &text) { gridKeys = text; }
+
+std::string MPIIOCoProcessor::readGridKeys(int step, const std::string &olderFile)
+{
+    std::string text, error;
+    if (comm->isRoot())
+        MPIIOFile::runLocal(error, [&] {
+            const std::string name = getStepDirectory(step) + "/" + gridKeysFile;
+            std::string source     = name;
+            if (!std::filesystem::exists(name)) {
+                if (olderFile.empty() || !std::filesystem::exists(olderFile))
+                    throw UbException(UB_EXARGS, "couldn't open file " + name +
+                                                     (olderFile.empty() ? std::string() : " nor " + olderFile) +
+                                                     ": the grid keys of the checkpoint are unknown");
+                UBLOG(logWARNING, "the checkpoint of step " << step << " holds no " << gridKeysFile
+                                                            << " (written by an older build): the keys of " << olderFile
+                                                            << ", written by the last fresh start, are checked");
+                source = olderFile;
+            }
+            std::ifstream in(source, std::ios::binary);
+            std::ostringstream contents;
+            contents << in.rdbuf();
+            if (!in.good() && !in.eof()) throw UbException(UB_EXARGS, "couldn't read file " + source);
+            text = contents.str();
+        });
+    Parallel::agreeOnFailure(*comm, error);
+    int length = (int)text.size();
+    MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    text.resize((size_t)length);
+    if (length > 0) MPI_Bcast(&text[0], length, MPI_CHAR, 0, MPI_COMM_WORLD);
+    return text;
 }
 
 void MPIIOCoProcessor::removeLeftovers() const

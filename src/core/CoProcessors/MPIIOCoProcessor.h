@@ -44,8 +44,18 @@ public:
     //! A directory without the step file (written by an older build) is accepted with a warning.
     void verifyStepDirectory(int step, const std::vector<std::string> &required);
 
+    //! Text stored with every checkpoint written from now on, in "cpGrid.cfg" under its checksum:
+    //! the keys of the grid that a restart checks against its own.
+    void setGridKeys(const std::string &text);
+    //! Collective: the grid keys stored with the checkpoint of step, on every process. For a
+    //! checkpoint without them (written by an older build) those of olderFile, with a warning;
+    //! throws on every process, naming the files, when neither can be read.
+    std::string readGridKeys(int step, const std::string &olderFile = std::string());
+
     //! Name of the file that holds the step of a step directory.
     static const char *const stepStampFile;
+    //! Name of the file that holds the grid keys of a step directory.
+    static const char *const gridKeysFile;
     //! Name of the file that holds the checksums of a step directory.
     static const char *const checksumsFile;
 
@@ -82,6 +92,8 @@ protected:
     std::string className;
     MPI_Datatype gridParamType;
     MPI_Datatype block3dType;
+    //! the text of "cpGrid.cfg"; none is written when empty
+    std::string gridKeys;
     //! bytes of a block record in cpBlocks.bin
     MPI_Offset blockRecordBytes{ 53 };
 };

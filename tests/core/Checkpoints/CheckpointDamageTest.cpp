@@ -300,3 +300,57 @@ INSTANTIATE_TEST_SUITE_P(Variants, CheckpointTemporaries,
                          ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess),
                          [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
 } // namespace
+
+namespace
+{
+class CheckpointGridKeys : public ::testing::TestWithParam<Variant>
+{};
+
+//! Each checkpoint keeps the grid keys of its own run: a later fresh start with other keys in
+//! the same directory doesn't change what an older checkpoint is checked against.
+TEST_P(CheckpointGridKeys, AreStoredPerStep)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("grid_keys_" + variantName(v));
+    auto write            = [&](int step, const std::string &keys) {
+        SPtr<Grid3D> grid = stateOf(step);
+        if (v == Variant::Migration) {
+            auto cp = coProcessor<MPIIOMigrationCoProcessor>(grid, dir);
+            cp->setGridKeys(keys);
+            cp->writeCheckpoint(step);
+        } else {
+            auto cp = coProcessor<MPIIOMigrationBECoProcessor>(grid, dir);
+            cp->setNu(nuLB);
+            cp->setGridKeys(keys);
+            cp->writeCheckpoint(step);
+        }
+    };
+    write(10, "blocknx = 4 4 4\n");
+    write(20, "blocknx = 8 8 8\n");
+    auto reader = coProcessor<MPIIOMigrationCoProcessor>(std::make_shared<Grid3D>(MPICommunicator::getInstance()), dir);
+    EXPECT_EQ(reader->readGridKeys(10, dir + "/grid.cfg"), "blocknx = 4 4 4\n");
+    EXPECT_EQ(reader->readGridKeys(20, dir + "/grid.cfg"), "blocknx = 8 8 8\n");
+    EXPECT_EQ(restartMessage(v, dir, 10), "") << "the keys are under the checksums";
+
+    // a checkpoint of an older build: the one file of the directory, with a warning
+    if (worldRank() == 0) {
+        fs::remove(stepDir(dir, 10) + "/cpGrid.cfg");
+        resealChecksums(stepDir(dir, 10));
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    const std::string missing = thrownMessage([&] { reader->readGridKeys(10, dir + "/grid.cfg"); });
+    EXPECT_NE(missing.find("cpGrid.cfg nor " + dir + "/grid.cfg"), std::string::npos) << missing;
+    if (worldRank() == 0) std::ofstream(dir + "/grid.cfg") << "blocknx = 2 2 2\n";
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(reader->readGridKeys(10, dir + "/grid.cfg"), "blocknx = 2 2 2\n");
+
+    // damage to the keys is damage to the checkpoint
+    if (worldRank() == 0) std::ofstream(stepDir(dir, 20) + "/cpGrid.cfg") << "blocknx = 4 4 4\n";
+    MPI_Barrier(MPI_COMM_WORLD);
+    const std::string damaged = restartMessage(v, dir, 20);
+    EXPECT_NE(damaged.find("cpGrid.cfg doesn't match its checksum"), std::string::npos) << damaged;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CheckpointGridKeys, ::testing::Values(Variant::Migration, Variant::BlockExchange),
+                         [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
+} // namespace
