@@ -178,6 +178,9 @@ MPIIOCoProcessor::MPIIOCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const st
     : CoProcessor(g, s), path(cpPath), comm(communicator), className(name)
 {
     UbSystem::makeDirectory(path + "/mpi_io_cp", 3);
+    std::string error;
+    if (comm->isRoot()) MPIIOFile::runLocal(error, [&] { lock = DirectoryLock::forThisProcess(path); });
+    Parallel::agreeOnFailure(*comm, error);
     {
         std::string tag = DirectoryLock::processTag();
         int length      = static_cast<int>(tag.size());

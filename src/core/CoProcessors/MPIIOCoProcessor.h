@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,14 @@
 #include "PointerDefinitions.h"
 
 class Communicator;
+class DirectoryLock;
 class Grid3D;
 class UbScheduler;
 
 //! Base of the MPI-IO checkpoint co-processors: path, communicator, the block-structure
-//! file "cpBlocks.bin" and the truncation of the files of a checkpoint directory.
+//! file "cpBlocks.bin" and the truncation of the files of a checkpoint directory. The root
+//! holds the lock of the path ("job.lock") for the co-processor's lifetime: a second job on the
+//! same checkpoints is refused.
 class MPIIOCoProcessor : public CoProcessor
 {
 public:
@@ -86,6 +90,8 @@ protected:
     void logPhase(const std::string &title) const;
 
     std::string path;
+    //! the root's lock of path, shared within the job
+    std::shared_ptr<DirectoryLock> lock;
     //! "<host>-<pid>" of the root, the same on every process: names this job's temporary files
     std::string jobTag;
     SPtr<Communicator> comm;

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -110,6 +112,22 @@ DirectoryLock::DirectoryLock(const std::string &directory) : fileName(directory 
         return;
     }
     throw UbException(UB_EXARGS, "couldn't take the lock file " + fileName);
+}
+
+std::shared_ptr<DirectoryLock> DirectoryLock::forThisProcess(const std::string &directory)
+{
+    static std::map<std::string, std::weak_ptr<DirectoryLock>> held;
+    std::error_code ec;
+    std::string key = std::filesystem::weakly_canonical(directory, ec).string();
+    if (ec) key = directory;
+    if (std::shared_ptr<DirectoryLock> lock = held[key].lock()) return lock;
+    std::string host;
+    long pid = 0;
+    readHolder(directory + "/job.lock", host, pid);
+    if (host == hostName() && pid == (long)::getpid()) return nullptr;
+    auto lock = std::make_shared<DirectoryLock>(directory);
+    held[key] = lock;
+    return lock;
 }
 
 DirectoryLock::~DirectoryLock()

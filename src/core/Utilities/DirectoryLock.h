@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 /// Exclusive use of a directory by one job: the holder keeps an exclusive flock on the lock file
@@ -17,6 +18,11 @@ public:
     DirectoryLock &operator=(const DirectoryLock &) = delete;
 
     const std::string &getFileName() const { return fileName; }
+
+    /// The lock of directory for this process: shared by everything of the process that locks the
+    /// directory this way; null when another lock object of this process holds it already. Throws,
+    /// naming the holder, when another living process holds it.
+    static std::shared_ptr<DirectoryLock> forThisProcess(const std::string &directory);
 
     /// "<host>-<pid>" of this process.
     static std::string processTag();

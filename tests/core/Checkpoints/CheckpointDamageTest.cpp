@@ -354,3 +354,44 @@ TEST_P(CheckpointGridKeys, AreStoredPerStep)
 INSTANTIATE_TEST_SUITE_P(Variants, CheckpointGridKeys, ::testing::Values(Variant::Migration, Variant::BlockExchange),
                          [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
 } // namespace
+
+namespace
+{
+class CheckpointSecondJob : public ::testing::TestWithParam<Variant>
+{};
+
+//! A checkpoint directory in use by another living job is refused on every process before
+//! anything is written; one job's co-processors share its lock.
+TEST_P(CheckpointSecondJob, IsRefused)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("second_job_" + variantName(v));
+    // the lock of a living process of this host, as a job of this or an older build leaves it
+    const std::string holder = DirectoryLock::hostName() + " 1\n";
+    if (worldRank() == 0) std::ofstream(dir + "/job.lock") << holder;
+    MPI_Barrier(MPI_COMM_WORLD);
+    const std::string message = thrownMessage([&] { writeStep(v, stateOf(10), dir, 10); });
+    EXPECT_NE(message.find("is in use by process 1 on host"), std::string::npos) << message;
+    if (worldRank() == 0) {
+        EXPECT_FALSE(fs::exists(dir + "/mpi_io_cp/mpi_io_cp_10"));
+        const std::vector<std::uint8_t> text = readFile(dir + "/job.lock");
+        EXPECT_EQ(std::string(text.begin(), text.end()), holder);
+        fs::remove(dir + "/job.lock");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+
+    // within one job: writer and reader at once
+    SPtr<Grid3D> grid = stateOf(10);
+    auto first        = coProcessor<MPIIOMigrationCoProcessor>(grid, dir);
+    writeStep(v, grid, dir, 10);
+    EXPECT_EQ(restartMessage(v, dir, 10), "");
+    first.reset();
+    if (worldRank() == 0) {
+        EXPECT_FALSE(fs::exists(dir + "/job.lock")) << "released with the last co-processor";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CheckpointSecondJob,
+                         ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess),
+                         [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
+} // namespace
