@@ -583,6 +583,16 @@ void writeStepFile(bool isRoot, const std::string &cpDir, int step, const std::s
             const std::string tmp  = name + tmpSuffix;
             std::error_code ec;
             std::filesystem::remove(tmp, ec); // a stale temporary file of an earlier failure
+            // the temporary file goes whatever fails behind this point
+            struct RemoveOnFailure {
+                const std::string &file;
+                bool done;
+                ~RemoveOnFailure()
+                {
+                    std::error_code e;
+                    if (!done) std::filesystem::remove(file, e);
+                }
+            } guard{ tmp, false };
             {
                 UbFileOutputASCII out(tmp, true, 15);
                 out.writeInteger(step);
@@ -598,6 +608,7 @@ void writeStepFile(bool isRoot, const std::string &cpDir, int step, const std::s
             check.close();
             syncPath(tmp);
             std::filesystem::rename(tmp, name);
+            guard.done = true;
             syncPath(UbSystem::getPathFromString(name));
         });
     }

@@ -395,3 +395,33 @@ INSTANTIATE_TEST_SUITE_P(Variants, CheckpointSecondJob,
                          ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess),
                          [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
 } // namespace
+
+namespace
+{
+class CheckpointFullDisk : public ::testing::TestWithParam<Variant>
+{};
+
+//! A full disk under the distributions is reported on every process, naming the file; no
+//! temporary stays and the previous checkpoint stays in force.
+TEST_P(CheckpointFullDisk, IsReportedAndLeavesNoTemporary)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("full_disk_" + variantName(v));
+    writeStep(v, stateOf(10), dir, 10);
+    const std::string tmp = dir + "/mpi_io_cp/mpi_io_cp_20.tmp-" + DirectoryLock::processTag();
+    if (worldRank() == 0) {
+        fs::create_directories(tmp);
+        fs::create_symlink("/dev/full", tmp + "/cpDataSet.bin");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    const std::string message = thrownMessage([&] { writeStep(v, stateOf(20), dir, 20); });
+    EXPECT_NE(message.find("cpDataSet.bin"), std::string::npos) << message;
+    if (worldRank() == 0) {
+        EXPECT_EQ(entriesOf(dir + "/mpi_io_cp"), (std::vector<std::string>{ "cp.txt", "mpi_io_cp_10" }));
+    }
+    EXPECT_EQ(restartMessage(v, dir, 10), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CheckpointFullDisk, ::testing::Values(Variant::Migration, Variant::BlockExchange),
+                         [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
+} // namespace
