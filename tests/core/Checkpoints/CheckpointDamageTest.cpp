@@ -425,3 +425,21 @@ TEST_P(CheckpointFullDisk, IsReportedAndLeavesNoTemporary)
 INSTANTIATE_TEST_SUITE_P(Variants, CheckpointFullDisk, ::testing::Values(Variant::Migration, Variant::BlockExchange),
                          [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
 } // namespace
+
+//! A checkpoint of an older build has checksums but no step file: it restarts (with a warning).
+TEST(CheckpointOlderBuild, WithoutStepFileRestarts)
+{
+    const std::string dir = freshDir("older_build");
+    writeStep(Variant::Migration, stateOf(10), dir, 10);
+    if (worldRank() == 0) {
+        fs::remove(stepDir(dir, 10) + "/cpStep.txt");
+        resealChecksums(stepDir(dir, 10));
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(restartMessage(Variant::Migration, dir, 10), "");
+    // but a step file that isn't under the checksums is damage
+    if (worldRank() == 0) std::ofstream(stepDir(dir, 10) + "/cpStep.txt") << "10\n";
+    MPI_Barrier(MPI_COMM_WORLD);
+    const std::string message = restartMessage(Variant::Migration, dir, 10);
+    EXPECT_NE(message.find("holds no checksum of cpStep.txt"), std::string::npos) << message;
+}
