@@ -93,7 +93,9 @@ DirectoryLock::DirectoryLock(const std::string &directory) : fileName(directory 
             continue;
         }
         readHolder(fileName, host, pid);
-        if (!host.empty() && mayBeAlive(host, pid)) {
+        // the text of this very process without its flock is stale too (a process ID used again)
+        const bool self = host == hostName() && pid == (long)::getpid();
+        if (!host.empty() && !self && mayBeAlive(host, pid)) {
             // the text of a living job of an older build, which holds no flock
             ::close(fd);
             throw UbException(UB_EXARGS, "The output directory " + directory + " is in use by process " +
@@ -121,13 +123,17 @@ std::shared_ptr<DirectoryLock> DirectoryLock::forThisProcess(const std::string &
     std::string key = std::filesystem::weakly_canonical(directory, ec).string();
     if (ec) key = directory;
     if (std::shared_ptr<DirectoryLock> lock = held[key].lock()) return lock;
-    std::string host;
-    long pid = 0;
-    readHolder(directory + "/job.lock", host, pid);
-    if (host == hostName() && pid == (long)::getpid()) return nullptr;
-    auto lock = std::make_shared<DirectoryLock>(directory);
-    held[key] = lock;
-    return lock;
+    try {
+        auto lock = std::make_shared<DirectoryLock>(directory);
+        held[key] = lock;
+        return lock;
+    } catch (...) {
+        std::string host;
+        long pid = 0;
+        readHolder(directory + "/job.lock", host, pid);
+        if (host == hostName() && pid == (long)::getpid()) return nullptr;
+        throw;
+    }
 }
 
 DirectoryLock::~DirectoryLock()

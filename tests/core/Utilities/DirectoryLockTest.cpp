@@ -148,3 +148,24 @@ TEST(DirectoryLock, LivingHolderKeepsItsLock)
     DirectoryLock again(dir);
 }
 } // namespace
+
+namespace
+{
+//! A lock file that names this process without its lock held is stale (its process ID was used
+//! again); the locks of one process share its lock.
+TEST(DirectoryLock, OwnProcessIDWithoutTheLockIsStale)
+{
+    const std::string dir  = freshDirectory("own");
+    const std::string mine = DirectoryLock::hostName() + " " + std::to_string(::getpid()) + "\n";
+    std::ofstream(dir + "/job.lock") << mine;
+    {
+        std::shared_ptr<DirectoryLock> first = DirectoryLock::forThisProcess(dir);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(DirectoryLock::forThisProcess(dir), first);
+    }
+    EXPECT_FALSE(fs::exists(dir + "/job.lock"));
+    DirectoryLock direct(dir);
+    EXPECT_EQ(DirectoryLock::forThisProcess(dir), nullptr) << "held by another lock of this process";
+    EXPECT_EQ(textOf(dir + "/job.lock"), mine);
+}
+} // namespace
