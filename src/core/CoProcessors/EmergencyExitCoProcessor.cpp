@@ -3,13 +3,12 @@
 #include <mpi.h>
 
 #include <cstdlib>
-#include <exception>
+#include <filesystem>
 #include <fstream>
 
 #include "CoProcessors/MPIIOCoProcessor.h"
 #include "Parallel/Communicator.h"
 #include "basics/utilities/UbException.h"
-#include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbFileOutputASCII.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbScheduler.h"
@@ -34,23 +33,10 @@ void EmergencyExitCoProcessor::process(double step)
 void EmergencyExitCoProcessor::collectData(double step)
 {
     // the root alone reads the stop file, so that a file being rewritten cannot split the processes
-    enum : int { Continue = 0, Stop = 1, Failed = 2 };
-    int answer = Continue;
-    std::exception_ptr error;
-    if (comm->isRoot()) {
-        try {
-            answer = readMetafile() ? Stop : Continue;
-        } catch (...) {
-            error  = std::current_exception();
-            answer = Failed;
-        }
-    }
-    comm->broadcast(answer);
-    if (answer == Failed) {
-        if (error) std::rethrow_exception(error);
-        throw UbException(UB_EXARGS, "the stop file " + metafile + " could not be read on the root process");
-    }
-    if (answer == Continue) return;
+    int stop = 0;
+    if (comm->isRoot()) stop = readMetafile() ? 1 : 0;
+    comm->broadcast(stop);
+    if (!stop) return;
 
     // the checkpoint of this step, due or not, is the one a restart continues from
     rp->writeCheckpoint((double)(int)step);
@@ -67,15 +53,28 @@ void EmergencyExitCoProcessor::collectData(double step)
 
 bool EmergencyExitCoProcessor::readMetafile()
 {
-    UbFileInputASCII in(metafile);
-    if (!in.isOpen()) throw UbException(UB_EXARGS, "couldn't open the stop file " + metafile);
-    const std::string word = in.readString();
+    std::error_code ec;
+    if (!std::filesystem::exists(metafile, ec) && !ec) {
+        // no request: a user removed the file; said once, the run goes on
+        if (!missingReported) UBLOG(logWARNING, "the stop file " << metafile << " is gone: no stop request");
+        missingReported = true;
+        return false;
+    }
+    missingReported = false;
+    std::ifstream in(metafile);
+    std::string word;
+    if (!in || !std::filesystem::is_regular_file(metafile, ec)) {
+        UBLOG(logWARNING, "the stop file " << metafile << " can't be read: taken as a stop request");
+        return true;
+    }
+    in >> word;
     // an empty file is being rewritten: no request yet, the next due step reads it again
-    if (word.empty()) return false;
+    if (word.empty() && !in.bad()) return false;
     if (word == "true" || word == "1") return true;
     if (word == "false" || word == "0") return false;
-    throw UbException(UB_EXARGS,
-                      "the stop file " + metafile + " holds \"" + word + "\" instead of true, 1, false or 0");
+    UBLOG(logWARNING, "the stop file " << metafile << " holds \"" << word
+                                       << "\" instead of true, 1, false or 0: taken as a stop request");
+    return true;
 }
 
 void EmergencyExitCoProcessor::writeMetafile(int /*status*/)

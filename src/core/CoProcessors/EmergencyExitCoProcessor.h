@@ -8,7 +8,7 @@ class Communicator;
 class MPIIOCoProcessor;
 
 //! Ends the run on request: at due steps the root reads "<path>/exit/stop.txt" and tells the
-//! others; when it holds true (or 1), the checkpoint co-processor writes the checkpoint of the
+//! others; when it holds a request, the checkpoint co-processor writes the checkpoint of the
 //! step whatever its schedule, MPI is finalised and the processes end with status 0.
 class EmergencyExitCoProcessor final : public CoProcessor
 {
@@ -22,7 +22,9 @@ public:
 
     //! collective; does not return when the stop file holds true
     void collectData(double step);
-    //! true for "true" or "1", false for "false", "0" or an empty file; throws for anything else
+    //! Whether the stop file holds a request: false for "false", "0", an empty file or no file
+    //! (reported once); true for "true", "1", and (reported) for any other word or a file that
+    //! can't be read, so that no run ends without its checkpoint.
     bool readMetafile();
     //! writes false; the argument is not used
     void writeMetafile(int status);
@@ -34,4 +36,5 @@ private:
     SPtr<Communicator> comm;
     SPtr<MPIIOCoProcessor> rp;
     std::string metafile;
+    bool missingReported{ false };
 };

@@ -44,6 +44,21 @@ int worldSize()
     return size;
 }
 
+KeptBlockIDs::KeptBlockIDs(Grid3D &g) : grid(g), idMap(g.getBlockIDs())
+{
+    for (int level = 0; level <= Grid3D::MAXLEVEL; level++) {
+        std::vector<SPtr<Block3D>> blocks;
+        grid.getBlocks(level, blocks);
+        for (const SPtr<Block3D> &b : blocks) ids.emplace_back(b, b->getGlobalID());
+    }
+}
+
+KeptBlockIDs::~KeptBlockIDs()
+{
+    for (const auto &entry : ids) entry.first->setGlobalID(entry.second);
+    grid.getBlockIDs() = idMap;
+}
+
 std::vector<SPtr<Block3D>> collectOwnBlocks(const Grid3D &grid)
 {
     std::vector<SPtr<Block3D>> blocks;
@@ -482,6 +497,15 @@ MPI_Datatype makeBoundaryConditionType()
     return makeRecordType(3, lengths, types, sizeof(BoundaryConditionRecord));
 }
 
+MPI_Datatype makeAlignedBoundaryConditionType()
+{
+    const int lengths[3] = {
+        5, 38, (int)(sizeof(BoundaryConditionRecord) - offsetof(BoundaryConditionRecord, algorithmType))
+    };
+    const MPI_Datatype types[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
+    return makeRecordType(3, lengths, types, sizeof(BoundaryConditionRecord));
+}
+
 void freshDirectory(bool isRoot, const std::string &dir)
 {
     std::string error;
@@ -559,6 +583,16 @@ void writeStepFile(bool isRoot, const std::string &cpDir, int step, const std::s
             const std::string tmp  = name + tmpSuffix;
             std::error_code ec;
             std::filesystem::remove(tmp, ec); // a stale temporary file of an earlier failure
+            // the temporary file goes whatever fails behind this point
+            struct RemoveOnFailure {
+                const std::string &file;
+                bool done;
+                ~RemoveOnFailure()
+                {
+                    std::error_code e;
+                    if (!done) std::filesystem::remove(file, e);
+                }
+            } guard{ tmp, false };
             {
                 UbFileOutputASCII out(tmp, true, 15);
                 out.writeInteger(step);
@@ -574,6 +608,7 @@ void writeStepFile(bool isRoot, const std::string &cpDir, int step, const std::s
             check.close();
             syncPath(tmp);
             std::filesystem::rename(tmp, name);
+            guard.done = true;
             syncPath(UbSystem::getPathFromString(name));
         });
     }

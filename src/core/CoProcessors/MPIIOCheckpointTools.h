@@ -2,8 +2,11 @@
 
 #include <mpi.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,22 @@ int worldSize();
 
 //! own blocks, levels from coarsest to finest, each level in the grid's order
 std::vector<SPtr<Block3D>> collectOwnBlocks(const Grid3D &grid);
+
+//! Restores the global IDs of the grid's blocks and its ID map when it goes out of scope: a
+//! checkpoint renumbers the blocks for its files, the running job keeps its own IDs.
+class KeptBlockIDs
+{
+public:
+    explicit KeptBlockIDs(Grid3D &grid);
+    ~KeptBlockIDs();
+    KeptBlockIDs(const KeptBlockIDs &)            = delete;
+    KeptBlockIDs &operator=(const KeptBlockIDs &) = delete;
+
+private:
+    Grid3D &grid;
+    std::vector<std::pair<SPtr<Block3D>, int>> ids;
+    std::map<int, SPtr<Block3D>> idMap;
+};
 
 //! A contiguous type committed for the lifetime of the guard.
 class ContiguousType
@@ -121,8 +140,18 @@ bool isEmptyRecord(const BoundaryConditionRecord &r);
 //! The per-process regions that follow each other in rank order: receives the own start from
 //! rank - 1 (rank 0 takes first), passes start + size on to rank + 1 (tag 5), returns the start.
 MPI_Offset regionStart(MPI_Offset first, MPI_Offset size);
-//! Committed type of a BoundaryConditionRecord.
+//! Committed type of a BoundaryConditionRecord: its 193 bytes of fields.
 MPI_Datatype makeBoundaryConditionType();
+//! Committed type of a BoundaryConditionRecord with its trailing padding: all 200 bytes.
+MPI_Datatype makeAlignedBoundaryConditionType();
+
+//! Zeroes the bytes of each record behind its first `used` bytes, which a type that moves the
+//! whole record writes into the file.
+template <class T>
+void clearPadding(std::vector<T> &records, std::size_t used)
+{
+    for (T &r : records) std::memset(reinterpret_cast<char *>(&r) + used, 0, sizeof(T) - used);
+}
 //! Collective: the root replaces dir by an empty directory; a failure throws on every process.
 void freshDirectory(bool isRoot, const std::string &dir);
 

@@ -3,18 +3,23 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "CoProcessors/MPIIOCheckpointTools.h"
 #include "CoProcessors/MPIIODataStructures.h"
 #include "CoProcessors/MPIIOFile.h"
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "Parallel/Communicator.h"
 #include "Parallel/FailurePolicy.h"
+#include "Utilities/DirectoryLock.h"
 #include "Utilities/MemoryUtil.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
@@ -40,9 +45,6 @@ int worldRank()
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     return rank;
 }
-
-const char *const checksumFile    = "/cpChecksums.txt";
-const int numberOfCheckpointFiles = sizeof(checkpointFiles) / sizeof(checkpointFiles[0]);
 
 struct SliceChecksum {
     unsigned long long crc;
@@ -71,24 +73,26 @@ SliceChecksum sliceChecksum(const std::string &name, int rank, int size)
     return { crc, end - begin };
 }
 
-//! Collective: the CRC-32 and size of every checkpoint file of dir, on the root (size -1: unreadable).
-std::vector<SliceChecksum> fileChecksums(const std::string &dir)
+//! Collective: the CRC-32 and size of the named files of dir (the same names on every process),
+//! on the root (size -1: unreadable).
+std::vector<SliceChecksum> fileChecksums(const std::string &dir, const std::vector<std::string> &names)
 {
     int rank = 0, size = 1;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &size);
-    std::vector<unsigned long long> mine(2 * numberOfCheckpointFiles);
-    for (int f = 0; f < numberOfCheckpointFiles; f++) {
-        const SliceChecksum c = sliceChecksum(dir + checkpointFiles[f], rank, size);
+    const size_t count = names.size();
+    std::vector<unsigned long long> mine(2 * count + 1);
+    for (size_t f = 0; f < count; f++) {
+        const SliceChecksum c = sliceChecksum(dir + "/" + names[f], rank, size);
         mine[2 * f]           = c.crc;
         mine[2 * f + 1]       = (unsigned long long)c.length;
     }
     std::vector<unsigned long long> all(rank == 0 ? mine.size() * size : 0);
     MPI_Gather(mine.data(), (int)mine.size(), MPI_UNSIGNED_LONG_LONG, all.data(), (int)mine.size(),
                MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
-    std::vector<SliceChecksum> files(numberOfCheckpointFiles, SliceChecksum{ 0, 0 });
+    std::vector<SliceChecksum> files(count, SliceChecksum{ 0, 0 });
     if (rank != 0) return files;
-    for (int f = 0; f < numberOfCheckpointFiles; f++) {
+    for (size_t f = 0; f < count; f++) {
         uLong crc   = crc32(0L, Z_NULL, 0);
         long long n = 0;
         for (int p = 0; p < size && n >= 0; p++) {
@@ -105,6 +109,66 @@ std::vector<SliceChecksum> fileChecksums(const std::string &dir)
     return files;
 }
 
+//! Collective: the root's names on every process, one per line.
+std::vector<std::string> broadcastNames(const std::vector<std::string> &names)
+{
+    std::string text;
+    for (const std::string &n : names) text += n + "\n";
+    int length = (int)text.size();
+    MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    text.resize((size_t)length);
+    if (length > 0) MPI_Bcast(&text[0], length, MPI_CHAR, 0, MPI_COMM_WORLD);
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+//! Writes text into the file name, replacing it; throws naming it on failure.
+void writeTextFile(const std::string &name, const std::string &text)
+{
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw UbException(UB_EXARGS, "couldn't write file " + name);
+}
+
+//! The entry of a file in the checksum file.
+struct ChecksumEntry {
+    std::string name;
+    unsigned long long crc;
+    long long length;
+};
+
+//! The entries of the checksum file name; throws naming it when it is absent or malformed.
+std::vector<ChecksumEntry> readChecksumFile(const std::string &name)
+{
+    std::ifstream in(name);
+    if (!in) throw UbException(UB_EXARGS, "couldn't open file " + name + ": the checkpoint has no checksums");
+    std::vector<ChecksumEntry> entries;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string crcText, file, rest;
+        long long length = -1;
+        if (!(fields >> crcText >> length >> file) || (fields >> rest) || length < 0 ||
+            file.find('/') != std::string::npos || file == "." || file == "..")
+            throw UbException(UB_EXARGS, "file " + name + " holds the malformed line \"" + line + "\"");
+        char *end                    = nullptr;
+        const unsigned long long crc = std::strtoull(crcText.c_str(), &end, 16);
+        if (crcText.empty() || *end != '\0')
+            throw UbException(UB_EXARGS, "file " + name + " holds the malformed line \"" + line + "\"");
+        entries.push_back({ file, crc, length });
+    }
+    return entries;
+}
+} // namespace
+
+const char *const MPIIOCoProcessor::stepStampFile = "cpStep.txt";
+const char *const MPIIOCoProcessor::checksumsFile = "cpChecksums.txt";
+const char *const MPIIOCoProcessor::gridKeysFile  = "cpGrid.cfg";
+
+namespace
+{
 //! byte offset of the block records behind the count and the header
 const MPI_Offset blockRecordsOffset = 4 + static_cast<MPI_Offset>(sizeof(CheckpointGridHeader));
 } // namespace
@@ -114,6 +178,17 @@ MPIIOCoProcessor::MPIIOCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const st
     : CoProcessor(g, s), path(cpPath), comm(communicator), className(name)
 {
     UbSystem::makeDirectory(path + "/mpi_io_cp", 3);
+    std::string error;
+    if (comm->isRoot()) MPIIOFile::runLocal(error, [&] { lock = DirectoryLock::forThisProcess(path); });
+    Parallel::agreeOnFailure(*comm, error);
+    {
+        std::string tag = DirectoryLock::processTag();
+        int length      = static_cast<int>(tag.size());
+        MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
+        tag.resize(static_cast<size_t>(length));
+        MPI_Bcast(&tag[0], length, MPI_CHAR, 0, MPI_COMM_WORLD);
+        jobTag = tag;
+    }
 
     MPI_Aint lb, doubleExtent, intExtent;
     MPI_Type_get_extent(MPI_DOUBLE, &lb, &doubleExtent);
@@ -141,6 +216,15 @@ MPIIOCoProcessor::~MPIIOCoProcessor()
 {
     MPI_Type_free(&gridParamType);
     MPI_Type_free(&block3dType);
+}
+
+void MPIIOCoProcessor::useAlignedBlockRecords()
+{
+    MPI_Type_free(&block3dType);
+    const int lengths[2] = { 13, (int)(sizeof(CheckpointBlockRecord) - offsetof(CheckpointBlockRecord, active)) };
+    const MPI_Datatype types[2] = { MPI_INT, MPI_CHAR };
+    block3dType                 = MPIIOCheckpoint::makeRecordType(2, lengths, types, sizeof(CheckpointBlockRecord));
+    blockRecordBytes            = sizeof(CheckpointBlockRecord);
 }
 
 std::string MPIIOCoProcessor::getStepDirectory(int step) const
@@ -181,65 +265,185 @@ void MPIIOCoProcessor::clearFilesIn(const std::string &dir, const std::vector<st
     }
 }
 
+std::vector<std::string> MPIIOCoProcessor::migrationFiles()
+{
+    return std::vector<std::string>(std::begin(checkpointFiles), std::end(checkpointFiles));
+}
+
 void MPIIOCoProcessor::writeChecksumsIn(const std::string &dir)
 {
-    const double start                     = MPI_Wtime();
-    const std::vector<SliceChecksum> files = fileChecksums(dir);
+    const double start = MPI_Wtime();
+    std::vector<std::string> names;
     std::string error;
+    if (comm->isRoot())
+        MPIIOFile::runLocal(error, [&] {
+            for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+                const std::string name = entry.path().filename().string();
+                if (entry.is_regular_file() && name != checksumsFile) names.push_back(name);
+            }
+            std::sort(names.begin(), names.end());
+        });
+    Parallel::agreeOnFailure(*comm, error);
+    names                                  = broadcastNames(names);
+    const std::vector<SliceChecksum> files = fileChecksums(dir, names);
     if (comm->isRoot()) {
         MPIIOFile::runLocal(error, [&] {
             std::ostringstream text;
-            for (int f = 0; f < numberOfCheckpointFiles; f++) {
-                if (files[f].length < 0) throw UbException(UB_EXARGS, "couldn't read file " + dir + checkpointFiles[f]);
+            for (size_t f = 0; f < names.size(); f++) {
+                if (files[f].length < 0) throw UbException(UB_EXARGS, "couldn't read file " + dir + "/" + names[f]);
                 char crc[16];
                 std::snprintf(crc, sizeof(crc), "%08llx", files[f].crc);
-                text << crc << " " << files[f].length << " " << (checkpointFiles[f] + 1) << "\n";
+                text << crc << " " << files[f].length << " " << names[f] << "\n";
             }
-            const std::string name = dir + checksumFile;
-            std::ofstream out(name, std::ios::binary | std::ios::trunc);
-            out << text.str();
-            out.close();
-            if (!out) throw UbException(UB_EXARGS, "couldn't write file " + name);
+            writeTextFile(dir + "/" + checksumsFile, text.str());
         });
         UBLOG(logINFO, "MPIIOCoProcessor::writeChecksums time: " << MPI_Wtime() - start << " s");
     }
     Parallel::agreeOnFailure(*comm, error);
 }
 
-void MPIIOCoProcessor::verifyChecksumsIn(const std::string &dir)
+void MPIIOCoProcessor::verifyChecksumsIn(const std::string &dir, const std::vector<std::string> &required)
 {
-    const double start                     = MPI_Wtime();
-    const std::vector<SliceChecksum> files = fileChecksums(dir);
+    const double start     = MPI_Wtime();
+    const std::string name = dir + "/" + checksumsFile;
+    std::vector<ChecksumEntry> entries;
+    std::vector<std::string> names;
     std::string error;
+    if (comm->isRoot())
+        MPIIOFile::runLocal(error, [&] {
+            for (const std::string &r : required) {
+                const std::string file = dir + (!r.empty() && r[0] == '/' ? "" : "/") + r;
+                if (!std::ifstream(file)) throw UbException(UB_EXARGS, "couldn't open file " + file);
+            }
+            entries = readChecksumFile(name);
+            for (const ChecksumEntry &e : entries) names.push_back(e.name);
+            for (std::string r : required) {
+                if (!r.empty() && r[0] == '/') r.erase(0, 1);
+                if (std::find(names.begin(), names.end(), r) == names.end())
+                    throw UbException(UB_EXARGS, "file " + name + " holds no checksum of " + r);
+            }
+            const std::string stamp = dir + "/" + stepStampFile;
+            if (std::filesystem::exists(stamp) && std::find(names.begin(), names.end(), stepStampFile) == names.end())
+                throw UbException(UB_EXARGS, "file " + name + " holds no checksum of " + stepStampFile);
+        });
+    Parallel::agreeOnFailure(*comm, error);
+    names                                  = broadcastNames(names);
+    const std::vector<SliceChecksum> files = fileChecksums(dir, names);
     if (comm->isRoot()) {
         MPIIOFile::runLocal(error, [&] {
-            for (int f = 0; f < numberOfCheckpointFiles; f++)
-                if (files[f].length < 0) throw UbException(UB_EXARGS, "couldn't open file " + dir + checkpointFiles[f]);
-            const std::string name = dir + checksumFile;
-            std::ifstream in(name);
-            if (!in) throw UbException(UB_EXARGS, "couldn't open file " + name + ": the checkpoint has no checksums");
-            std::vector<bool> seen(numberOfCheckpointFiles, false);
-            std::string crcText, file;
-            long long length = 0;
-            while (in >> crcText >> length >> file) {
-                const auto it = std::find_if(checkpointFiles, checkpointFiles + numberOfCheckpointFiles,
-                                             [&](const char *f) { return file == f + 1; });
-                if (it == checkpointFiles + numberOfCheckpointFiles) continue;
-                const int f                  = (int)(it - checkpointFiles);
-                seen[f]                      = true;
-                char *end                    = nullptr;
-                const unsigned long long crc = std::strtoull(crcText.c_str(), &end, 16);
-                if (*end != '\0' || crc != files[f].crc || length != files[f].length)
-                    throw UbException(UB_EXARGS, "file " + dir + "/" + file +
-                                                     " doesn't match its checksum: the checkpoint is damaged");
+            for (size_t f = 0; f < entries.size(); f++) {
+                const std::string file = dir + "/" + entries[f].name;
+                if (files[f].length < 0)
+                    throw UbException(UB_EXARGS, "couldn't open file " + file + " listed in " + name);
+                if (entries[f].crc != files[f].crc || entries[f].length != files[f].length)
+                    throw UbException(UB_EXARGS, "file " + file + " doesn't match its checksum in " + name +
+                                                     ": the checkpoint is damaged");
             }
-            for (int f = 0; f < numberOfCheckpointFiles; f++)
-                if (!seen[f])
-                    throw UbException(UB_EXARGS, "file " + name + " holds no checksum of " + (checkpointFiles[f] + 1));
         });
         UBLOG(logINFO, "MPIIOCoProcessor::verifyChecksums time: " << MPI_Wtime() - start << " s");
     }
     Parallel::agreeOnFailure(*comm, error);
+}
+
+void MPIIOCoProcessor::verifyStepDirectory(int step, const std::vector<std::string> &required)
+{
+    const std::string dir = getStepDirectory(step);
+    verifyChecksumsIn(dir, required);
+    std::string error;
+    if (comm->isRoot())
+        MPIIOFile::runLocal(error, [&] {
+            const std::string name = dir + "/" + stepStampFile;
+            std::ifstream in(name);
+            if (!in) {
+                UBLOG(logWARNING, "the checkpoint " << dir << " has no file " << stepStampFile
+                                                    << " (written by an older build): its step isn't checked");
+                return;
+            }
+            long long stored = -1;
+            std::string rest;
+            if (!(in >> stored) || (in >> rest)) throw UbException(UB_EXARGS, "file " + name + " holds no step");
+            if (stored != step)
+                throw UbException(UB_EXARGS, "file " + name + " holds step " + std::to_string(stored) + ", not " +
+                                                 std::to_string(step) +
+                                                 ": the directory belongs to another step (renamed or copied?)");
+        });
+    Parallel::agreeOnFailure(*comm, error);
+}
+
+void MPIIOCoProcessor::writeStepDirectory(int step, const std::function<void(const std::string &)> &write,
+                                          bool nameStep)
+{
+    if (comm->isRoot()) removeLeftovers();
+    const auto fill = [&](const std::string &tmpDir) {
+        write(tmpDir);
+        std::string error;
+        if (comm->isRoot())
+            MPIIOFile::runLocal(error, [&] {
+                writeTextFile(tmpDir + "/" + stepStampFile, std::to_string(step) + "\n");
+                if (!gridKeys.empty()) writeTextFile(tmpDir + "/" + gridKeysFile, gridKeys);
+            });
+        Parallel::agreeOnFailure(*comm, error);
+        writeChecksumsIn(tmpDir);
+    };
+    MPIIOCheckpoint::writeThroughTemporary(comm->isRoot(), getStepDirectory(step), ".tmp-" + jobTag, fill);
+    if (nameStep) MPIIOCheckpoint::writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step, ".tmp-" + jobTag);
+}
+
+void MPIIOCoProcessor::setGridKeys(const std::string &text) { gridKeys = text; }
+
+std::string MPIIOCoProcessor::readGridKeys(int step, const std::string &olderFile)
+{
+    std::string text, error;
+    if (comm->isRoot())
+        MPIIOFile::runLocal(error, [&] {
+            const std::string name = getStepDirectory(step) + "/" + gridKeysFile;
+            std::string source     = name;
+            if (!std::filesystem::exists(name)) {
+                if (olderFile.empty() || !std::filesystem::exists(olderFile))
+                    throw UbException(UB_EXARGS, "couldn't open file " + name +
+                                                     (olderFile.empty() ? std::string() : " nor " + olderFile) +
+                                                     ": the grid keys of the checkpoint are unknown");
+                UBLOG(logWARNING, "the checkpoint of step " << step << " holds no " << gridKeysFile
+                                                            << " (written by an older build): the keys of " << olderFile
+                                                            << ", written by the last fresh start, are checked");
+                source = olderFile;
+            }
+            std::ifstream in(source, std::ios::binary);
+            std::ostringstream contents;
+            contents << in.rdbuf();
+            if (!in.good() && !in.eof()) throw UbException(UB_EXARGS, "couldn't read file " + source);
+            text = contents.str();
+        });
+    Parallel::agreeOnFailure(*comm, error);
+    int length = (int)text.size();
+    MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    text.resize((size_t)length);
+    if (length > 0) MPI_Bcast(&text[0], length, MPI_CHAR, 0, MPI_COMM_WORLD);
+    return text;
+}
+
+void MPIIOCoProcessor::removeLeftovers() const
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(path + "/mpi_io_cp", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t tmp  = name.find(".tmp");
+        if (tmp == std::string::npos) continue;
+        // "<name>.tmp" of an older job, or "<name>.tmp-<host>-<pid>"
+        std::string owner = name.substr(tmp + 4);
+        if (!owner.empty() && owner[0] == '-') owner.erase(0, 1);
+        if (owner == jobTag) continue;
+        const std::size_t dash = owner.rfind('-');
+        if (!owner.empty() && dash != std::string::npos) {
+            char *endOfPid = nullptr;
+            const long pid = std::strtol(owner.c_str() + dash + 1, &endOfPid, 10);
+            if (*endOfPid == '\0' && DirectoryLock::mayBeAlive(owner.substr(0, dash), pid)) continue;
+        }
+        std::error_code removeError;
+        fs::remove_all(it->path(), removeError);
+        UBLOG(logINFO, "removed the leftover " << it->path().string());
+    }
 }
 
 void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
@@ -341,10 +545,12 @@ void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
         const int blocksCount = static_cast<int>(records.size());
         file.writeAt(0, &blocksCount, 1, MPI_INT);
         file.writeAt(4, &header, 1, gridParamType);
+        if (blockRecordBytes == sizeof(CheckpointBlockRecord))
+            MPIIOCheckpoint::clearPadding(records, offsetof(CheckpointBlockRecord, active) + 1);
         file.writeAt(blockRecordsOffset, records.data(), blocksCount, block3dType);
     }
     // the gap behind the header belongs to the file also when there is no block record
-    file.setSize(blockRecordsOffset + 53 * static_cast<MPI_Offset>(records.size()));
+    file.setSize(blockRecordsOffset + blockRecordBytes * static_cast<MPI_Offset>(records.size()));
     file.sync();
     file.close();
     if (comm->isRoot()) UBLOG(logINFO, className << "::writeBlocks time: " << MPI_Wtime() - start << " s");
@@ -362,7 +568,7 @@ void MPIIOCoProcessor::readBlocksIn(const std::string &dir)
     file.readAt(0, &blocksCount, 1, MPI_INT);
     file.readAt(4, &header, 1, gridParamType);
     if (!file.failed() &&
-        (blocksCount < 0 || fileSize != blockRecordsOffset + 53 * static_cast<MPI_Offset>(blocksCount)))
+        (blocksCount < 0 || fileSize != blockRecordsOffset + blockRecordBytes * static_cast<MPI_Offset>(blocksCount)))
         file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
                   std::to_string(blocksCount) + " block records");
     if (!file.failed() && (header.blockNx1 < 0 || header.blockNx2 < 0 || header.blockNx3 < 0))

@@ -179,8 +179,11 @@ void MPIIOMigrationBECoProcessor::writeCheckpoint(double step)
     }
 
     const int s = static_cast<int>(step);
-    writeThroughTemporary(comm->isRoot(), getStepDirectory(s), [&](const std::string &tmpDir) {
+    writeStepDirectory(s, [&](const std::string &tmpDir) {
         clearAllFilesIn(tmpDir);
+        // the files get one run of IDs per process; the running grid keeps its own, by which
+        // interactors know their blocks
+        KeptBlockIDs kept(*grid);
         grid->deleteBlockIDs();
         RenumberGridVisitor renumber(comm);
         grid->accept(renumber);
@@ -189,7 +192,6 @@ void MPIIOMigrationBECoProcessor::writeCheckpoint(double step)
         writeBoundaryCondsIn(tmpDir);
         writeVariantIn(tmpDir);
     });
-    writeCpTimeStep(s);
 
     if (comm->isRoot()) UBLOG(logINFO, "Save check point - end");
 }
@@ -221,14 +223,15 @@ void MPIIOMigrationBECoProcessor::checkVariant(const std::string &dir) const
         const size_t got = f ? std::fread(text.data(), 1, text.size(), f) : 0;
         if (f) std::fclose(f);
         if (got != expected.size() || expected.compare(0, got, text.data(), got) != 0)
-            throw UbException(UB_EXARGS, "directory " + dir + " holds no checkpoint of " + variantTag);
+            throw UbException(UB_EXARGS, "directory " + dir + " holds no checkpoint of " + variantTag + " (file " +
+                                             dir + variantFile + ")");
     });
     Parallel::agreeOnFailure(*comm, error);
 }
 
 void MPIIOMigrationBECoProcessor::writeCpTimeStep(int step)
 {
-    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step);
+    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step, ".tmp-" + jobTag);
 }
 
 int MPIIOMigrationBECoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp"); }
@@ -245,6 +248,9 @@ void MPIIOMigrationBECoProcessor::restart(int step)
     MPIIOFile::runLocal(error, [&] { checkPrototypes(); });
     Parallel::agreeOnFailure(*comm, error);
     checkVariant(getStepDirectory(step));
+    std::vector<std::string> required(std::begin(ownFiles), std::end(ownFiles));
+    required.push_back(variantFile);
+    verifyStepDirectory(step, required);
 
     readBlocks(step);
 
@@ -506,6 +512,9 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
     }
 
     std::vector<SPtr<LBMKernel>> kernels(own.size());
+    // a stored viscosity that differs from the run's
+    double storedNu = 0.0;
+    int changed     = 0;
     MPIIOFile::runLocal(error, [&] {
         for (std::vector<double> &message : received)
             forEachReceived(message, n, *grid, [&](const SPtr<Block3D> &block, const double *v) {
@@ -513,11 +522,17 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
                 if (kernels[i])
                     throw UbException(UB_EXARGS, "block " + std::to_string(block->getGlobalID()) + " came twice");
                 SPtr<LBMKernel> kernel = cloneKernelFor(*lbmKernel, *grid, block, makeDistributions(shapes, v));
-                // the rate of the level from the viscosity, then the parameters stored with the block
+                // the parameters stored with the block, with the rate of the run's viscosity
                 const double deltaT = 1.0 / (double)(1 << block->getLevel());
-                kernel->setCollisionFactor(1.0 / (3.0 * nu / deltaT + 0.5));
+                const double omega  = 1.0 / (3.0 * nu / deltaT + 0.5);
                 kernel->setDeltaT(deltaT);
                 applyKernelRecord(*kernel, records[i]);
+                const double stored = kernel->getCollisionFactor();
+                if (std::fabs(stored - omega) > 1e-12 * omega) {
+                    changed  = 1;
+                    storedNu = (1.0 / stored - 0.5) * deltaT / 3.0;
+                }
+                kernel->setCollisionFactor(omega);
                 kernels[i] = kernel;
             });
         for (size_t i = 0; i < own.size(); i++)
@@ -528,6 +543,13 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
     Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < own.size(); i++) own[i]->setKernel(kernels[i]);
     received.clear();
+    int anyChanged     = 0;
+    double changedFrom = 0.0;
+    MPI_Allreduce(&changed, &anyChanged, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    MPI_Allreduce(&storedNu, &changedFrom, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    if (anyChanged && comm->isRoot())
+        UBLOG(logWARNING, "The restart changes the viscosity nuLb of the checkpoint from "
+                              << changedFrom << " to " << nu << ": the collision rates take the new value");
 
     logPhase(className + "readDataSet end of restore of data, rank = ");
 

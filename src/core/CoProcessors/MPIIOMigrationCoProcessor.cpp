@@ -22,7 +22,6 @@
 #include "LBM/LBMKernel.h"
 #include "Parallel/Communicator.h"
 #include "Parallel/FailurePolicy.h"
-#include "Utilities/DirectoryLock.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "Visitors/MetisPartitioningGridVisitor.h"
 #include "basics/utilities/UbException.h"
@@ -137,14 +136,6 @@ MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbSche
                                                      SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
 {
-    {
-        std::string tag = DirectoryLock::processTag();
-        int length      = static_cast<int>(tag.size());
-        MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
-        tag.resize(static_cast<size_t>(length));
-        MPI_Bcast(&tag[0], length, MPI_CHAR, 0, MPI_COMM_WORLD);
-        jobTag = tag;
-    }
     MPI_Type_contiguous(7, MPI_INT, &dataSetParamType);
     MPI_Type_commit(&dataSetParamType);
 
@@ -207,42 +198,17 @@ void MPIIOMigrationCoProcessor::writeCheckpoint(double step)
     }
 
     const int s = static_cast<int>(step);
-    if (comm->isRoot()) removeLeftovers();
-    writeThroughTemporary(comm->isRoot(), getStepDirectory(s), ".tmp-" + jobTag, [&](const std::string &tmpDir) {
+    writeStepDirectory(s, [&](const std::string &tmpDir) {
         clearAllFilesIn(tmpDir);
+        // the file gets IDs by level; the running grid keeps its own, by which interactors know blocks
+        MPIIOCheckpoint::KeptBlockIDs kept(*grid);
         grid->renumberBlockIDs();
         writeBlocksIn(tmpDir);
         writeDataSetIn(tmpDir);
         writeBoundaryCondsIn(tmpDir);
-        writeChecksumsIn(tmpDir);
     });
-    writeCpTimeStep(s);
 
     if (comm->isRoot()) UBLOG(logINFO, "Save check point - end");
-}
-
-void MPIIOMigrationCoProcessor::removeLeftovers() const
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (fs::directory_iterator it(path + "/mpi_io_cp", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::size_t tmp  = name.find(".tmp");
-        if (tmp == std::string::npos) continue;
-        // "<name>.tmp" of an older job, or "<name>.tmp-<host>-<pid>"
-        std::string owner = name.substr(tmp + 4);
-        if (!owner.empty() && owner[0] == '-') owner.erase(0, 1);
-        if (owner == jobTag) continue;
-        const std::size_t dash = owner.rfind('-');
-        if (!owner.empty() && dash != std::string::npos) {
-            char *endOfPid = nullptr;
-            const long pid = std::strtol(owner.c_str() + dash + 1, &endOfPid, 10);
-            if (*endOfPid == '\0' && DirectoryLock::mayBeAlive(owner.substr(0, dash), pid)) continue;
-        }
-        std::error_code removeError;
-        fs::remove_all(it->path(), removeError);
-        UBLOG(logINFO, "removed the leftover " << it->path().string());
-    }
 }
 
 void MPIIOMigrationCoProcessor::commitDirectory(const std::string &tmpDir, const std::string &stepDir)
@@ -264,7 +230,7 @@ void MPIIOMigrationCoProcessor::restart(int step)
         UBLOG(logINFO, "Load check point - start");
     }
 
-    verifyChecksumsIn(getStepDirectory(step));
+    verifyStepDirectory(step, migrationFiles());
     readBlocks(step);
 
     // the blocks weigh their work, as in a fresh start

@@ -80,11 +80,6 @@ private:
     void readBoundaryCondsIn(const std::string &dir);
     //! root: the finished temporary directory becomes the step directory
     void commitDirectory(const std::string &tmpDir, const std::string &stepDir);
-    //! root: removes the temporary directories and files of jobs that no longer run
-    void removeLeftovers() const;
-
-    //! "<host>-<pid>" of the root, the same on every process: names this job's temporary files
-    std::string jobTag;
 
     MPI_Datatype dataSetParamType;
     MPI_Datatype dataSetType;

@@ -70,7 +70,9 @@ MPIIORestartCoProcessor::MPIIORestartCoProcessor(SPtr<Grid3D> g, SPtr<UbSchedule
     MPI_Type_contiguous(7, MPI_INT, &arrayShapeType);
     MPI_Type_commit(&arrayShapeType);
 
-    const int lengths[3]        = { 2, 5, 2 };
+    // the records lie in the files at their aligned sizes, padding included
+    useAlignedBlockRecords();
+    const int lengths[3]        = { 2, 5, 4 };
     const MPI_Datatype types[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
     kernelRecordType            = makeRecordType(3, lengths, types, sizeof(BlockKernelRecordXYZ));
 
@@ -78,7 +80,7 @@ MPIIORestartCoProcessor::MPIIORestartCoProcessor(SPtr<Grid3D> g, SPtr<UbSchedule
     MPI_Type_commit(&blockKeyType);
     MPI_Type_contiguous(4, MPI_INT, &bcMatrixShapeType);
     MPI_Type_commit(&bcMatrixShapeType);
-    bcRecordType = makeBoundaryConditionType();
+    bcRecordType = makeAlignedBoundaryConditionType();
     MPI_Type_contiguous(bcChunkRecords, bcRecordType, &bcChunkType);
     MPI_Type_commit(&bcChunkType);
     MPI_Type_contiguous(6, MPI_INT, &bcHeaderType);
@@ -115,24 +117,13 @@ void MPIIORestartCoProcessor::writeCheckpoint(double doubleStep)
         UBLOG(logINFO, "Save check point - start");
     }
 
-    const int step            = static_cast<int>(doubleStep);
-    const std::string stepDir = getStepDirectory(step);
-    const std::string tmpDir  = stepDir + ".tmp";
-    try {
+    writeStepDirectory(static_cast<int>(doubleStep), [&](const std::string &tmpDir) {
         // a fresh directory: no file of an earlier attempt or of an absent array survives
         freshDirectory(comm->isRoot(), tmpDir);
         writeBlocksIn(tmpDir);
         writeDataSetIn(tmpDir);
         writeBoundaryCondsIn(tmpDir);
-        commitDirectory(comm->isRoot(), tmpDir, stepDir);
-    } catch (...) {
-        if (comm->isRoot()) {
-            std::error_code ec;
-            std::filesystem::remove_all(tmpDir, ec);
-        }
-        throw;
-    }
-    writeCpTimeStep(step);
+    });
 
     if (comm->isRoot()) UBLOG(logINFO, "Save check point - end");
 }
@@ -156,7 +147,10 @@ void MPIIORestartCoProcessor::clearAllFiles(int step)
     file.close();
 }
 
-void MPIIORestartCoProcessor::writeCpTimeStep(int step) { writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step); }
+void MPIIORestartCoProcessor::writeCpTimeStep(int step)
+{
+    writeStepFile(comm->isRoot(), path + "/mpi_io_cp", step, ".tmp-" + jobTag);
+}
 
 int MPIIORestartCoProcessor::readCpTimeStep() { return readStepFile(path + "/mpi_io_cp"); }
 
@@ -167,6 +161,7 @@ void MPIIORestartCoProcessor::restart(int step)
         UBLOG(logINFO, "Load check point - start");
     }
     const std::string dir = getStepDirectory(step);
+    verifyStepDirectory(step, { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin" });
 
     // before the grid is touched: the checkpoint must be of this process count
     std::uint8_t flags[6];
@@ -294,6 +289,7 @@ void MPIIORestartCoProcessor::writeDataSetIn(const std::string &dir)
         MPIIOFile file(dir + "/cpDataSet.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
         file.writeAt(4 * (MPI_Offset)worldRank(), &c, 1, MPI_INT);
         for (int k = 0; k < 3; k++) file.writeAt(S + 28 * k, &shapes[k], 1, arrayShapeType);
+        clearPadding(records, offsetof(BlockKernelRecordXYZ, withForcing) + 1);
         if (c > 0) file.writeAt(S + 84, records.data(), c, kernelRecordType);
         if (!values.empty()) file.writeAt(S + 84 + 40 * (MPI_Offset)c, values.data(), c, dataSetDoubleType);
         file.sync();
@@ -612,6 +608,7 @@ void MPIIORestartCoProcessor::writeBoundaryCondsIn(const std::string &dir)
     const ProcessBCEntry entry{ c, h, g, bcMatrixShape };
     file.writeAt(28 * (MPI_Offset)worldRank(), &entry, 7, MPI_INT);
     if (c > 0) file.writeAt(U, headers.data(), c, bcHeaderType);
+    clearPadding(records, offsetof(BoundaryConditionRecord, algorithmType) + 1);
     if (h > 0) file.writeAt(U + 24 * (MPI_Offset)c, records.data(), h, bcChunkType);
     if (!codes.empty())
         file.writeAt(U + 24 * (MPI_Offset)c + 204800 * (MPI_Offset)h, codes.data(), c, bcindexmatrixType);

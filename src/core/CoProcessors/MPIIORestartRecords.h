@@ -8,7 +8,7 @@
 //! Records of the per-process checkpoint files, where a block is known by its index triple and
 //! level. Like the shared records, each is moved by an MPI type that holds only its fields.
 
-//! Kernel parameters of one block (stored 38 bytes).
+//! Kernel parameters of one block (stored with its padding, 40 bytes).
 struct BlockKernelRecordXYZ {
     double collFactor;
     double deltaT;

@@ -24,16 +24,23 @@ namespace
 class BlockFile final : public MPIIOCoProcessor
 {
 public:
-    BlockFile(SPtr<Grid3D> g, const std::string &p, SPtr<Communicator> c)
+    //! aligned: the block records of the per-process layout
+    BlockFile(SPtr<Grid3D> g, const std::string &p, SPtr<Communicator> c, bool aligned)
         : MPIIOCoProcessor(g, std::make_shared<UbScheduler>(1e9, 1e9), p, c, "CheckpointConverter")
-    {}
+    {
+        if (aligned) useAlignedBlockRecords();
+    }
     void process(double) override {}
     void writeCheckpoint(double) override {}
     void read(const std::string &dir) { readBlocksIn(dir); }
     void write(const std::string &dir) { writeBlocksIn(dir); }
     //! Every file of the migration checkpoint, empty.
     void createAll(const std::string &dir) { clearAllFilesIn(dir); }
-    void checksums(const std::string &dir) { writeChecksumsIn(dir); }
+    //! The step directory through this job's temporary directory, with step file and checksums.
+    void writeStep(int step, const std::function<void(const std::string &)> &write)
+    {
+        writeStepDirectory(step, write, false);
+    }
 };
 
 std::string where(const MPIIOFile &file, int process)
@@ -73,19 +80,21 @@ CheckpointConverter::CheckpointConverter(SPtr<Grid3D> g, const std::string &p, S
 
     MPI_Type_contiguous(7, MPI_INT, &arrayShapeType);
     MPI_Type_commit(&arrayShapeType);
-    const int lengthsXYZ[3]     = { 2, 5, 2 };
+    const int lengthsXYZ[3]     = { 2, 5, 4 }; // with the record's padding, as the per-process files hold it
     const int lengths[3]        = { 2, 2, 2 };
     const MPI_Datatype types[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
     kernelRecordXYZType         = makeRecordType(3, lengthsXYZ, types, sizeof(BlockKernelRecordXYZ));
     kernelRecordType            = makeRecordType(3, lengths, types, sizeof(BlockKernelRecord));
     bcRecordType                = makeBoundaryConditionType();
-    MPI_Type_contiguous(bcChunkRecords, bcRecordType, &bcChunkType);
+    bcAlignedRecordType         = makeAlignedBoundaryConditionType();
+    MPI_Type_contiguous(bcChunkRecords, bcAlignedRecordType, &bcChunkType);
     MPI_Type_commit(&bcChunkType);
 }
 
 CheckpointConverter::~CheckpointConverter()
 {
-    for (MPI_Datatype *t : { &arrayShapeType, &kernelRecordXYZType, &kernelRecordType, &bcRecordType, &bcChunkType })
+    for (MPI_Datatype *t : { &arrayShapeType, &kernelRecordXYZType, &kernelRecordType, &bcRecordType,
+                             &bcAlignedRecordType, &bcChunkType })
         MPI_Type_free(t);
 }
 
@@ -102,25 +111,20 @@ std::string CheckpointConverter::outputDirectory(int step) const
 void CheckpointConverter::convert(int step, int procCount)
 {
     UBLOG(logINFO, "UtilConvertor::convert start ");
-    const std::string in = inputDirectory(step), out = outputDirectory(step), tmp = out + ".tmp";
-    try {
+    const std::string in = inputDirectory(step);
+    // the input is checked whole before anything is converted
+    BlockFile(grid, path, comm, true)
+        .verifyStepDirectory(step, { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin" });
+    BlockFile files(grid, path + "/mig", comm, false);
+    files.writeStep(step, [&](const std::string &tmp) {
         // a fresh directory: nothing of an earlier output survives
         freshDirectory(comm->isRoot(), tmp);
         // the restart expects every file of the layout and their checksums
-        BlockFile files(grid, path, comm);
         files.createAll(tmp);
         convertBlocksIn(in, tmp);
         convertDataSetIn(in, tmp, procCount);
         convertBCIn(in, tmp, procCount);
-        files.checksums(tmp);
-        commitDirectory(comm->isRoot(), tmp, out);
-    } catch (...) {
-        if (comm->isRoot()) {
-            std::error_code ec;
-            std::filesystem::remove_all(tmp, ec);
-        }
-        throw;
-    }
+    });
     UBLOG(logINFO, "UtilConvertor::convert finish ");
 }
 
@@ -163,10 +167,9 @@ int CheckpointConverter::globalID(MPIIOFile &file, int x1, int x2, int x3, int l
 void CheckpointConverter::convertBlocksIn(const std::string &in, const std::string &out)
 {
     const double start = MPI_Wtime();
-    BlockFile blocks(grid, path, comm);
-    blocks.read(in);
+    BlockFile(grid, path, comm, true).read(in);
     grid->renumberBlockIDs();
-    blocks.write(out);
+    BlockFile(grid, path, comm, false).write(out);
     UBLOG(logINFO, "UtilConvertor::convertBlocks time: " << MPI_Wtime() - start << " s");
 }
 

@@ -52,5 +52,6 @@ private:
     MPI_Datatype kernelRecordXYZType;
     MPI_Datatype kernelRecordType;
     MPI_Datatype bcRecordType;
+    MPI_Datatype bcAlignedRecordType;
     MPI_Datatype bcChunkType;
 };

@@ -73,7 +73,8 @@ TEST(CheckpointCoProcessor, WritesAtDueStepsOnly)
         const std::string sd = stepDir(dir, 10);
         for (const char *name : tenFiles) EXPECT_TRUE(fs::is_regular_file(sd + "/" + name)) << name;
         EXPECT_TRUE(fs::is_regular_file(sd + "/cpChecksums.txt"));
-        EXPECT_EQ(std::distance(fs::directory_iterator(sd), fs::directory_iterator()), 11);
+        EXPECT_EQ(textOf(sd + "/cpStep.txt"), "10\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(sd), fs::directory_iterator()), 12);
         EXPECT_EQ(textOf(stepFile(dir)), "10 ");
         // nothing else below the checkpoint root: no temporary directory or file is left
         EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/mpi_io_cp"), fs::directory_iterator()), 2);
@@ -82,8 +83,9 @@ TEST(CheckpointCoProcessor, WritesAtDueStepsOnly)
         EXPECT_EQ(fs::file_size(sd + "/cpRelaxationFactor.bin"), 0u);
     }
     MPI_Barrier(MPI_COMM_WORLD);
-    // the IDs are renumbered in walk order before writing
-    EXPECT_EQ(grid->getBlock(0, 0, 0, 0)->getGlobalID(), 0);
+    // the files number the blocks in walk order; the running grid keeps its IDs
+    EXPECT_EQ(grid->getBlock(0, 0, 0, 0)->getGlobalID(), 2);
+    EXPECT_EQ(grid->getBlockIDs().at(2), grid->getBlock(0, 0, 0, 0));
     EXPECT_EQ(cp->readCpTimeStep(), 10);
 
     cp->process(20.0);
@@ -108,7 +110,7 @@ TEST(CheckpointCoProcessor, RepeatedStepReplacesTheWholeCheckpoint)
     again->process(10.0);
     if (worldRank() != 0) return;
     const auto second = contentsOf(stepDir(dir, 10));
-    EXPECT_EQ(second.size(), 11u); // with the checksums
+    EXPECT_EQ(second.size(), 12u); // with the step and the checksums
     EXPECT_EQ(second.at("cpBlocks.bin").size(), 308u + 2 * 53);
     EXPECT_LT(second.at("cpDataSet.bin").size(), first.at("cpDataSet.bin").size());
     EXPECT_LT(second.at("cpBC.bin").size(), first.at("cpBC.bin").size());

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <mpi.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,4 +200,24 @@ inline std::string bcSignature(const BCArray3D &a)
     s += "|";
     add(a.indexContainer.data(), a.indexContainer.size() * sizeof(int));
     return s;
+}
+
+//! Rewrites the checksums of the step directory sd after a deliberate damage, so that the checks
+//! behind them are reached; a deleted file loses its line. Root only.
+inline void resealChecksums(const std::string &sd)
+{
+    std::ifstream in(sd + "/cpChecksums.txt");
+    std::ostringstream out;
+    std::string crc, name;
+    long long length = 0;
+    while (in >> crc >> length >> name) {
+        if (!std::filesystem::exists(sd + "/" + name)) continue;
+        const std::vector<std::uint8_t> bytes = readFile(sd + "/" + name);
+        char text[16];
+        std::snprintf(text, sizeof(text), "%08lx",
+                      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.data()), (uInt)bytes.size()));
+        out << text << " " << bytes.size() << " " << name << "\n";
+    }
+    in.close();
+    std::ofstream(sd + "/cpChecksums.txt", std::ios::trunc) << out.str();
 }

@@ -63,6 +63,17 @@ SPtr<Block3D> expectedBlock(int x1, int flags)
     return grid->getBlock(x1, 0, 0, 0);
 }
 
+//! The ID in the files of the block at x1 of tenBlocks: the blocks of process 0 first, each
+//! process's in x1 order.
+int fileIDOf(int x1)
+{
+    const int P = worldSize();
+    int id      = 0;
+    for (int x = 0; x < blockCount; x++)
+        if (x % P < x1 % P || (x % P == x1 % P && x < x1)) id++;
+    return id;
+}
+
 std::vector<double> distributionsOf(const Block3D &b)
 {
     auto fd =
@@ -96,9 +107,8 @@ TEST(MigrationBECheckpoint, GoldenLayoutOfTenBlocks)
     const std::string dir = freshDir("be_golden");
     SPtr<Grid3D> grid     = tenBlocks(AvDensity | Relaxation);
     beCoProcessor(grid, dir)->process(step);
-    // the running grid keeps the new IDs: each process one run, in its collection order
-    const auto own = ownBlocks(*grid);
-    for (size_t i = 1; i < own.size(); i++) EXPECT_EQ(own[i]->getGlobalID(), own[0]->getGlobalID() + (int)i);
+    // the running grid keeps its IDs; the files number each process's blocks as one run
+    for (int x1 = 0; x1 < blockCount; x1++) EXPECT_EQ(grid->getBlock(x1, 0, 0, 0)->getGlobalID(), 9 - x1);
     if (worldRank() != 0) return;
 
     const std::string sd = stepDir(dir, step);
@@ -111,7 +121,7 @@ TEST(MigrationBECheckpoint, GoldenLayoutOfTenBlocks)
     EXPECT_TRUE(allZero(blocks, 305, 3));
     // record 3 at 308 + 3 * 53 is the block at x1 = 3 (map order), with its new ID
     EXPECT_EQ(at<std::int32_t>(blocks, 467), 3);
-    EXPECT_EQ(at<std::int32_t>(blocks, 467 + 28), grid->getBlock(3, 0, 0, 0)->getGlobalID());
+    EXPECT_EQ(at<std::int32_t>(blocks, 467 + 28), fileIDOf(3));
     EXPECT_EQ(at<double>(blocks, 4 + 33 * 8), 0.25); // node spacing of level 0
 
     const auto data = readFile(sd + "/cpDataSet.bin");
@@ -134,7 +144,7 @@ TEST(MigrationBECheckpoint, GoldenLayoutOfTenBlocks)
     ASSERT_EQ(codes.size(), 4 + 4 * (size_t)M * blockCount);
 
     for (int x1 = 0; x1 < blockCount; x1++) {
-        const size_t g                 = (size_t)grid->getBlock(x1, 0, 0, 0)->getGlobalID();
+        const size_t g                 = (size_t)fileIDOf(x1);
         const std::vector<double> want = distributionsOf(*expectedBlock(x1, AvDensity | Relaxation));
         ASSERT_EQ(want.size(), (size_t)n);
         for (size_t j = 0; j < want.size(); j++)
@@ -174,8 +184,8 @@ TEST(MigrationBECheckpoint, RestartRestoresEveryBlockOnItsNewOwner)
         SPtr<LBMKernel> expected = want->getKernel();
         ASSERT_TRUE(k && k->getBCProcessor() && k->getDataSet()) << "block at " << b->getX1();
         EXPECT_EQ(distributionsOf(*b), distributionsOf(*want));
-        // the parameters stored with the block, not those the viscosity would give
-        EXPECT_EQ(k->getCollisionFactor(), 1.0 + 0.01 * first);
+        // the rate of the run's viscosity, the other parameters stored with the block
+        EXPECT_EQ(k->getCollisionFactor(), 1.0 / (3.0 * nuLB + 0.5));
         EXPECT_EQ(k->getDeltaT(), 0.5 + first);
         EXPECT_EQ(k->getGhostLayerWidth(), 1 + first % 2);
         EXPECT_EQ(k->getCompressible(), first % 2 == 0);
@@ -197,6 +207,35 @@ TEST(MigrationBECheckpoint, RestartRestoresEveryBlockOnItsNewOwner)
         EXPECT_EQ(bc.indexContainer, std::vector<int>{ 1 });
     }
 }
+
+//! A restart with another viscosity relaxes at the new rate on every level; the same viscosity
+//! gives the stored rate back bit for bit.
+class BEViscosity : public ::testing::TestWithParam<double>
+{};
+
+TEST_P(BEViscosity, RestartRelaxesAtTheRateOfTheRunsViscosity)
+{
+    const double nu       = GetParam();
+    const std::string dir = freshDir("be_viscosity");
+    SPtr<Grid3D> written  = tenBlocks(0);
+    for (const auto &b : ownBlocks(*written)) b->getKernel()->setCollisionFactor(1.0 / (3.0 * nuLB + 0.5));
+    beCoProcessor(written, dir)->process(step);
+
+    SPtr<Grid3D> grid = std::make_shared<Grid3D>(MPICommunicator::getInstance());
+    auto cp           = beCoProcessor(grid, dir);
+    cp->setNu(nu);
+    cp->restart(step);
+    EXPECT_EQ(ownedInTotal(*grid), blockCount);
+    for (const auto &b : ownBlocks(*grid)) {
+        EXPECT_EQ(b->getKernel()->getCollisionFactor(), 1.0 / (3.0 * nu + 0.5)) << "block at " << b->getX1();
+        EXPECT_EQ(b->getKernel()->getDeltaT(), 0.5 + (9 - b->getX1())) << "block at " << b->getX1();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Nu, BEViscosity, ::testing::Values(nuLB, 0.5 * nuLB, 3.0 * nuLB),
+                         [](const ::testing::TestParamInfo<double> &p) {
+                             return p.index == 0 ? std::string("stored") : "changed" + std::to_string(p.index);
+                         });
 
 TEST(MigrationBECheckpoint, MissingPrototypeOrViscosityIsRefusedBeforeTheGridChanges)
 {
@@ -299,7 +338,10 @@ TEST(MigrationBECheckpoint, DamagedFilesAreRefusedOnEveryProcess)
     for (const Case &c : cases) {
         const std::string dir = freshDir("be_damaged");
         writeTen(dir, AvDensity);
-        if (worldRank() == 0) c.damage(stepDir(dir, step));
+        if (worldRank() == 0) {
+            c.damage(stepDir(dir, step));
+            resealChecksums(stepDir(dir, step)); // the checks behind the checksums
+        }
         MPI_Barrier(MPI_COMM_WORLD);
         SPtr<Grid3D> grid         = std::make_shared<Grid3D>(MPICommunicator::getInstance());
         const std::string message = thrownMessage([&] { beCoProcessor(grid, dir)->restart(step); });

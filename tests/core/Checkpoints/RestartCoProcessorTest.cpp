@@ -115,8 +115,13 @@ TEST(MPIIORestartCoProcessor, RegionsLieAtTheOffsetsOfTheLayout)
     const long long P   = worldSize();
     const int counts[3] = { P == 1 ? 5 : 2, P == 1 ? 0 : 3, 0 };
     const auto blocks   = readFile(stepDir(dir, 10) + "/cpBlocks.bin");
-    EXPECT_EQ(blocks.size(), 308u + 53u * 5u);
+    // the block records at their aligned size of 56 bytes, the padding zero
+    EXPECT_EQ(blocks.size(), 308u + 56u * 5u);
     EXPECT_EQ(at<std::int32_t>(blocks, 0), 5);
+    for (int k = 0; k < 5; k++) {
+        EXPECT_EQ(at<std::int32_t>(blocks, 308 + 56 * k), k) << "x1 of record " << k;
+        EXPECT_TRUE(allZero(blocks, 308 + 56 * k + 53, 3)) << "padding of record " << k;
+    }
     EXPECT_EQ(readFile(dir + "/mpi_io_cp/cp.txt"), (std::vector<std::uint8_t>{ '1', '0', ' ' }));
 
     // distributions: with 2 and 3 blocks the regions start at 8 and 8 + 84 + 2 (40 + 8 n)
@@ -138,13 +143,14 @@ TEST(MPIIORestartCoProcessor, RegionsLieAtTheOffsetsOfTheLayout)
             for (int f = 0; f < 7; f++) EXPECT_EQ(at<std::int32_t>(data, S + 28 * k + 4 * f), shapes[k][f]) << r;
         const int firstID = r == 0 ? 0 : 2;
         for (int k = 0; k < c; k++) {
-            const size_t rec = S + 84 + 38 * k;
+            const size_t rec = S + 84 + 40 * k;
             EXPECT_EQ(at<double>(data, rec), 1.0 + 0.01 * (firstID + k));
             EXPECT_EQ(at<std::int32_t>(data, rec + 16), firstID + k); // x1
             EXPECT_EQ(at<std::int32_t>(data, rec + 28), 0);           // level
             EXPECT_EQ(at<double>(data, S + 84 + 40 * c + 8 * n * k), distValue(firstID + k, 0, 0));
         }
-        EXPECT_TRUE(allZero(data, S + 84 + 38 * c, 2 * c)) << "the gap behind the kernel records";
+        for (int k = 0; k < c; k++)
+            EXPECT_TRUE(allZero(data, S + 84 + 40 * k + 38, 2)) << "the padding of kernel record " << k;
         S += 84 + c * (40 + 8 * n);
         if (P == 2 && r == 0) {
             EXPECT_EQ(S, 8 + 84 + 2 * (40 + 8 * n));
@@ -176,9 +182,11 @@ TEST(MPIIORestartCoProcessor, RegionsLieAtTheOffsetsOfTheLayout)
     EXPECT_EQ(at<std::int32_t>(bc, 4), 2);
     const long long U = 28 * P, records = U + 24 * counts[0];
     EXPECT_EQ(at<std::int32_t>(bc, U + 16), 1500 - 3 * (counts[0] - 1)); // first block's entries
-    EXPECT_TRUE(allZero(bc, records + 193, 193)) << "the empty entry";
-    EXPECT_NE(at<long long>(bc, records + 193 * 1499), 0) << "the last entry";
-    EXPECT_TRUE(allZero(bc, records + 193 * 1500, 193 * 548)) << "the zero records of the last chunk";
+    // the records at their aligned size of 200 bytes: two chunks of 1024 fill 409600 bytes
+    EXPECT_TRUE(allZero(bc, records + 200, 200)) << "the empty entry";
+    EXPECT_NE(at<long long>(bc, records + 200 * 1499), 0) << "the last entry";
+    EXPECT_TRUE(allZero(bc, records + 200 * 1499 + 193, 7)) << "the padding of the last entry";
+    EXPECT_TRUE(allZero(bc, records + 200 * 1500, 200 * 548)) << "the zero records of the last chunk";
     const long long m = at<std::int32_t>(bc, 24);
     EXPECT_EQ(m, 64);
     EXPECT_EQ(at<std::int32_t>(bc, U + 24 * counts[0] + 204800 * 2), BCArray3D::SOLID) << "first node code";
@@ -228,7 +236,7 @@ TEST(MPIIORestartCoProcessor, ClearingEmptiesTheFilesAndDeletesTheArrays)
     cp->clearAllFiles(10);
     if (worldRank() != 0) return;
     const auto files = filesOf(stepDir(dir, 10));
-    EXPECT_EQ(files.size(), 4u);
+    EXPECT_EQ(files.size(), 6u); // and the step and checksums, which the emptied files no longer match
     for (const char *name : { "cpBlocks.bin", "cpDataSet.bin", "cpArrays.bin", "cpBC.bin" })
         EXPECT_TRUE(files.count(name) && files.at(name).empty()) << name;
 }
@@ -308,6 +316,7 @@ TEST(MPIIORestartCoProcessor, DamagedFilesAreRefusedOnEveryProcess)
                 file.seekp(offset);
                 file.write(reinterpret_cast<const char *>(&d.value), sizeof(d.value));
             }
+            resealChecksums(stepDir(dir, 6)); // the checks behind the checksums
         }
         MPI_Barrier(MPI_COMM_WORLD);
         Channel ch;

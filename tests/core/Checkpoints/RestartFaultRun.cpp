@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "CoProcessors/EmergencyExitCoProcessor.h"
+#include "CheckpointTestHelpers.h"
 #include "RefinedChannel.h"
 #include "basics/utilities/UbLogger.h"
 
@@ -67,9 +68,12 @@ void stop(const std::string &dir)
 
 //! The root changes the file; the others wait for it.
 template <class F>
-void damage(F &&f)
+void damage(const std::string &stepDirectory, F &&f)
 {
-    if (refined_channel::rank() == 0) f();
+    if (refined_channel::rank() == 0) {
+        f();
+        resealChecksums(stepDirectory); // the checks behind the checksums
+    }
     MPI_Barrier(MPI_COMM_WORLD);
 }
 } // namespace
@@ -91,12 +95,12 @@ int main(int argc, char **argv)
             writeCheckpoint(dir);
         }
         if (mode == "truncated")
-            damage([&] {
+            damage(step, [&] {
                 const auto size = std::filesystem::file_size(step + "/cpDataSet.bin");
                 std::filesystem::resize_file(step + "/cpDataSet.bin", size - 1000);
             });
         if (mode == "count")
-            damage([&] {
+            damage(step, [&] {
                 // the chunk count of process 0's entry in the boundary-condition file
                 std::fstream file(step + "/cpBC.bin", std::ios::in | std::ios::out | std::ios::binary);
                 const std::int32_t chunks = 1000000;

@@ -9,6 +9,7 @@
 #include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
 #include "CheckpointTestHelpers.h"
+#include "Visitors/RenumberGridVisitor.h"
 #include "CoProcessors/MPIIOMigrationBECoProcessor.h"
 #include "support/FlowCase.h"
 #include "basics/utilities/UbLogger.h"
@@ -92,6 +93,13 @@ void restartWeighsTheWork(const std::string &name)
                                                 MPICommunicator::getInstance());
     writer->setLBMKernel(fresh.kernel);
     writer->setBCProcessor(fresh.bcProcessor);
+    // the running grid numbered as the checkpoint numbers its files, so that the IDs agree
+    if constexpr (std::is_same_v<Checkpoints, MPIIOMigrationBECoProcessor>) {
+        fresh.grid->deleteBlockIDs();
+        RenumberGridVisitor renumber(MPICommunicator::getInstance());
+        fresh.grid->accept(renumber);
+    } else
+        fresh.grid->renumberBlockIDs();
     writer->writeCheckpoint(10);
     // by the IDs the checkpoint gave the blocks
     const std::map<int, int> works = fresh.geometricWorks();

@@ -1,6 +1,7 @@
 // Runs the emergency exit, which ends every process with status 0 inside collectData.
 // "due" and "notdue": a stop request ("true", or "1" for notdue) at step 10.7; the checkpoint
-// of step 10 must be written whether its schedule is due there or not, and cp.txt names it.
+// of step 10 must be written whether its schedule is due there or not, and cp.txt names it;
+// "word_<w>" and "unreadable" are requests too (a word that is no boolean, a file not readable).
 // "interrupt": a shear flow stopped at step 7, where no checkpoint is due; "resume" (run after
 // it) continues from that checkpoint to step 15 and compares the distributions bit for bit
 // with an uninterrupted run to step 15.
@@ -234,8 +235,10 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // "word_<w>": a stop file holding w, no boolean; "unreadable": a stop file that can't be read.
+    // Both are requests: the checkpoint of step 10 is written where it is not due.
     const bool due = mode == "due";
-    checkpointDir  = (fs::current_path() / ("emergency_exit_np" + np + (due ? "_due" : "_notdue"))).string();
+    checkpointDir  = (fs::current_path() / ("emergency_exit_np" + np + "_" + mode)).string();
     if (isRootProcess) fs::remove_all(checkpointDir);
     comm->barrier();
 
@@ -244,7 +247,16 @@ int main(int argc, char **argv)
     auto checkpoint = std::make_shared<MPIIOMigrationCoProcessor>(
         flow.grid, std::make_shared<UbScheduler>(10, due ? 10 : 20), checkpointDir, comm);
     EmergencyExitCoProcessor exitCp(flow.grid, std::make_shared<UbScheduler>(1, 0), checkpointDir, checkpoint, comm);
-    if (isRootProcess) std::ofstream(checkpointDir + "/exit/stop.txt", std::ios::trunc) << (due ? "true" : "1");
+    if (isRootProcess) {
+        const std::string stopFile = checkpointDir + "/exit/stop.txt";
+        if (mode == "unreadable") {
+            fs::remove(stopFile);
+            fs::create_directories(stopFile);
+        } else
+            std::ofstream(stopFile, std::ios::trunc) << (due                ? "true"
+                                                         : mode == "notdue" ? "1"
+                                                                            : mode.substr(mode.find('_') + 1));
+    }
     comm->barrier();
 
     expectedStep = 10;

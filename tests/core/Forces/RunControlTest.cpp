@@ -121,16 +121,29 @@ TEST(EmergencyExit, StopFileIsResetAndReadOnlyAtDueSteps)
     EXPECT_FALSE(exitCp.readMetafile());
     EXPECT_NO_THROW(exitCp.process(10));
 
-    // a word that is no boolean throws at a due step and is not read at other steps
-    writeStop(dir, "maybe");
+    // a word that is no boolean, or a stop file that can't be read, is a request (whose
+    // checkpoint and exit the run programs test); it is not read at steps that aren't due
+    for (const char *word : { "maybe", "True", "yes", "stop" }) {
+        writeStop(dir, word);
+        EXPECT_TRUE(exitCp.readMetafile()) << word;
+    }
+    EXPECT_TRUE(exitCp.readMetafile());
     EXPECT_NO_THROW(exitCp.process(15));
-    EXPECT_THROW(exitCp.process(20), UbException);
-
-    // no stop file: reading throws, the check writes false again
+    comm()->barrier();
+    if (comm()->isRoot()) {
+        fs::remove(dir + "/exit/stop.txt");
+        fs::create_directories(dir + "/exit/stop.txt");
+    }
+    comm()->barrier();
+    if (comm()->isRoot()) EXPECT_TRUE(exitCp.readMetafile());
     comm()->barrier();
     if (comm()->isRoot()) fs::remove(dir + "/exit/stop.txt");
     comm()->barrier();
-    EXPECT_THROW(exitCp.readMetafile(), UbException);
+
+    // no stop file: no request, the run goes on; the check writes false again
+    EXPECT_FALSE(exitCp.readMetafile());
+    EXPECT_NO_THROW(exitCp.process(20));
+    EXPECT_NO_THROW(exitCp.process(30));
     comm()->barrier();
     if (comm()->isRoot()) exitCp.checkMetafile();
     comm()->barrier();
