@@ -252,18 +252,16 @@ double estimatedMemoryPerProcess(const Parameters &p, int numberOfProcesses)
     return blocks * nodesWithGhosts * 236.0 / (double)numberOfProcesses;
 }
 
-// The keys that fix the grid, as the fresh start took them; a restart must not change them.
-void writeGridParameters(const Parameters &p, const std::string &filename)
+// The keys that fix the grid, as the fresh start took them; every checkpoint stores them, and a
+// restart must not change them.
+std::string gridParametersText(const Parameters &p)
 {
     std::ostringstream text;
     text.precision(17);
     text << "blocknx = " << p.blocknx[0] << " " << p.blocknx[1] << " " << p.blocknx[2] << "\n";
     text << "length = " << p.length[0] << " " << p.length[1] << " " << p.length[2] << "\n";
     text << "dx = " << p.dx << "\n";
-    std::ofstream out(filename, std::ios::binary | std::ios::trunc);
-    out << text.str();
-    out.close();
-    if (!out) throw UbException(UB_EXARGS, "couldn't write file " + filename);
+    return text.str();
 }
 
 template <class T>
@@ -475,9 +473,7 @@ void freshStart(Case &c, const Geometry &geo, Boundaries &bcs)
 {
     const Parameters &p         = c.p;
     const std::string &pathname = p.pathname;
-    std::string error;
-    if (c.root) MPIIOFile::runLocal(error, [&] { writeGridParameters(p, c.gridFile); });
-    Parallel::agreeOnFailure(*c.comm, error);
+    c.checkpoints->setGridKeys(gridParametersText(p));
 
     if (c.root) {
         writeSurface(*geo.cylinder, pathname + "/geo/cylinder", WbWriterVtkXmlBinary::getInstance());
@@ -590,8 +586,9 @@ void restart(Case &c, Boundaries &bcs)
     c.checkpoints->setBCVisitor(bcs.visitor);
     c.checkpoints->restart((int)p.restartStep);
     c.grid->setTimeStep(p.restartStep);
-    checkGridParameters(
-        p, readOnRoot(c.gridFile, "couldn't read the grid parameters " + c.gridFile + " of the checkpoints"));
+    // checkpoints of older builds hold no keys of their own: the file of their fresh start
+    checkGridParameters(p, c.checkpoints->readGridKeys((int)p.restartStep, c.gridFile));
+    c.checkpoints->setGridKeys(gridParametersText(p));
     applyViscosity(*c.grid, c.nuLB, c.root);
 
     if (c.root) UBLOG(logINFO, "Restart - end");

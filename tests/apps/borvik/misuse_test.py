@@ -233,6 +233,20 @@ def case_physics():
         expect_refusal(name, rc, err, message)
         print("%-8s status %s after %.1f s" % (name, rc, seconds))
 
+    # a later fresh start with another grid in the same directory: the checkpoint keeps its own
+    # keys, so it restarts with its grid and refuses the later one
+    cwd = fresh_dir(os.path.join(work, "later_fresh_start"))
+    shutil.copytree(os.path.join(reference, "output/pipe/mig"), os.path.join(cwd, "output/pipe/mig"))
+    write_config(os.path.join(cwd, "pipe.cfg"), {"blocknx": "5 10 10", "endTime": "20", "outTime": "10", "cpStart": "10", "cpStep": "10"})
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], cwd, 2)
+    check(rc == 0, "later fresh start: status %s\n%s" % (rc, err))
+    write_config(os.path.join(cwd, "pipe.cfg"), {"newStart": "false", "blocknx": "5 10 10"})
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], cwd, 2)
+    expect_refusal("later grid", rc, err, 'The restart changes "blocknx" of the checkpoint from 10 10 10 to 5 10 10')
+    write_config(os.path.join(cwd, "pipe.cfg"), {"newStart": "false"})
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], cwd, 2)
+    check(rc == 0, "own grid after a later fresh start: status %s\n%s" % (rc, err))
+
     # Re doubled: the warning once; the next checkpoint stores the new rate, so that its own restart
     # with the same Re has nothing to report
     cwd = fresh_dir(os.path.join(work, "Re"))

@@ -135,7 +135,9 @@ TEST(EmergencyExit, StopFileIsResetAndReadOnlyAtDueSteps)
         fs::create_directories(dir + "/exit/stop.txt");
     }
     comm()->barrier();
-    if (comm()->isRoot()) EXPECT_TRUE(exitCp.readMetafile());
+    if (comm()->isRoot()) {
+        EXPECT_TRUE(exitCp.readMetafile());
+    }
     comm()->barrier();
     if (comm()->isRoot()) fs::remove(dir + "/exit/stop.txt");
     comm()->barrier();
