@@ -43,6 +43,14 @@ public:
     //! need (D3Q27ETSameLevelCopy::Streaming). No effect on the other connectors.
     virtual void setStreamingOnly(bool /*only*/) {}
 
+    //! Set-up exchange of the record layout, for connectors whose receiving end decides which
+    //! nodes travel whole: after the size exchange and prepareForReceive/prepareForSend of a cycle,
+    //! sendRecordLayout on every such connector, then receiveRecordLayout on every one; the next
+    //! size exchange gives the vectors the agreed lengths. No effect on the other connectors.
+    virtual bool agreesOnRecordLayout() const { return false; }
+    virtual void sendRecordLayout() {}
+    virtual void receiveRecordLayout() {}
+
     //! Per-axis variants of the exchange steps; no connector gives them an effect.
     virtual void prepareForSendX1() {}
     virtual void prepareForSendX2() {}

@@ -21,6 +21,19 @@ public:
     //! above it ("unknown sendDir"), a block without kernel and distributions of another layout.
     void init() override;
 
+    //! With crossing populations the vectors take the lengths of the records agreed by
+    //! sendRecordLayout and receiveRecordLayout before their sizes travel.
+    void sendTransmitterDataSize() override;
+    void receiveTransmitterDataSize() override;
+
+    //! With crossing populations the ghost nodes of this block decide which records of the
+    //! neighbour's vector are whole: their marks travel to the neighbour, whose marks give the
+    //! records this block sends. A mark other than 0 or 1 or a vector shorter than the marks
+    //! throws UbException.
+    bool agreesOnRecordLayout() const override { return values == D3Q27ETSameLevelCopy::CrossingPopulations; }
+    void sendRecordLayout() override;
+    void receiveRecordLayout() override;
+
     void fillSendVectors() override;
     void distributeReceiveVectors() override;
     //! Both ends of an exchange must move the same records. With streaming records the

@@ -30,8 +30,10 @@ struct D3Q27ETArrays {
 //! ones. Whole nodes stay where more than streaming reads them: along a lower ghost axis (0),
 //! whose layer the output cells of a block read, and at ghost nodes with a boundary node among
 //! their neighbours on the layer and towards the block (the rules read such nodes whole). The
-//! boundary nodes are those of the sending block at the source nodes, or of the receiving block at
-//! the ghost nodes, the same points of the domain; both ends compute the same records.
+//! boundary nodes are those of the receiving block at its ghost nodes: the block that reads the
+//! nodes decides. The same points of the domain may carry other codes in the sending block (a
+//! periodic wrap of blocks that do not tile the domain), so a sender over transmitters takes the
+//! receiver's marks (partialNodes) at set-up.
 //!
 //! Exchanges of Streaming records (CrossingPopulations only) leave out what the readers of the
 //! lower ghost layers need: a ghost node without boundary node next to it gets, along a lower
@@ -71,6 +73,13 @@ public:
     {
         return records == Streaming ? streamingValues : recordValues;
     }
+    //! With crossing populations, per node in node order 1 where the record is partial and 0 where
+    //! it is whole; empty with whole nodes.
+    const std::vector<unsigned char> &partialNodes() const { return partial; }
+    //! Takes the marks of partialNodes from the other end of the link, which decides them, and sets
+    //! the lengths that follow. Throws UbException with whole nodes or for another number of marks.
+    void setPartialNodes(const std::vector<unsigned char> &marks);
+
     //! nodes copied (free axes 1 .. max - 1)
     int numberOfNodes() const { return nInner * nOuter; }
     //! length of a vector of this direction: with whole nodes values per node times max along
@@ -132,4 +141,5 @@ private:
     // (node order)
     Places whole, crossing, streaming;
     std::vector<unsigned char> partial;
+    bool crossingRecords{ false };
 };

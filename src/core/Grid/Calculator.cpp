@@ -118,6 +118,7 @@ void Calculator::initRemoteConnectors()
     for (int l = minLevel; l <= maxLevel; l++) {
         UBLOG(logDEBUG5, "Calculator::initRemoteConnectors()-initConnectors(remoteConns[" << l << "])");
         initConnectors(remoteConns[l]);
+        agreeOnRecordLayouts(remoteConns[l]);
         if (l != maxLevel) {
             for (const auto &c : remoteInterConnsCF[l]) remoteInterConns[l].push_back(c);
             for (const auto &c : remoteInterConnsFC[l + 1]) remoteInterConns[l].push_back(c);
@@ -157,6 +158,26 @@ void Calculator::initConnectors(std::vector<SPtr<Block3DConnector>> &connectors)
     UBLOG(logDEBUG5, "Calculator::initConnectors() - receiveTransmitterDataSize - end");
 
     UBLOG(logDEBUG1, "Calculator::initConnectors() - end");
+}
+
+void Calculator::agreeOnRecordLayouts(std::vector<SPtr<Block3DConnector>> &connectors)
+{
+    // the connectors of a pool agree all or none
+    std::vector<SPtr<Block3DConnector>> agreeing;
+    for (const auto &c : connectors)
+        if (c->agreesOnRecordLayout()) agreeing.push_back(c);
+    if (agreeing.empty()) return;
+
+    for (const auto &c : agreeing) {
+        c->prepareForReceive();
+        c->prepareForSend();
+    }
+    for (const auto &c : agreeing) c->sendRecordLayout();
+    for (const auto &c : agreeing) c->receiveRecordLayout();
+    // a cycle of prepareForSend waits for the layout messages before the vectors change size
+    for (const auto &c : agreeing) c->prepareForSend();
+    for (const auto &c : agreeing) c->sendTransmitterDataSize();
+    for (const auto &c : agreeing) c->receiveTransmitterDataSize();
 }
 
 void Calculator::deleteBlocks()

@@ -30,6 +30,9 @@ public:
 
     //! init, then sendTransmitterDataSize, then receiveTransmitterDataSize over the whole list
     void initConnectors(std::vector<SPtr<Block3DConnector>> &connectors);
+    //! The set-up exchange in which the receiving ends of the connectors tell the senders the
+    //! layout of their records, and the size exchange of the agreed lengths.
+    void agreeOnRecordLayouts(std::vector<SPtr<Block3DConnector>> &connectors);
 
 protected:
     // called by the constructor, in this order
