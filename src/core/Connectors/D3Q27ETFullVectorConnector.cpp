@@ -35,29 +35,18 @@ void D3Q27ETFullVectorConnector::init()
     declareExchangeLengths();
 }
 
-void D3Q27ETFullVectorConnector::setStreamingOnly(bool only)
+void D3Q27ETFullVectorConnector::setExchangeRecords(D3Q27ETSameLevelCopy::Records exchanged)
 {
-    records = only ? D3Q27ETSameLevelCopy::Streaming : D3Q27ETSameLevelCopy::Readers;
+    records = exchanged;
     if (validDir) declareExchangeLengths();
 }
 
 void D3Q27ETFullVectorConnector::declareExchangeLengths()
 {
-    const bool streaming = records == D3Q27ETSameLevelCopy::Streaming;
-    sender->setDataLengthOfExchange(streaming ? fill.valuesOfRecords(records) : fill.vectorLength());
-    receiver->setDataLengthOfExchange(streaming ? ghost.valuesOfRecords(records) : ghost.vectorLength());
-}
-
-void D3Q27ETFullVectorConnector::sendTransmitterDataSize()
-{
-    if (validDir && sender->getData().size() != fill.vectorLength()) sender->getData().resize(fill.vectorLength(), 0.0);
-    RemoteBlock3DConnector::sendTransmitterDataSize();
-}
-
-void D3Q27ETFullVectorConnector::receiveTransmitterDataSize()
-{
-    RemoteBlock3DConnector::receiveTransmitterDataSize();
-    if (validDir) declareExchangeLengths();
+    // whole nodes move their vectors with the tail except in streaming exchanges
+    const bool tail = values == D3Q27ETSameLevelCopy::WholeNodes && records != D3Q27ETSameLevelCopy::Streaming;
+    sender->setDataLengthOfExchange(tail ? fill.vectorLength() : fill.valuesOfRecords(records));
+    receiver->setDataLengthOfExchange(tail ? ghost.vectorLength() : ghost.valuesOfRecords(records));
 }
 
 void D3Q27ETFullVectorConnector::sendRecordLayout()
@@ -92,6 +81,7 @@ void D3Q27ETFullVectorConnector::receiveRecordLayout()
         marks[i] = rdata[i] == 1.0 ? 1 : 0;
     }
     fill.setPartialNodes(marks);
+    declareExchangeLengths();
 }
 
 void D3Q27ETFullVectorConnector::fillSendVectors()

@@ -125,7 +125,7 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     recordValues    = (size_t)whole.values() * numberOfNodes();
     streamingValues = recordValues;
     if (values == WholeNodes) return;
-    // with crossing populations the vector holds its records and nothing more
+    // with crossing populations the vector holds the whole records and nothing more
     length          = recordValues;
     crossingRecords = true;
     partial.assign((size_t)numberOfNodes(), 0);
@@ -170,7 +170,6 @@ void D3Q27ETSameLevelCopy::setPartialNodes(const std::vector<unsigned char> &mar
         recordValues += (size_t)(m ? crossing.values() : whole.values());
         streamingValues += (size_t)(m ? streaming.values() : whole.values());
     }
-    length = recordValues;
 }
 
 void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v, Records records) const

@@ -37,15 +37,16 @@ struct D3Q27ETArrays {
 //!
 //! Exchanges of Streaming records (CrossingPopulations only) leave out what the readers of the
 //! lower ghost layers need: a ghost node without boundary node next to it gets, along a lower
-//! ghost axis too, only what streams into the block (c = -1 there). The vectors keep the length
-//! of the Readers records, which they hold in the other exchanges.
+//! ghost axis too, only what streams into the block (c = -1 there). Exchanges of Whole records
+//! move all places of every node, as with WholeNodes, for the readers that store the ghost layers
+//! (checkpoints). The vectors have the length of the Whole records.
 class D3Q27ETSameLevelCopy
 {
 public:
     enum Values { WholeNodes, CrossingPopulations };
-    //! the records of one exchange: those the readers of the ghost layers need, or only those
-    //! that streaming reads
-    enum Records { Readers, Streaming };
+    //! the records of one exchange: those the readers of the ghost layers need, only those that
+    //! streaming reads, or every place of every node (for readers that store the ghost layers)
+    enum Records { Readers, Streaming, Whole };
 
     //! The distributions of block; throws UbException (with the block's text) for a missing block
     //! or kernel and for distributions of another layout.
@@ -71,6 +72,7 @@ public:
     //! values of all records
     size_t valuesOfRecords(Records records = Readers) const
     {
+        if (records == Whole) return (size_t)valuesPerNode() * numberOfNodes();
         return records == Streaming ? streamingValues : recordValues;
     }
     //! With crossing populations, per node in node order 1 where the record is partial and 0 where
@@ -83,7 +85,8 @@ public:
     //! nodes copied (free axes 1 .. max - 1)
     int numberOfNodes() const { return nInner * nOuter; }
     //! length of a vector of this direction: with whole nodes values per node times max along
-    //! every free axis (the tail stays 0.0), with crossing populations the values of the records
+    //! every free axis (the tail stays 0.0), with crossing populations the values of the Whole
+    //! records, of which an exchange moves those of its records
     size_t vectorLength() const { return length; }
 
     //! source nodes into the records of v, in node order
@@ -113,7 +116,7 @@ private:
     //! the places of a node: whole next to a boundary node, else those of the records
     const Places &placesOf(size_t node, Records records) const
     {
-        if (partial.empty() || !partial[node]) return whole;
+        if (records == Whole || partial.empty() || !partial[node]) return whole;
         return records == Streaming ? streaming : crossing;
     }
 

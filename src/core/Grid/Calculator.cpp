@@ -61,18 +61,30 @@ bool Calculator::ghostLayersReadAfter(int step) const
     return false;
 }
 
-void Calculator::chooseExchangeRecords(int step)
+bool Calculator::ghostLayersStoredAfter(int step) const
 {
-    setStreamingOnly(!ghostLayersReadAfter(step) && !ghostLayersReadAfter(step + 1));
+    for (const SPtr<CoProcessor> &coProcessor : coProcessors)
+        if (coProcessor->storesGhostLayersAt((double)step)) return true;
+    return false;
 }
 
-void Calculator::setStreamingOnly(bool only)
+void Calculator::chooseExchangeRecords(int step)
 {
-    if (only == streamingOnly) return;
-    streamingOnly = only;
+    if (ghostLayersStoredAfter(step) || ghostLayersStoredAfter(step + 1))
+        setExchangeRecords(D3Q27ETSameLevelCopy::Whole);
+    else if (ghostLayersReadAfter(step) || ghostLayersReadAfter(step + 1))
+        setExchangeRecords(D3Q27ETSameLevelCopy::Readers);
+    else
+        setExchangeRecords(D3Q27ETSameLevelCopy::Streaming);
+}
+
+void Calculator::setExchangeRecords(D3Q27ETSameLevelCopy::Records records)
+{
+    if (records == exchangeRecords) return;
+    exchangeRecords = records;
     for (const auto *levels : { &localConns, &remoteConns })
         for (const std::vector<SPtr<Block3DConnector>> &connectors : *levels)
-            for (const SPtr<Block3DConnector> &c : connectors) c->setStreamingOnly(only);
+            for (const SPtr<Block3DConnector> &c : connectors) c->setExchangeRecords(records);
 }
 
 void Calculator::initLocalConnectors()
@@ -174,10 +186,6 @@ void Calculator::agreeOnRecordLayouts(std::vector<SPtr<Block3DConnector>> &conne
     }
     for (const auto &c : agreeing) c->sendRecordLayout();
     for (const auto &c : agreeing) c->receiveRecordLayout();
-    // a cycle of prepareForSend waits for the layout messages before the vectors change size
-    for (const auto &c : agreeing) c->prepareForSend();
-    for (const auto &c : agreeing) c->sendTransmitterDataSize();
-    for (const auto &c : agreeing) c->receiveTransmitterDataSize();
 }
 
 void Calculator::deleteBlocks()

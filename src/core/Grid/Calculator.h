@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Connectors/D3Q27ETSameLevelCopy.h"
+
 #include <vector>
 
 #include "PointerDefinitions.h"
@@ -42,13 +44,14 @@ protected:
     //! Whether the ghost layers are read after step: the last step, a step of the additional
     //! ghost-layer update and a step after which a co-processor reads them (or stores them).
     bool ghostLayersReadAfter(int step) const;
+    //! Whether a co-processor stores every place of the ghost layers after step (a checkpoint).
+    bool ghostLayersStoredAfter(int step) const;
     //! The exchanges of step and of the step before a reading give the ghost layers all that their
-    //! readers need (the two steps fill both of the swapped arrays); the others move only what
-    //! streaming reads.
+    //! readers need (the two steps fill both of the swapped arrays), before a storing every place;
+    //! the others move only what streaming reads.
     void chooseExchangeRecords(int step);
-    //! the same-level connectors of all levels move only what streams into the neighbour, or all
-    //! that the readers of the ghost layers need
-    void setStreamingOnly(bool only);
+    //! the records that the same-level connectors of all levels move
+    void setExchangeRecords(D3Q27ETSameLevelCopy::Records records);
 
     int minLevel, maxLevel;
     int startTimeStep;
@@ -68,5 +71,5 @@ protected:
     std::vector<SPtr<CoProcessor>> coProcessors;
 
 private:
-    bool streamingOnly{ false };
+    D3Q27ETSameLevelCopy::Records exchangeRecords{ D3Q27ETSameLevelCopy::Readers };
 };
