@@ -32,8 +32,8 @@ public:
 
     //! init, then sendTransmitterDataSize, then receiveTransmitterDataSize over the whole list
     void initConnectors(std::vector<SPtr<Block3DConnector>> &connectors);
-    //! The set-up exchange in which the receiving ends of the connectors tell the senders the
-    //! layout of their records, and the size exchange of the agreed lengths.
+    //! The set-up exchange, after the size exchange, in which the receiving ends of the connectors
+    //! tell the senders which of their records travel whole.
     void agreeOnRecordLayouts(std::vector<SPtr<Block3DConnector>> &connectors);
 
 protected:
