@@ -679,7 +679,13 @@ void runSteps(Case &c)
     iProcessor->setBulkViscosity(c.nuLB, c.bulkViscosity);
 
     // the pipe is one level and its outputs read no upper ghost node whole: only what crosses is sent
-    SetConnectorsBlockVisitor setConnsVisitor(c.comm, false, D3Q27System::FENDDIR + 1, c.nuLB, iProcessor);
+    // (a build with BORVIK_FULL_EXCHANGE moves whole nodes, the reference of the tests)
+#ifdef BORVIK_FULL_EXCHANGE
+    const bool fullConnector = true;
+#else
+    const bool fullConnector = false;
+#endif
+    SetConnectorsBlockVisitor setConnsVisitor(c.comm, fullConnector, D3Q27System::FENDDIR + 1, c.nuLB, iProcessor);
     c.grid->accept(setConnsVisitor);
 
     SPtr<LBMUnitConverter> conv(new LBMUnitConverter());

@@ -20,6 +20,9 @@ public:
     //! then gives the exchanges before it all that the readers of the ghost layers need. Asked
     //! before the steps, without changing the schedule; true unless a co-processor knows better.
     virtual bool readsGhostLayersAt(double step);
+    //! Whether process(step) stores every place of the ghost layers (a checkpoint, whose files
+    //! then equal those of exchanges of whole nodes); false unless a co-processor says so.
+    virtual bool storesGhostLayersAt(double /*step*/) { return false; }
 
 protected:
     //! the schedule would be due at step (none: never); the schedule stays as it is

@@ -30,6 +30,7 @@ public:
     void process(double step) override = 0;
     //! a checkpoint stores the ghost layers with the rest of the distributions
     bool readsGhostLayersAt(double step) override { return dueAt(step); }
+    bool storesGhostLayersAt(double step) override { return dueAt(step); }
     //! Collective: writes the checkpoint of step whatever the schedule and names it in cp.txt.
     virtual void writeCheckpoint(double step) = 0;
 

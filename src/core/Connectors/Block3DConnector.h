@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connectors/D3Q27ETSameLevelCopy.h"
 #include "PointerDefinitions.h"
 
 class InterpolationProcessor;
@@ -38,10 +39,18 @@ public:
 
     virtual int getSendDir() const { return sendDir; }
 
-    //! Same-level connectors that move crossing populations: with true the exchanges move only
-    //! what streams into the neighbour, leaving out what the readers of its lower ghost layers
-    //! need (D3Q27ETSameLevelCopy::Streaming). No effect on the other connectors.
-    virtual void setStreamingOnly(bool /*only*/) {}
+    //! Same-level connectors that move crossing populations: the records of the exchanges from
+    //! now on (D3Q27ETSameLevelCopy::Records): what the readers of the ghost layers need, only
+    //! what streams into the neighbour, or every place. No effect on the other connectors.
+    virtual void setExchangeRecords(D3Q27ETSameLevelCopy::Records /*records*/) {}
+
+    //! Set-up exchange of the record layout, for connectors whose receiving end decides which
+    //! nodes travel whole: after the size exchange and prepareForReceive/prepareForSend of a cycle,
+    //! sendRecordLayout on every such connector, then receiveRecordLayout on every one; the
+    //! exchanges from then on move the agreed records. No effect on the other connectors.
+    virtual bool agreesOnRecordLayout() const { return false; }
+    virtual void sendRecordLayout() {}
+    virtual void receiveRecordLayout() {}
 
     //! Per-axis variants of the exchange steps; no connector gives them an effect.
     virtual void prepareForSendX1() {}

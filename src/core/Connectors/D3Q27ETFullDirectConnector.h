@@ -19,10 +19,7 @@ public:
     //! of another layout, and for blocks of unequal extents.
     void init() override;
     void sendVectors() override;
-    void setStreamingOnly(bool only) override
-    {
-        records = only ? D3Q27ETSameLevelCopy::Streaming : D3Q27ETSameLevelCopy::Readers;
-    }
+    void setExchangeRecords(D3Q27ETSameLevelCopy::Records exchanged) override { records = exchanged; }
 
     //! Copies the travelling distributions of one node (source in from, target in to).
     void exchangeData(int x1From, int x2From, int x3From, int x1To, int x2To, int x3To);

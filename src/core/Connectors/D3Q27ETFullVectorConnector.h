@@ -21,11 +21,20 @@ public:
     //! above it ("unknown sendDir"), a block without kernel and distributions of another layout.
     void init() override;
 
+    //! With crossing populations the ghost nodes of this block decide which records of the
+    //! neighbour's vector are whole: their marks travel to the neighbour, whose marks give the
+    //! records this block sends. A mark other than 0 or 1 or a vector shorter than the marks
+    //! throws UbException.
+    bool agreesOnRecordLayout() const override { return values == D3Q27ETSameLevelCopy::CrossingPopulations; }
+    void sendRecordLayout() override;
+    void receiveRecordLayout() override;
+
     void fillSendVectors() override;
     void distributeReceiveVectors() override;
-    //! Both ends of an exchange must move the same records. With streaming records the
-    //! transmitters move only the values of the records (a pool packs them), else whole vectors.
-    void setStreamingOnly(bool only) override;
+    //! Both ends of an exchange must move the same records. The transmitters move only the values
+    //! of the records (a pool packs them); whole nodes move whole vectors except in streaming
+    //! exchanges.
+    void setExchangeRecords(D3Q27ETSameLevelCopy::Records exchanged) override;
 
     //! Copy one node record at element index and advance index by the record's length.
     void fillData(CbVector<LBMReal> &sdata, int &index, int x1, int x2, int x3);

@@ -10,6 +10,7 @@
 #include "LBM/LBMKernel.h"
 #include "basics/utilities/UbAssert.h"
 #include "basics/utilities/UbException.h"
+#include "basics/utilities/UbSystem.h"
 
 D3Q27ETArrays D3Q27ETArrays::of(EsoTwist3D &f)
 {
@@ -124,15 +125,15 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     recordValues    = (size_t)whole.values() * numberOfNodes();
     streamingValues = recordValues;
     if (values == WholeNodes) return;
-    // with crossing populations the vector holds its records and nothing more
-    length = recordValues;
+    // with crossing populations the vector holds the whole records and nothing more
+    length          = recordValues;
+    crossingRecords = true;
+    partial.assign((size_t)numberOfNodes(), 0);
 
     // a node record stays whole where a boundary node lies on the layer or towards the block
     const int *base = at == SourceNodes ? source : ghost;
-    partial.assign((size_t)numberOfNodes(), 0);
-    recordValues    = 0;
-    streamingValues = 0;
-    int x[3]     = { base[0], base[1], base[2] };
+    std::vector<unsigned char> marks((size_t)numberOfNodes(), 0);
+    int x[3] = { base[0], base[1], base[2] };
     for (int o = 0; o < nOuter; ++o) {
         if (outerAxis >= 0) x[outerAxis] = base[outerAxis] + o;
         for (int i = 0; i < nInner; ++i) {
@@ -150,13 +151,25 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
                                                 codes->validIndices((size_t)y1, (size_t)y2, (size_t)y3) &&
                                                 codes->hasBC((size_t)y1, (size_t)y2, (size_t)y3));
                     }
-            const size_t node = (size_t)(o * nInner + i);
-            partial[node]     = boundary ? 0 : 1;
-            recordValues += (size_t)(boundary ? whole.values() : crossing.values());
-            streamingValues += (size_t)(boundary ? whole.values() : streaming.values());
+            marks[(size_t)(o * nInner + i)] = boundary ? 0 : 1;
         }
     }
-    length = recordValues;
+    setPartialNodes(marks);
+}
+
+void D3Q27ETSameLevelCopy::setPartialNodes(const std::vector<unsigned char> &marks)
+{
+    if (!crossingRecords) throw UbException(UB_EXARGS, "the records of whole nodes have no partial nodes to set");
+    if (marks.size() != partial.size())
+        throw UbException(UB_EXARGS, UbSystem::toString(marks.size()) + " marks of partial nodes for " +
+                                         UbSystem::toString(partial.size()) + " nodes");
+    partial         = marks;
+    recordValues    = 0;
+    streamingValues = 0;
+    for (const unsigned char m : partial) {
+        recordValues += (size_t)(m ? crossing.values() : whole.values());
+        streamingValues += (size_t)(m ? streaming.values() : whole.values());
+    }
 }
 
 void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v, Records records) const

@@ -30,20 +30,23 @@ struct D3Q27ETArrays {
 //! ones. Whole nodes stay where more than streaming reads them: along a lower ghost axis (0),
 //! whose layer the output cells of a block read, and at ghost nodes with a boundary node among
 //! their neighbours on the layer and towards the block (the rules read such nodes whole). The
-//! boundary nodes are those of the sending block at the source nodes, or of the receiving block at
-//! the ghost nodes, the same points of the domain; both ends compute the same records.
+//! boundary nodes are those of the receiving block at its ghost nodes: the block that reads the
+//! nodes decides. The same points of the domain may carry other codes in the sending block (a
+//! periodic wrap of blocks that do not tile the domain), so a sender over transmitters takes the
+//! receiver's marks (partialNodes) at set-up.
 //!
 //! Exchanges of Streaming records (CrossingPopulations only) leave out what the readers of the
 //! lower ghost layers need: a ghost node without boundary node next to it gets, along a lower
-//! ghost axis too, only what streams into the block (c = -1 there). The vectors keep the length
-//! of the Readers records, which they hold in the other exchanges.
+//! ghost axis too, only what streams into the block (c = -1 there). Exchanges of Whole records
+//! move all places of every node, as with WholeNodes, for the readers that store the ghost layers
+//! (checkpoints). The vectors have the length of the Whole records.
 class D3Q27ETSameLevelCopy
 {
 public:
     enum Values { WholeNodes, CrossingPopulations };
-    //! the records of one exchange: those the readers of the ghost layers need, or only those
-    //! that streaming reads
-    enum Records { Readers, Streaming };
+    //! the records of one exchange: those the readers of the ghost layers need, only those that
+    //! streaming reads, or every place of every node (for readers that store the ghost layers)
+    enum Records { Readers, Streaming, Whole };
 
     //! The distributions of block; throws UbException (with the block's text) for a missing block
     //! or kernel and for distributions of another layout.
@@ -69,12 +72,21 @@ public:
     //! values of all records
     size_t valuesOfRecords(Records records = Readers) const
     {
+        if (records == Whole) return (size_t)valuesPerNode() * numberOfNodes();
         return records == Streaming ? streamingValues : recordValues;
     }
+    //! With crossing populations, per node in node order 1 where the record is partial and 0 where
+    //! it is whole; empty with whole nodes.
+    const std::vector<unsigned char> &partialNodes() const { return partial; }
+    //! Takes the marks of partialNodes from the other end of the link, which decides them, and sets
+    //! the lengths that follow. Throws UbException with whole nodes or for another number of marks.
+    void setPartialNodes(const std::vector<unsigned char> &marks);
+
     //! nodes copied (free axes 1 .. max - 1)
     int numberOfNodes() const { return nInner * nOuter; }
     //! length of a vector of this direction: with whole nodes values per node times max along
-    //! every free axis (the tail stays 0.0), with crossing populations the values of the records
+    //! every free axis (the tail stays 0.0), with crossing populations the values of the Whole
+    //! records, of which an exchange moves those of its records
     size_t vectorLength() const { return length; }
 
     //! source nodes into the records of v, in node order
@@ -104,7 +116,7 @@ private:
     //! the places of a node: whole next to a boundary node, else those of the records
     const Places &placesOf(size_t node, Records records) const
     {
-        if (partial.empty() || !partial[node]) return whole;
+        if (records == Whole || partial.empty() || !partial[node]) return whole;
         return records == Streaming ? streaming : crossing;
     }
 
@@ -132,4 +144,5 @@ private:
     // (node order)
     Places whole, crossing, streaming;
     std::vector<unsigned char> partial;
+    bool crossingRecords{ false };
 };

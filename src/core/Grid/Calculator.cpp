@@ -134,18 +134,30 @@ bool Calculator::ghostLayersReadAfter(int step) const
     return false;
 }
 
-void Calculator::chooseExchangeRecords(int step)
+bool Calculator::ghostLayersStoredAfter(int step) const
 {
-    setStreamingOnly(!ghostLayersReadAfter(step) && !ghostLayersReadAfter(step + 1));
+    for (const SPtr<CoProcessor> &coProcessor : coProcessors)
+        if (coProcessor->storesGhostLayersAt((double)step)) return true;
+    return false;
 }
 
-void Calculator::setStreamingOnly(bool only)
+void Calculator::chooseExchangeRecords(int step)
 {
-    if (only == streamingOnly) return;
-    streamingOnly = only;
+    if (ghostLayersStoredAfter(step) || ghostLayersStoredAfter(step + 1))
+        setExchangeRecords(D3Q27ETSameLevelCopy::Whole);
+    else if (ghostLayersReadAfter(step) || ghostLayersReadAfter(step + 1))
+        setExchangeRecords(D3Q27ETSameLevelCopy::Readers);
+    else
+        setExchangeRecords(D3Q27ETSameLevelCopy::Streaming);
+}
+
+void Calculator::setExchangeRecords(D3Q27ETSameLevelCopy::Records records)
+{
+    if (records == exchangeRecords) return;
+    exchangeRecords = records;
     for (const auto *levels : { &localConns, &remoteConns })
         for (const std::vector<SPtr<Block3DConnector>> &connectors : *levels)
-            for (const SPtr<Block3DConnector> &c : connectors) c->setStreamingOnly(only);
+            for (const SPtr<Block3DConnector> &c : connectors) c->setExchangeRecords(records);
 }
 
 void Calculator::initLocalConnectors()
@@ -191,6 +203,7 @@ void Calculator::initRemoteConnectors()
     for (int l = minLevel; l <= maxLevel; l++) {
         UBLOG(logDEBUG5, "Calculator::initRemoteConnectors()-initConnectors(remoteConns[" << l << "])");
         initConnectors(remoteConns[l]);
+        agreeOnRecordLayouts(remoteConns[l]);
         if (l != maxLevel) {
             for (const auto &c : remoteInterConnsCF[l]) remoteInterConns[l].push_back(c);
             for (const auto &c : remoteInterConnsFC[l + 1]) remoteInterConns[l].push_back(c);
@@ -230,6 +243,22 @@ void Calculator::initConnectors(std::vector<SPtr<Block3DConnector>> &connectors)
     UBLOG(logDEBUG5, "Calculator::initConnectors() - receiveTransmitterDataSize - end");
 
     UBLOG(logDEBUG1, "Calculator::initConnectors() - end");
+}
+
+void Calculator::agreeOnRecordLayouts(std::vector<SPtr<Block3DConnector>> &connectors)
+{
+    // the connectors of a pool agree all or none
+    std::vector<SPtr<Block3DConnector>> agreeing;
+    for (const auto &c : connectors)
+        if (c->agreesOnRecordLayout()) agreeing.push_back(c);
+    if (agreeing.empty()) return;
+
+    for (const auto &c : agreeing) {
+        c->prepareForReceive();
+        c->prepareForSend();
+    }
+    for (const auto &c : agreeing) c->sendRecordLayout();
+    for (const auto &c : agreeing) c->receiveRecordLayout();
 }
 
 void Calculator::deleteBlocks()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Connectors/D3Q27ETSameLevelCopy.h"
+
 #include <vector>
 
 #include "PointerDefinitions.h"
@@ -30,6 +32,9 @@ public:
 
     //! init, then sendTransmitterDataSize, then receiveTransmitterDataSize over the whole list
     void initConnectors(std::vector<SPtr<Block3DConnector>> &connectors);
+    //! The set-up exchange, after the size exchange, in which the receiving ends of the connectors
+    //! tell the senders which of their records travel whole.
+    void agreeOnRecordLayouts(std::vector<SPtr<Block3DConnector>> &connectors);
 
 protected:
     //! Refuses, naming the call to make, a set-up that would run without effect or on values
@@ -45,13 +50,14 @@ protected:
     //! Whether the ghost layers are read after step: the last step, a step of the additional
     //! ghost-layer update and a step after which a co-processor reads them (or stores them).
     bool ghostLayersReadAfter(int step) const;
+    //! Whether a co-processor stores every place of the ghost layers after step (a checkpoint).
+    bool ghostLayersStoredAfter(int step) const;
     //! The exchanges of step and of the step before a reading give the ghost layers all that their
-    //! readers need (the two steps fill both of the swapped arrays); the others move only what
-    //! streaming reads.
+    //! readers need (the two steps fill both of the swapped arrays), before a storing every place;
+    //! the others move only what streaming reads.
     void chooseExchangeRecords(int step);
-    //! the same-level connectors of all levels move only what streams into the neighbour, or all
-    //! that the readers of the ghost layers need
-    void setStreamingOnly(bool only);
+    //! the records that the same-level connectors of all levels move
+    void setExchangeRecords(D3Q27ETSameLevelCopy::Records records);
 
     int minLevel, maxLevel;
     int startTimeStep;
@@ -71,5 +77,5 @@ protected:
     std::vector<SPtr<CoProcessor>> coProcessors;
 
 private:
-    bool streamingOnly{ false };
+    D3Q27ETSameLevelCopy::Records exchangeRecords{ D3Q27ETSameLevelCopy::Readers };
 };

@@ -156,8 +156,8 @@ size_t remoteRecords(const Grid3D &grid, D3Q27ETSameLevelCopy::Records records)
 } // namespace
 
 // The pool messages of the streaming exchanges hold the streaming records alone, packed; those of
-// the exchanges before a reading hold the whole buffers. The distributions where they are read
-// are those of exchanges that serve the readers at every step.
+// the exchanges before a reading hold the records of the readers; the buffers hold whole records. The distributions
+// where they are read are those of exchanges that serve the readers at every step.
 TEST(StreamingExchange, PoolMessagesHoldOnlyTheRecordsOfTheExchange)
 {
     const Outcome readers = runPipe(true);
@@ -178,11 +178,12 @@ TEST(StreamingExchange, PoolMessagesHoldOnlyTheRecordsOfTheExchange)
     ASSERT_EQ(last, readerSteps.back());
     const size_t streaming = remoteRecords(*flow.grid, D3Q27ETSameLevelCopy::Streaming);
     const size_t whole     = remoteRecords(*flow.grid, D3Q27ETSameLevelCopy::Readers);
+    const size_t buffers   = remoteRecords(*flow.grid, D3Q27ETSameLevelCopy::Whole);
     ASSERT_EQ(messages->taken.size(), (size_t)last);
     for (const auto &entry : messages->taken) {
         const bool forReaders = std::count(readerSteps.begin(), readerSteps.end(), entry.first) > 0;
         SCOPED_TRACE("step " + std::to_string(entry.first));
-        EXPECT_EQ(entry.second.buffers, whole);
+        EXPECT_EQ(entry.second.buffers, buffers);
         EXPECT_EQ(entry.second.sent, forReaders ? whole : streaming);
     }
     // with several processes the streaming messages are shorter on every process with pools

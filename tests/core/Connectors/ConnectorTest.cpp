@@ -174,7 +174,6 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
     const std::array<int, 3> n = std::get<0>(GetParam());
     const Mode mode            = std::get<1>(GetParam());
     const Values values        = mode.values;
-    const bool streaming       = mode.records == D3Q27ETSameLevelCopy::Streaming;
     for (int dir = FSTARTDIR; dir <= FENDDIR; ++dir) {
         SCOPED_TRACE("dir " + std::to_string(dir));
         SPtr<Block3D> from, to;
@@ -186,7 +185,7 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
 
         D3Q27ETFullDirectConnector direct(from, to, dir, values);
         direct.init();
-        direct.setStreamingOnly(streaming);
+        direct.setExchangeRecords(mode.records);
         direct.sendVectors();
         EXPECT_TRUE(snapshot(to) == expected);
         EXPECT_TRUE(snapshot(from) == fromBefore);
@@ -198,8 +197,8 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
         D3Q27ETFullVectorConnector receiving(to, t2, t1, INVDIR[dir], values);
         sending.init();
         receiving.init();
-        sending.setStreamingOnly(streaming);
-        receiving.setStreamingOnly(streaming);
+        sending.setExchangeRecords(mode.records);
+        receiving.setExchangeRecords(mode.records);
         sending.sendTransmitterDataSize();
         receiving.sendTransmitterDataSize();
         sending.receiveTransmitterDataSize();
@@ -216,9 +215,9 @@ TEST_P(SameLevelExchange, AllDirectionsDirectAndVectorPathAgree)
         EXPECT_TRUE(snapshot(from) == fromBefore);
 
         // vector length: whole nodes count max on the free axes, of which max - 1 nodes are filled;
-        // crossing populations hold the records only, those of the readers with streaming records
-        const Mode readers = { values, D3Q27ETSameLevelCopy::Readers };
-        size_t length      = keptPlaces(dir, n.data(), readers);
+        // crossing populations hold the whole records of the nodes, of which an exchange fills its
+        // records
+        size_t length = 27;
         if (values == D3Q27ETSameLevelCopy::WholeNodes) {
             if (DX1[dir] == 0) length *= n[0] - 1;
             if (DX2[dir] == 0) length *= n[1] - 1;
@@ -247,7 +246,7 @@ TEST_P(SameLevelExchange, WhatCrossesArrivesAfterTheSwap)
 
         D3Q27ETFullDirectConnector direct(from, to, dir, mode.values);
         direct.init();
-        direct.setStreamingOnly(mode.records == D3Q27ETSameLevelCopy::Streaming);
+        direct.setExchangeRecords(mode.records);
         direct.sendVectors();
         distributionsOf(from).swap();
         distributionsOf(to).swap();
@@ -298,25 +297,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Only what crosses travels where the receiving ghost layer is an upper one: 9 values a face
 // node, 3 an edge node, 1 a corner node; a lower ghost layer gets whole nodes. The vector holds
-// the 8 x 8 records of a face and the 8 of an edge, no tail.
-TEST(D3Q27ETFullVectorConnector, CrossingPopulationsShrinkTheVectors)
+// the whole records of the 8 x 8 nodes of a face and the 8 of an edge, no tail, which exchanges of
+// whole records fill.
+TEST(D3Q27ETFullVectorConnector, CrossingPopulationsMoveTheirRecordsOfWholeVectors)
 {
-    SPtr<Block3D> b = blockWithKernel(0, 0, 0, 10, 10, 10);
+    SPtr<Block3D> b   = blockWithKernel(0, 0, 0, 10, 10, 10);
+    const size_t n[3] = { 10, 10, 10 };
     const struct {
         int dir;
-        size_t length;
-    } cases[] = { { W, 9 * 64 },  { E, 27 * 64 }, { BS, 3 * 8 }, { NW, 9 * 8 },
-                  { TN, 27 * 8 }, { BSW, 1 },     { TNE, 27 },   { TSW, 3 } };
+        size_t records, nodes;
+    } cases[] = { { W, 9 * 64, 64 }, { E, 27 * 64, 64 }, { BS, 3 * 8, 8 }, { NW, 9 * 8, 8 },
+                  { TN, 27 * 8, 8 }, { BSW, 1, 1 },      { TNE, 27, 1 },   { TSW, 3, 1 } };
     for (const auto &c : cases) {
         SCOPED_TRACE("dir " + std::to_string(c.dir));
         VectorTransmitterPtr s(new LocalTransmitter()), r(new LocalTransmitter());
         D3Q27ETFullVectorConnector connector(b, s, r, c.dir, D3Q27ETSameLevelCopy::CrossingPopulations);
         connector.init();
-        EXPECT_EQ(s->getData().size(), c.length);
-        // streaming records keep the length of the vector
-        connector.setStreamingOnly(true);
-        connector.fillSendVectors();
-        EXPECT_EQ(s->getData().size(), c.length);
+        EXPECT_EQ(s->getData().size(), 27 * c.nodes);
+        const D3Q27ETSameLevelCopy copy(c.dir, n, D3Q27ETSameLevelCopy::CrossingPopulations);
+        EXPECT_EQ(copy.valuesOfRecords(D3Q27ETSameLevelCopy::Readers), c.records);
+        EXPECT_EQ(copy.valuesOfRecords(D3Q27ETSameLevelCopy::Whole), 27 * c.nodes);
+        EXPECT_EQ(copy.vectorLength(), 27 * c.nodes);
+        for (const auto records : { D3Q27ETSameLevelCopy::Streaming, D3Q27ETSameLevelCopy::Whole }) {
+            connector.setExchangeRecords(records);
+            connector.fillSendVectors();
+            EXPECT_EQ(s->getData().size(), 27 * c.nodes);
+        }
     }
 }
 
@@ -332,7 +338,7 @@ TEST(D3Q27ETSameLevelCopy, StreamingRecordsHoldWhatStreamsIn)
         const size_t perNode = free == 2 ? 9 : free == 1 ? 3 : 1;
         EXPECT_EQ(copy.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming), perNode * (size_t)copy.numberOfNodes());
         EXPECT_LE(copy.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming), copy.valuesOfRecords());
-        EXPECT_EQ(copy.vectorLength(), copy.valuesOfRecords());
+        EXPECT_EQ(copy.vectorLength(), copy.valuesOfRecords(D3Q27ETSameLevelCopy::Whole));
         const D3Q27ETSameLevelCopy whole(dir, n, D3Q27ETSameLevelCopy::WholeNodes);
         EXPECT_EQ(whole.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming), whole.valuesOfRecords());
     }
@@ -352,7 +358,7 @@ TEST(D3Q27ETSameLevelCopy, NodesNextToBoundaryNodesStayWhole)
     const D3Q27ETSameLevelCopy atGhosts(W, n, D3Q27ETSameLevelCopy::CrossingPopulations, &codes,
                                         D3Q27ETSameLevelCopy::GhostNodes);
     EXPECT_EQ(atGhosts.valuesOfRecords(), 27u * 9u + 9u * 7u);
-    EXPECT_EQ(atGhosts.vectorLength(), atGhosts.valuesOfRecords());
+    EXPECT_EQ(atGhosts.vectorLength(), 27u * 16u);
     // the sender looks at its source layer x1 = 1 for the same points: a boundary node at x1 = 0
     BCArray3D sourceCodes(6, 6, 6, BCArray3D::FLUID);
     sourceCodes.setBC(0, 2, 2, std::make_shared<BoundaryConditions>());

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
+#include "BoundaryConditions/BoundaryConditions.h"
 #include "Data/DataSet3D.h"
 #include "Data/DistributionArray3D.h"
 #include "Grid/BasicCalculator.h"
@@ -56,8 +58,10 @@ enum Distribution { OwnProcess, Metis, RoundRobin };
 
 //! Runs the box split into k[0] x k[1] x k[2] blocks, all on this process, partitioned with
 //! METIS, or dealt out to the processes by global ID; fullConnector as the connector set-up
-//! takes it. Returns the whole field on every process.
-RunResult run(const int k[3], Distribution distribution, bool fullConnector = true)
+//! takes it. With ghostRecords the blocks at x1 index 0 carry a boundary record (without rule) in
+//! their upper x1 ghost layer, which their neighbours do not see. Returns the whole field on every
+//! process.
+RunResult run(const int k[3], Distribution distribution, bool fullConnector = true, bool ghostRecords = false)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     RunResult result;
@@ -86,6 +90,10 @@ RunResult run(const int k[3], Distribution distribution, bool fullConnector = tr
 
         std::vector<SPtr<Block3D>> blocks;
         grid->getBlocks(0, comm->getProcessID(), true, blocks);
+        for (const SPtr<Block3D> &b : blocks)
+            if (ghostRecords && b->getX1() == 0)
+                b->getKernel()->getBCProcessor()->getBCArray()->setBC(bnx[0] + 1, 2, 2,
+                                                                      std::make_shared<BoundaryConditions>());
         for (const SPtr<Block3D> &b : blocks) {
             SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
             LBMReal values[27];
@@ -228,6 +236,23 @@ TEST_P(PeriodicBox, CrossingPopulationsLeaveFieldAndOutputNodesAlone)
         ASSERT_EQ(crossing.field.size(), whole.field.size());
         EXPECT_EQ(bitDifferences(whole.field, crossing.field), 0u);
         ASSERT_EQ(crossing.outputNodes.size(), whole.outputNodes.size());
+        EXPECT_EQ(bitDifferences(whole.outputNodes, crossing.outputNodes), 0u);
+    }
+}
+
+// The two ends of a link see other codes at the same points (as at a periodic wrap of blocks that do
+// not tile a domain): the receiving block's ghost nodes decide which records travel whole, on
+// one process and across processes alike.
+TEST_P(PeriodicBox, TheReceiverDecidesWhichRecordsTravelWhole)
+{
+    const Split split = GetParam();
+    if (split.k[0] < 2) GTEST_SKIP() << "one block along x1";
+    for (Distribution distribution : { OwnProcess, RoundRobin }) {
+        SCOPED_TRACE(distribution == OwnProcess ? "one process" : "round robin");
+        const RunResult whole    = run(split.k, distribution, true, true);
+        const RunResult crossing = run(split.k, distribution, false, true);
+        ASSERT_EQ(crossing.field.size(), whole.field.size());
+        EXPECT_EQ(bitDifferences(whole.field, crossing.field), 0u);
         EXPECT_EQ(bitDifferences(whole.outputNodes, crossing.outputNodes), 0u);
     }
 }

@@ -216,7 +216,8 @@ struct Case {
     double bulk; // bulk viscosity over the shear viscosity
 };
 
-FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution)
+//! fullConnector as the connector set-up takes it
+FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution, bool fullConnector = true)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     FlowRun result;
@@ -252,7 +253,7 @@ FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution)
 
         auto iProcessor = std::make_shared<CompressibleOffsetMomentsInterpolationProcessor>();
         iProcessor->setBulkViscosity(nu, c.bulk * nu);
-        SetConnectorsBlockVisitor connectors(comm, true, 26, nu, iProcessor);
+        SetConnectorsBlockVisitor connectors(comm, fullConnector, 26, nu, iProcessor);
         grid->accept(connectors);
 
         {
@@ -386,6 +387,35 @@ TEST(RefinedFlowWave, FieldsAreTheSameOnAnyNumberOfProcesses)
                 ++differ;
         }
         EXPECT_EQ(differ, 0u);
+    }
+}
+
+// A refined grid set up without full connectors moves whole nodes between blocks of a level all the
+// same (interpolation reads the ghost nodes of its cells whole): the fields equal those of full
+// connectors bit for bit, and those of one process to round-off.
+TEST(RefinedFlowWave, ReducedExchangeRequestKeepsTheFieldsOfFullConnectors)
+{
+    if (MPICommunicator::getInstance()->getNumberOfProcesses() == 1) GTEST_SKIP() << "run on several processes";
+    for (const Case &c : { Case{ Inside, 1, 3700 }, Case{ LShape, 1, 3700 } }) {
+        SCOPED_TRACE(name(c));
+        const FlowRun one    = runFlow(c, PerturbedWave, 20, OwnProcess);
+        const FlowRun full   = runFlow(c, PerturbedWave, 20, RoundRobin);
+        const FlowRun asking = runFlow(c, PerturbedWave, 20, RoundRobin, false);
+        ASSERT_TRUE(asking.finite);
+        ASSERT_EQ(asking.field.size(), full.field.size());
+        ASSERT_EQ(asking.field.size(), one.field.size());
+        size_t differ  = 0;
+        double fromOne = 0.0;
+        for (const auto &entry : asking.field) {
+            auto it = full.field.find(entry.first);
+            if (it == full.field.end() || std::memcmp(entry.second.data(), it->second.data(), 27 * sizeof(double)) != 0)
+                ++differ;
+            auto o = one.field.find(entry.first);
+            ASSERT_TRUE(o != one.field.end());
+            for (int d = 0; d < 27; ++d) fromOne = std::max(fromOne, std::abs(entry.second[d] - o->second[d]));
+        }
+        EXPECT_EQ(differ, 0u);
+        EXPECT_LE(fromOne, 1e-14);
     }
 }
 
@@ -538,8 +568,7 @@ TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
         if (oneLevel.count(key) == 0) oneLevel[key] = runChannel(NoRefinement, run.nuC, run.steps, spread);
         const ChannelRun &one = oneLevel[key];
         const ChannelRun r    = runChannel(run.layout, run.nuC, run.steps, spread);
-        for (int l = 0; l <= 1; ++l)
-            EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
+        for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
         EXPECT_LT(std::fabs(r.flux - 1.0), std::max(std::fabs(one.flux - 1.0), 1e-3));
         EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
     }
@@ -610,6 +639,6 @@ TEST_P(RefinedFlowConvergence, PoiseuilleChannelConvergesAtSecondOrder)
 
 // level-0 viscosities 0.02, 0.05 and 0.1
 INSTANTIATE_TEST_SUITE_P(Rates, RefinedFlowConvergence,
-                         ::testing::Values(ConvergenceRun{ 0.02, false, "Nu002" }, ConvergenceRun{ 0.05, true, "Nu005" },
-                                           ConvergenceRun{ 0.1, true, "Nu01" }),
+                         ::testing::Values(ConvergenceRun{ 0.02, false, "Nu002" },
+                                           ConvergenceRun{ 0.05, true, "Nu005" }, ConvergenceRun{ 0.1, true, "Nu01" }),
                          [](const ::testing::TestParamInfo<ConvergenceRun> &p) { return std::string(p.param.name); });
