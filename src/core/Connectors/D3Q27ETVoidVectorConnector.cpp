@@ -8,6 +8,8 @@
 #include "LBM/LBMKernel.h"
 #include "basics/utilities/UbException.h"
 
+#include <algorithm>
+
 D3Q27ETVoidVectorConnector::D3Q27ETVoidVectorConnector(SPtr<Block3D> voidBlock, VectorTransmitterPtr sendTransmitter,
                                                        VectorTransmitterPtr receiveTransmitter, int dir,
                                                        D3Q27ETSameLevelCopy::Values ghostValues)
@@ -31,17 +33,53 @@ void D3Q27ETVoidVectorConnector::init()
         D3Q27ETSameLevelCopy(D3Q27System::INVDIR[sendDir], n, values, codes.get(), D3Q27ETSameLevelCopy::GhostNodes);
     sender->getData().resize(fill.vectorLength(), 0.0);
     ready = true;
-    setStreamingOnly(records == D3Q27ETSameLevelCopy::Streaming);
+    declareExchangeLengths();
+}
+
+void D3Q27ETVoidVectorConnector::setExchangeRecords(D3Q27ETSameLevelCopy::Records exchanged)
+{
+    records = exchanged;
+    if (ready) declareExchangeLengths();
 }
 
 // the lengths a D3Q27ETFullVectorConnector of this block declares, so that both ends agree
-void D3Q27ETVoidVectorConnector::setStreamingOnly(bool only)
+void D3Q27ETVoidVectorConnector::declareExchangeLengths()
 {
-    records = only ? D3Q27ETSameLevelCopy::Streaming : D3Q27ETSameLevelCopy::Readers;
-    if (!ready) return;
-    auto length = [only, this](const D3Q27ETSameLevelCopy &c) {
-        return only ? c.valuesOfRecords(records) : c.vectorLength();
-    };
-    sender->setDataLengthOfExchange(length(fill));
-    receiver->setDataLengthOfExchange(length(ghost));
+    const bool tail = values == D3Q27ETSameLevelCopy::WholeNodes && records != D3Q27ETSameLevelCopy::Streaming;
+    sender->setDataLengthOfExchange(tail ? fill.vectorLength() : fill.valuesOfRecords(records));
+    receiver->setDataLengthOfExchange(tail ? ghost.vectorLength() : ghost.valuesOfRecords(records));
+}
+
+void D3Q27ETVoidVectorConnector::sendRecordLayout()
+{
+    if (!ready) throw UbException(UB_EXARGS, "not initialised");
+    const std::vector<unsigned char> &marks = ghost.partialNodes();
+    CbVector<LBMReal> &sdata                = sender->getData();
+    if (sdata.size() < marks.size()) throw UbException(UB_EXARGS, "send vector shorter than the marks");
+    for (size_t i = 0; i < marks.size(); ++i) sdata[i] = (LBMReal)marks[i];
+    sender->setDataLengthOfExchange(marks.size());
+    receiver->setDataLengthOfExchange((size_t)fill.numberOfNodes());
+    sender->sendData();
+}
+
+void D3Q27ETVoidVectorConnector::receiveRecordLayout()
+{
+    if (!ready) throw UbException(UB_EXARGS, "not initialised");
+    CbVector<LBMReal> &rdata = receiver->receiveData();
+    const size_t n           = (size_t)fill.numberOfNodes();
+    if (rdata.size() < n) throw UbException(UB_EXARGS, "received vector shorter than the marks");
+    std::vector<unsigned char> marks(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (rdata[i] != 0.0 && rdata[i] != 1.0) throw UbException(UB_EXARGS, "received mark is neither 0 nor 1");
+        marks[i] = rdata[i] == 1.0 ? 1 : 0;
+    }
+    fill.setPartialNodes(marks);
+    declareExchangeLengths();
+}
+
+void D3Q27ETVoidVectorConnector::fillSendVectors()
+{
+    CbVector<LBMReal> &sdata = sender->getData();
+    const size_t n           = std::min(sdata.size(), fill.vectorLength());
+    std::fill(sdata.data(), sdata.data() + n, 0.0);
 }

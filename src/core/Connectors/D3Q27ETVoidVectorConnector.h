@@ -16,11 +16,18 @@ public:
 
     //! Sizes the send vector (zeros); refuses a block that stores distributions.
     void init() override;
-    void fillSendVectors() override {}
+    //! The layout of the records is agreed as by a D3Q27ETFullVectorConnector.
+    bool agreesOnRecordLayout() const override { return values == D3Q27ETSameLevelCopy::CrossingPopulations; }
+    void sendRecordLayout() override;
+    void receiveRecordLayout() override;
+    //! Zeros for the values of the records that the exchange moves.
+    void fillSendVectors() override;
     void distributeReceiveVectors() override {}
-    void setStreamingOnly(bool only) override;
+    void setExchangeRecords(D3Q27ETSameLevelCopy::Records exchanged) override;
 
 private:
+    void declareExchangeLengths();
+
     D3Q27ETSameLevelCopy::Values values;
     D3Q27ETSameLevelCopy::Records records{ D3Q27ETSameLevelCopy::Readers };
     bool ready{ false };

@@ -87,6 +87,21 @@ void checkInitialised(const Block3D &block)
 }
 } // namespace
 
+namespace
+{
+// a record that the block's own boundary pass would apply: one of an interior node (records in
+// the ghost layers only shape the exchange)
+bool hasInteriorRecord(const BCArray3D &codes)
+{
+    if (!codes.hasBC()) return false;
+    for (std::size_t x3 = 1; x3 + 1 < codes.getNX3(); ++x3)
+        for (std::size_t x2 = 1; x2 + 1 < codes.getNX2(); ++x2)
+            for (std::size_t x1 = 1; x1 + 1 < codes.getNX1(); ++x1)
+                if (codes.hasBC(x1, x2, x3)) return true;
+    return false;
+}
+} // namespace
+
 void Calculator::checkSetUp() const
 {
     const Grid3D::InteractorStages &stages = grid->interactorStages();
@@ -107,7 +122,7 @@ void Calculator::checkSetUp() const
             SPtr<BCProcessor> bcs  = kernel ? kernel->getBCProcessor() : nullptr;
             if (!bcs) continue;
             algorithms = algorithms || bcs->hasAlgorithms();
-            records    = records || (bcs->getBCArray() && bcs->getBCArray()->hasBC());
+            if (!records && bcs->getBCArray()) records = hasInteriorRecord(*bcs->getBCArray());
         }
     if (records && !algorithms)
         throw UbException(UB_EXARGS, "No block has a boundary algorithm, though boundary nodes are set: call "
