@@ -41,46 +41,18 @@ void D3Q27ETFullVectorConnector::setExchangeRecords(D3Q27ETSameLevelCopy::Record
     if (validDir) declareExchangeLengths();
 }
 
-void D3Q27ETFullVectorConnector::declareExchangeLengths()
-{
-    // whole nodes move their vectors with the tail except in streaming exchanges
-    const bool tail = values == D3Q27ETSameLevelCopy::WholeNodes && records != D3Q27ETSameLevelCopy::Streaming;
-    sender->setDataLengthOfExchange(tail ? fill.vectorLength() : fill.valuesOfRecords(records));
-    receiver->setDataLengthOfExchange(tail ? ghost.vectorLength() : ghost.valuesOfRecords(records));
-}
+void D3Q27ETFullVectorConnector::declareExchangeLengths() { declareRecordLengths(fill, ghost, values, records); }
 
 void D3Q27ETFullVectorConnector::sendRecordLayout()
 {
     if (!validDir) throw UbException(UB_EXARGS, "unknown dir");
-    const std::vector<unsigned char> &marks = ghost.partialNodes();
-    CbVector<LBMReal> &sdata                = sender->getData();
-    if (sdata.size() < marks.size())
-        throw UbException(UB_EXARGS, "send vector of " + UbSystem::toString(sdata.size()) +
-                                         " values is shorter than the " + UbSystem::toString(marks.size()) +
-                                         " marks of the ghost layer in direction " + UbSystem::toString(sendDir));
-    for (size_t i = 0; i < marks.size(); ++i) sdata[i] = (LBMReal)marks[i];
-    sender->setDataLengthOfExchange(marks.size());
-    receiver->setDataLengthOfExchange((size_t)fill.numberOfNodes());
-    sender->sendData();
+    sendPartialNodeMarks(ghost, fill);
 }
 
 void D3Q27ETFullVectorConnector::receiveRecordLayout()
 {
     if (!validDir) throw UbException(UB_EXARGS, "unknown dir");
-    CbVector<LBMReal> &rdata = receiver->receiveData();
-    const size_t n           = (size_t)fill.numberOfNodes();
-    if (rdata.size() < n)
-        throw UbException(UB_EXARGS, "received vector of " + UbSystem::toString(rdata.size()) +
-                                         " values is shorter than the " + UbSystem::toString(n) +
-                                         " marks of the records in direction " + UbSystem::toString(sendDir));
-    std::vector<unsigned char> marks(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (rdata[i] != 0.0 && rdata[i] != 1.0)
-            throw UbException(UB_EXARGS, "received mark " + UbSystem::toString(rdata[i]) + " of record " +
-                                             UbSystem::toString(i) + " in direction " + UbSystem::toString(sendDir));
-        marks[i] = rdata[i] == 1.0 ? 1 : 0;
-    }
-    fill.setPartialNodes(marks);
+    receivePartialNodeMarks(fill);
     declareExchangeLengths();
 }
 

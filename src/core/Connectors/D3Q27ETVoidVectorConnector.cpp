@@ -42,38 +42,19 @@ void D3Q27ETVoidVectorConnector::setExchangeRecords(D3Q27ETSameLevelCopy::Record
     if (ready) declareExchangeLengths();
 }
 
-// the lengths a D3Q27ETFullVectorConnector of this block declares, so that both ends agree
-void D3Q27ETVoidVectorConnector::declareExchangeLengths()
-{
-    const bool tail = values == D3Q27ETSameLevelCopy::WholeNodes && records != D3Q27ETSameLevelCopy::Streaming;
-    sender->setDataLengthOfExchange(tail ? fill.vectorLength() : fill.valuesOfRecords(records));
-    receiver->setDataLengthOfExchange(tail ? ghost.vectorLength() : ghost.valuesOfRecords(records));
-}
+// the lengths and layout a D3Q27ETFullVectorConnector of this block declares, so that both ends agree
+void D3Q27ETVoidVectorConnector::declareExchangeLengths() { declareRecordLengths(fill, ghost, values, records); }
 
 void D3Q27ETVoidVectorConnector::sendRecordLayout()
 {
     if (!ready) throw UbException(UB_EXARGS, "not initialised");
-    const std::vector<unsigned char> &marks = ghost.partialNodes();
-    CbVector<LBMReal> &sdata                = sender->getData();
-    if (sdata.size() < marks.size()) throw UbException(UB_EXARGS, "send vector shorter than the marks");
-    for (size_t i = 0; i < marks.size(); ++i) sdata[i] = (LBMReal)marks[i];
-    sender->setDataLengthOfExchange(marks.size());
-    receiver->setDataLengthOfExchange((size_t)fill.numberOfNodes());
-    sender->sendData();
+    sendPartialNodeMarks(ghost, fill);
 }
 
 void D3Q27ETVoidVectorConnector::receiveRecordLayout()
 {
     if (!ready) throw UbException(UB_EXARGS, "not initialised");
-    CbVector<LBMReal> &rdata = receiver->receiveData();
-    const size_t n           = (size_t)fill.numberOfNodes();
-    if (rdata.size() < n) throw UbException(UB_EXARGS, "received vector shorter than the marks");
-    std::vector<unsigned char> marks(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (rdata[i] != 0.0 && rdata[i] != 1.0) throw UbException(UB_EXARGS, "received mark is neither 0 nor 1");
-        marks[i] = rdata[i] == 1.0 ? 1 : 0;
-    }
-    fill.setPartialNodes(marks);
+    receivePartialNodeMarks(fill);
     declareExchangeLengths();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connectors/Block3DConnector.h"
+#include "Connectors/D3Q27ETSameLevelCopy.h"
 #include "PointerDefinitions.h"
 #include "basics/container/CbVector.h"
 #include "basics/transmitter/TbTransmitter.h"
@@ -40,6 +41,17 @@ public:
     bool isInterpolationConnectorFC() override { return false; }
 
 protected:
+    //! Same-level exchanges of records (fill sends, ghost receives): the lengths of the
+    //! transmitters' exchanges. Whole nodes move their vectors with the tail except in streaming
+    //! exchanges.
+    void declareRecordLengths(const D3Q27ETSameLevelCopy &fill, const D3Q27ETSameLevelCopy &ghost,
+                              D3Q27ETSameLevelCopy::Values values, D3Q27ETSameLevelCopy::Records records);
+    //! Set-up: sends the marks of the ghost layer's partial nodes to the neighbour.
+    void sendPartialNodeMarks(const D3Q27ETSameLevelCopy &ghost, const D3Q27ETSameLevelCopy &fill);
+    //! Set-up: the neighbour's marks become those of fill. A mark other than 0 or 1 or a vector
+    //! shorter than the marks throws UbException.
+    void receivePartialNodeMarks(D3Q27ETSameLevelCopy &fill);
+
     WPtr<Block3D> block;
     VectorTransmitterPtr sender;
     VectorTransmitterPtr receiver;
