@@ -51,7 +51,12 @@ TEST_P(VelocityWithDensityAtEquilibrium, WritesIntoTheSolidNeighbours)
 
 INSTANTIATE_TEST_SUITE_P(Settings, VelocityWithDensityAtEquilibrium,
                          ::testing::Values(WallVelocityCase{ true, 0.0 }, WallVelocityCase{ true, 0.03 },
-                                           WallVelocityCase{ false, 0.0 }, WallVelocityCase{ false, -0.02 }));
+                                           WallVelocityCase{ false, 0.0 }, WallVelocityCase{ false, -0.02 }),
+                         [](const ::testing::TestParamInfo<WallVelocityCase> &p) {
+                             const int drho = (int)std::lround(p.param.drho * 100);
+                             return std::string(p.param.compressible ? "compressible" : "incompressible") + "_drho" +
+                                    (drho < 0 ? "m" : "") + std::to_string(std::abs(drho));
+                         });
 
 TEST(VelocityWithDensityBCAlgorithmTest, WithoutSolidNeighboursNothingIsWritten)
 {
@@ -117,7 +122,11 @@ TEST_P(HighViscosityAtEquilibrium, WeighsTheTwoOppositeValues)
 
 INSTANTIATE_TEST_SUITE_P(Distances, HighViscosityAtEquilibrium,
                          ::testing::Values(HighViscosityCase{ 1.0, 1.2 }, HighViscosityCase{ 0.5, 0.8 },
-                                           HighViscosityCase{ 0.25, 1.0 }, HighViscosityCase{ 0.0, 1.9 }));
+                                           HighViscosityCase{ 0.25, 1.0 }, HighViscosityCase{ 0.0, 1.9 }),
+                         [](const ::testing::TestParamInfo<HighViscosityCase> &p) {
+                             return "q" + std::to_string((int)std::lround(p.param.q * 100)) + "_omega" +
+                                    std::to_string((int)std::lround(p.param.collFactor * 10));
+                         });
 
 TEST(HighViscosityNoSlipBCAlgorithmTest, ZeroDistanceSendsTheOppositeValue)
 {
