@@ -55,8 +55,9 @@ function(navrel_add_test name)
   if(T_LABELS)
     set(_props PROPERTIES LABELS "${T_LABELS}")
   endif()
+  # the cases' names, not their printed values (every value-parameterised suite names its cases)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60 ${_props})
+                       DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${_props})
 endfunction()
 
 # ARGS: arguments of the program, such as a test filter

@@ -53,13 +53,20 @@ TEST_P(NonReflectingOutflow, BlendsTheNineDirectionsOfTheFace)
     expectWrites(*node.dist, expected, ProbeDistributions::INV_FOR_DIRECTION, 1e-12);
 }
 
+std::string outflowName(const ::testing::TestParamInfo<OutflowCase> &p)
+{
+    const char *face[] = { "E", "W", "N", "S", "T", "B" };
+    return std::string(face[p.param.face]) + "_flags" + std::to_string(p.param.flagged.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, NonReflectingOutflow,
                          ::testing::Values(OutflowCase{ { E }, E, 0.0, 1.0 - cs, cs },
                                            OutflowCase{ { N, E, NE }, E, 0.0, 1.0 - cs, cs },
                                            OutflowCase{ { W, SW }, W, -cs, 1.0, 0.0 },
                                            OutflowCase{ { S }, S, 1.0 - cs, 0.0, 1.0 },
                                            OutflowCase{ { T, B }, T, 0.1, 1.0 - cs - 0.1, cs + 0.1 },
-                                           OutflowCase{ { B }, B, -0.05, 1.0 - cs + 0.05, cs - 0.05 }));
+                                           OutflowCase{ { B }, B, -0.05, 1.0 - cs + 0.05, cs - 0.05 }),
+                         outflowName);
 
 TEST(NonReflectingOutflowTest, WithoutFaceFlagThrowsBeforeTouchingTheDistributions)
 {

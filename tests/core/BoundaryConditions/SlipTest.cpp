@@ -113,10 +113,20 @@ TEST_P(SlipAtTangentialEquilibrium, WritesTheEquilibriumOfTheFlaggedDirections)
     expectWrites(*node.dist, expected, ProbeDistributions::FOR_DIRECTION, 1e-15);
 }
 
+std::string slipName(const ::testing::TestParamInfo<SlipCase> &p)
+{
+    const int *n       = p.param.normal;
+    const char *side[] = { "W", "", "E", "S", "", "N", "B", "", "T" };
+    return std::string(side[n[0] + 1]) + side[n[1] + 4] + side[n[2] + 7] + "_q" +
+           std::to_string((int)std::lround(p.param.q * 10)) +
+           (p.param.compressible ? "_compressible" : "_incompressible");
+}
+
 INSTANTIATE_TEST_SUITE_P(Walls, SlipAtTangentialEquilibrium,
                          ::testing::Values(SlipCase{ { 0, 1, 0 }, 0.5, true }, SlipCase{ { 0, -1, 0 }, 0.2, true },
                                            SlipCase{ { 1, 0, 0 }, 0.8, false }, SlipCase{ { 0, 0, -1 }, 1.0, false },
-                                           SlipCase{ { -1, 0, 0 }, 0.0, true }));
+                                           SlipCase{ { -1, 0, 0 }, 0.0, true }),
+                         slipName);
 
 // with q = 1 each value is (f_i + f_d - u_i rho) / 2, the wall term from the velocity without its
 // normal part, plus a share by weight of what the node would lose against plain bounce-back (the

@@ -165,7 +165,11 @@ TEST_P(HighViscosityAtEquilibrium, WeighsTheTwoOppositeValues)
 
 INSTANTIATE_TEST_SUITE_P(Distances, HighViscosityAtEquilibrium,
                          ::testing::Values(HighViscosityCase{ 1.0, 1.2 }, HighViscosityCase{ 0.5, 0.8 },
-                                           HighViscosityCase{ 0.25, 1.0 }, HighViscosityCase{ 0.0, 1.9 }));
+                                           HighViscosityCase{ 0.25, 1.0 }, HighViscosityCase{ 0.0, 1.9 }),
+                         [](const ::testing::TestParamInfo<HighViscosityCase> &p) {
+                             return "q" + std::to_string((int)std::lround(p.param.q * 100)) + "_omega" +
+                                    std::to_string((int)std::lround(p.param.collFactor * 10));
+                         });
 
 TEST(HighViscosityNoSlipBCAlgorithmTest, ZeroDistanceSendsTheOppositeValue)
 {

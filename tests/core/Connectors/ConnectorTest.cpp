@@ -293,7 +293,14 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Mode{ D3Q27ETSameLevelCopy::WholeNodes, D3Q27ETSameLevelCopy::Readers },
                           Mode{ D3Q27ETSameLevelCopy::WholeNodes, D3Q27ETSameLevelCopy::Streaming },
                           Mode{ D3Q27ETSameLevelCopy::CrossingPopulations, D3Q27ETSameLevelCopy::Readers },
-                          Mode{ D3Q27ETSameLevelCopy::CrossingPopulations, D3Q27ETSameLevelCopy::Streaming })));
+                          Mode{ D3Q27ETSameLevelCopy::CrossingPopulations, D3Q27ETSameLevelCopy::Streaming })),
+    [](const auto &p) {
+        const auto &n = std::get<0>(p.param);
+        const Mode &m = std::get<1>(p.param);
+        return "n" + std::to_string(n[0]) + std::to_string(n[1]) + std::to_string(n[2]) +
+               (m.values == D3Q27ETSameLevelCopy::WholeNodes ? "_whole" : "_crossing") +
+               (m.records == D3Q27ETSameLevelCopy::Streaming ? "_streaming" : "_readers");
+    });
 
 // Only what crosses travels where the receiving ghost layer is an upper one: 9 values a face
 // node, 3 an edge node, 1 a corner node; a lower ghost layer gets whole nodes. The vector holds

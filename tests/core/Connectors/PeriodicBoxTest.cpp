@@ -259,4 +259,8 @@ TEST_P(PeriodicBox, TheReceiverDecidesWhichRecordsTravelWhole)
 
 INSTANTIATE_TEST_SUITE_P(Connectors, PeriodicBox,
                          ::testing::Values(Split{ { 3, 2, 2 } }, Split{ { 2, 1, 2 } }, Split{ { 4, 4, 1 } },
-                                           Split{ { 1, 2, 4 } }));
+                                           Split{ { 1, 2, 4 } }),
+                         [](const ::testing::TestParamInfo<Split> &p) {
+                             return "split" + std::to_string(p.param.k[0]) + std::to_string(p.param.k[1]) +
+                                    std::to_string(p.param.k[2]);
+                         });

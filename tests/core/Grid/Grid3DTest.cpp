@@ -84,15 +84,18 @@ TEST_P(Grid3DLookupTest, wrapsOnPeriodicAxesOnly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Grid3DLookupTest,
-                         ::testing::Values(LookupCase{ 2, 0, false, 2 }, LookupCase{ -1, 0, true, 3 },
-                                           LookupCase{ 4, 0, true, 0 }, LookupCase{ -5, 0, true, 3 },
-                                           LookupCase{ -1, 0, false, -1 }, LookupCase{ 4, 0, false, -1 },
-                                           LookupCase{ -1, 1, true, 7 }, LookupCase{ 8, 1, true, 0 },
-                                           LookupCase{ -9, 1, true, 7 }, LookupCase{ 17, 1, true, 1 },
-                                           LookupCase{ -1, 1, false, -1 }, LookupCase{ 8, 1, false, -1 },
-                                           LookupCase{ -9, 1, false, -1 }, LookupCase{ 0, 2, true, -1 },
-                                           LookupCase{ 0, 26, true, -1 }, LookupCase{ 0, -1, true, -1 }));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Grid3DLookupTest,
+    ::testing::Values(LookupCase{ 2, 0, false, 2 }, LookupCase{ -1, 0, true, 3 }, LookupCase{ 4, 0, true, 0 },
+                      LookupCase{ -5, 0, true, 3 }, LookupCase{ -1, 0, false, -1 }, LookupCase{ 4, 0, false, -1 },
+                      LookupCase{ -1, 1, true, 7 }, LookupCase{ 8, 1, true, 0 }, LookupCase{ -9, 1, true, 7 },
+                      LookupCase{ 17, 1, true, 1 }, LookupCase{ -1, 1, false, -1 }, LookupCase{ 8, 1, false, -1 },
+                      LookupCase{ -9, 1, false, -1 }, LookupCase{ 0, 2, true, -1 }, LookupCase{ 0, 26, true, -1 },
+                      LookupCase{ 0, -1, true, -1 }),
+    [](const ::testing::TestParamInfo<LookupCase> &p) {
+        const auto num = [](int v) { return (v < 0 ? "m" : "") + std::to_string(std::abs(v)); };
+        return "x" + num(p.param.ix1) + "_level" + num(p.param.level) + (p.param.periodic ? "_periodic" : "");
+    });
 
 // a block on a level whose periodic axis was given no block count: the lookup refuses to wrap
 TEST(Grid3DTest, lookupOnAPeriodicAxisWithoutBlockCountThrows)

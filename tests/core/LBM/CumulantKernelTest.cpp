@@ -435,7 +435,11 @@ TEST_P(ShearWave, DecaysWithLatticeViscosity)
 // the bulk viscosity of the program (3700 nu), and the default bulk rate 1 where its derived rates are stable
 INSTANTIATE_TEST_SUITE_P(Rates, ShearWave,
                          ::testing::Values(ShearWaveCase{ 1.5, 3700.0 }, ShearWaveCase{ 1.7, 3700.0 },
-                                           ShearWaveCase{ 1.9, 3700.0 }, ShearWaveCase{ 1.9, 0.0 }));
+                                           ShearWaveCase{ 1.9, 3700.0 }, ShearWaveCase{ 1.9, 0.0 }),
+                         [](const ::testing::TestParamInfo<ShearWaveCase> &p) {
+                             return "omega" + std::to_string((int)std::lround(p.param.omega * 10)) +
+                                    (p.param.bulkViscosityFactor > 0.0 ? "_bulk3700" : "_bulkRate1");
+                         });
 
 // The block loop (groups of four nodes along x1 and the remainder one by one, baseline and
 // AVX/FMA builds) against the per-node collision followed by streaming, on a random 5x4x3 block:

@@ -80,10 +80,17 @@ TEST_P(D3Q27Equilibrium, ConservesDensityAndMomentum)
     }
 }
 
+std::string stateName(const ::testing::TestParamInfo<MacroState> &p)
+{
+    const char *names[] = { "rest", "density", "velocity", "both", "large", "small" };
+    return names[p.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, D3Q27Equilibrium,
                          ::testing::Values(MacroState{ 0.0, 0.0, 0.0, 0.0 }, MacroState{ 0.01, 0.0, 0.0, 0.0 },
                                            MacroState{ 0.0, 0.05, -0.02, 0.01 }, MacroState{ -0.03, 0.1, 0.0, -0.07 },
-                                           MacroState{ 0.2, -0.01, 0.08, 0.03 }, MacroState{ 1e-4, 1e-3, 1e-3, 1e-3 }));
+                                           MacroState{ 0.2, -0.01, 0.08, 0.03 }, MacroState{ 1e-4, 1e-3, 1e-3, 1e-3 }),
+                         stateName);
 
 TEST(D3Q27System, UnknownDirectionThrows)
 {

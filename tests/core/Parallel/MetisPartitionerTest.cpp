@@ -82,7 +82,8 @@ TEST_P(MetisPartitionerTypes, ThreeConstraintsPerVertex)
 }
 
 INSTANTIATE_TEST_SUITE_P(Metis, MetisPartitionerTypes,
-                         ::testing::Values(MetisPartitioner::RECURSIVE, MetisPartitioner::KWAY));
+                         ::testing::Values(MetisPartitioner::RECURSIVE, MetisPartitioner::KWAY),
+                         [](const auto &p) { return p.param == MetisPartitioner::KWAY ? "kway" : "recursive"; });
 
 TEST(MetisPartitioner, UnknownPartTypeOnlyResizes)
 {

@@ -10,6 +10,7 @@
 #include <map>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -42,11 +43,14 @@
 
 namespace
 {
-int BNX         = 8; // nodes per block and axis (the convergence test doubles it for a while)
-const int NB[3] = { 4, 4, 1 };
-const double nu = 0.01; // lattice viscosity of level 0
-const double U  = 0.02;
-const double PI = 3.14159265358979323846;
+int BNX  = 8; // nodes per block along x1 and x2 (the convergence test doubles it for a while)
+int BNX3 = 8; // and along x3
+//! the channels' nodes per block along x3: their flow is uniform along it, the fields those of any depth
+const int channelDepth = 2;
+const int NB[3]        = { 4, 4, 1 };
+const double nu        = 0.01; // lattice viscosity of level 0
+const double U         = 0.02;
+const double PI        = 3.14159265358979323846;
 
 enum Layout { Inside, FullHeight, LShape, NoRefinement, WallBands, MiddleBand };
 const char *layoutName[] = { "inside", "fullHeight", "LShape", "none", "wallBands", "middleBand" };
@@ -57,7 +61,7 @@ const char *layoutName[] = { "inside", "fullHeight", "LShape", "none", "wallBand
 //! with two levels one level-1 block inside again
 SPtr<Grid3D> refinedGrid(Layout layout, int levels)
 {
-    SPtr<Grid3D> grid(new Grid3D(MPICommunicator::getInstance(), BNX, BNX, BNX, NB[0], NB[1], NB[2]));
+    SPtr<Grid3D> grid(new Grid3D(MPICommunicator::getInstance(), BNX, BNX, BNX3, NB[0], NB[1], NB[2]));
     grid->setPeriodicX1(true);
     grid->setPeriodicX2(true);
     grid->setPeriodicX3(true);
@@ -106,7 +110,7 @@ SPtr<Grid3D> refinedGrid(Layout layout, int levels)
 double position(const Block3D &b, int a, int x)
 {
     const int i[3] = { b.getX1(), b.getX2(), b.getX3() };
-    return (i[a] * BNX + x - 0.5) / (double)(1 << b.getLevel());
+    return (i[a] * (a == 2 ? BNX3 : BNX) + x - 0.5) / (double)(1 << b.getLevel());
 }
 
 //! calls visit(block, x1, x2, x3, values) for every computed fluid node of the blocks: not under
@@ -119,7 +123,7 @@ void forEachComputedNode(const std::vector<SPtr<Block3D>> &blocks, Visit visit)
         if (b->liesUnderFinerBlocks()) continue;
         SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
         SPtr<BCArray3D> bc          = b->getKernel()->getBCProcessor()->getBCArray();
-        for (int x3 = 1; x3 <= BNX; ++x3)
+        for (int x3 = 1; x3 <= BNX3; ++x3)
             for (int x2 = 1; x2 <= BNX; ++x2)
                 for (int x1 = 1; x1 <= BNX; ++x1) {
                     if (bc->isUndefined(x1, x2, x3) || bc->isSolid(x1, x2, x3)) continue;
@@ -170,7 +174,29 @@ struct FlowRun {
     bool finite{ true };
 };
 
-enum Distribution { OwnProcess, RoundRobin };
+enum Distribution { OwnProcess, RoundRobin, Chunks };
+
+//! the blocks' processes: all on this one, dealt out one by one (neighbours apart), or each
+//! level cut into as many contiguous runs along x2, x1 as there are processes
+void deal(Grid3D &grid, Distribution distribution)
+{
+    SPtr<Communicator> comm = MPICommunicator::getInstance();
+    const int n             = comm->getNumberOfProcesses();
+    std::map<int, std::vector<SPtr<Block3D>>> levels;
+    for (auto &entry : grid.getBlockIDs()) {
+        entry.second->setRank(distribution == OwnProcess ? comm->getProcessID() : entry.first % n);
+        levels[entry.second->getLevel()].push_back(entry.second);
+    }
+    if (distribution != Chunks) return;
+    for (auto &level : levels) {
+        std::vector<SPtr<Block3D>> &b = level.second;
+        std::sort(b.begin(), b.end(), [](const SPtr<Block3D> &p, const SPtr<Block3D> &q) {
+            return std::make_tuple(p->getX2(), p->getX1(), p->getX3()) <
+                   std::make_tuple(q->getX2(), q->getX1(), q->getX3());
+        });
+        for (size_t i = 0; i < b.size(); ++i) b[i]->setRank((int)(i * n / b.size()));
+    }
+}
 
 //! measures the velocity deviation of the computed nodes from the initial state after each step
 class Monitor : public CoProcessor
@@ -223,9 +249,7 @@ FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution, bo
     FlowRun result;
     {
         SPtr<Grid3D> grid = refinedGrid(c.layout, c.levels);
-        for (auto &entry : grid->getBlockIDs())
-            entry.second->setRank(distribution == OwnProcess ? comm->getProcessID()
-                                                             : entry.first % comm->getNumberOfProcesses());
+        deal(*grid, distribution);
 
         auto prototype = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
         prototype->setBCProcessor(std::make_shared<BCProcessor>());
@@ -240,7 +264,7 @@ FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution, bo
         for (const SPtr<Block3D> &b : blocks) {
             SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
             LBMReal values[27];
-            for (int x3 = 0; x3 <= BNX + 1; ++x3)
+            for (int x3 = 0; x3 <= BNX3 + 1; ++x3)
                 for (int x2 = 0; x2 <= BNX + 1; ++x2)
                     for (int x1 = 0; x1 <= BNX + 1; ++x1) {
                         const double x[3] = { position(*b, 0, x1), position(*b, 1, x2), position(*b, 2, x3) };
@@ -321,10 +345,9 @@ TEST_P(RefinedFlow, UniformFlowStaysAndAPerturbationDecays)
     ASSERT_TRUE(uniform.finite);
     for (int l = 0; l <= c.levels; ++l) EXPECT_LT(worst(uniform.error[l]), 1e-12) << "level " << l;
 
-    // the long run on one process (the box at the program's bulk viscosity); spread over several
-    // the short ones check the same set-up
-    const bool longRun  = c.bulk == 3700 && c.levels == 1 && c.layout == Inside && spread == OwnProcess;
-    const FlowRun noisy = runFlow(c, Perturbed, longRun ? 2000 : 300, spread);
+    // the long run in the box at the program's bulk viscosity; the short ones check the same set-up
+    const bool longRun  = c.bulk == 3700 && c.levels == 1 && c.layout == Inside;
+    const FlowRun noisy = runFlow(c, Perturbed, longRun ? 2000 : 300, longRun ? Chunks : spread);
     ASSERT_TRUE(noisy.finite);
     for (int l = 0; l <= c.levels; ++l) {
         const std::vector<double> &e = noisy.error[l];
@@ -367,8 +390,8 @@ TEST(RefinedFlowWave, ShearWaveDecaysAtTheAnalyticRate)
     }
 }
 
-// Blocks dealt out over the processes (coarse and fine sides of a link on different ones) give
-// the fields of one process bit for bit.
+// Blocks dealt out over the processes, one by one (coarse and fine sides of a link on different
+// ones) or in runs along x2, x1, give the fields of one process bit for bit.
 TEST(RefinedFlowWave, FieldsAreTheSameOnAnyNumberOfProcesses)
 {
     if (MPICommunicator::getInstance()->getNumberOfProcesses() == 1) GTEST_SKIP() << "one process deals to itself";
@@ -376,17 +399,19 @@ TEST(RefinedFlowWave, FieldsAreTheSameOnAnyNumberOfProcesses)
          { Case{ Inside, 1, 3700 }, Case{ FullHeight, 1, 10 }, Case{ LShape, 1, 3700 }, Case{ Inside, 2, 3700 } }) {
         SCOPED_TRACE(name(c));
         const FlowRun local = runFlow(c, PerturbedWave, 40, OwnProcess);
-        const FlowRun dealt = runFlow(c, PerturbedWave, 40, RoundRobin);
         ASSERT_TRUE(local.finite);
-        ASSERT_EQ(local.field.size(), dealt.field.size());
-        size_t differ = 0;
-        for (const auto &entry : local.field) {
-            auto it = dealt.field.find(entry.first);
-            if (it == dealt.field.end() ||
-                std::memcmp(entry.second.data(), it->second.data(), 27 * sizeof(double)) != 0)
-                ++differ;
+        for (Distribution distribution : { RoundRobin, Chunks }) {
+            const FlowRun dealt = runFlow(c, PerturbedWave, 40, distribution);
+            ASSERT_EQ(local.field.size(), dealt.field.size());
+            size_t differ = 0;
+            for (const auto &entry : local.field) {
+                auto it = dealt.field.find(entry.first);
+                if (it == dealt.field.end() ||
+                    std::memcmp(entry.second.data(), it->second.data(), 27 * sizeof(double)) != 0)
+                    ++differ;
+            }
+            EXPECT_EQ(differ, 0u) << (distribution == RoundRobin ? "one by one" : "in runs");
         }
-        EXPECT_EQ(differ, 0u);
     }
 }
 
@@ -429,16 +454,26 @@ struct ChannelRun {
 
 //! the nodes per block and axis for the life of an instance
 struct BlockNodes {
-    explicit BlockNodes(int n) : before(BNX) { BNX = n; }
-    ~BlockNodes() { BNX = before; }
-    int before;
+    BlockNodes(int n, int n3) : before(BNX), before3(BNX3)
+    {
+        BNX  = n;
+        BNX3 = n3;
+    }
+    ~BlockNodes()
+    {
+        BNX  = before;
+        BNX3 = before3;
+    }
+    int before, before3;
 };
 
 //! Body-forced channel between no-slip walls at x2 = 1 and x2 = 4 BNX - 1 (the wall half a spacing
 //! from the first node row on either level), started from the parabola; the peak velocity 0.02 at
-//! 8 nodes per block, in diffusive scaling with the resolution (the rates stay).
+//! 8 nodes per block, in diffusive scaling with the resolution (the rates stay); channelDepth nodes
+//! per block along x3.
 ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distribution)
 {
+    const BlockNodes thin(BNX, channelDepth);
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     const double y0 = 1.0, y1 = NB[1] * BNX - 1.0, uMax = 0.02 * 8.0 / BNX;
     const double force = 8.0 * nuC * uMax / ((y1 - y0) * (y1 - y0));
@@ -446,12 +481,10 @@ ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distrib
     ChannelRun result;
     {
         SPtr<Grid3D> grid = refinedGrid(layout, 1);
-        for (auto &entry : grid->getBlockIDs())
-            entry.second->setRank(distribution == OwnProcess ? comm->getProcessID()
-                                                             : entry.first % comm->getNumberOfProcesses());
+        deal(*grid, distribution);
         auto noSlip = std::make_shared<NoSlipBCAdapter>();
         noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
-        const double L1 = NB[0] * BNX + 1.0, L3 = NB[2] * BNX + 1.0;
+        const double L1 = NB[0] * BNX + 1.0, L3 = NB[2] * BNX3 + 1.0;
         std::vector<SPtr<D3Q27Interactor>> walls = {
             std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, L1, y0, L3), grid, noSlip,
                                               Interactor3D::SOLID),
@@ -483,7 +516,7 @@ ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distrib
             SPtr<DistributionArray3D> f = b->getKernel()->getDataSet()->getFdistributions();
             const double dt             = 1.0 / (1 << b->getLevel());
             LBMReal values[27];
-            for (int x3 = 0; x3 <= BNX + 1; ++x3)
+            for (int x3 = 0; x3 <= BNX3 + 1; ++x3)
                 for (int x2 = 0; x2 <= BNX + 1; ++x2)
                     for (int x1 = 0; x1 <= BNX + 1; ++x1) {
                         // the stored velocity lacks half the body force of a step
@@ -510,7 +543,7 @@ ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distrib
             const double ux = u[0] + 0.5 * force / (1 << level) / (1.0 + rho);
             const double e  = std::fabs(ux - parabola(position(b, 1, x2))) / uMax;
             mine[level]     = std::max(mine[level], std::isfinite(e) ? e : 1e300);
-            if (level == 0 && position(b, 0, x1) == NB[0] * BNX - 3.5) mine[3] += ux / NB[2] / BNX;
+            if (level == 0 && position(b, 0, x1) == NB[0] * BNX - 3.5) mine[3] += ux / NB[2] / BNX3;
         });
         ForceCalculator forces(comm);
         forces.calculateForces(walls);
@@ -522,8 +555,8 @@ ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distrib
         }
         result.wallForce = all[4]; // the root's sum over all processes
         if (distribution == OwnProcess) result.flux /= comm->getNumberOfProcesses();
-        result.flux /= force / (2.0 * nuC) * std::pow(y1 - y0, 3) / 6.0;   // over the exact flux
-        result.wallForce /= force * (y1 - y0) * NB[0] * BNX * NB[2] * BNX; // over the body force on the fluid
+        result.flux /= force / (2.0 * nuC) * std::pow(y1 - y0, 3) / 6.0;    // over the exact flux
+        result.wallForce /= force * (y1 - y0) * NB[0] * BNX * NB[2] * BNX3; // over the body force on the fluid
     }
     EXPECT_TRUE(TbCbVectorMpiPool<double>::poolMap.empty());
     return result;
@@ -536,7 +569,7 @@ ChannelRun runChannel(Layout layout, double nuC, int steps, Distribution distrib
 TEST(RefinedFlowWave, PoiseuilleChannelWithWallsInTheRefinedRegion)
 {
     const double nuC          = 0.05; // rates 1.54 and 1.25
-    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
+    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? Chunks : OwnProcess;
     const ChannelRun one      = runChannel(NoRefinement, nuC, 800, spread);
     EXPECT_NEAR(one.wallForce, 1.0, 0.01) << "the walls carry the body force";
     const ChannelRun r = runChannel(WallBands, nuC, 800, spread);
@@ -560,7 +593,7 @@ TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
     const Run runs[] = {
         { Inside, 0.05, 1500 }, { FullHeight, 0.05, 1500 }, { FullHeight, 0.02, 600 }, { FullHeight, 0.1, 600 }
     };
-    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
+    const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? Chunks : OwnProcess;
     std::map<std::pair<double, int>, ChannelRun> oneLevel;
     for (const Run &run : runs) {
         SCOPED_TRACE(::testing::Message() << layoutName[run.layout] << " nu " << run.nuC);
@@ -578,21 +611,28 @@ TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
 // 1.79/1.61, 1.54/1.25, 1.25/0.91) and the interface orientations: a box inside, a box across the
 // height (walls crossing the interfaces), refined rows at the walls and a refined band in the
 // middle (interfaces along the sheared flow). Both levels within 1.5 times the one-level profile
-// error and the wall force within 1 % of it. Run on several processes only (the 1-process and
-// 4-process fields are the same bit for bit, tested above), as the table takes long.
-TEST(RefinedFlowWave, PoiseuilleChannelAcrossRatesAndLayouts)
+// error and the wall force within 1 % of it. Run on several processes only (the fields are the
+// same bit for bit on any number, tested above), one rate a run.
+class RefinedChannelRate : public ::testing::TestWithParam<double>
+{};
+
+TEST_P(RefinedChannelRate, PoiseuilleChannelAcrossLayouts)
 {
     if (MPICommunicator::getInstance()->getNumberOfProcesses() == 1) GTEST_SKIP() << "run on several processes";
-    for (double nuC : { 0.02, 0.05, 0.1 }) {
-        const ChannelRun one = runChannel(NoRefinement, nuC, 1500, RoundRobin);
-        for (Layout layout : { Inside, FullHeight, WallBands, MiddleBand }) {
-            SCOPED_TRACE(::testing::Message() << layoutName[layout] << " nu " << nuC);
-            const ChannelRun r = runChannel(layout, nuC, 1500, RoundRobin);
-            for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
-            EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
-        }
+    const double nuC     = GetParam();
+    const ChannelRun one = runChannel(NoRefinement, nuC, 1500, Chunks);
+    for (Layout layout : { Inside, FullHeight, WallBands, MiddleBand }) {
+        SCOPED_TRACE(layoutName[layout]);
+        const ChannelRun r = runChannel(layout, nuC, 1500, Chunks);
+        for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
+        EXPECT_NEAR(r.wallForce, one.wallForce, 0.01 * one.wallForce);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, RefinedChannelRate, ::testing::Values(0.02, 0.05, 0.1),
+                         [](const ::testing::TestParamInfo<double> &p) {
+                             return p.param == 0.02 ? "Nu002" : p.param == 0.05 ? "Nu005" : "Nu01";
+                         });
 
 // The plane Poiseuille channel at 8 and 16 nodes per block (30 and 62 nodes across), in diffusive
 // scaling (peak velocity halved, four times the steps, the rates the same at both): one level, a box
@@ -602,11 +642,12 @@ TEST(RefinedFlowWave, PoiseuilleChannelAcrossRatesAndLayouts)
 // 1.79, 1.54 and 1.25 with fine rates 1.61, 1.25 and 0.91. At the highest rates the flux is still
 // settling: the start lacks the shear's non-equilibrium part, which decays over H^2 / nu (45000
 // steps), and the flux error of one level changes sign between 800 and 1600 steps. There the
-// profile and the force are compared, not the flux.
+// profile and the force are compared, not the flux. One case a rate and layout, each its own run.
 struct ConvergenceRun {
     double nuC;
     bool fluxSettled;
     const char *name;
+    Layout layout;
 };
 
 class RefinedFlowConvergence : public ::testing::TestWithParam<ConvergenceRun>
@@ -615,30 +656,39 @@ class RefinedFlowConvergence : public ::testing::TestWithParam<ConvergenceRun>
 TEST_P(RefinedFlowConvergence, PoiseuilleChannelConvergesAtSecondOrder)
 {
     if (MPICommunicator::getInstance()->getNumberOfProcesses() == 1) GTEST_SKIP() << "run on several processes";
-    const double nuC = GetParam().nuC;
-    const auto order = [](double coarse, double fine) { return std::log2(std::fabs(coarse) / std::fabs(fine)); };
-    for (Layout layout : { NoRefinement, Inside, FullHeight, WallBands, MiddleBand }) {
-        SCOPED_TRACE(layoutName[layout]);
-        const ChannelRun coarse = runChannel(layout, nuC, 800, RoundRobin);
-        ChannelRun fine;
-        {
-            BlockNodes doubled(16);
-            fine = runChannel(layout, nuC, 3200, RoundRobin);
-        }
-        for (int l = 0; l <= (layout == NoRefinement ? 0 : 1); ++l)
-            EXPECT_GT(order(coarse.error[l], fine.error[l]), 1.8)
-                << "level " << l << ": " << coarse.error[l] << " then " << fine.error[l];
-        EXPECT_GT(order(1.0 - coarse.wallForce, 1.0 - fine.wallForce), 1.8)
-            << coarse.wallForce << " then " << fine.wallForce;
-        // the plane lies in the refined region of the rows and the band
-        if (GetParam().fluxSettled && layout != WallBands && layout != MiddleBand) {
-            EXPECT_GT(order(coarse.flux - 1.0, fine.flux - 1.0), 1.8) << coarse.flux << " then " << fine.flux;
-        }
+    const double nuC        = GetParam().nuC;
+    const Layout layout     = GetParam().layout;
+    const auto order        = [](double coarse, double fine) { return std::log2(std::fabs(coarse) / std::fabs(fine)); };
+    const ChannelRun coarse = runChannel(layout, nuC, 800, Chunks);
+    ChannelRun fine;
+    {
+        BlockNodes doubled(16, BNX3);
+        fine = runChannel(layout, nuC, 3200, Chunks);
+    }
+    for (int l = 0; l <= (layout == NoRefinement ? 0 : 1); ++l)
+        EXPECT_GT(order(coarse.error[l], fine.error[l]), 1.8)
+            << "level " << l << ": " << coarse.error[l] << " then " << fine.error[l];
+    EXPECT_GT(order(1.0 - coarse.wallForce, 1.0 - fine.wallForce), 1.8)
+        << coarse.wallForce << " then " << fine.wallForce;
+    // the plane lies in the refined region of the rows and the band
+    if (GetParam().fluxSettled && layout != WallBands && layout != MiddleBand) {
+        EXPECT_GT(order(coarse.flux - 1.0, fine.flux - 1.0), 1.8) << coarse.flux << " then " << fine.flux;
     }
 }
 
+std::vector<ConvergenceRun> convergenceRuns()
+{
+    std::vector<ConvergenceRun> runs;
+    for (const ConvergenceRun &rate :
+         { ConvergenceRun{ 0.02, false, "Nu002", NoRefinement }, ConvergenceRun{ 0.05, true, "Nu005", NoRefinement },
+           ConvergenceRun{ 0.1, true, "Nu01", NoRefinement } })
+        for (Layout layout : { NoRefinement, Inside, FullHeight, WallBands, MiddleBand })
+            runs.push_back(ConvergenceRun{ rate.nuC, rate.fluxSettled, rate.name, layout });
+    return runs;
+}
+
 // level-0 viscosities 0.02, 0.05 and 0.1
-INSTANTIATE_TEST_SUITE_P(Rates, RefinedFlowConvergence,
-                         ::testing::Values(ConvergenceRun{ 0.02, false, "Nu002" },
-                                           ConvergenceRun{ 0.05, true, "Nu005" }, ConvergenceRun{ 0.1, true, "Nu01" }),
-                         [](const ::testing::TestParamInfo<ConvergenceRun> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rates, RefinedFlowConvergence, ::testing::ValuesIn(convergenceRuns()),
+                         [](const ::testing::TestParamInfo<ConvergenceRun> &p) {
+                             return std::string(p.param.name) + "_" + layoutName[p.param.layout];
+                         });

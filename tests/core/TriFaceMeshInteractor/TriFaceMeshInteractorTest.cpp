@@ -803,7 +803,11 @@ TEST_P(D3Q27TriFaceMeshInteractorFill, StopsAtBoundaryEntriesAndAtTheFaces)
 
 INSTANTIATE_TEST_SUITE_P(Both, D3Q27TriFaceMeshInteractorFill,
                          ::testing::Values(&D3Q27TriFaceMeshInteractor::iterativeGridFill,
-                                           &D3Q27TriFaceMeshInteractor::recursiveGridFill));
+                                           &D3Q27TriFaceMeshInteractor::recursiveGridFill),
+                         [](const auto &p) {
+                             return p.param == &D3Q27TriFaceMeshInteractor::iterativeGridFill ? "iterative"
+                                                                                              : "recursive";
+                         });
 
 TEST(D3Q27TriFaceMeshInteractor, RecursiveFillCopesWithLargeRegions)
 {
