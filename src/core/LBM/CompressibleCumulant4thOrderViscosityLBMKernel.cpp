@@ -477,28 +477,7 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::calculateT(in
 {
     using namespace D3Q27System;
 
-    if (withForce) {
-        muForcingX1.DefineVar("x1", &forcingVarX1);
-        muForcingX1.DefineVar("x2", &forcingVarX2);
-        muForcingX1.DefineVar("x3", &forcingVarX3);
-        muForcingX1.DefineVar("dt", &forcingVarDt);
-        muForcingX1.DefineVar("nu", &forcingVarNu);
-        muForcingX1.DefineVar("nue", &forcingVarNu);
-        muForcingX2.DefineVar("x1", &forcingVarX1);
-        muForcingX2.DefineVar("x2", &forcingVarX2);
-        muForcingX2.DefineVar("x3", &forcingVarX3);
-        muForcingX2.DefineVar("dt", &forcingVarDt);
-        muForcingX2.DefineVar("nu", &forcingVarNu);
-        muForcingX2.DefineVar("nue", &forcingVarNu);
-        muForcingX3.DefineVar("x1", &forcingVarX1);
-        muForcingX3.DefineVar("x2", &forcingVarX2);
-        muForcingX3.DefineVar("x3", &forcingVarX3);
-        muForcingX3.DefineVar("dt", &forcingVarDt);
-        muForcingX3.DefineVar("nu", &forcingVarNu);
-        muForcingX3.DefineVar("nue", &forcingVarNu);
-        forcingVarDt = deltaT;
-        forcingVarNu = (1.0 / collFactor - 0.5) / 3.0;
-    }
+    if (withForce) forcing.bind(muForcingX1, muForcingX2, muForcingX3, deltaT, (1.0 / collFactor - 0.5) / 3.0);
 
     SPtr<D3Q27EsoTwist3DSplittedVector> dist =
         std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(dataSet->getDistributionArray());
@@ -584,28 +563,14 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
 
     V forceX1{}, forceX2{}, forceX3{};
     if (withForce) {
-        LBMReal fx[Count], fy[Count], fz[Count];
-        for (int j = 0; j < Count; ++j) {
-            forcingVarX1 = levelNodeIndex(0, x1 + j, blockNX[0]);
-            forcingVarX2 = levelNodeIndex(1, x2, blockNX[1]);
-            forcingVarX3 = levelNodeIndex(2, x3, blockNX[2]);
-            try {
-                forcingValueX1 = muForcingX1.Eval();
-                forcingValueX2 = muForcingX2.Eval();
-                forcingValueX3 = muForcingX3.Eval();
-            } catch (const mu::ParserError &e) {
-                throw UbException(UB_EXARGS, "forcing expression error: " + e.GetMsg() + ", formula: " + e.GetExpr() +
-                                                 ", token: " + e.GetToken() +
-                                                 ", position: " + UbSystem::toString(e.GetPos()) +
-                                                 ", errc: " + UbSystem::toString((int)e.GetCode()));
-            }
-            fx[j] = forcingValueX1;
-            fy[j] = forcingValueX2;
-            fz[j] = forcingValueX3;
+        if (forcing.isConstant()) {
+            forceX1 = V() + forcing.constantX1();
+            forceX2 = V() + forcing.constantX2();
+            forceX3 = V() + forcing.constantX3();
+        } else {
+            forcing.evaluate<V, Count>(levelNodeIndex(0, x1, blockNX[0]), levelNodeIndex(1, x2, blockNX[1]),
+                                       levelNodeIndex(2, x3, blockNX[2]), forceX1, forceX2, forceX3);
         }
-        forceX1 = Lane<V, Count>::load(fx, 1);
-        forceX2 = Lane<V, Count>::load(fy, 1);
-        forceX3 = Lane<V, Count>::load(fz, 1);
     }
 
     V fp[27];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LBM/ForcingExpressions.h"
 #include "LBM/LBMKernel.h"
 #include "PointerDefinitions.h"
 #include "basics/container/CbArray3D.h"
@@ -68,15 +69,8 @@ private:
     SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> nonLocalDistributions;
     SPtr<CbArray3D<LBMReal, IndexerX3X2X1>> zeroDistributions;
 
-    LBMReal forcingVarX1{ 0 };
-    LBMReal forcingVarX2{ 0 };
-    LBMReal forcingVarX3{ 0 };
-    LBMReal forcingVarDt{ 0 };
-    LBMReal forcingVarNu{ 0 };
-
-    LBMReal forcingValueX1{ 0 };
-    LBMReal forcingValueX2{ 0 };
-    LBMReal forcingValueX3{ 0 };
+    // bound at the top of each call: a constant force is evaluated once per call
+    ForcingExpressions forcing;
 
     std::array<int, 3> blockNX{ { 0, 0, 0 } };
 
