@@ -1,6 +1,7 @@
 // Damage to a written checkpoint of each variant (and to the converter's output): bit flips,
 // truncations, deletions, a file of another step and a directory renamed to another step are all
-// refused on every process with a message that names the file.
+// refused on every process with a message that names the file. Interrupted and failed checkpoints
+// leave the previous one in force.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -443,3 +444,55 @@ TEST(CheckpointOlderBuild, WithoutStepFileRestarts)
     const std::string message = restartMessage(Variant::Migration, dir, 10);
     EXPECT_NE(message.find("holds no checksum of cpStep.txt"), std::string::npos) << message;
 }
+
+namespace
+{
+class CheckpointFilledDisk : public ::testing::TestWithParam<Variant>
+{};
+
+//! A disk that fills up while the checkpoint of step 20 is written (files may grow to 8 KiB) is
+//! reported on every process, naming the file; no temporary stays and the checkpoint of step 10
+//! stays in force. The converter: its output of step 10 stays.
+TEST_P(CheckpointFilledDisk, IsReportedAndLeavesNoTemporary)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("filled_disk_" + variantName(v));
+    const Variant writer  = v == Variant::Converted ? Variant::PerProcess : v;
+    writeStep(writer, stateOf(10), dir, 10);
+    if (v == Variant::Converted) writeStep(writer, stateOf(20), dir, 20);
+    SPtr<Grid3D> empty = std::make_shared<Grid3D>(MPICommunicator::getInstance());
+    CheckpointConverter converter(empty, dir, MPICommunicator::getInstance());
+    if (v == Variant::Converted) converter.convert(10, worldSize());
+
+    std::string message;
+    {
+        SPtr<Grid3D> state = stateOf(20);
+        FileSizeLimit limit(8192);
+        message = thrownMessage([&] {
+            if (v == Variant::Converted)
+                converter.convert(20, worldSize());
+            else
+                writeStep(v, state, dir, 20);
+        });
+    }
+    // a file of this job's temporary directory of step 20
+    const std::size_t tmp = message.find("/mpi_io_cp_20.tmp-");
+    EXPECT_TRUE(tmp != std::string::npos && message.find("/cp", tmp + 1) != std::string::npos) << message;
+    if (worldRank() == 0) {
+        const std::string cp                = rootOf(v, dir) + "/mpi_io_cp";
+        const std::vector<std::string> kept = v == Variant::Converted
+                                                  ? std::vector<std::string>{ "mpi_io_cp_10" }
+                                                  : std::vector<std::string>{ "cp.txt", "mpi_io_cp_10" };
+        EXPECT_EQ(entriesOf(cp), kept);
+        if (v != Variant::Converted) {
+            EXPECT_EQ(readFile(cp + "/cp.txt"), (std::vector<std::uint8_t>{ '1', '0', ' ' }));
+        }
+    }
+    EXPECT_EQ(restartMessage(v, dir, 10), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CheckpointFilledDisk,
+                         ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess,
+                                           Variant::Converted),
+                         [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
+} // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <mpi.h>
+#include <sys/resource.h>
 #include <zlib.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <cstring>
@@ -221,3 +224,28 @@ inline void resealChecksums(const std::string &sd)
     in.close();
     std::ofstream(sd + "/cpChecksums.txt", std::ios::trunc) << out.str();
 }
+
+//! Lowers the size to which this process may grow a file for its lifetime: a write beyond it
+//! fails partway, as on a disk that fills up (the signal of such a write is ignored meanwhile).
+class FileSizeLimit final
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes) : handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit lowered   = saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+    }
+    FileSizeLimit(const FileSizeLimit &)            = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved{};
+    void (*handler)(int);
+};

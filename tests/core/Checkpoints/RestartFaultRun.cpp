@@ -3,7 +3,7 @@
 // "truncated" and "count" write it, damage one file, and restart. A failure prints the message
 // and aborts the job, so every process ends with a non-zero status. Mode "stop": a stop request
 // at step 10, where the schedule is not due, must end the run with status 0 and the checkpoint
-// of step 10.
+// of step 10. Mode "full": the checkpoint of step 4 on a disk that fills up must fail.
 #include <mpi.h>
 
 #include <cstdio>
@@ -32,6 +32,17 @@ void restart(const std::string &dir)
 {
     Channel ch;
     ch.checkpoints(dir, 2.0)->restart(2);
+}
+
+//! The checkpoint of step 4 on a disk that fills up: every process must fail.
+void fillDisk(const std::string &dir)
+{
+    Channel ch;
+    ch.freshStart();
+    auto checkpoint = ch.checkpoints(dir, 2.0);
+    ch.run(2, { checkpoint });
+    FileSizeLimit limit(8192);
+    checkpoint->writeCheckpoint(4.0);
 }
 
 std::string stopDir;
@@ -83,16 +94,19 @@ int main(int argc, char **argv)
     MPI_Init(&argc, &argv);
     UbLog::reportingLevel() = logWARNING;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s write|restart|truncated|count|stop <directory>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s write|restart|truncated|count|stop|full <directory>\n", argv[0]);
         MPI_Abort(MPI_COMM_WORLD, 2);
     }
     const std::string mode = argv[1], dir = argv[2];
     const std::string step = dir + "/mpi_io_cp/mpi_io_cp_2";
     try {
-        if (mode == "write" || mode == "truncated" || mode == "count") {
+        if (mode == "write" || mode == "truncated" || mode == "count" || mode == "full") {
             if (refined_channel::rank() == 0) std::filesystem::remove_all(dir);
             MPI_Barrier(MPI_COMM_WORLD);
-            writeCheckpoint(dir);
+            if (mode == "full")
+                fillDisk(dir);
+            else
+                writeCheckpoint(dir);
         }
         if (mode == "truncated")
             damage(step, [&] {
@@ -112,7 +126,7 @@ int main(int argc, char **argv)
             MPI_Barrier(MPI_COMM_WORLD);
             stop(dir);
         }
-        if (mode != "write") restart(dir);
+        if (mode != "write" && mode != "full") restart(dir);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "rank %d: %s\n", refined_channel::rank(), e.what());
         std::fflush(stderr);
