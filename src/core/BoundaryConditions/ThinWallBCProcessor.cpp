@@ -1,20 +1,16 @@
 #include "BoundaryConditions/ThinWallBCProcessor.h"
 
 #include "BoundaryConditions/ThinWallNoSlipBCAlgorithm.h"
-#include "LBM/LBMKernel.h"
-#include "basics/utilities/UbException.h"
 
 ThinWallBCProcessor::ThinWallBCProcessor() = default;
 
-ThinWallBCProcessor::ThinWallBCProcessor(SPtr<LBMKernel> kernel) : BCProcessor(SPtr<ILBMKernel>(kernel)) {}
+ThinWallBCProcessor::ThinWallBCProcessor(SPtr<ILBMKernel> kernel) : BCProcessor(kernel) {}
 
 ThinWallBCProcessor::~ThinWallBCProcessor() = default;
 
 SPtr<BCProcessor> ThinWallBCProcessor::clone(SPtr<ILBMKernel> kernel)
 {
-    SPtr<LBMKernel> lbmKernel = std::dynamic_pointer_cast<LBMKernel>(kernel);
-    if (!lbmKernel) throw UbException(UB_EXARGS, "the kernel is not an LBMKernel");
-    return std::make_shared<ThinWallBCProcessor>(lbmKernel);
+    return std::make_shared<ThinWallBCProcessor>(kernel);
 }
 
 void ThinWallBCProcessor::applyPostCollisionBC()

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "LBM/D3Q27System.h"
-#include "Visitors/MetisPartitioningGridVisitor.h"
 #include "basics/utilities/Vector3D.h"
 #include "numerics/geometry3d/GbObject3D.h"
 
@@ -12,6 +11,7 @@
 #include "Grid/Grid3DVisitor.h"
 #include "Interactors/Interactor3D.h"
 #include "Parallel/Communicator.h"
+#include "Parallel/WeightedPartitioning.h"
 #include "Visitors/SetBcBlocksBlockVisitor.h"
 #include "Visitors/SetSolidBlocksBlockVisitor.h"
 
@@ -39,11 +39,11 @@ void InteractorsHelper::selectBlocks()
     deleteSolidBlocks();
     // each process gets an equal share of the work rather than of the blocks; kept solid blocks
     // stay where they were switched off
-    SPtr<MetisPartitioningGridVisitor> metis =
-        deleteBlocks ? std::dynamic_pointer_cast<MetisPartitioningGridVisitor>(visitor) : nullptr;
-    if (metis) metis->setBlockWeight([this](const SPtr<Block3D> &block) { return blockWork(block); });
+    SPtr<WeightedPartitioning> weighted =
+        deleteBlocks ? std::dynamic_pointer_cast<WeightedPartitioning>(visitor) : nullptr;
+    if (weighted) weighted->setBlockWeight([this](const SPtr<Block3D> &block) { return blockWork(block); });
     sendDomainDecompositionVisitor();
-    if (metis) metis->setBlockWeight(nullptr);
+    if (weighted) weighted->setBlockWeight(nullptr);
     setBcBlocks();
     grid->interactorStages().selected += (int)interactors.size();
 }

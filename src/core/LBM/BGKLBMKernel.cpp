@@ -15,7 +15,7 @@ struct BGKNode {
     ForcingExpressions *forcing{ nullptr };
     LBMReal offset[3]{ 0, 0, 0 };
     int step{ 0 };
-    SPtr<Block3D> block;
+    const LBMKernel *kernel{ nullptr };
 
     template <class V, int Count>
     NAVREL_SWEEP_INLINE void collide(int x1, int x2, int x3, const V *const f, V *const fp, const bool *active)
@@ -50,7 +50,7 @@ struct BGKNode {
                 fp[d] += (3.0 * WEIGTH[d] * deltaT) * (DX1[d] * F1 + DX2[d] * F2 + DX3[d] * F3);
         }
         // the collision keeps the mass: a diverged node is reported instead of passed on
-        EsoTwistSweep::checkMass<V, Count>(rho, EsoTwistSweep::sum27(fp), active, x1, x2, x3, step, block);
+        EsoTwistSweep::checkMass<V, Count>(rho, EsoTwistSweep::sum27(fp), active, x1, x2, x3, step, *kernel);
     }
 };
 
@@ -88,7 +88,7 @@ void BGKLBMKernel::calculate(int step)
     auto setUp = [&](auto &node) {
         node.omega     = collFactor;
         node.step      = step;
-        node.block     = block.lock();
+        node.kernel    = this;
         node.deltaT    = deltaT;
         node.forcing   = &forcing;
         node.offset[0] = levelNodeIndex(0, 0, b.innerX1());

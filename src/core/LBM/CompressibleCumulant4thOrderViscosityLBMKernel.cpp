@@ -7,7 +7,6 @@
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
 #include "LBM/EsoTwistSweep.h"
-#include "Grid/Block3D.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbSystem.h"
 
@@ -432,13 +431,12 @@ SPtr<LBMKernel> CompressibleCumulant4thOrderViscosityLBMKernel::clone()
     kernel->muForcingX3 = muForcingX3;
     kernel->setIndex(ix1, ix2, ix3);
     kernel->setDeltaT(deltaT);
-    kernel->setBlock(block.lock());
+    shareBlock(*kernel);
     kernel->bulkViscosity = bulkViscosity;
 
-    SPtr<Block3D> b = block.lock();
-    if ((bulkViscosity != 0.0 || std::isnan(bulkViscosity)) && !b)
+    if ((bulkViscosity != 0.0 || std::isnan(bulkViscosity)) && !block.lock())
         throw UbException(UB_EXARGS, "the kernel needs its block for the bulk rate of the block's level");
-    kernel->bulkOmega = bulkOmegaOfLevel(b ? b->getLevel() : 0);
+    kernel->bulkOmega = bulkOmegaOfLevel(blockLevel());
 
     // refused here when not finite; an unstable set-up is refused by the first calculate
     calcRates(kernel->collFactor, kernel->bulkOmega);
@@ -501,10 +499,7 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::calculateT(in
     if (!std::isfinite(1.0 / collFactor))
         throw UbException(UB_EXARGS,
                           "relaxation rates are not finite: collision factor " + UbSystem::toString(collFactor));
-    if (!isStable(rates)) {
-        SPtr<Block3D> b = block.lock();
-        checkStable(rates, b ? b->getLevel() : 0);
-    }
+    if (!isStable(rates)) checkStable(rates, blockLevel());
 
     // block node counts for the global node index seen by the forcing expressions
     blockNX = { maxX1 - g, maxX2 - g, maxX3 - g };
@@ -581,13 +576,11 @@ NAVREL_INLINE void CompressibleCumulant4thOrderViscosityLBMKernel::collideNodes(
         if (!active[j]) continue;
         const LBMReal dif = Lane<V, Count>::get(drho, j) - Lane<V, Count>::get(drhoPost, j);
         if (!(std::fabs(dif) <= 1.0e-14)) {
-            SPtr<Block3D> b = block.lock();
             throw UbException(UB_EXARGS, "rho=" + UbSystem::toString(Lane<V, Count>::get(drho, j)) +
                                              ", rho_post=" + UbSystem::toString(Lane<V, Count>::get(drhoPost, j)) +
                                              " dif=" + UbSystem::toString(dif) + " rho is not correct for node " +
                                              UbSystem::toString(x1 + j) + "," + UbSystem::toString(x2) + "," +
-                                             UbSystem::toString(x3) + " in " +
-                                             (b ? b->toString() : std::string("no block")) +
+                                             UbSystem::toString(x3) + " in " + blockText() +
                                              " step = " + UbSystem::toString(step));
         }
     }

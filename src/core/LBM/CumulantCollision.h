@@ -340,7 +340,7 @@ struct NodeData {
     Rates rates;
     LBMReal deltaT{ 1.0 };
     int step{ 0 };
-    SPtr<Block3D> block;
+    const LBMKernel *kernel{ nullptr };
 
     ForcingExpressions *forcing{ nullptr };
     //! level index of a node = loop index + offset
@@ -359,7 +359,7 @@ inline NodeData nodeData(const LBMKernel &kernel, const EsoTwistSweep::Block &b,
     data.omega     = kernel.getCollisionFactor();
     data.deltaT    = kernel.getDeltaT();
     data.step      = step;
-    data.block     = kernel.getBlock();
+    data.kernel    = &kernel;
     data.g         = b.g;
     data.offset[0] = kernel.levelNodeIndex(0, 0, b.innerX1());
     data.offset[1] = kernel.levelNodeIndex(1, 0, b.innerX2());
@@ -390,7 +390,7 @@ struct Node : NodeData {
             CumulantCollision::collide<Fm, V, LBMReal, withForce>(f, fp, omega, rates, F1, F2, F3, deltaT, drho,
                                                                   drhoPost);
         }
-        EsoTwistSweep::checkMass<V, Count>(drho, drhoPost, active, x1, x2, x3, step, block);
+        EsoTwistSweep::checkMass<V, Count>(drho, drhoPost, active, x1, x2, x3, step, *kernel);
     }
 };
 

@@ -14,7 +14,6 @@
 #include "Data/DataSet3D.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/EsoTwistD3Q27System.h"
-#include "Grid/Block3D.h"
 #include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
 #include "basics/utilities/UbAssert.h"
@@ -174,7 +173,7 @@ NAVREL_SWEEP_INLINE V sum27(const V *const f)
 //! throws for the first active node whose mass changed by more than 1e-14 (or by NaN)
 template <class V, int Count>
 NAVREL_SWEEP_INLINE void checkMass(const V &drho, const V &drhoPost, const bool *active, int x1, int x2, int x3,
-                                   int step, const SPtr<Block3D> &block)
+                                   int step, const LBMKernel &kernel)
 {
     for (int j = 0; j < Count; ++j) {
         if (!active[j]) continue;
@@ -184,8 +183,7 @@ NAVREL_SWEEP_INLINE void checkMass(const V &drho, const V &drhoPost, const bool 
             throw UbException(UB_EXARGS, "rho=" + UbSystem::toString(pre) + ", rho_post=" + UbSystem::toString(post) +
                                              " dif=" + UbSystem::toString(dif) + " rho is not correct for node " +
                                              UbSystem::toString(x1 + j) + "," + UbSystem::toString(x2) + "," +
-                                             UbSystem::toString(x3) + " in " +
-                                             (block ? block->toString() : std::string("no block")) +
+                                             UbSystem::toString(x3) + " in " + kernel.blockText() +
                                              " step = " + UbSystem::toString(step));
     }
 }

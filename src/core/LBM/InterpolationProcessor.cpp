@@ -1,6 +1,5 @@
 #include "LBM/InterpolationProcessor.h"
 
-#include "Grid/Block3D.h"
 #include "LBM/LBMKernel.h"
 
 namespace
@@ -134,12 +133,4 @@ void InterpolationProcessor::setLevelsFromKernel(const LBMKernel &kernel, double
                                        rates[l]);
     setHalfStepForce(shift[0], shift[1]);
     if (known) setThirdOrderRates(rates[0], rates[1]);
-}
-
-void InterpolationProcessor::setLevelsFromBlocks(const Block3D &coarse, const SPtr<Block3D> fine[4], double nu)
-{
-    SPtr<LBMKernel> kernel = coarse.getKernel();
-    for (int i = 0; i < 4 && !kernel; ++i)
-        if (fine[i]) kernel = fine[i]->getKernel();
-    if (kernel) setLevelsFromKernel(*kernel, nu, coarse.getLevel());
 }

@@ -6,7 +6,6 @@
 #include "PointerDefinitions.h"
 
 class InterpolationProcessor;
-class Block3D;
 class LBMKernel;
 using InterpolationProcessorPtr = SPtr<InterpolationProcessor>;
 
@@ -49,8 +48,16 @@ public:
     //! the node is not moved
     void setLevelsFromKernel(const LBMKernel &kernel, double nu, int coarseLevel);
     //! the same from the kernel of the coarse block or of one of the fine blocks (null where
-    //! absent) that lives on this process; all blocks share the prototype's; none: left as it is
-    void setLevelsFromBlocks(const Block3D &coarse, const SPtr<Block3D> fine[4], double nu);
+    //! absent) that lives on this process; all blocks share the prototype's; none: left as it is.
+    //! Compiled in the caller, which knows the block (Block3D).
+    template <class Block>
+    void setLevelsFromBlocks(const Block &coarse, const SPtr<Block> fine[4], double nu)
+    {
+        SPtr<LBMKernel> kernel = coarse.getKernel();
+        for (int i = 0; i < 4 && !kernel; ++i)
+            if (fine[i]) kernel = fine[i]->getKernel();
+        if (kernel) setLevelsFromKernel(*kernel, nu, coarse.getLevel());
+    }
 
     //! fills icell from the eight nodes of the cell (getDistribution)
     static void readICell(SPtr<DistributionArray3D> f, D3Q27ICell &icell, int x1, int x2, int x3);

@@ -55,7 +55,26 @@ void LBMKernel::configureClone(LBMKernel &kernel) const
     kernel.muForcingX3 = muForcingX3;
     kernel.setIndex(ix1, ix2, ix3);
     kernel.setDeltaT(deltaT);
-    kernel.setBlock(block.lock());
+    shareBlock(kernel);
+}
+
+void LBMKernel::shareBlock(LBMKernel &kernel) const
+{
+    kernel.block        = block;
+    kernel.blockTextOf  = blockTextOf;
+    kernel.blockLevelOf = blockLevelOf;
+}
+
+std::string LBMKernel::blockText() const
+{
+    const SPtr<Block3D> b = block.lock();
+    return b && blockTextOf ? blockTextOf(*b) : std::string("no block");
+}
+
+int LBMKernel::blockLevel() const
+{
+    const SPtr<Block3D> b = block.lock();
+    return b && blockLevelOf ? blockLevelOf(*b) : 0;
 }
 
 void LBMKernel::checkFunction(mu::Parser fct)

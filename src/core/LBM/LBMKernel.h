@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include <muParser.h>
 
@@ -87,14 +88,29 @@ public:
         return (LBMReal)(x - ghostLayerWidth + (axis == 0 ? ix1 : (axis == 1 ? ix2 : ix3)) * blockNodes);
     }
 
-    void setBlock(SPtr<Block3D> b) { block = b; }
+    //! stores a weak reference to the block. The kernel's messages and rates need the block's text
+    //! and level; both are read through functions compiled here, in the caller, which knows the block.
+    template <class B>
+    void setBlock(const SPtr<B> &b)
+    {
+        static_assert(std::is_same<B, Block3D>::value, "a kernel's block is a Block3D");
+        block        = b;
+        blockTextOf  = [](const B &x) { return x.toString(); };
+        blockLevelOf = [](const B &x) { return x.getLevel(); };
+    }
     SPtr<Block3D> getBlock() const { return block.lock(); }
+    //! the block's text (Block3D::toString), "no block" without one
+    std::string blockText() const;
+    //! the block's refinement level, 0 without one
+    int blockLevel() const;
 
 protected:
     //! the configuration every clone receives, in this order: node counts and a new data set,
     //! collision factor, a boundary-condition processor of its own, forcing flag and expressions,
     //! block index, time step and block
     void configureClone(LBMKernel &kernel) const;
+    //! the clone refers to this kernel's block
+    void shareBlock(LBMKernel &kernel) const;
     //! a calculation needs both; throws UbException naming the missing one
     void requireDataSetAndBCProcessor() const;
     //! evaluates the expression once with the forcing variables defined; parser errors become UbException
@@ -120,6 +136,8 @@ protected:
     mu::Parser muSpongeLayer;
 
     std::weak_ptr<Block3D> block;
+    std::string (*blockTextOf)(const Block3D &){ nullptr };
+    int (*blockLevelOf)(const Block3D &){ nullptr };
 
     std::array<int, 3> nx{ { 0, 0, 0 } };
 };

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <functional>
+#include <utility>
 #include <vector>
 
 #include "Grid/Grid3DVisitor.h"
 #include "Parallel/MetisPartitioner.h"
+#include "Parallel/WeightedPartitioning.h"
 #include "PointerDefinitions.h"
 
 class Block3D;
@@ -15,7 +16,7 @@ class Grid3D;
 //! level or one over all levels), partitions it with METIS and broadcasts the result; every
 //! process writes the same ranks into its copy of the grid. Collective: every process calls
 //! visit at the same point.
-class MetisPartitioningGridVisitor : public Grid3DVisitor
+class MetisPartitioningGridVisitor : public Grid3DVisitor, public WeightedPartitioning
 {
 public:
     enum GraphType { LevelIntersected = 0, LevelBased = 1 };
@@ -28,12 +29,9 @@ public:
 
     void visit(SPtr<Grid3D> grid) override;
 
-    //! Work of one block, the weight of its vertex (at least 1); called on the root only.
-    using BlockWeight = std::function<int(const SPtr<Block3D> &)>;
-
     void setNumberOfProcesses(int np) { numberOfProcesses = np; }
     //! Without a weight every block weighs the same (times 2^level in the graph over all levels).
-    void setBlockWeight(BlockWeight weight) { blockWeight = std::move(weight); }
+    void setBlockWeight(BlockWeight weight) override { blockWeight = std::move(weight); }
     void clear();
 
     void collectData(SPtr<Grid3D> grid, int nofParts, PartLevel level);

@@ -2,6 +2,7 @@
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
+#include "Grid/Block3D.h"
 #include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
 #include "LBM/CompressibleCumulantLBMKernel.h"
 #include "LBM/LBMKernel.h"
@@ -42,6 +43,30 @@ TEST(LBMKernel, Defaults)
     EXPECT_FALSE(k.getBlock());
     // muparser keeps the expression text with a trailing blank
     EXPECT_EQ(k.forcingX1().substr(0, 1), "0");
+}
+
+// A kernel reads its block's text and level when it needs them (messages, rates of the level);
+// a clone refers to the same block.
+TEST(LBMKernel, BlockTextAndLevelAreTheBlocks)
+{
+    auto proto = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+    EXPECT_EQ(proto->blockText(), "no block");
+    EXPECT_EQ(proto->blockLevel(), 0);
+
+    auto block = std::make_shared<Block3D>(1, 2, 3, 2);
+    proto->setBlock(block);
+    proto->setNX({ 2, 2, 2 });
+    SPtr<LBMKernel> clone = proto->clone();
+    block->setActive(false);
+    for (const LBMKernel *k : { (const LBMKernel *)proto.get(), (const LBMKernel *)clone.get() }) {
+        EXPECT_EQ(k->getBlock(), block);
+        EXPECT_EQ(k->blockText(), block->toString());
+        EXPECT_NE(k->blockText().find("active=0"), std::string::npos);
+        EXPECT_EQ(k->blockLevel(), 2);
+    }
+    block.reset();
+    EXPECT_EQ(clone->blockText(), "no block");
+    EXPECT_EQ(clone->blockLevel(), 0);
 }
 
 // Expressions see x1, x2, x3, dt and the viscosity as nu or nue; others are refused and the
