@@ -71,8 +71,8 @@ void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
         if (node.kind != OTHER && (rule.storage != storage || rule.bcArray.get() != codes)) node.kind = OTHER;
         if (node.kind == VELOCITY || node.kind == DENSITY) {
             // called directly rather than through the rule's pointers, per node
-            node.compressible = rule.calcMacrosFct == &calcCompMacroscopicValues &&
-                                rule.calcFeqsForDirFct == &getCompFeqForDirection;
+            node.compressible =
+                rule.calcMacrosFct == &calcCompMacroscopicValues && rule.calcFeqsForDirFct == &getCompFeqForDirection;
             const bool incompressible = rule.calcMacrosFct == &calcIncompMacroscopicValues &&
                                         rule.calcFeqsForDirFct == &getIncompFeqForDirection;
             if (!node.compressible && !incompressible) node.kind = OTHER;

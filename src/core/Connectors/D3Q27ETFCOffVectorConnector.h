@@ -452,9 +452,9 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVectors()
 }
 
 template <typename VectorTransmitter>
-void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVector(DistributionArray3D &f,
-                                                                             BCArray3D &bc, const CellBox &box,
-                                                                             const LBMReal *v, int &index)
+void D3Q27ETFCOffVectorConnector<VectorTransmitter>::distributeReceiveVector(DistributionArray3D &f, BCArray3D &bc,
+                                                                             const CellBox &box, const LBMReal *v,
+                                                                             int &index)
 {
     const int *codes = bc.getBcindexmatrixDataVector().data();
     const size_t n1 = bc.getNX1(), n12 = bc.getNX1() * bc.getNX2();

@@ -368,18 +368,18 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
     if (withThirdOrder) thirdOrderAt(x, y, z, 0.5, third);
     // the stored velocity lacks the target level's half-step force
     rebuild(
-        f, omega, 0.5, drho, traceNeq, vx1 - halfForceF[0], vx2 - halfForceF[1], vx3 - halfForceF[2], ax + 2.0 * axx * x + axy * y + axz * z + axyz * y * z,
-        ay + 2.0 * ayy * y + axy * x + ayz * z + axyz * x * z, az + 2.0 * azz * z + axz * x + ayz * y + axyz * x * y,
-        bx + 2.0 * bxx * x + bxy * y + bxz * z + bxyz * y * z, by + 2.0 * byy * y + bxy * x + byz * z + bxyz * x * z,
-        bz + 2.0 * bzz * z + bxz * x + byz * y + bxyz * x * y, cx + 2.0 * cxx * x + cxy * y + cxz * z + cxyz * y * z,
-        cy + 2.0 * cyy * y + cxy * x + cyz * z + cxyz * x * z, cz + 2.0 * czz * z + cxz * x + cyz * y + cxyz * x * y,
-        withThirdOrder ? &third : nullptr, halfForceF);
+        f, omega, 0.5, drho, traceNeq, vx1 - halfForceF[0], vx2 - halfForceF[1], vx3 - halfForceF[2],
+        ax + 2.0 * axx * x + axy * y + axz * z + axyz * y * z, ay + 2.0 * ayy * y + axy * x + ayz * z + axyz * x * z,
+        az + 2.0 * azz * z + axz * x + ayz * y + axyz * x * y, bx + 2.0 * bxx * x + bxy * y + bxz * z + bxyz * y * z,
+        by + 2.0 * byy * y + bxy * x + byz * z + bxyz * x * z, bz + 2.0 * bzz * z + bxz * x + byz * y + bxyz * x * y,
+        cx + 2.0 * cxx * x + cxy * y + cxz * z + cxyz * y * z, cy + 2.0 * cyy * y + cxy * x + cyz * z + cxyz * x * z,
+        cz + 2.0 * czz * z + cxz * x + cyz * y + cxyz * x * y, withThirdOrder ? &third : nullptr, halfForceF);
 }
 
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeFC(double *f, double omega)
 {
     const double traceNeq = cornerValueAt(cornerTrace, 0.0, 0.0, 0.0) * 2.0 * bulkOmegaF / bulkOmegaC;
-    const double drho = pressAt(0.0, 0.0, 0.0);
+    const double drho     = pressAt(0.0, 0.0, 0.0);
     D3Q27CentralMoments::ThirdOrder third;
     if (withThirdOrder) thirdOrderAt(0.0, 0.0, 0.0, 2.0, third);
     rebuild(f, omega, 2.0, drho, traceNeq, a0 - halfForceC[0], b0 - halfForceC[1], c0 - halfForceC[2], ax, ay, az, bx,
@@ -434,8 +434,8 @@ void CompressibleOffsetMomentsInterpolationProcessor::thirdOrderAt(double x, dou
     for (int i = 0; i < 7; ++i) q[i] = cornerValueAt(cornerThird[i], x, y, z);
     auto pair = [&](double qa, double qb, double &ta, double &tb) {
         const double sum = (qa + qb) * sumScale, difference = (qa - qb) * differenceScale;
-        ta               = 0.5 * (sum + difference);
-        tb               = 0.5 * (sum - difference);
+        ta = 0.5 * (sum + difference);
+        tb = 0.5 * (sum - difference);
     };
     pair(q[0], q[1], third.xyy, third.xzz);
     pair(q[2], q[3], third.xxy, third.yzz);
@@ -443,12 +443,10 @@ void CompressibleOffsetMomentsInterpolationProcessor::thirdOrderAt(double x, dou
     third.xyz = q[6] * s * source[2] / target[2];
 }
 
-void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double *f, double omega, double s, double drho,
-                                                              double traceNeq, double vx1, double vx2, double vx3,
-                                                              double dv1d1, double dv1d2, double dv1d3, double dv2d1,
-                                                              double dv2d2, double dv2d3, double dv3d1, double dv3d2,
-                                                              double dv3d3, const D3Q27CentralMoments::ThirdOrder *third,
-                                                              const double h[3])
+void CompressibleOffsetMomentsInterpolationProcessor::rebuild(
+    double *f, double omega, double s, double drho, double traceNeq, double vx1, double vx2, double vx3, double dv1d1,
+    double dv1d2, double dv1d3, double dv2d1, double dv2d2, double dv2d3, double dv3d1, double dv3d2, double dv3d3,
+    const D3Q27CentralMoments::ThirdOrder *third, const double h[3])
 {
     const double rho   = 1.0 + drho;
     const double g     = -c2o3 * s;

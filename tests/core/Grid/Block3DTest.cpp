@@ -141,23 +141,23 @@ TEST(Block3DTest, wallForceShareOfNodesNextToAnInterface)
         double share;
     };
     const Case cases[] = {
-        { {}, {}, 1, 1, 1, 1.0 },           { {}, { W }, 2, 4, 5, 0.0 },      { {}, { W }, 3, 8, 1, 0.0 },
-        { {}, { W }, 4, 4, 5, 1.0 },        { {}, { E }, 6, 4, 5, 0.0 },      { {}, { E }, 5, 4, 5, 1.0 },
-        { {}, { SW }, 3, 3, 5, 0.0 },       { {}, { SW }, 3, 4, 5, 1.0 },     { {}, { SW }, 4, 2, 5, 1.0 },
-        { { W }, {}, 1, 4, 5, 1.0 },        { { W }, {}, 2, 4, 5, 0.5 },      { { W }, {}, 3, 4, 5, 0.0 },
-        { { E }, {}, 8, 4, 5, 1.0 },        { { E }, {}, 7, 4, 5, 0.5 },      { { E }, {}, 6, 4, 5, 0.0 },
-        { { W, S }, {}, 2, 2, 5, 0.75 },    { { W, S }, {}, 3, 2, 5, 0.5 },   { { TN }, {}, 3, 7, 8, 0.5 },
-        { { TN }, {}, 3, 7, 7, 0.25 },      { { BSW }, {}, 1, 1, 1, 1.0 },    { { BSW }, {}, 2, 1, 1, 0.5 },
-        { { BSW }, {}, 2, 2, 2, 0.125 },    { { BSW }, {}, 3, 1, 1, 0.0 },    { { E }, { W }, 2, 4, 5, 0.0 },
-        { { E }, { W }, 7, 4, 5, 0.5 },     { { E }, { W }, 5, 4, 5, 0.0 },
+        { {}, {}, 1, 1, 1, 1.0 },        { {}, { W }, 2, 4, 5, 0.0 },    { {}, { W }, 3, 8, 1, 0.0 },
+        { {}, { W }, 4, 4, 5, 1.0 },     { {}, { E }, 6, 4, 5, 0.0 },    { {}, { E }, 5, 4, 5, 1.0 },
+        { {}, { SW }, 3, 3, 5, 0.0 },    { {}, { SW }, 3, 4, 5, 1.0 },   { {}, { SW }, 4, 2, 5, 1.0 },
+        { { W }, {}, 1, 4, 5, 1.0 },     { { W }, {}, 2, 4, 5, 0.5 },    { { W }, {}, 3, 4, 5, 0.0 },
+        { { E }, {}, 8, 4, 5, 1.0 },     { { E }, {}, 7, 4, 5, 0.5 },    { { E }, {}, 6, 4, 5, 0.0 },
+        { { W, S }, {}, 2, 2, 5, 0.75 }, { { W, S }, {}, 3, 2, 5, 0.5 }, { { TN }, {}, 3, 7, 8, 0.5 },
+        { { TN }, {}, 3, 7, 7, 0.25 },   { { BSW }, {}, 1, 1, 1, 1.0 },  { { BSW }, {}, 2, 1, 1, 0.5 },
+        { { BSW }, {}, 2, 2, 2, 0.125 }, { { BSW }, {}, 3, 1, 1, 0.0 },  { { E }, { W }, 2, 4, 5, 0.0 },
+        { { E }, { W }, 7, 4, 5, 0.5 },  { { E }, { W }, 5, 4, 5, 0.0 },
     };
     for (const Case &c : cases) {
         Block3D block(0, 0, 0, 0);
         for (int dir : c.flagsCF) block.setInterpolationFlagCF(dir);
         for (int dir : c.flagsFC) block.setInterpolationFlagFC(dir);
         EXPECT_EQ(block.wallForceShare(c.x1, c.x2, c.x3, 10, 10, 10), c.share)
-            << c.flagsCF.size() << " CF and " << c.flagsFC.size() << " FC flags, node " << c.x1 << " " << c.x2
-            << " " << c.x3;
+            << c.flagsCF.size() << " CF and " << c.flagsFC.size() << " FC flags, node " << c.x1 << " " << c.x2 << " "
+            << c.x3;
     }
     // the results count the fine layers 2, 3: there only the outer half of the first coarse layer
     Block3D block(0, 0, 0, 0);

@@ -484,27 +484,27 @@ TEST(InterpolationProcessor, TraceCarriesTheSourceNonEquilibriumForAnyBulkViscos
 TEST(InterpolationProcessor, StoredVelocityLacksTheHalfStepForceOfTheTargetLevel)
 {
     const double hC[3] = { 4e-4, -2e-4, 1e-4 }, hF[3] = { 2e-4, -1e-4, 0.5e-4 };
-    auto lacking       = [](const double h[3]) {
+    auto lacking = [](const double h[3]) {
         Field g = quadraticField;
         for (int i = 0; i < 3; ++i) g.p[i][0] -= h[i];
         return g;
     };
     const Field coarseField = lacking(hC), fineField = lacking(hF);
-    Processor proto         = configured();
+    Processor proto = configured();
     proto.setHalfStepForce(hC, hF);
     InterpolationProcessorPtr clone = proto.clone();
     for (InterpolationProcessor *p : { (InterpolationProcessor *)&proto, clone.get() }) {
         for (const Offset &o : { offsets[0], offsets[5] }) {
-            SCOPED_TRACE(::testing::Message() << (p == &proto ? "prototype" : "clone") << " offset " << o.x << " "
-                                              << o.y << " " << o.z);
+            SCOPED_TRACE(::testing::Message()
+                         << (p == &proto ? "prototype" : "clone") << " offset " << o.x << " " << o.y << " " << o.z);
             D3Q27ICell coarse, fine;
             buildCell(coarse, coarseField, omegaC);
             p->interpolateCoarseToFine(coarse, fine, o.x, o.y, o.z);
             for (int i = 0; i < 8; ++i) {
                 SCOPED_TRACE(i);
-                const double trace = interpolatedTrace(quadraticField, 0.25 * SX[i], 0.25 * SY[i], 0.25 * SZ[i], o.x,
-                                                       o.y, o.z) *
-                                     0.5 * bulkRate(omegaC) / bulkRate(omegaF);
+                const double trace =
+                    interpolatedTrace(quadraticField, 0.25 * SX[i], 0.25 * SY[i], 0.25 * SZ[i], o.x, o.y, o.z) * 0.5 *
+                    bulkRate(omegaC) / bulkRate(omegaF);
                 expectNode(member(fine, i), fineField, o.x + 0.25 * SX[i], o.y + 0.25 * SY[i], o.z + 0.25 * SZ[i],
                            toFine, omegaF, trace);
             }
@@ -568,8 +568,8 @@ TEST(InterpolationProcessor, ThirdOrderCarriesTheSourceNonEquilibrium)
     const double noForce[3] = { 0, 0, 0 }, hC[3] = { 4e-4, -2e-4, 1e-4 }, hF[3] = { 2e-4, -1e-4, 0.5e-4 };
     for (bool forced : { false, true })
         for (const Offset &o : { offsets[0], offsets[5] }) {
-            SCOPED_TRACE(::testing::Message() << (forced ? "forced" : "unforced") << " offset " << o.x << " " << o.y
-                                              << " " << o.z);
+            SCOPED_TRACE(::testing::Message()
+                         << (forced ? "forced" : "unforced") << " offset " << o.x << " " << o.y << " " << o.z);
             Processor p = configured();
             p.setHalfStepForce(forced ? hC : noForce, forced ? hF : noForce);
             p.setThirdOrderRates(rC, rF);
@@ -581,9 +581,9 @@ TEST(InterpolationProcessor, ThirdOrderCarriesTheSourceNonEquilibrium)
                 buildCell(cell, linearField, toFine ? omegaC : omegaF);
                 double corner[7][8];
                 for (int i = 0; i < 8; ++i) {
-                    double *f         = member(cell, i);
+                    double *f           = member(cell, i);
                     const NodeMoments m = moments(f);
-                    const double w[3] = { m.u[0] + hs[0], m.u[1] + hs[1], m.u[2] + hs[2] };
+                    const double w[3]   = { m.u[0] + hs[0], m.u[1] + hs[1], m.u[2] + hs[2] };
                     D3Q27CentralMoments::ThirdOrder t;
                     t.xyy = 3e-5 * (1 + 0.1 * i), t.xzz = -1e-5, t.xxy = 2e-5 * (1 - 0.05 * i), t.yzz = 4e-6;
                     t.xxz = -2.5e-5, t.yyz = 1.5e-5 * (1 + 0.02 * i), t.xyz = 6e-6 * (1 + 0.1 * i);
