@@ -3,6 +3,8 @@
 #   ./navrel.sh run    install what is missing, build borvik, run it on the example case
 #   ./navrel.sh test   install what is missing, build, run every test
 #   ./navrel.sh build  install what is missing, build
+#   ./navrel.sh check  install clang-format if missing, check the layers of the includes and the
+#                      formatting of the sources (no build)
 #   ./navrel.sh sanitize  install what is missing, build with AddressSanitizer and
 #                      UndefinedBehaviorSanitizer in build-sanitize, run the unit and MPI tests
 set -euo pipefail
@@ -13,6 +15,7 @@ JOBS=${NAVREL_JOBS:-$(nproc)}
 
 packages=(cmake g++ make pkg-config libopenmpi-dev openmpi-bin libmetis-dev libmuparser-dev
           zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev python3-vtk9 python3-numpy)
+[ "$mode" = check ] && packages=(python3 clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -31,7 +34,7 @@ if [ "$mode" = run ] && [ ! -f "$cfg" ]; then
   exit 1
 fi
 
-if [ "$mode" != sanitize ]; then
+if [ "$mode" != sanitize ] && [ "$mode" != check ]; then
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
   # a run needs the program only, not the tests
   targets=()
@@ -41,6 +44,10 @@ fi
 
 case "$mode" in
   build) ;;
+  check)
+    .ci/check_layers
+    .ci/check_format
+    ;;
   test)
     cd "$BUILD_DIR"
     ctest --output-on-failure -j "$JOBS" --timeout 600
@@ -67,5 +74,5 @@ case "$mode" in
     # the program's end-to-end runs (label app) stay with the optimised build
     ctest --output-on-failure -j "$JOBS" --timeout 900 -LE app
     ;;
-  *) echo "usage: $0 run|test|build|sanitize" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|build|check|sanitize" >&2; exit 2 ;;
 esac
