@@ -102,24 +102,41 @@ protected:
     LBMReal bounceBack(const NodeSlots &n, int dir, LBMReal q, LBMReal wallTerm) const
     {
         const int inv = D3Q27System::INVDIR[dir];
+        return bounceBackLink(
+            plainBounceBack(dir), n.f[dir], n.f[inv], [&] { return *n.link[inv]; }, q, wallTerm);
+    }
+    //! bounceBack along dir is plain at this node: outside the node array, or plainLink
+    bool plainBounceBack(int dir) const
+    {
         const int y1 = x1 - D3Q27System::DX1[dir], y2 = x2 - D3Q27System::DX2[dir], y3 = x3 - D3Q27System::DX3[dir];
-        if (!bcArray || y1 < 0 || y2 < 0 || y3 < 0 || !bcArray->validIndices(y1, y2, y3) ||
-            !bcArray->isFluid(y1, y2, y3) || linkIsCut(dir))
-            return n.f[dir] - wallTerm;
-        return bounceBackValue(n.f[dir], n.f[inv], *n.link[inv], q, wallTerm);
+        return !bcArray || y1 < 0 || y2 < 0 || y3 < 0 || !bcArray->validIndices(y1, y2, y3) ||
+               plainLink(
+                   bcArray->getCode(y1, y2, y3), [this] { return cutFlags(*bcPtr); }, dir);
+    }
+    //! the value of bounceBack: plain bounce-back or the blend; behind() gives the value of dir one
+    //! link behind and is called for the blend only
+    template <class Behind>
+    static LBMReal bounceBackLink(bool plain, LBMReal fDir, LBMReal fInv, Behind &&behind, LBMReal q, LBMReal wallTerm)
+    {
+        return plain ? fDir - wallTerm : bounceBackValue(fDir, fInv, behind(), q, wallTerm);
     }
     //! the blend of bounceBack: fDir, fInv the node's values, behind the value of dir one link behind
     static LBMReal bounceBackValue(LBMReal fDir, LBMReal fInv, LBMReal behind, LBMReal q, LBMReal wallTerm)
     {
         return (q * (fDir + fInv) + (1.0 - q) * behind - wallTerm) / (1.0 + q);
     }
-
-    //! a boundary of any kind crosses the link from the node along the inverse of dir
-    bool linkIsCut(int dir) const
+    //! bounceBack is plain along dir: the node one link behind has the code behindCode and is not
+    //! fluid, or a boundary of the flags cut() (cutFlags of the record, asked for fluid nodes only)
+    //! crosses the link from the node along the inverse of dir
+    template <class Cut>
+    static bool plainLink(int behindCode, Cut &&cut, int dir)
     {
-        const BoundaryConditions &bc = *bcPtr;
-        return BoundaryConditions::isFlagSet(
-            bc.noSlipFlags | bc.slipFlags | bc.velocityFlags | bc.densityFlags | bc.extraFlags, dir);
+        return !BCArray3D::isFluidCode(behindCode) || BoundaryConditions::isFlagSet(cut(), dir);
+    }
+    //! the flags of every kind of boundary in a record
+    static long long cutFlags(const BoundaryConditions &bc)
+    {
+        return bc.noSlipFlags | bc.slipFlags | bc.velocityFlags | bc.densityFlags | bc.extraFlags;
     }
 
     bool compressible{ false };

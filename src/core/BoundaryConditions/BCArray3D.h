@@ -44,11 +44,9 @@ public:
     bool isSolid(std::size_t x1, std::size_t x2, std::size_t x3) const { return getCode(x1, x2, x3) == SOLID; }
     bool isUndefined(std::size_t x1, std::size_t x2, std::size_t x3) const { return getCode(x1, x2, x3) == UNDEFINED; }
     //! plain fluid or fluid with a boundary condition
-    bool isFluid(std::size_t x1, std::size_t x2, std::size_t x3) const
-    {
-        const int c = getCode(x1, x2, x3);
-        return c >= 0 || c == FLUID;
-    }
+    bool isFluid(std::size_t x1, std::size_t x2, std::size_t x3) const { return isFluidCode(getCode(x1, x2, x3)); }
+    //! the code of a node that isFluid
+    static bool isFluidCode(int code) { return code >= 0 || code == FLUID; }
     bool isFluidWithoutBC(std::size_t x1, std::size_t x2, std::size_t x3) const { return getCode(x1, x2, x3) == FLUID; }
     bool hasBC(std::size_t x1, std::size_t x2, std::size_t x3) const { return getCode(x1, x2, x3) >= 0; }
     bool isInterfaceCF(std::size_t x1, std::size_t x2, std::size_t x3) const

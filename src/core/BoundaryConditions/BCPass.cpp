@@ -89,10 +89,7 @@ void BCPass::build(const std::vector<SPtr<BCAlgorithm>> &rules)
         node.zero = (std::ptrdiff_t)x1 + (std::ptrdiff_t)nx1 * ((std::ptrdiff_t)x2 + (std::ptrdiff_t)nx2 * x3);
         if (node.kind == DENSITY) {
             // the rule writes the node across the boundary from its first flagged face direction
-            static const int faces[6] = { E, W, N, S, T, B };
-            int face                  = -1;
-            for (int d : faces)
-                if (face < 0 && BoundaryConditions::isFlagSet(node.flags, d)) face = d;
+            const int face = NonEqDensityBCAlgorithm::boundaryFace(node.flags);
             if (face >= 0) {
                 const std::ptrdiff_t y[3] = { x1 - DX1[face], x2 - DX2[face], x3 - DX3[face] };
                 const std::ptrdiff_t n[3] = { (std::ptrdiff_t)nx1, (std::ptrdiff_t)nx2, (std::ptrdiff_t)nx3 };
@@ -157,14 +154,14 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
             continue;
         }
         if (node.numLinks == 0) continue;
-        const long long cut       = bc.noSlipFlags | bc.slipFlags | bc.velocityFlags | bc.densityFlags | bc.extraFlags;
+        const long long cut       = BCAlgorithm::cutFlags(bc);
         const std::ptrdiff_t base = node.base;
         auto post                 = [&](int d) -> Value { return arrays[postArray[d]][base + postOffset[d]]; };
         auto in                   = [&](int d) -> Value { return arrays[linkArray[d]][base + linkOffset[d]]; };
-        auto simple               = [&](const Link &l, int inv) {
-            if (l.code < 0) return true;
-            const int c = code[l.code];
-            return !(c >= 0 || c == BCArray3D::FLUID) || BoundaryConditions::isFlagSet(cut, inv);
+        // the rules' bounce-back is plain outside the node array or as BCAlgorithm::plainLink
+        auto plain = [&](const Link &l, int inv) {
+            return l.code < 0 || BCAlgorithm::plainLink(
+                                     code[l.code], [cut] { return cut; }, inv);
         };
         const Link *const first = link + node.firstLink;
         const Link *const last  = first + node.numLinks;
@@ -172,10 +169,8 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
         if (node.kind == NO_SLIP) {
             for (const Link *l = first; l != last; ++l) {
                 const int fdir = l->dir, inv = INVDIR[fdir];
-                const LBMReal q = (LBMReal)bc.q[inv];
-                // the rule's expressions, wall term 0
-                in(inv) = simple(*l, inv) ? post(inv) - 0.0
-                                          : BCAlgorithm::bounceBackValue(post(inv), post(fdir), in(fdir), q, 0.0);
+                in(inv) = NoSlipBCAlgorithm::linkValue(
+                    plain(*l, inv), post(inv), post(fdir), [&] { return in(fdir); }, (LBMReal)bc.q[inv]);
             }
             continue;
         }
@@ -202,17 +197,17 @@ void BCPass::run(const std::vector<SPtr<BCAlgorithm>> &rules)
                     return node.compressible ? getCompFeqForDirection(fdir, density, vx1, vx2, vx3)
                                              : getIncompFeqForDirection(fdir, density, vx1, vx2, vx3);
                 };
-                arrays[postArray[fdir]][node.target + postOffset[fdir]] = feq(rhoBC) + f[fdir] - feq(rho);
+                arrays[postArray[fdir]][node.target + postOffset[fdir]] =
+                    NonEqDensityBCAlgorithm::linkValue(f[fdir], feq(rhoBC), feq(rho));
             }
             continue;
         }
-        const LBMReal rhoFactor = 1.0 + rho * rule.compressibleFactor;
+        const LBMReal rhoFactor = VelocityBCAlgorithm::densityFactor(rho, rule.compressibleFactor);
         for (const Link *l = first; l != last; ++l) {
             const int fdir = l->dir, inv = INVDIR[fdir];
-            const LBMReal wallTerm = (LBMReal)bc.getBoundaryVelocity(inv) * rhoFactor;
-            const LBMReal q        = (LBMReal)bc.q[inv];
-            in(inv)                = simple(*l, inv) ? f[inv] - wallTerm
-                                                     : BCAlgorithm::bounceBackValue(f[inv], f[fdir], in(fdir), q, wallTerm);
+            in(inv) = VelocityBCAlgorithm::linkValue(
+                plain(*l, inv), f[inv], f[fdir], [&] { return in(fdir); }, (LBMReal)bc.q[inv],
+                (LBMReal)bc.getBoundaryVelocity(inv), rhoFactor);
         }
     }
 }

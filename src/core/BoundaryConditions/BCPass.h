@@ -12,8 +12,9 @@ class D3Q27EsoTwist3DSplittedVector;
 
 //! One block's list of algorithms flattened for the pass: per node its storage index and record,
 //! per flagged link its direction and the code index of the node behind it. No-slip, velocity and
-//! non-equilibrium density nodes are applied here with direct array access and direct calls of
-//! the compressible or incompressible macroscopic values and equilibria; the other rules (and
+//! non-equilibrium density nodes are applied here with direct array access, direct calls of the
+//! compressible or incompressible macroscopic values and equilibria, and the rule classes' own
+//! per-link expressions (their static linkValue, which their applyBC calls too); the other rules (and
 //! velocity or density rules set up with other functions) run their own applyBC at their place in
 //! the list. Built on first use after invalidate() or a change of the extents; a node whose flag
 //! word differs from the one the list was built from runs its own applyBC and the list is rebuilt

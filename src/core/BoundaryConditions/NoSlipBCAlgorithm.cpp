@@ -16,7 +16,8 @@ SPtr<BCAlgorithm> NoSlipBCAlgorithm::clone() { return std::make_shared<NoSlipBCA
 void NoSlipBCAlgorithm::applyBC()
 {
     const float *const qs = bcPtr->q;
-    applyToFlaggedLinks(bcPtr->noSlipFlags, [&](NodeSlots &n, int, int invDir) {
-        *n.link[invDir] = bounceBack(n, invDir, (LBMReal)qs[invDir], 0.0);
+    applyToFlaggedLinks(bcPtr->noSlipFlags, [&](NodeSlots &n, int fdir, int invDir) {
+        const auto behind = [&] { return *n.link[fdir]; };
+        *n.link[invDir]   = linkValue(plainBounceBack(invDir), n.f[invDir], n.f[fdir], behind, (LBMReal)qs[invDir]);
     });
 }

@@ -19,22 +19,9 @@ void NonEqDensityBCAlgorithm::applyBC()
     decodeFlags(flags);
     if (numFlaggedDirs == 0) return;
 
-    // neighbour across the boundary, from the first flagged face direction
-    int nx1 = x1, nx2 = x2, nx3 = x3;
-    if (BoundaryConditions::isFlagSet(flags, D3Q27System::E))
-        nx1 -= 1;
-    else if (BoundaryConditions::isFlagSet(flags, D3Q27System::W))
-        nx1 += 1;
-    else if (BoundaryConditions::isFlagSet(flags, D3Q27System::N))
-        nx2 -= 1;
-    else if (BoundaryConditions::isFlagSet(flags, D3Q27System::S))
-        nx2 += 1;
-    else if (BoundaryConditions::isFlagSet(flags, D3Q27System::T))
-        nx3 -= 1;
-    else if (BoundaryConditions::isFlagSet(flags, D3Q27System::B))
-        nx3 += 1;
-    else
-        return;
+    const int face = boundaryFace(flags);
+    if (face < 0) return;
+    const int nx1 = x1 - D3Q27System::DX1[face], nx2 = x2 - D3Q27System::DX2[face], nx3 = x3 - D3Q27System::DX3[face];
 
     LBMReal f[27];
     DistributionArray3D &dist = *distributions;
@@ -44,9 +31,9 @@ void NonEqDensityBCAlgorithm::applyBC()
     const LBMReal rhoBC = (LBMReal)bcPtr->boundaryDensity;
 
     for (int k = 0; k < numFlaggedDirs; ++k) {
-        const int fdir = flaggedDirs[k];
-        const LBMReal v =
-            calcFeqsForDirFct(fdir, rhoBC, vx1, vx2, vx3) + f[fdir] - calcFeqsForDirFct(fdir, rho, vx1, vx2, vx3);
+        const int fdir  = flaggedDirs[k];
+        const LBMReal v = linkValue(f[fdir], calcFeqsForDirFct(fdir, rhoBC, vx1, vx2, vx3),
+                                    calcFeqsForDirFct(fdir, rho, vx1, vx2, vx3));
         dist.setDistributionForDirection(v, nx1, nx2, nx3, fdir);
     }
 }

@@ -22,10 +22,13 @@ void VelocityBCAlgorithm::applyBC()
         [&](NodeSlots &n) {
             LBMReal rho, vx1, vx2, vx3;
             calcMacrosFct(n.f, rho, vx1, vx2, vx3);
-            rhoFactor = 1.0 + rho * compressibleFactor;
+            rhoFactor = densityFactor(rho, compressibleFactor);
         },
-        [&](NodeSlots &n, int, int invDir) {
+        [&](NodeSlots &n, int fdir, int invDir) {
             const LBMReal velocity = (LBMReal)bc.getBoundaryVelocity(invDir);
-            *n.link[invDir]        = bounceBack(n, invDir, (LBMReal)bc.q[invDir], velocity * rhoFactor);
+            const bool plain       = plainBounceBack(invDir);
+            const auto behind      = [&] { return *n.link[fdir]; };
+            *n.link[invDir] =
+                linkValue(plain, n.f[invDir], n.f[fdir], behind, (LBMReal)bc.q[invDir], velocity, rhoFactor);
         });
 }

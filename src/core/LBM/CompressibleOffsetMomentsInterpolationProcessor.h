@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LBM/D3Q27CentralMoments.h"
+#include "LBM/InterpolationFit.h"
 #include "LBM/InterpolationProcessor.h"
 
 //! Interpolation on moments: second-order velocity polynomials fitted to the corner
@@ -30,21 +31,25 @@ public:
     void setThirdOrderRates(const double coarse[3], const double fine[3]) override;
 
     void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF) override;
+    //! the eight fine nodes from the fit on the coarse cell (coarse rate), rebuilt with the fine rates
     void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF, double xOffset, double yOffset,
                                  double zOffset) override;
     void interpolateFineToCoarse(D3Q27ICell &icellF, double *icellC) override;
+    //! the coarse node from the fit on the fine cell (fine rate), rebuilt with the coarse rates
     void interpolateFineToCoarse(D3Q27ICell &icellF, double *icellC, double xOffset, double yOffset,
                                  double zOffset) override;
 
-    //! fits the polynomials on the cell and shifts them by the stored offsets
+    //! fits the polynomials on the cell and shifts them by the stored offsets; eps_new is not used
     void calcInterpolatedCoefficiets(const D3Q27ICell &icell, double omega, double eps_new) override;
     //! coarse node at the centre of the (shifted) cell
     void calcInterpolatedNodeFC(double *f, double omega) override;
+    //! the fitted velocity at (x, y, z)
     void calcInterpolatedVelocity(double x, double y, double z, double &vx1, double &vx2, double &vx3) override;
+    //! the fitted strain rates at (x, y, z)
     void calcInterpolatedShearStress(double x, double y, double z, double &tauxx, double &tauyy, double &tauzz,
                                      double &tauxy, double &tauxz, double &tauyz) override;
 
-    //! density deviation, velocity and the five non-equilibrium moments of one node
+    //! the fit's moments of one node, compressible
     void calcMoments(const double *const f, double omega, double &drho, double &vx1, double &vx2, double &vx3,
                      double &kxy, double &kyz, double &kxz, double &kxxMyy, double &kxxMzz);
     //! fine node at (xs, ys, zs)/4 with derivatives at (x, y, z)
@@ -62,32 +67,22 @@ public:
     double calcPressTNE();
 
 private:
-    //! trilinear corner density at P, moved by the offsets to first order
-    inline double pressAt(double px, double py, double pz) const;
     //! trace of the central second moments over rho less its equilibrium, of one node
     static double traceNonEquilibrium(const double *f, double drho, double vx1, double vx2, double vx3);
-    //! trilinear corner value at P, moved by the offsets to first order
-    inline double cornerValueAt(const double *value, double px, double py, double pz) const;
-    //! 27 distributions from velocity, velocity gradients (dvidj = d vx_i / d x_j), density and
-    //! trace non-equilibrium over rho; s is the target spacing over the source spacing; third, if
-    //! given, about the flow velocity, the stored velocity lacking h of it
+    //! 27 distributions from velocity, velocity gradients (grad[3 * i + j] = d vx_i / d x_j), density
+    //! and trace non-equilibrium over rho; s is the target spacing over the source spacing; third,
+    //! if given, about the flow velocity, the stored velocity lacking h of it
     static inline void rebuild(double *f, double omega, double s, double drho, double traceNeq, double vx1, double vx2,
-                               double vx3, double dv1d1, double dv1d2, double dv1d3, double dv2d1, double dv2d2,
-                               double dv2d3, double dv3d1, double dv3d2, double dv3d3,
-                               const D3Q27CentralMoments::ThirdOrder *third, const double h[3]);
+                               double vx3, const double *grad, const D3Q27CentralMoments::ThirdOrder *third,
+                               const double h[3]);
     //! central third-order moments of a target node at (x, y, z) of the source cell about its flow
     //! velocity: the corners' (about theirs) interpolated like the density and rescaled, s being
     //! the target over the source spacing
     void thirdOrderAt(double x, double y, double z, double s, D3Q27CentralMoments::ThirdOrder &third) const;
 
     double omegaC, omegaF;
-    double a0, ax, ay, az, axx, ayy, azz, axy, axz, ayz;
-    double b0, bx, by, bz, bxx, byy, bzz, bxy, bxz, byz;
-    double c0, cx, cy, cz, cxx, cyy, czz, cxy, cxz, cyz;
-    double axyz, bxyz, cxyz;
-    double xoff, yoff, zoff;
-    double xoff_sq, yoff_sq, zoff_sq;
-    double cornerDrho[8];
+    //! the velocity polynomials and corner densities of the last cell
+    InterpolationFit fit;
     double cornerTrace[8];
     double shearViscosity, bulkViscosity;
     double bulkOmegaC, bulkOmegaF;

@@ -28,14 +28,10 @@ void CompressibleOffsetSquarePressureInterpolationProcessor::interpolateCoarseTo
     setOffsets(xOffset, yOffset, zOffset);
     calcInterpolatedCoefficiets(icellC, omegaC, 0.5);
 
-    calcInterpolatedNodeCF(icellF.BSW, omegaF, -0.25, -0.25, -0.25, calcPressBSW(), -1, -1, -1);
-    calcInterpolatedNodeCF(icellF.BNE, omegaF, 0.25, 0.25, -0.25, calcPressBNE(), 1, 1, -1);
-    calcInterpolatedNodeCF(icellF.TNW, omegaF, -0.25, 0.25, 0.25, calcPressTNW(), -1, 1, 1);
-    calcInterpolatedNodeCF(icellF.TSE, omegaF, 0.25, -0.25, 0.25, calcPressTSE(), 1, -1, 1);
-    calcInterpolatedNodeCF(icellF.BNW, omegaF, -0.25, 0.25, -0.25, calcPressBNW(), -1, 1, -1);
-    calcInterpolatedNodeCF(icellF.BSE, omegaF, 0.25, -0.25, -0.25, calcPressBSE(), 1, -1, -1);
-    calcInterpolatedNodeCF(icellF.TSW, omegaF, -0.25, -0.25, 0.25, calcPressTSW(), -1, -1, 1);
-    calcInterpolatedNodeCF(icellF.TNE, omegaF, 0.25, 0.25, 0.25, calcPressTNE(), 1, 1, 1);
+    InterpolationFit::forFineNodes(icellF, [&](double *f, double xs, double ys, double zs) {
+        const double x = 0.25 * xs, y = 0.25 * ys, z = 0.25 * zs;
+        calcInterpolatedNodeCF(f, omegaF, x, y, z, fit.drhoAt(x, y, z), xs, ys, zs);
+    });
 }
 
 void CompressibleOffsetSquarePressureInterpolationProcessor::calcInterpolatedNodeCF(double *f, double omega, double x,
@@ -43,15 +39,15 @@ void CompressibleOffsetSquarePressureInterpolationProcessor::calcInterpolatedNod
                                                                                     double xs, double ys, double zs)
 {
     double vx1, vx2, vx3, g[9];
-    velocityAtFineNode(xs, ys, zs, vx1, vx2, vx3);
-    gradients(x, y, z, g);
+    fit.velocityAtFineNode(xs, ys, zs, vx1, vx2, vx3);
+    fit.gradients(x, y, z, g);
     rebuild(f, omega, bulkOmegaF, 0.5, pressure, vx1, vx2, vx3, g);
 }
 
 void CompressibleOffsetSquarePressureInterpolationProcessor::calcInterpolatedNodeFC(double *f, double omega)
 {
-    const double g[9] = { ax, ay, az, bx, by, bz, cx, cy, cz };
-    rebuild(f, omega, bulkOmegaC, 2.0, pressCentre(), a0, b0, c0, g);
+    const double g[9] = { fit.ax, fit.ay, fit.az, fit.bx, fit.by, fit.bz, fit.cx, fit.cy, fit.cz };
+    rebuild(f, omega, bulkOmegaC, 2.0, fit.drhoAt(0.0, 0.0, 0.0), fit.a0, fit.b0, fit.c0, g);
 }
 
 void CompressibleOffsetSquarePressureInterpolationProcessor::rebuild(double *f, double omega, double bulkOmega,
@@ -61,9 +57,11 @@ void CompressibleOffsetSquarePressureInterpolationProcessor::rebuild(double *f, 
     const double rho = 1.0 + pressure;
 
     // density correction, only for a cell read in place
-    double corr = 0.0;
-    if (xoff == 0.0 && yoff == 0.0 && zoff == 0.0)
-        corr = 0.1875 * rho * (-3.0 * (ax * ax + by * by + cz * cz) - 6.0 * (ay * bx + az * cx + bz * cy));
+    double corr               = 0.0;
+    const InterpolationFit &p = fit;
+    if (p.xoff == 0.0 && p.yoff == 0.0 && p.zoff == 0.0)
+        corr = 0.1875 * rho *
+               (-3.0 * (p.ax * p.ax + p.by * p.by + p.cz * p.cz) - 6.0 * (p.ay * p.bx + p.az * p.cx + p.bz * p.cy));
     const double drho = pressure + corr;
 
     // non-equilibrium of the target level: gradients scaled to its spacing, the shear parts relaxed

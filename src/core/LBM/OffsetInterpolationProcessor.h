@@ -1,12 +1,11 @@
 #pragma once
 
+#include "LBM/InterpolationFit.h"
 #include "LBM/InterpolationProcessor.h"
 
-//! Common part of the offset interpolation processors: second-order velocity polynomials
-//! fitted to the eight corner velocities and the gradients of their non-equilibrium
-//! moments, shifted to the centre of the wanted cell (the offsets, in the spacing of the
-//! cell that was read), and the non-equilibrium part of the rebuilt nodes per direction
-//! class from the velocity gradients.
+//! Common part of the offset interpolation processors: the velocity polynomials of an
+//! InterpolationFit over the cell that was read, and the non-equilibrium part of the rebuilt
+//! nodes per direction class from their gradients.
 //! Cell coordinates: corners at +-1/2, centre at 0; the fine nodes of a coarse cell sit at
 //! (xs, ys, zs)/4 with xs, ys, zs = +-1.
 class OffsetInterpolationProcessor : public InterpolationProcessor
@@ -42,14 +41,14 @@ public:
                      double &kxy, double &kyz, double &kxz, double &kxxMyy, double &kxxMzz) const;
 
     //! density deviation at the fine node of the named corner
-    double calcPressBSW() const { return pressAt(-1, -1, -1); }
-    double calcPressBNE() const { return pressAt(1, 1, -1); }
-    double calcPressTNW() const { return pressAt(-1, 1, 1); }
-    double calcPressTSE() const { return pressAt(1, -1, 1); }
-    double calcPressBNW() const { return pressAt(-1, 1, -1); }
-    double calcPressBSE() const { return pressAt(1, -1, -1); }
-    double calcPressTSW() const { return pressAt(-1, -1, 1); }
-    double calcPressTNE() const { return pressAt(1, 1, 1); }
+    double calcPressBSW() const { return fit.drhoAt(-0.25, -0.25, -0.25); }
+    double calcPressBNE() const { return fit.drhoAt(0.25, 0.25, -0.25); }
+    double calcPressTNW() const { return fit.drhoAt(-0.25, 0.25, 0.25); }
+    double calcPressTSE() const { return fit.drhoAt(0.25, -0.25, 0.25); }
+    double calcPressBNW() const { return fit.drhoAt(-0.25, 0.25, -0.25); }
+    double calcPressBSE() const { return fit.drhoAt(0.25, -0.25, -0.25); }
+    double calcPressTSW() const { return fit.drhoAt(-0.25, -0.25, 0.25); }
+    double calcPressTNE() const { return fit.drhoAt(0.25, 0.25, 0.25); }
 
 protected:
     OffsetInterpolationProcessor(double omegaCoarse, double omegaFine, bool compressible);
@@ -58,23 +57,10 @@ protected:
     void rebuildFineNode(double *f, double press, double xs, double ys, double zs) const;
     //! the equilibrium the class rebuilds with
     void equilibrium(double *feq, double drho, double vx1, double vx2, double vx3) const;
-    //! trilinear corner density at the fine node (xs, ys, zs)/4, moved by the offsets to first order
-    double pressAt(double xs, double ys, double zs) const;
-    //! corner density at the centre, moved by the offsets to first order
-    double pressCentre() const;
-    //! the polynomials at (xs, ys, zs)/4
-    void velocityAtFineNode(double xs, double ys, double zs, double &vx1, double &vx2, double &vx3) const;
-    //! d vx_i / d x_j of the polynomials at (x, y, z), g[3 * i + j]
-    void gradients(double x, double y, double z, double *g) const;
 
     double omegaC, omegaF;
-    double a0, ax, ay, az, axx, ayy, azz, axy, axz, ayz;
-    double b0, bx, by, bz, bxx, byy, bzz, bxy, bxz, byz;
-    double c0, cx, cy, cz, cxx, cyy, czz, cxy, cxz, cyz;
-    double axyz, bxyz, cxyz;
-    double xoff, yoff, zoff;
-    double xoff_sq, yoff_sq, zoff_sq;
-    double press[8];
+    //! the velocity polynomials and corner densities of the last cell
+    InterpolationFit fit;
     // non-equilibrium of the 14 direction classes at the fine node (xs, ys, zs):
     // const + x xs + y ys + z zs + xy xs ys + xz xs zs + yz ys zs
     double nconst[14], nx[14], ny[14], nz[14];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "LBM/CompressibleOffsetInterpolationProcessor.h"
+#include "LBM/CompressibleOffsetMomentsInterpolationProcessor.h"
 #include "LBM/CompressibleOffsetSquarePressureInterpolationProcessor.h"
 #include "LBM/D3Q27System.h"
 #include "LBM/IncompressibleOffsetInterpolationProcessor.h"
@@ -182,6 +183,38 @@ TEST(OffsetInterpolationProcessor, UniformEquilibriumCellsComeBackUnchanged)
             p->interpolateFineToCoarse(cell, coarse, o.x, o.y, o.z);
             for (int d = 0; d < 27; ++d) EXPECT_NEAR(coarse[d], feq[d], tol) << "direction " << d;
         }
+}
+
+// The offset processors and the offset-moments processor fit one polynomial: on a cell of
+// unrelated nodes, shifted or not, they give the same velocity, strain rates and fine-node
+// densities to the last bit.
+TEST(InterpolationFit, SameInBothProcessors)
+{
+    D3Q27ICell cell;
+    buildCell(Kind::Compressible, cell, withDivergence, 1.3);
+    for (int i = 0; i < 8; ++i)
+        for (int d = 0; d < 27; ++d) member(cell, i)[d] += 1e-3 * std::sin(1.0 + 27 * i + 3.7 * d);
+    for (const Offset &o : offsets) {
+        SCOPED_TRACE(::testing::Message() << "offset " << o.x << " " << o.y << " " << o.z);
+        CompressibleOffsetInterpolationProcessor offset(1.3, 1.6);
+        CompressibleOffsetMomentsInterpolationProcessor moments(1.3, 1.6);
+        offset.setOffsets(o.x, o.y, o.z);
+        moments.setOffsets(o.x, o.y, o.z);
+        offset.calcInterpolatedCoefficiets(cell, 1.3, 0.5);
+        moments.calcInterpolatedCoefficiets(cell, 1.3, 0.5);
+        for (const Offset &x : { Offset{ 0, 0, 0 }, Offset{ 0.25, -0.25, 0.25 }, Offset{ -0.4, 0.1, 0.3 } }) {
+            double a[9], b[9];
+            offset.calcInterpolatedVelocity(x.x, x.y, x.z, a[0], a[1], a[2]);
+            moments.calcInterpolatedVelocity(x.x, x.y, x.z, b[0], b[1], b[2]);
+            offset.calcInterpolatedShearStress(x.x, x.y, x.z, a[3], a[4], a[5], a[6], a[7], a[8]);
+            moments.calcInterpolatedShearStress(x.x, x.y, x.z, b[3], b[4], b[5], b[6], b[7], b[8]);
+            for (int i = 0; i < 9; ++i) EXPECT_EQ(a[i], b[i]) << "value " << i;
+            EXPECT_NE(a[8], 0.0);
+        }
+        EXPECT_EQ(offset.calcPressBSW(), moments.calcPressBSW());
+        EXPECT_EQ(offset.calcPressTNE(), moments.calcPressTNE());
+        EXPECT_EQ(offset.calcPressTSE(), moments.calcPressTSE());
+    }
 }
 
 // The forms without offsets are the forms with offsets 0, also after a cell with offsets.
