@@ -26,6 +26,7 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbFileOutputASCII.h"
+#include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbSystem.h"
 
 namespace MPIIOCheckpoint
@@ -565,11 +566,16 @@ void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::s
         write(tmpDir);
         commitDirectory(isRoot, tmpDir, stepDir);
     } catch (...) {
-        // every process fails together; what was written of this checkpoint goes
+        // what was written of this checkpoint goes
         if (isRoot) {
             std::error_code ec;
             std::filesystem::remove_all(tmpDir, ec);
+            if (ec) UBLOG(logWARNING, "couldn't remove " << tmpDir << ": " << ec.message());
         }
+        // a failure that every process throws may end the job on any of them at once (as the time
+        // loop does): none goes on before the root has removed the temporary directory
+        int reporter = 0;
+        if (Parallel::isAgreedFailure(std::current_exception(), reporter)) MPI_Barrier(MPI_COMM_WORLD);
         throw;
     }
 }
