@@ -527,6 +527,28 @@ void syncPath(const std::string &name)
     if (rc != 0) throw UbException(UB_EXARGS, "couldn't sync " + name);
 }
 
+std::string replacedDirectory(const std::string &tmpDir, const std::string &stepDir)
+{
+    const bool below = tmpDir.compare(0, stepDir.size(), stepDir) == 0;
+    return stepDir + ".old" + (below ? tmpDir.substr(stepDir.size()) : std::string(".tmp"));
+}
+
+void replaceByRenames(const std::string &newDir, const std::string &dir, const std::string &oldDir)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(oldDir);
+    fs::rename(dir, oldDir);
+    std::error_code ec;
+    fs::rename(newDir, dir, ec);
+    if (ec) {
+        fs::rename(oldDir, dir);
+        throw fs::filesystem_error("couldn't rename", newDir, dir, ec);
+    }
+    // the new directory is in place: an old one that stays goes with the leftovers of a later job
+    fs::remove_all(oldDir, ec);
+    if (ec) UBLOG(logWARNING, "couldn't remove " << oldDir << ": " << ec.message());
+}
+
 void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &stepDir)
 {
     std::string error;
@@ -536,18 +558,9 @@ void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &
             syncPath(tmpDir);
             if (fs::exists(stepDir)) {
                 // swap the complete new checkpoint with the old one in one step, then drop the old one
-                if (::renameat2(AT_FDCWD, tmpDir.c_str(), AT_FDCWD, stepDir.c_str(), RENAME_EXCHANGE) != 0) {
-                    const std::string oldDir = stepDir + ".old";
-                    fs::remove_all(oldDir);
-                    fs::rename(stepDir, oldDir);
-                    std::error_code ec;
-                    fs::rename(tmpDir, stepDir, ec);
-                    if (ec) {
-                        fs::rename(oldDir, stepDir);
-                        throw fs::filesystem_error("couldn't rename", tmpDir, stepDir, ec);
-                    }
-                    fs::remove_all(oldDir);
-                } else
+                if (::renameat2(AT_FDCWD, tmpDir.c_str(), AT_FDCWD, stepDir.c_str(), RENAME_EXCHANGE) != 0)
+                    replaceByRenames(tmpDir, stepDir, replacedDirectory(tmpDir, stepDir));
+                else
                     fs::remove_all(tmpDir);
             } else
                 fs::rename(tmpDir, stepDir);

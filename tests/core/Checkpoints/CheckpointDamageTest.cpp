@@ -297,10 +297,59 @@ TEST_P(CheckpointTemporaries, FailureLeavesNoTemporary)
     EXPECT_EQ(restartMessage(v, dir, 10), "");
 }
 
+//! A job killed while it replaced a step directory by two renames leaves the old one moved away:
+//! the next checkpoint puts it back in place and removes the killed job's new one.
+TEST_P(CheckpointTemporaries, ReplacedStepOfKilledJobReturns)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("replaced_" + variantName(v));
+    writeStep(v, stateOf(10), dir, 10);
+    const std::string killed = ".tmp-" + DirectoryLock::hostName() + "-2147483000";
+    if (worldRank() == 0) {
+        const std::string sd = stepDir(dir, 10);
+        fs::rename(sd, MPIIOCheckpoint::replacedDirectory(sd + killed, sd));
+        fs::create_directories(sd + killed);
+        std::ofstream(sd + killed + "/cpDataSet.bin") << "the killed job's";
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    writeStep(v, stateOf(20), dir, 20);
+    if (worldRank() == 0) {
+        EXPECT_EQ(entriesOf(dir + "/mpi_io_cp"),
+                  (std::vector<std::string>{ "cp.txt", "mpi_io_cp_10", "mpi_io_cp_20" }));
+    }
+    EXPECT_EQ(restartMessage(v, dir, 10), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, CheckpointTemporaries,
                          ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess),
                          [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
 } // namespace
+
+//! Where two directories can't be exchanged in one step, the replacement by two renames leaves
+//! no old directory; when the new one can't take the place, the old one is back.
+TEST(CheckpointReplace, ByRenamesLeavesNoOldDirectory)
+{
+    const std::string dir = freshDir("replace_by_renames");
+    if (worldRank() == 0) {
+        const std::string sd  = dir + "/mpi_io_cp_10";
+        const std::string tmp = sd + ".tmp-" + DirectoryLock::processTag();
+        const std::string old = MPIIOCheckpoint::replacedDirectory(tmp, sd);
+        EXPECT_EQ(old, sd + ".old.tmp-" + DirectoryLock::processTag());
+        fs::create_directories(sd);
+        fs::create_directories(tmp);
+        std::ofstream(sd + "/cpDataSet.bin") << "old";
+        std::ofstream(tmp + "/cpDataSet.bin") << "new";
+        MPIIOCheckpoint::replaceByRenames(tmp, sd, old);
+        EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{ "mpi_io_cp_10" }));
+        EXPECT_EQ(readFile(sd + "/cpDataSet.bin"), (std::vector<std::uint8_t>{ 'n', 'e', 'w' }));
+
+        // the new directory is gone: the old one stays in place
+        EXPECT_THROW(MPIIOCheckpoint::replaceByRenames(tmp, sd, old), fs::filesystem_error);
+        EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{ "mpi_io_cp_10" }));
+        EXPECT_EQ(readFile(sd + "/cpDataSet.bin"), (std::vector<std::uint8_t>{ 'n', 'e', 'w' }));
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+}
 
 namespace
 {
