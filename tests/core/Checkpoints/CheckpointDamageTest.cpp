@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 
 #include "CheckpointTestHelpers.h"
@@ -113,6 +114,8 @@ std::string restartMessage(Variant v, const std::string &dir, int step)
 }
 
 struct Damage {
+    //! what the counts of the variant group it under: flip, cut, deletion, other step, renamed
+    std::string kind;
     std::string name;
     //! the file the message must name
     std::string file;
@@ -147,23 +150,26 @@ std::vector<Damage> damagesOf(const std::string &sd10, const std::string &sd20)
     std::mt19937_64 random(53);
     for (const std::string &name : filesOfStep(sd10)) {
         const std::uintmax_t size = fs::file_size(sd10 + "/" + name);
-        table.push_back({ "delete " + name, name,
+        table.push_back({ "deletion", "delete " + name, name,
                           [name](const std::string &sd, const std::string &) { fs::remove(sd + "/" + name); }, 10 });
         if (size == 0) continue;
         for (int k = 0; k < 3; k++) {
             const std::uintmax_t bit = random() % (8 * size);
             table.push_back(
-                { "flip bit " + std::to_string(bit) + " of " + name, name,
+                { "flip", "flip bit " + std::to_string(bit) + " of " + name, name,
                   [name, bit](const std::string &sd, const std::string &) { flipBit(sd + "/" + name, bit); }, 10 });
         }
         const std::uintmax_t cut = 1 + random() % size;
-        table.push_back({ "cut " + std::to_string(cut) + " bytes of " + name, name,
+        table.push_back({ "cut", "empty " + name, name,
+                          [name](const std::string &sd, const std::string &) { fs::resize_file(sd + "/" + name, 0); },
+                          10 });
+        table.push_back({ "cut", "cut " + std::to_string(cut) + " bytes of " + name, name,
                           [name, cut](const std::string &sd, const std::string &) {
                               fs::resize_file(sd + "/" + name, fs::file_size(sd + "/" + name) - cut);
                           },
                           10 });
         if (fs::exists(sd20 + "/" + name) && readFile(sd10 + "/" + name) != readFile(sd20 + "/" + name))
-            table.push_back({ name + " of another step", name,
+            table.push_back({ "other step", name + " of another step", name,
                               [name](const std::string &sd, const std::string &other) {
                                   fs::copy_file(other + "/" + name, sd + "/" + name,
                                                 fs::copy_options::overwrite_existing);
@@ -172,8 +178,15 @@ std::vector<Damage> damagesOf(const std::string &sd10, const std::string &sd20)
     }
     // the whole directory of step 10 under the name of step 30
     table.push_back(
-        { "directory renamed", "cpStep.txt",
+        { "renamed", "directory renamed", "cpStep.txt",
           [](const std::string &sd, const std::string &) { fs::rename(sd, sd.substr(0, sd.size() - 2) + "30"); }, 30 });
+    // and in place of the directory of step 20
+    table.push_back({ "renamed", "directory renamed onto another step", "cpStep.txt",
+                      [](const std::string &sd, const std::string &other) {
+                          fs::remove_all(other);
+                          fs::rename(sd, other);
+                      },
+                      20 });
     return table;
 }
 
@@ -195,7 +208,7 @@ TEST_P(CheckpointDamageTable, EveryDamageIsRefusedNamingTheFile)
     MPI_Bcast(&count, 1, MPI_INT, 0, MPI_COMM_WORLD);
     ASSERT_GT(count, 40);
 
-    int refused = 0;
+    std::map<std::string, std::pair<int, int>> byKind; // refused naming the file, cases
     for (int i = 0; i < count; i++) {
         const std::string dir = freshDir("damage_case_" + variantName(v));
         int restartStep       = 10;
@@ -212,10 +225,15 @@ TEST_P(CheckpointDamageTable, EveryDamageIsRefusedNamingTheFile)
         const bool named = message.find(d.file) != std::string::npos ||
                            (d.file == "cpChecksums.txt" && message.find("its checksum") != std::string::npos);
         EXPECT_TRUE(named) << d.name << ": " << (message.empty() ? "accepted" : message);
-        if (!message.empty() && named) refused++;
+        byKind[d.kind].first += !message.empty() && named ? 1 : 0;
+        byKind[d.kind].second++;
     }
-    if (worldRank() == 0)
-        std::printf("%s: %d of %d damages refused naming the file\n", variantName(v).c_str(), refused, count);
+    if (worldRank() == 0) {
+        std::string counts;
+        for (const auto &k : byKind)
+            counts += ", " + k.first + " " + std::to_string(k.second.first) + " of " + std::to_string(k.second.second);
+        std::printf("%s: refused naming the file%s\n", variantName(v).c_str(), counts.c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, CheckpointDamageTable,
