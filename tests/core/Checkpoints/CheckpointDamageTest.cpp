@@ -9,6 +9,9 @@
 #include <map>
 #include <random>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "CheckpointTestHelpers.h"
 #include "CoProcessors/MPIIOMigrationBECoProcessor.h"
 #include "CoProcessors/MPIIORestartCoProcessor.h"
@@ -461,6 +464,90 @@ TEST_P(CheckpointSecondJob, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Variants, CheckpointSecondJob,
                          ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess),
+                         [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
+
+//! Another process that holds the directory's lock: forked by the root, it holds it until the
+//! object goes.
+class ForeignHolder final
+{
+public:
+    explicit ForeignHolder(const std::string &dir)
+    {
+        if (worldRank() != 0) return;
+        int held[2];
+        if (::pipe(held) != 0 || ::pipe(release) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(held[0]);
+            ::close(release[1]);
+            {
+                DirectoryLock lock(dir);
+                char go = 1;
+                if (::write(held[1], &go, 1) != 1) ::_exit(2);
+                ::read(release[0], &go, 1); // until the parent closes it
+            }
+            ::_exit(0);
+        }
+        ::close(held[1]);
+        ::close(release[0]);
+        char go = 0;
+        if (::read(held[0], &go, 1) != 1) pid = -1;
+        ::close(held[0]);
+    }
+    ~ForeignHolder()
+    {
+        if (worldRank() != 0 || pid <= 0) return;
+        ::close(release[1]);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ForeignHolder(const ForeignHolder &)            = delete;
+    ForeignHolder &operator=(const ForeignHolder &) = delete;
+    //! on the root: the holder's process ID (-1 when it didn't start)
+    pid_t pid{ -1 };
+
+private:
+    int release[2]{ -1, -1 };
+};
+
+class CheckpointOtherJob : public ::testing::TestWithParam<Variant>
+{};
+
+//! A second job on a checkpoint directory that a running job holds is refused on every process,
+//! naming the holder, and writes nothing; once the holder has ended the directory is free.
+TEST_P(CheckpointOtherJob, IsRefusedWhileItRuns)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("other_job_" + variantName(v));
+    if (v == Variant::Converted) writeStep(Variant::PerProcess, stateOf(10), dir, 10);
+    const auto write = [&] {
+        if (v == Variant::Converted)
+            CheckpointConverter(std::make_shared<Grid3D>(MPICommunicator::getInstance()), dir,
+                                MPICommunicator::getInstance())
+                .convert(10, worldSize());
+        else
+            writeStep(v, stateOf(10), dir, 10);
+    };
+    const std::string cp = rootOf(v, dir) + "/mpi_io_cp";
+    {
+        ForeignHolder holder(rootOf(v, dir));
+        int pid = (int)holder.pid;
+        MPI_Bcast(&pid, 1, MPI_INT, 0, MPI_COMM_WORLD);
+        ASSERT_GT(pid, 0);
+        const std::string message = thrownMessage(write);
+        EXPECT_NE(message.find("is in use by process " + std::to_string(pid) + " on host"), std::string::npos)
+            << message;
+        if (worldRank() == 0) {
+            EXPECT_FALSE(fs::exists(cp) && fs::exists(cp + "/mpi_io_cp_10"));
+        }
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(thrownMessage(write), "");
+    EXPECT_EQ(restartMessage(v, dir, 10), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CheckpointOtherJob,
+                         ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess,
+                                           Variant::Converted),
                          [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
 } // namespace
 
