@@ -26,6 +26,7 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbFileInputASCII.h"
 #include "basics/utilities/UbFileOutputASCII.h"
+#include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbSystem.h"
 
 namespace MPIIOCheckpoint
@@ -526,6 +527,28 @@ void syncPath(const std::string &name)
     if (rc != 0) throw UbException(UB_EXARGS, "couldn't sync " + name);
 }
 
+std::string replacedDirectory(const std::string &tmpDir, const std::string &stepDir)
+{
+    const bool below = tmpDir.compare(0, stepDir.size(), stepDir) == 0;
+    return stepDir + ".old" + (below ? tmpDir.substr(stepDir.size()) : std::string(".tmp"));
+}
+
+void replaceByRenames(const std::string &newDir, const std::string &dir, const std::string &oldDir)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(oldDir);
+    fs::rename(dir, oldDir);
+    std::error_code ec;
+    fs::rename(newDir, dir, ec);
+    if (ec) {
+        fs::rename(oldDir, dir);
+        throw fs::filesystem_error("couldn't rename", newDir, dir, ec);
+    }
+    // the new directory is in place: an old one that stays goes with the leftovers of a later job
+    fs::remove_all(oldDir, ec);
+    if (ec) UBLOG(logWARNING, "couldn't remove " << oldDir << ": " << ec.message());
+}
+
 void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &stepDir)
 {
     std::string error;
@@ -535,18 +558,9 @@ void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &
             syncPath(tmpDir);
             if (fs::exists(stepDir)) {
                 // swap the complete new checkpoint with the old one in one step, then drop the old one
-                if (::renameat2(AT_FDCWD, tmpDir.c_str(), AT_FDCWD, stepDir.c_str(), RENAME_EXCHANGE) != 0) {
-                    const std::string oldDir = stepDir + ".old";
-                    fs::remove_all(oldDir);
-                    fs::rename(stepDir, oldDir);
-                    std::error_code ec;
-                    fs::rename(tmpDir, stepDir, ec);
-                    if (ec) {
-                        fs::rename(oldDir, stepDir);
-                        throw fs::filesystem_error("couldn't rename", tmpDir, stepDir, ec);
-                    }
-                    fs::remove_all(oldDir);
-                } else
+                if (::renameat2(AT_FDCWD, tmpDir.c_str(), AT_FDCWD, stepDir.c_str(), RENAME_EXCHANGE) != 0)
+                    replaceByRenames(tmpDir, stepDir, replacedDirectory(tmpDir, stepDir));
+                else
                     fs::remove_all(tmpDir);
             } else
                 fs::rename(tmpDir, stepDir);
@@ -565,11 +579,16 @@ void writeThroughTemporary(bool isRoot, const std::string &stepDir, const std::s
         write(tmpDir);
         commitDirectory(isRoot, tmpDir, stepDir);
     } catch (...) {
-        // every process fails together; what was written of this checkpoint goes
+        // what was written of this checkpoint goes
         if (isRoot) {
             std::error_code ec;
             std::filesystem::remove_all(tmpDir, ec);
+            if (ec) UBLOG(logWARNING, "couldn't remove " << tmpDir << ": " << ec.message());
         }
+        // a failure that every process throws may end the job on any of them at once (as the time
+        // loop does): none goes on before the root has removed the temporary directory
+        int reporter = 0;
+        if (Parallel::isAgreedFailure(std::current_exception(), reporter)) MPI_Barrier(MPI_COMM_WORLD);
         throw;
     }
 }

@@ -158,6 +158,13 @@ void freshDirectory(bool isRoot, const std::string &dir);
 //! fsync of a file or directory; throws on failure
 void syncPath(const std::string &name);
 
+//! Where the step directory waits while the temporary directory takes its place, a temporary of
+//! the same job: "<stepDir>.old<suffix of tmpDir>" (".old.tmp-<host>-<pid>").
+std::string replacedDirectory(const std::string &tmpDir, const std::string &stepDir);
+//! Replaces dir by newDir with two renames, where the file system can't exchange two directories
+//! in one step: dir goes to oldDir, newDir takes its place and oldDir is removed. When newDir
+//! can't take the place, dir is back and the error thrown.
+void replaceByRenames(const std::string &newDir, const std::string &dir, const std::string &oldDir);
 //! Collective: the root turns the finished temporary directory into the step directory,
 //! replacing an older one in one step where the file system allows.
 void commitDirectory(bool isRoot, const std::string &tmpDir, const std::string &stepDir);

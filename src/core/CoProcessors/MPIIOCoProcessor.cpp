@@ -440,7 +440,17 @@ void MPIIOCoProcessor::removeLeftovers() const
             const long pid = std::strtol(owner.c_str() + dash + 1, &endOfPid, 10);
             if (*endOfPid == '\0' && DirectoryLock::mayBeAlive(owner.substr(0, dash), pid)) continue;
         }
+        // a step directory that a killed job had moved away to replace it is back in place
+        const std::string base  = name.substr(0, tmp);
+        const fs::path replaced = it->path().parent_path() / base.substr(0, base.size() >= 4 ? base.size() - 4 : 0);
         std::error_code removeError;
+        if (base.size() > 4 && base.compare(base.size() - 4, 4, ".old") == 0 && !fs::exists(replaced)) {
+            fs::rename(it->path(), replaced, removeError);
+            if (!removeError) {
+                UBLOG(logWARNING, "moved " << it->path().string() << " of a killed job back to " << replaced.string());
+                continue;
+            }
+        }
         fs::remove_all(it->path(), removeError);
         UBLOG(logINFO, "removed the leftover " << it->path().string());
     }

@@ -406,6 +406,28 @@ def case_rerun():
     check(os.path.isfile(os.path.join(work, "output/pipe/mq/mq100.pvtu")), "restart: earlier output removed")
 
 
+def case_fulldisk():
+    """A disk that fills up under a checkpoint ends the run with the message; nothing of the failed
+    checkpoint stays (tried several times) and the previous one stays named."""
+    work = fresh_dir("fulldisk")
+    changes = {"endTime": "150", "outTime": "150"}
+    check(fresh_run(work, changes, 3), "fresh run")
+    write_config(os.path.join(work, "pipe.cfg"), dict(changes, newStart="false", endTime="300"))
+    cpdir = os.path.join(work, "output/pipe/mig/mpi_io_cp")
+    # files may grow to 8 MiB, less than the distributions of a checkpoint
+    limited = ["bash", "-c", "trap '' XFSZ; ulimit -f 8192; exec \"$0\" \"$@\"", BORVIK, "pipe.cfg"]
+    for trial in range(6):
+        rc, out, err, seconds = run(limited, work, 3)
+        check(rc not in (0, None), "trial %d: status %s" % (trial, rc))
+        check("mpi_io_cp_300.tmp-" in err and "(disk full?)" in err, "trial %d: message missing in:\n%s" % (trial, err))
+        left = sorted(os.listdir(cpdir))
+        check(left == ["cp.txt", "mpi_io_cp_150"], "trial %d: %s in %s" % (trial, left, cpdir))
+        check(open(os.path.join(cpdir, "cp.txt")).read() == "150 ", "trial %d: cp.txt changed" % trial)
+        print("trial %d: status %s after %.1f s, left %s" % (trial, rc, seconds, left))
+    rc, out, err, seconds = run([BORVIK, "pipe.cfg"], work, 2)
+    check(rc == 0, "restart without the limit: status %s\n%s" % (rc, err))
+
+
 if __name__ == "__main__":
     CASE, BORVIK, MPIEXEC = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     MPIFLAGS = sys.argv[4:]
@@ -414,6 +436,7 @@ if __name__ == "__main__":
         "noblocks": case_noblocks, "lock": case_lock, "schedule": case_schedule, "parsing": case_parsing,
         "broadcast": case_broadcast, "checksum": case_checksum, "physics": case_physics, "messages": case_messages,
         "keys": case_keys, "console": case_console, "advice": case_advice, "rerun": case_rerun,
+        "fulldisk": case_fulldisk,
     }[CASE]()
     if bt.failed:
         print("%d check(s) failed" % len(bt.failed))

@@ -6,7 +6,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CheckpointTestHelpers.h"
 #include "CoProcessors/MPIIOMigrationBECoProcessor.h"
@@ -113,6 +117,8 @@ std::string restartMessage(Variant v, const std::string &dir, int step)
 }
 
 struct Damage {
+    //! what the counts of the variant group it under: flip, cut, deletion, other step, renamed
+    std::string kind;
     std::string name;
     //! the file the message must name
     std::string file;
@@ -147,23 +153,26 @@ std::vector<Damage> damagesOf(const std::string &sd10, const std::string &sd20)
     std::mt19937_64 random(53);
     for (const std::string &name : filesOfStep(sd10)) {
         const std::uintmax_t size = fs::file_size(sd10 + "/" + name);
-        table.push_back({ "delete " + name, name,
+        table.push_back({ "deletion", "delete " + name, name,
                           [name](const std::string &sd, const std::string &) { fs::remove(sd + "/" + name); }, 10 });
         if (size == 0) continue;
         for (int k = 0; k < 3; k++) {
             const std::uintmax_t bit = random() % (8 * size);
             table.push_back(
-                { "flip bit " + std::to_string(bit) + " of " + name, name,
+                { "flip", "flip bit " + std::to_string(bit) + " of " + name, name,
                   [name, bit](const std::string &sd, const std::string &) { flipBit(sd + "/" + name, bit); }, 10 });
         }
         const std::uintmax_t cut = 1 + random() % size;
-        table.push_back({ "cut " + std::to_string(cut) + " bytes of " + name, name,
+        table.push_back({ "cut", "empty " + name, name,
+                          [name](const std::string &sd, const std::string &) { fs::resize_file(sd + "/" + name, 0); },
+                          10 });
+        table.push_back({ "cut", "cut " + std::to_string(cut) + " bytes of " + name, name,
                           [name, cut](const std::string &sd, const std::string &) {
                               fs::resize_file(sd + "/" + name, fs::file_size(sd + "/" + name) - cut);
                           },
                           10 });
         if (fs::exists(sd20 + "/" + name) && readFile(sd10 + "/" + name) != readFile(sd20 + "/" + name))
-            table.push_back({ name + " of another step", name,
+            table.push_back({ "other step", name + " of another step", name,
                               [name](const std::string &sd, const std::string &other) {
                                   fs::copy_file(other + "/" + name, sd + "/" + name,
                                                 fs::copy_options::overwrite_existing);
@@ -172,8 +181,15 @@ std::vector<Damage> damagesOf(const std::string &sd10, const std::string &sd20)
     }
     // the whole directory of step 10 under the name of step 30
     table.push_back(
-        { "directory renamed", "cpStep.txt",
+        { "renamed", "directory renamed", "cpStep.txt",
           [](const std::string &sd, const std::string &) { fs::rename(sd, sd.substr(0, sd.size() - 2) + "30"); }, 30 });
+    // and in place of the directory of step 20
+    table.push_back({ "renamed", "directory renamed onto another step", "cpStep.txt",
+                      [](const std::string &sd, const std::string &other) {
+                          fs::remove_all(other);
+                          fs::rename(sd, other);
+                      },
+                      20 });
     return table;
 }
 
@@ -195,7 +211,7 @@ TEST_P(CheckpointDamageTable, EveryDamageIsRefusedNamingTheFile)
     MPI_Bcast(&count, 1, MPI_INT, 0, MPI_COMM_WORLD);
     ASSERT_GT(count, 40);
 
-    int refused = 0;
+    std::map<std::string, std::pair<int, int>> byKind; // refused naming the file, cases
     for (int i = 0; i < count; i++) {
         const std::string dir = freshDir("damage_case_" + variantName(v));
         int restartStep       = 10;
@@ -212,10 +228,15 @@ TEST_P(CheckpointDamageTable, EveryDamageIsRefusedNamingTheFile)
         const bool named = message.find(d.file) != std::string::npos ||
                            (d.file == "cpChecksums.txt" && message.find("its checksum") != std::string::npos);
         EXPECT_TRUE(named) << d.name << ": " << (message.empty() ? "accepted" : message);
-        if (!message.empty() && named) refused++;
+        byKind[d.kind].first += !message.empty() && named ? 1 : 0;
+        byKind[d.kind].second++;
     }
-    if (worldRank() == 0)
-        std::printf("%s: %d of %d damages refused naming the file\n", variantName(v).c_str(), refused, count);
+    if (worldRank() == 0) {
+        std::string counts;
+        for (const auto &k : byKind)
+            counts += ", " + k.first + " " + std::to_string(k.second.first) + " of " + std::to_string(k.second.second);
+        std::printf("%s: refused naming the file%s\n", variantName(v).c_str(), counts.c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, CheckpointDamageTable,
@@ -297,10 +318,59 @@ TEST_P(CheckpointTemporaries, FailureLeavesNoTemporary)
     EXPECT_EQ(restartMessage(v, dir, 10), "");
 }
 
+//! A job killed while it replaced a step directory by two renames leaves the old one moved away:
+//! the next checkpoint puts it back in place and removes the killed job's new one.
+TEST_P(CheckpointTemporaries, ReplacedStepOfKilledJobReturns)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("replaced_" + variantName(v));
+    writeStep(v, stateOf(10), dir, 10);
+    const std::string killed = ".tmp-" + DirectoryLock::hostName() + "-2147483000";
+    if (worldRank() == 0) {
+        const std::string sd = stepDir(dir, 10);
+        fs::rename(sd, MPIIOCheckpoint::replacedDirectory(sd + killed, sd));
+        fs::create_directories(sd + killed);
+        std::ofstream(sd + killed + "/cpDataSet.bin") << "the killed job's";
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    writeStep(v, stateOf(20), dir, 20);
+    if (worldRank() == 0) {
+        EXPECT_EQ(entriesOf(dir + "/mpi_io_cp"),
+                  (std::vector<std::string>{ "cp.txt", "mpi_io_cp_10", "mpi_io_cp_20" }));
+    }
+    EXPECT_EQ(restartMessage(v, dir, 10), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, CheckpointTemporaries,
                          ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess),
                          [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
 } // namespace
+
+//! Where two directories can't be exchanged in one step, the replacement by two renames leaves
+//! no old directory; when the new one can't take the place, the old one is back.
+TEST(CheckpointReplace, ByRenamesLeavesNoOldDirectory)
+{
+    const std::string dir = freshDir("replace_by_renames");
+    if (worldRank() == 0) {
+        const std::string sd  = dir + "/mpi_io_cp_10";
+        const std::string tmp = sd + ".tmp-" + DirectoryLock::processTag();
+        const std::string old = MPIIOCheckpoint::replacedDirectory(tmp, sd);
+        EXPECT_EQ(old, sd + ".old.tmp-" + DirectoryLock::processTag());
+        fs::create_directories(sd);
+        fs::create_directories(tmp);
+        std::ofstream(sd + "/cpDataSet.bin") << "old";
+        std::ofstream(tmp + "/cpDataSet.bin") << "new";
+        MPIIOCheckpoint::replaceByRenames(tmp, sd, old);
+        EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{ "mpi_io_cp_10" }));
+        EXPECT_EQ(readFile(sd + "/cpDataSet.bin"), (std::vector<std::uint8_t>{ 'n', 'e', 'w' }));
+
+        // the new directory is gone: the old one stays in place
+        EXPECT_THROW(MPIIOCheckpoint::replaceByRenames(tmp, sd, old), fs::filesystem_error);
+        EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{ "mpi_io_cp_10" }));
+        EXPECT_EQ(readFile(sd + "/cpDataSet.bin"), (std::vector<std::uint8_t>{ 'n', 'e', 'w' }));
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+}
 
 namespace
 {
@@ -394,6 +464,90 @@ TEST_P(CheckpointSecondJob, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Variants, CheckpointSecondJob,
                          ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess),
+                         [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
+
+//! Another process that holds the directory's lock: forked by the root, it holds it until the
+//! object goes.
+class ForeignHolder final
+{
+public:
+    explicit ForeignHolder(const std::string &dir)
+    {
+        if (worldRank() != 0) return;
+        int held[2];
+        if (::pipe(held) != 0 || ::pipe(release) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(held[0]);
+            ::close(release[1]);
+            {
+                DirectoryLock lock(dir);
+                char go = 1;
+                if (::write(held[1], &go, 1) != 1) ::_exit(2);
+                ::read(release[0], &go, 1); // until the parent closes it
+            }
+            ::_exit(0);
+        }
+        ::close(held[1]);
+        ::close(release[0]);
+        char go = 0;
+        if (::read(held[0], &go, 1) != 1) pid = -1;
+        ::close(held[0]);
+    }
+    ~ForeignHolder()
+    {
+        if (worldRank() != 0 || pid <= 0) return;
+        ::close(release[1]);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ForeignHolder(const ForeignHolder &)            = delete;
+    ForeignHolder &operator=(const ForeignHolder &) = delete;
+    //! on the root: the holder's process ID (-1 when it didn't start)
+    pid_t pid{ -1 };
+
+private:
+    int release[2]{ -1, -1 };
+};
+
+class CheckpointOtherJob : public ::testing::TestWithParam<Variant>
+{};
+
+//! A second job on a checkpoint directory that a running job holds is refused on every process,
+//! naming the holder, and writes nothing; once the holder has ended the directory is free.
+TEST_P(CheckpointOtherJob, IsRefusedWhileItRuns)
+{
+    const Variant v       = GetParam();
+    const std::string dir = freshDir("other_job_" + variantName(v));
+    if (v == Variant::Converted) writeStep(Variant::PerProcess, stateOf(10), dir, 10);
+    const auto write = [&] {
+        if (v == Variant::Converted)
+            CheckpointConverter(std::make_shared<Grid3D>(MPICommunicator::getInstance()), dir,
+                                MPICommunicator::getInstance())
+                .convert(10, worldSize());
+        else
+            writeStep(v, stateOf(10), dir, 10);
+    };
+    const std::string cp = rootOf(v, dir) + "/mpi_io_cp";
+    {
+        ForeignHolder holder(rootOf(v, dir));
+        int pid = (int)holder.pid;
+        MPI_Bcast(&pid, 1, MPI_INT, 0, MPI_COMM_WORLD);
+        ASSERT_GT(pid, 0);
+        const std::string message = thrownMessage(write);
+        EXPECT_NE(message.find("is in use by process " + std::to_string(pid) + " on host"), std::string::npos)
+            << message;
+        if (worldRank() == 0) {
+            EXPECT_FALSE(fs::exists(cp) && fs::exists(cp + "/mpi_io_cp_10"));
+        }
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(thrownMessage(write), "");
+    EXPECT_EQ(restartMessage(v, dir, 10), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CheckpointOtherJob,
+                         ::testing::Values(Variant::Migration, Variant::BlockExchange, Variant::PerProcess,
+                                           Variant::Converted),
                          [](const ::testing::TestParamInfo<Variant> &p) { return variantName(p.param); });
 } // namespace
 

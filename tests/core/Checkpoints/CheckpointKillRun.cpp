@@ -8,6 +8,11 @@
 //           converted step) and from every complete step directory behind it, checks every
 //           block against the state of its step, then checkpoints once more: the leftovers of
 //           the killed job go. Prints "FAILED" and returns 1 on a mismatch.
+//   fill <variant> disk: writes the checkpoint of step 10 (the converter: converts the per-process
+//           checkpoint of step 10), then that of step 20 on a disk that fills up (files limited to
+//           8 KiB); every process aborts the job at once after the failure, as the time loop does;
+//   check <variant> disk: the checkpoint directory holds that of step 10 and nothing else, and it
+//           restarts with the state of step 10.
 // Variants: migration and block_exchange (restart on another process count), per_process (on the same one),
 // converter (its output restarts with the migration checkpoint on another process count).
 #include <mpi.h>
@@ -22,6 +27,7 @@
 #include "CheckpointTestHelpers.h"
 #include "CoProcessors/MPIIOMigrationBECoProcessor.h"
 #include "CoProcessors/MPIIORestartCoProcessor.h"
+#include "Parallel/FailurePolicy.h"
 #include "Utilities/CheckpointConverter.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
 #include "basics/utilities/UbException.h"
@@ -98,14 +104,28 @@ void killLater(const std::string &victim, const std::atomic<bool> &armed)
     }).detach();
 }
 
+void writeStep(const std::string &variant, const std::string &dir, int step)
+{
+    SPtr<Grid3D> grid = stateOf(step, false);
+    if (variant == "migration") coProcessor<MPIIOMigrationCoProcessor>(grid, dir)->writeCheckpoint(step);
+    if (variant == "block_exchange") blockExchange(grid, dir)->writeCheckpoint(step);
+    if (variant == "per_process" || variant == "converter")
+        coProcessor<MPIIORestartCoProcessor>(grid, dir)->writeCheckpoint(step);
+}
+
+void convert(const std::string &dir, int step)
+{
+    CheckpointConverter(std::make_shared<Grid3D>(MPICommunicator::getInstance()), dir, MPICommunicator::getInstance())
+        .convert(step, worldSize());
+}
+
 int write(const std::string &variant, const std::string &victim, const std::string &dir)
 {
     if (worldRank() == 0) fs::remove_all(dir);
     MPI_Barrier(MPI_COMM_WORLD);
     std::atomic<bool> armed{ false };
     if (variant == "converter") {
-        for (int step : { 10, 20 })
-            coProcessor<MPIIORestartCoProcessor>(stateOf(step, false), dir)->writeCheckpoint(step);
+        for (int step : { 10, 20 }) writeStep(variant, dir, step);
         CheckpointConverter converter(std::make_shared<Grid3D>(MPICommunicator::getInstance()), dir,
                                       MPICommunicator::getInstance());
         killLater(victim, armed);
@@ -116,10 +136,7 @@ int write(const std::string &variant, const std::string &victim, const std::stri
     } else {
         killLater(victim, armed);
         for (int step = 10; step < 100000; step += 10) {
-            SPtr<Grid3D> grid = stateOf(step, false);
-            if (variant == "migration") coProcessor<MPIIOMigrationCoProcessor>(grid, dir)->writeCheckpoint(step);
-            if (variant == "block_exchange") blockExchange(grid, dir)->writeCheckpoint(step);
-            if (variant == "per_process") coProcessor<MPIIORestartCoProcessor>(grid, dir)->writeCheckpoint(step);
+            writeStep(variant, dir, step);
             armed = true;
         }
     }
@@ -140,6 +157,15 @@ std::vector<int> stepDirectories(const std::string &cpDir)
     }
     std::sort(steps.begin(), steps.end());
     return steps;
+}
+
+//! Collective: prints this process's failure; 1 when some process failed.
+int agreedResult(const std::string &failure)
+{
+    int failed = failure.empty() ? 0 : 1, anyFailed = 0;
+    MPI_Allreduce(&failed, &anyFailed, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    if (failed) std::cout << "FAILED on process " << worldRank() << ": " << failure << std::endl;
+    return anyFailed;
 }
 
 //! Restarts the step into a fresh grid and compares every block with the state of the step.
@@ -210,10 +236,47 @@ int resume(const std::string &variant, const std::string &dir)
     } catch (const std::exception &e) {
         failure = e.what();
     }
-    int failed = failure.empty() ? 0 : 1, anyFailed = 0;
-    MPI_Allreduce(&failed, &anyFailed, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
-    if (failed) std::cout << "FAILED on process " << worldRank() << ": " << failure << std::endl;
-    return anyFailed;
+    return agreedResult(failure);
+}
+
+int fill(const std::string &variant, const std::string &dir)
+{
+    if (worldRank() == 0) fs::remove_all(dir);
+    MPI_Barrier(MPI_COMM_WORLD);
+    writeStep(variant, dir, 10);
+    if (variant == "converter") {
+        writeStep(variant, dir, 20);
+        convert(dir, 10);
+    }
+    try {
+        FileSizeLimit limit(8192);
+        if (variant == "converter")
+            convert(dir, 20);
+        else
+            writeStep(variant, dir, 20);
+    } catch (...) {
+        Parallel::abortOnFailure(std::current_exception(), [](const std::string &) {});
+    }
+    std::cout << "FAILED: the checkpoint on a full disk succeeded" << std::endl;
+    return 1;
+}
+
+int check(const std::string &variant, const std::string &dir)
+{
+    const std::string cpDir             = dir + (variant == "converter" ? "/mig" : "") + "/mpi_io_cp";
+    const std::vector<std::string> kept = variant == "converter" ? std::vector<std::string>{ "mpi_io_cp_10" }
+                                                                 : std::vector<std::string>{ "cp.txt", "mpi_io_cp_10" };
+    std::string failure;
+    if (worldRank() == 0)
+        for (const auto &e : fs::directory_iterator(cpDir))
+            if (std::find(kept.begin(), kept.end(), e.path().filename().string()) == kept.end())
+                failure += "the leftover " + e.path().string() + " stays; ";
+    try {
+        failure += restartAndCompare(variant, dir, 10);
+    } catch (const std::exception &e) {
+        failure += e.what();
+    }
+    return agreedResult(failure);
 }
 } // namespace
 
@@ -227,11 +290,15 @@ int main(int argc, char **argv)
     const std::string dir     = (fs::current_path() / ("killed_" + variant + "_" + victim)).string();
     int rc                    = 1;
     if (argc != 4)
-        std::cout << "FAILED: write|resume <variant> <victim> expected" << std::endl;
+        std::cout << "FAILED: write|resume|fill|check <variant> <victim> expected" << std::endl;
     else if (mode == "write")
         rc = write(variant, victim, dir);
     else if (mode == "resume")
         rc = resume(variant, dir);
+    else if (mode == "fill")
+        rc = fill(variant, dir);
+    else if (mode == "check")
+        rc = check(variant, dir);
     MPI_Finalize();
     return rc;
 }
