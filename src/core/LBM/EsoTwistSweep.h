@@ -2,7 +2,7 @@
 
 // Block loop shared by the collision kernels on the esoteric-twist storage: raw pointers and
 // strides taken once per call, neighbouring nodes along x1 collided at once in vector registers
-// (8 with AVX-512, 4 with AVX2/FMA or the baseline instruction set, chosen at run time), the rest
+// (8 with AVX-512, 4 with AVX/FMA or the baseline instruction set, chosen at run time), the rest
 // of a line one node at a time. A node functor does the collision of a group.
 
 #include <cmath>
@@ -27,11 +27,11 @@
 // the vector helpers are always inlined, their ABI never matters
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// the block loops are built for the baseline, for AVX2/FMA and for AVX-512 machines, chosen at run time
+// the block loops are built for the baseline, for AVX/FMA and for AVX-512 machines, chosen at run time
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define NAVREL_SWEEP_FMA 1
-#define NAVREL_SWEEP_TARGET_FMA __attribute__((target("avx,avx2,fma")))
-#define NAVREL_SWEEP_TARGET_AVX512 __attribute__((target("avx,avx2,fma,avx512f,avx512vl,avx512dq")))
+#define NAVREL_SWEEP_TARGET_FMA __attribute__((target("avx,fma")))
+#define NAVREL_SWEEP_TARGET_AVX512 __attribute__((target("avx,fma,avx512f,avx512vl,avx512dq")))
 #else
 #define NAVREL_SWEEP_FMA 0
 #define NAVREL_SWEEP_TARGET_FMA
@@ -45,7 +45,7 @@ typedef long long Mask4 __attribute__((vector_size(4 * sizeof(long long))));
 typedef double Vec8 __attribute__((vector_size(8 * sizeof(double))));
 typedef long long Mask8 __attribute__((vector_size(8 * sizeof(long long))));
 
-//! nodes collided at once along x1 by the baseline and the AVX2/FMA loops (8 with AVX-512)
+//! nodes collided at once along x1 by the baseline and the AVX/FMA loops (8 with AVX-512)
 const int Lanes = 4;
 
 NAVREL_SWEEP_INLINE LBMReal absolute(LBMReal x) { return std::fabs(x); }
@@ -271,14 +271,14 @@ NAVREL_SWEEP_INLINE void run(const Block &b, Node &node)
 }
 
 //! the variants of the loops, in the order of the processor features they need
-enum Path { BASELINE = 0, AVX2_FMA = 1, AVX512 = 2 };
+enum Path { BASELINE = 0, AVX_FMA = 1, AVX512 = 2 };
 
 //! name of a variant, with its vector width
 inline const char *pathName(Path p)
 {
     switch (p) {
         case AVX512: return "avx512 8 lanes";
-        case AVX2_FMA: return "avx2/fma 4 lanes";
+        case AVX_FMA: return "avx/fma 4 lanes";
         default: return "baseline 4 lanes";
     }
 }
@@ -289,12 +289,11 @@ inline Path supportedPath()
 #if NAVREL_SWEEP_FMA
     static const Path path = [] {
         __builtin_cpu_init();
-        const bool fma =
-            __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        const bool fma = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
         if (fma && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
             __builtin_cpu_supports("avx512dq"))
             return AVX512;
-        return fma ? AVX2_FMA : BASELINE;
+        return fma ? AVX_FMA : BASELINE;
     }();
     return path;
 #else
@@ -312,8 +311,8 @@ inline Path &pathLimit()
 //! the variant the loops run
 inline Path activePath() { return supportedPath() < pathLimit() ? supportedPath() : pathLimit(); }
 
-//! true when the processor runs the AVX2/FMA or AVX-512 variant of the loops
-inline bool fmaAvailable() { return supportedPath() >= AVX2_FMA; }
+//! true when the processor runs the AVX/FMA or AVX-512 variant of the loops
+inline bool fmaAvailable() { return supportedPath() >= AVX_FMA; }
 } // namespace EsoTwistSweep
 
 namespace EsoTwistSweep
@@ -342,7 +341,7 @@ inline void runBest(const Block &b, Node &node)
 #if NAVREL_SWEEP_FMA
     switch (activePath()) {
         case AVX512: runAVX512(b, node); return;
-        case AVX2_FMA: runFMA(b, node); return;
+        case AVX_FMA: runFMA(b, node); return;
         default: break;
     }
 #endif

@@ -583,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, KernelChannel,
                          });
 
 //////////////////////////////////////////////////////////////////////////
-// The variants of the shared block loop (baseline, AVX2/FMA with 4 lanes, AVX-512 with 8) against
+// The variants of the shared block loop (baseline, AVX/FMA with 4 lanes, AVX-512 with 8) against
 // the baseline loop, node by node, for every kernel on the loop over rates and forcing; and the
 // loop with 8 lanes against the one with 4 in the same instruction set, bit for bit.
 namespace
@@ -673,10 +673,10 @@ TEST_P(SweepPath, NearBase)
 std::vector<PathCase> pathCases()
 {
     std::vector<PathCase> cases;
-    for (SweepVariant p : { EsoTwistSweep::AVX2_FMA, EsoTwistSweep::AVX512 })
+    for (SweepVariant p : { EsoTwistSweep::AVX_FMA, EsoTwistSweep::AVX512 })
         for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK })
             for (double omega : { 0.8, 1.7, 1.99 }) cases.push_back({ k, omega, NO_FORCE, p });
-    for (SweepVariant p : { EsoTwistSweep::AVX2_FMA, EsoTwistSweep::AVX512 })
+    for (SweepVariant p : { EsoTwistSweep::AVX_FMA, EsoTwistSweep::AVX512 })
         for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, BGK })
             for (SweepForce f : { CONSTANT_FORCE, NODE_FORCE }) cases.push_back({ k, 1.3, f, p });
     return cases;
@@ -686,8 +686,8 @@ INSTANTIATE_TEST_SUITE_P(Sw, SweepPath, ::testing::ValuesIn(pathCases()),
                          [](const ::testing::TestParamInfo<PathCase> &p) {
                              const PathCase &c = p.param;
                              const char *force = c.force == NO_FORCE ? "" : (c.force == CONSTANT_FORCE ? "_F" : "_Fx");
-                             return std::string(c.path == EsoTwistSweep::AVX512 ? "a512_" : "a2_") + shortName(c.kind) +
-                                    "_w" + std::to_string((int)std::lround(c.omega * 100)) + force;
+                             return std::string(c.path == EsoTwistSweep::AVX512 ? "a512_" : "fma_") +
+                                    shortName(c.kind) + "_w" + std::to_string((int)std::lround(c.omega * 100)) + force;
                          });
 
 //////////////////////////////////////////////////////////////////////////
