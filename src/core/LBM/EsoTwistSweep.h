@@ -202,6 +202,13 @@ template <class V, int Count>
 NAVREL_SWEEP_INLINE void checkMass(const V &drho, const V &drhoPost, const bool *active, int x1, int x2, int x3,
                                    int step, const SPtr<Block3D> &block)
 {
+    if constexpr (Count > 1) {
+        // the usual case in one vector comparison: every active lane within the bound
+        const auto within = absolute(drho - drhoPost) <= 1.0e-14;
+        bool all          = true;
+        for (int j = 0; j < Count; ++j) all = all & ((within[j] != 0) | !active[j]);
+        if (all) return;
+    }
     for (int j = 0; j < Count; ++j) {
         if (!active[j]) continue;
         const LBMReal pre = Lane<V, Count>::get(drho, j), post = Lane<V, Count>::get(drhoPost, j);
