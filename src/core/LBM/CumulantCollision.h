@@ -199,22 +199,19 @@ NAVREL_SWEEP_INLINE void collide(const V *const f, V *const fp, const O &omega, 
     mfaca = c1o3 * (-2.0 * dxyPost + dxzPost + sPost);
     mfaac = c1o3 * (dxyPost - 2.0 * dxzPost + sPost);
 
-    // third order: the sums relax fully, the differences and m_111 with omega3
-    // (incompressible: limited, compressible: plain)
+    // third order: the sums relax fully (to zero: the moments are plus and minus half the
+    // relaxed differences), the differences and m_111 with omega3 (incompressible: limited,
+    // compressible: plain)
     {
-        V p[3] = { mfcba + mfabc, mfcab + mfacb, mfbca + mfbac };
         V q[3] = { mfcba - mfabc, mfcab - mfacb, mfbca - mfbac };
-        for (int i = 0; i < 3; ++i) {
-            p[i] = p[i] - p[i];
-            q[i] = Fm::compressible ? q[i] - r.omega3 * q[i] : relaxLimited(q[i], r.omega3);
-        }
+        for (int i = 0; i < 3; ++i) q[i] = Fm::compressible ? q[i] - r.omega3 * q[i] : relaxLimited(q[i], r.omega3);
         mfbbb = Fm::compressible ? mfbbb - r.omega3 * mfbbb : relaxLimited(mfbbb, r.omega3);
-        mfcba = (p[0] + q[0]) * c1o2;
-        mfabc = (p[0] - q[0]) * c1o2;
-        mfcab = (p[1] + q[1]) * c1o2;
-        mfacb = (p[1] - q[1]) * c1o2;
-        mfbca = (p[2] + q[2]) * c1o2;
-        mfbac = (p[2] - q[2]) * c1o2;
+        mfcba = q[0] * c1o2;
+        mfabc = -q[0] * c1o2;
+        mfcab = q[1] * c1o2;
+        mfacb = -q[1] * c1o2;
+        mfbca = q[2] * c1o2;
+        mfbac = -q[2] * c1o2;
     }
 
     // orders 4 to 6: the cumulants relax fully, the moments are rebuilt from the lower orders
