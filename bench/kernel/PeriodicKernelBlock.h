@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,40 @@ inline double streamCopyBandwidth(std::vector<double> &a, std::vector<double> &b
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         best           = std::max(best, 16.0 * size / s);
         a[r % size] += b[(r * 7) % size]; // keeps the copies from being merged
+    }
+    return best;
+}
+
+//! STREAM-style triad bandwidth a[i] = b[i] + s c[i] in bytes per second (24 bytes per element:
+//! two read, one written) of `threads` threads at once, each on its own arrays of `elements`
+//! values (first touched by that thread); the best of `repetitions` timed launches
+inline double streamTriadBandwidth(size_t elements, int threads, int repetitions)
+{
+    std::vector<std::vector<double>> a(threads), b(threads), c(threads);
+    auto launch = [&](auto work) {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
+        for (auto &th : pool) th.join();
+    };
+    launch([&](int t) {
+        a[t].assign(elements, 0.0);
+        b[t].assign(elements, 1.0);
+        c[t].assign(elements, 2.0);
+    });
+    double best = 0.0;
+    for (int r = 0; r < repetitions; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        launch([&](int t) {
+            double *__restrict x       = a[t].data();
+            const double *__restrict y = b[t].data();
+            const double *__restrict z = c[t].data();
+            for (int k = 0; k < 4; ++k) {
+                for (size_t i = 0; i < elements; ++i) x[i] = y[i] + 3.0 * z[i];
+                x[k % elements] += 1.0; // keeps the rounds from being merged
+            }
+        });
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best           = std::max(best, 4.0 * 24.0 * elements * threads / s);
     }
     return best;
 }

@@ -5,8 +5,37 @@
 #include "Data/DataSet3D.h"
 #include "LBM/EsoTwistSweep.h"
 
+#include <utility>
+
 namespace
 {
+//! c1 a1 + c2 a2 + c3 a3 for lattice components c in {-1, 0, 1}, summed in this order with the
+//! zero terms left out: the same value as the full sum, without its multiplications
+template <int C1, int C2, int C3, class V>
+NAVREL_SWEEP_INLINE V latticeDot(const V &a1, const V &a2, const V &a3)
+{
+    if constexpr (C1 == 0 && C2 == 0 && C3 == 0)
+        return V{};
+    else if constexpr (C1 == 0)
+        return latticeDot<C2, C3, 0>(a2, a3, a3);
+    else {
+        V s = C1 > 0 ? a1 : -a1;
+        if constexpr (C2 > 0) s = s + a2;
+        if constexpr (C2 < 0) s = s - a2;
+        if constexpr (C3 > 0) s = s + a3;
+        if constexpr (C3 < 0) s = s - a3;
+        return s;
+    }
+}
+
+//! s + c x for a lattice component c, in place; nothing for c = 0
+template <int C, class V>
+NAVREL_SWEEP_INLINE void addComponent(V &s, const V &x)
+{
+    if constexpr (C > 0) s += x;
+    if constexpr (C < 0) s -= x;
+}
+
 //! node functor of EsoTwistSweep::run: BGK collision, the force term, the mass check
 template <int ForceMode>
 struct BGKNode {
@@ -23,19 +52,9 @@ struct BGKNode {
         using namespace D3Q27System;
         const V rho = EsoTwistSweep::sum27(f);
         V u1{}, u2{}, u3{};
-#pragma GCC unroll 27
-        for (int d = 0; d < 26; ++d) {
-            u1 += DX1[d] * f[d];
-            u2 += DX2[d] * f[d];
-            u3 += DX3[d] * f[d];
-        }
+        velocity(f, u1, u2, u3, std::make_integer_sequence<int, 26>{});
         const V usq = 1.5 * (u1 * u1 + u2 * u2 + u3 * u3);
-#pragma GCC unroll 27
-        for (int d = 0; d < 27; ++d) {
-            const V eu  = DX1[d] * u1 + DX2[d] * u2 + DX3[d] * u3;
-            const V feq = WEIGTH[d] * (rho + 3.0 * eu + 4.5 * eu * eu - usq);
-            fp[d]       = f[d] + omega * (feq - f[d]);
-        }
+        relax(f, fp, rho, u1, u2, u3, usq, std::make_integer_sequence<int, 27>{});
         if (ForceMode != ForcingExpressions::NONE) {
             V F1, F2, F3;
             if (ForceMode == ForcingExpressions::CONSTANT) {
@@ -51,6 +70,31 @@ struct BGKNode {
         }
         // the collision keeps the mass: a diverged node is reported instead of passed on
         EsoTwistSweep::checkMass<V, Count>(rho, EsoTwistSweep::sum27(fp), active, x1, x2, x3, step, *kernel);
+    }
+
+    //! the sums of c f over the directions, in their order
+    template <class V, int... D>
+    static NAVREL_SWEEP_INLINE void velocity(const V *const f, V &u1, V &u2, V &u3, std::integer_sequence<int, D...>)
+    {
+        using namespace D3Q27System;
+        ((addComponent<DX1[D]>(u1, f[D]), addComponent<DX2[D]>(u2, f[D]), addComponent<DX3[D]>(u3, f[D])), ...);
+    }
+
+    template <int D, class V>
+    NAVREL_SWEEP_INLINE void relaxDirection(const V *const f, V *const fp, const V &rho, const V &u1, const V &u2,
+                                            const V &u3, const V &usq) const
+    {
+        using namespace D3Q27System;
+        const V eu  = latticeDot<DX1[D], DX2[D], DX3[D]>(u1, u2, u3);
+        const V feq = WEIGTH[D] * (rho + 3.0 * eu + 4.5 * eu * eu - usq);
+        fp[D]       = f[D] + omega * (feq - f[D]);
+    }
+
+    template <class V, int... D>
+    NAVREL_SWEEP_INLINE void relax(const V *const f, V *const fp, const V &rho, const V &u1, const V &u2, const V &u3,
+                                   const V &usq, std::integer_sequence<int, D...>) const
+    {
+        (relaxDirection<D>(f, fp, rho, u1, u2, u3, usq), ...);
     }
 };
 

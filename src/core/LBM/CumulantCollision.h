@@ -10,6 +10,8 @@
 // orders 4 to 6 are divided by rho and rho^2. Incompressible: u = j, the weights enter with
 // K = 1 - rho' (the node's distribution then sums to 1), the cumulants carry K in place of rho.
 
+#include <type_traits>
+
 #include "LBM/EsoTwistSweep.h"
 #include "LBM/ForcingExpressions.h"
 
@@ -41,13 +43,25 @@ struct Form {
     static const bool kThird       = KThird;
 };
 
+//! the weight of a line of weight zero: m + w is m and w v2 vanishes, their operations left out
+//! (the same values: adding or subtracting a zero changes no nonzero value)
+struct NoWeight {};
+template <class V, class Wt>
+NAVREL_SWEEP_INLINE V withWeight(const V &m, const Wt &w)
+{
+    if constexpr (std::is_same<Wt, NoWeight>::value)
+        return m;
+    else
+        return m + w;
+}
+
 //! values at -1, 0, +1 of one line become its central moments of order 0, 1, 2; w: weight of the line
 template <class V, class Wt>
 NAVREL_SWEEP_INLINE void forward(V &a, V &b, V &c, const V &v, const V &v2, const Wt &w)
 {
     const V m0 = a + b + c;
     const V d  = c - a;
-    const V mK = m0 + w;
+    const V mK = withWeight(m0, w);
     b          = d - mK * v;
     c          = (c + a) - 2.0 * d * v + mK * v2;
     a          = m0;
@@ -60,10 +74,13 @@ NAVREL_SWEEP_INLINE void backward(V &a, V &b, V &c, const V &v, const V &v2, con
     const V M0 = a;
     const V M1 = b;
     const V M2 = c;
-    const V mK = M0 + w;
+    const V mK = withWeight(M0, w);
     a          = (mK * (v2 - v) + M1 * (2.0 * v - 1.0) + M2) * c1o2;
-    b          = M0 * (1.0 - v2) - 2.0 * M1 * v - M2 - w * v2;
-    c          = (mK * (v2 + v) + M1 * (2.0 * v + 1.0) + M2) * c1o2;
+    if constexpr (std::is_same<Wt, NoWeight>::value)
+        b = M0 * (1.0 - v2) - 2.0 * M1 * v - M2;
+    else
+        b = M0 * (1.0 - v2) - 2.0 * M1 * v - M2 - w * v2;
+    c = (mK * (v2 + v) + M1 * (2.0 * v + 1.0) + M2) * c1o2;
 }
 
 //! x - lambda x with the limited rate lambda = r + (1 - r) |x| / (|x| + 0.01)
@@ -140,23 +157,23 @@ NAVREL_SWEEP_INLINE void collide(const V *const f, V *const fp, const O &omega, 
     forward(mfcca, mfccb, mfccc, vvz, vz2, k1o36);
 
     forward(mfaaa, mfaba, mfaca, vvy, vy2, k1o6);
-    forward(mfaab, mfabb, mfacb, vvy, vy2, 0.0);
+    forward(mfaab, mfabb, mfacb, vvy, vy2, NoWeight());
     forward(mfaac, mfabc, mfacc, vvy, vy2, k1o18);
     forward(mfbaa, mfbba, mfbca, vvy, vy2, k2o3);
-    forward(mfbab, mfbbb, mfbcb, vvy, vy2, 0.0);
+    forward(mfbab, mfbbb, mfbcb, vvy, vy2, NoWeight());
     forward(mfbac, mfbbc, mfbcc, vvy, vy2, k2o9);
     forward(mfcaa, mfcba, mfcca, vvy, vy2, k1o6);
-    forward(mfcab, mfcbb, mfccb, vvy, vy2, 0.0);
+    forward(mfcab, mfcbb, mfccb, vvy, vy2, NoWeight());
     forward(mfcac, mfcbc, mfccc, vvy, vy2, k1o18);
 
     forward(mfaaa, mfbaa, mfcaa, vvx, vx2, K);
-    forward(mfaab, mfbab, mfcab, vvx, vx2, 0.0);
+    forward(mfaab, mfbab, mfcab, vvx, vx2, NoWeight());
     forward(mfaac, mfbac, mfcac, vvx, vx2, k1o3);
-    forward(mfaba, mfbba, mfcba, vvx, vx2, 0.0);
-    forward(mfabb, mfbbb, mfcbb, vvx, vx2, 0.0);
-    forward(mfabc, mfbbc, mfcbc, vvx, vx2, 0.0);
+    forward(mfaba, mfbba, mfcba, vvx, vx2, NoWeight());
+    forward(mfabb, mfbbb, mfcbb, vvx, vx2, NoWeight());
+    forward(mfabc, mfbbc, mfcbc, vvx, vx2, NoWeight());
     forward(mfaca, mfbca, mfcca, vvx, vx2, k1o3);
-    forward(mfacb, mfbcb, mfccb, vvx, vx2, 0.0);
+    forward(mfacb, mfbcb, mfccb, vvx, vx2, NoWeight());
     forward(mfacc, mfbcc, mfccc, vvx, vx2, k1o9);
 
     // second order: shear rate omega, bulk rate omegaB
@@ -182,22 +199,19 @@ NAVREL_SWEEP_INLINE void collide(const V *const f, V *const fp, const O &omega, 
     mfaca = c1o3 * (-2.0 * dxyPost + dxzPost + sPost);
     mfaac = c1o3 * (dxyPost - 2.0 * dxzPost + sPost);
 
-    // third order: the sums relax fully, the differences and m_111 with omega3
-    // (incompressible: limited, compressible: plain)
+    // third order: the sums relax fully (to zero: the moments are plus and minus half the
+    // relaxed differences), the differences and m_111 with omega3 (incompressible: limited,
+    // compressible: plain)
     {
-        V p[3] = { mfcba + mfabc, mfcab + mfacb, mfbca + mfbac };
         V q[3] = { mfcba - mfabc, mfcab - mfacb, mfbca - mfbac };
-        for (int i = 0; i < 3; ++i) {
-            p[i] = p[i] - p[i];
-            q[i] = Fm::compressible ? q[i] - r.omega3 * q[i] : relaxLimited(q[i], r.omega3);
-        }
+        for (int i = 0; i < 3; ++i) q[i] = Fm::compressible ? q[i] - r.omega3 * q[i] : relaxLimited(q[i], r.omega3);
         mfbbb = Fm::compressible ? mfbbb - r.omega3 * mfbbb : relaxLimited(mfbbb, r.omega3);
-        mfcba = (p[0] + q[0]) * c1o2;
-        mfabc = (p[0] - q[0]) * c1o2;
-        mfcab = (p[1] + q[1]) * c1o2;
-        mfacb = (p[1] - q[1]) * c1o2;
-        mfbca = (p[2] + q[2]) * c1o2;
-        mfbac = (p[2] - q[2]) * c1o2;
+        mfcba = q[0] * c1o2;
+        mfabc = -q[0] * c1o2;
+        mfcab = q[1] * c1o2;
+        mfacb = -q[1] * c1o2;
+        mfbca = q[2] * c1o2;
+        mfbac = -q[2] * c1o2;
     }
 
     // orders 4 to 6: the cumulants relax fully, the moments are rebuilt from the lower orders
@@ -272,21 +286,21 @@ NAVREL_SWEEP_INLINE void collide(const V *const f, V *const fp, const O &omega, 
 
     // backward transform: x3, x2, x1
     backward(mfaaa, mfaab, mfaac, vvz, vz2, K);
-    backward(mfaba, mfabb, mfabc, vvz, vz2, 0.0);
+    backward(mfaba, mfabb, mfabc, vvz, vz2, NoWeight());
     backward(mfaca, mfacb, mfacc, vvz, vz2, k1o3);
-    backward(mfbaa, mfbab, mfbac, vvz, vz2, 0.0);
-    backward(mfbba, mfbbb, mfbbc, vvz, vz2, 0.0);
-    backward(mfbca, mfbcb, mfbcc, vvz, vz2, 0.0);
+    backward(mfbaa, mfbab, mfbac, vvz, vz2, NoWeight());
+    backward(mfbba, mfbbb, mfbbc, vvz, vz2, NoWeight());
+    backward(mfbca, mfbcb, mfbcc, vvz, vz2, NoWeight());
     backward(mfcaa, mfcab, mfcac, vvz, vz2, k1o3);
-    backward(mfcba, mfcbb, mfcbc, vvz, vz2, 0.0);
+    backward(mfcba, mfcbb, mfcbc, vvz, vz2, NoWeight());
     backward(mfcca, mfccb, mfccc, vvz, vz2, k1o9);
 
     backward(mfaaa, mfaba, mfaca, vvy, vy2, k1o6);
     backward(mfaab, mfabb, mfacb, vvy, vy2, k2o3);
     backward(mfaac, mfabc, mfacc, vvy, vy2, k1o6);
-    backward(mfbaa, mfbba, mfbca, vvy, vy2, 0.0);
-    backward(mfbab, mfbbb, mfbcb, vvy, vy2, 0.0);
-    backward(mfbac, mfbbc, mfbcc, vvy, vy2, 0.0);
+    backward(mfbaa, mfbba, mfbca, vvy, vy2, NoWeight());
+    backward(mfbab, mfbbb, mfbcb, vvy, vy2, NoWeight());
+    backward(mfbac, mfbbc, mfbcc, vvy, vy2, NoWeight());
     backward(mfcaa, mfcba, mfcca, vvy, vy2, k1o18);
     backward(mfcab, mfcbb, mfccb, vvy, vy2, k2o9);
     backward(mfcac, mfcbc, mfccc, vvy, vy2, k1o18);

@@ -1,8 +1,9 @@
 #pragma once
 
 // Block loop shared by the collision kernels on the esoteric-twist storage: raw pointers and
-// strides taken once per call, four neighbouring nodes along x1 collided at once in 4-wide vector
-// registers, the rest of a line one node at a time. A node functor does the collision of a group.
+// strides taken once per call, neighbouring nodes along x1 collided at once in vector registers
+// (8 with AVX-512, 4 with AVX/FMA or the baseline instruction set, chosen at run time), the rest
+// of a line one node at a time. A node functor does the collision of a group.
 
 #include <cmath>
 #include <cstddef>
@@ -25,25 +26,30 @@
 // the vector helpers are always inlined, their ABI never matters
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// the block loops are built for the baseline and for AVX/FMA machines, chosen at run time
+// the block loops are built for the baseline, for AVX/FMA and for AVX-512 machines, chosen at run time
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define NAVREL_SWEEP_FMA 1
 #define NAVREL_SWEEP_TARGET_FMA __attribute__((target("avx,fma")))
+#define NAVREL_SWEEP_TARGET_AVX512 __attribute__((target("avx,fma,avx512f,avx512vl,avx512dq")))
 #else
 #define NAVREL_SWEEP_FMA 0
 #define NAVREL_SWEEP_TARGET_FMA
+#define NAVREL_SWEEP_TARGET_AVX512
 #endif
 
 namespace EsoTwistSweep
 {
 typedef double Vec4 __attribute__((vector_size(4 * sizeof(double))));
 typedef long long Mask4 __attribute__((vector_size(4 * sizeof(long long))));
+typedef double Vec8 __attribute__((vector_size(8 * sizeof(double))));
+typedef long long Mask8 __attribute__((vector_size(8 * sizeof(long long))));
 
-//! nodes collided at once along x1
+//! nodes collided at once along x1 by the baseline and the AVX/FMA loops (8 with AVX-512)
 const int Lanes = 4;
 
 NAVREL_SWEEP_INLINE LBMReal absolute(LBMReal x) { return std::fabs(x); }
 NAVREL_SWEEP_INLINE Vec4 absolute(Vec4 x) { return (Vec4)((Mask4)x & 0x7fffffffffffffffLL); }
+NAVREL_SWEEP_INLINE Vec8 absolute(Vec8 x) { return (Vec8)((Mask8)x & 0x7fffffffffffffffLL); }
 
 //! loads Count values of stride s into one V, reads lane j
 template <class V, int Count>
@@ -57,6 +63,26 @@ template <>
 struct Lane<Vec4, 4> {
     static NAVREL_SWEEP_INLINE Vec4 load(const LBMReal *p, size_t s) { return Vec4{ p[0], p[s], p[2 * s], p[3 * s] }; }
     static NAVREL_SWEEP_INLINE LBMReal get(const Vec4 &v, int j) { return v[j]; }
+};
+template <>
+struct Lane<Vec8, 8> {
+    static NAVREL_SWEEP_INLINE Vec8 load(const LBMReal *p, size_t s)
+    {
+        return Vec8{ p[0], p[s], p[2 * s], p[3 * s], p[4 * s], p[5 * s], p[6 * s], p[7 * s] };
+    }
+    static NAVREL_SWEEP_INLINE LBMReal get(const Vec8 &v, int j) { return v[j]; }
+};
+
+//! the vector of N doubles
+template <int N>
+struct VecOf;
+template <>
+struct VecOf<4> {
+    typedef Vec4 type;
+};
+template <>
+struct VecOf<8> {
+    typedef Vec8 type;
 };
 
 //! raw view of one block's distributions and node codes, valid for one call
@@ -175,6 +201,13 @@ template <class V, int Count>
 NAVREL_SWEEP_INLINE void checkMass(const V &drho, const V &drhoPost, const bool *active, int x1, int x2, int x3,
                                    int step, const LBMKernel &kernel)
 {
+    if constexpr (Count > 1) {
+        // the usual case in one vector comparison: every active lane within the bound
+        const auto within = absolute(drho - drhoPost) <= 1.0e-14;
+        bool all          = true;
+        for (int j = 0; j < Count; ++j) all = all & ((within[j] != 0) | !active[j]);
+        if (all) return;
+    }
     for (int j = 0; j < Count; ++j) {
         if (!active[j]) continue;
         const LBMReal pre = Lane<V, Count>::get(drho, j), post = Lane<V, Count>::get(drhoPost, j);
@@ -189,10 +222,12 @@ NAVREL_SWEEP_INLINE void checkMass(const V &drho, const V &drhoPost, const bool 
 }
 
 //! Runs node.template collide<V, Count>(x1, x2, x3, f, fp, active) over every group of inner
-//! nodes that holds a node to compute (not SOLID, not UNDEFINED) and writes the active ones back.
-template <class Node>
-NAVREL_SWEEP_INLINE void run(const Block &b, Node &node)
+//! nodes that holds a node to compute (not SOLID, not UNDEFINED) and writes the active ones back;
+//! groups of N nodes along x1 (V the vector of N doubles), the rest of a line one node at a time.
+template <int N, class Node>
+NAVREL_SWEEP_INLINE void runLanes(const Block &b, Node &node)
 {
+    typedef typename VecOf<N>::type V;
     // the loops read one node beyond the inner ones: at least one ghost layer, extents of the arrays
     UB_ASSERT(b.g >= 1 && b.maxX1 + b.g == (int)b.zy && b.sy == 13 * (b.zy + 1) && b.zy > 0 &&
               b.maxX2 + b.g == (int)(b.zz / b.zy) && b.sz == b.sy * (b.zz / b.zy + 1) && b.maxX3 > b.g);
@@ -202,10 +237,10 @@ NAVREL_SWEEP_INLINE void run(const Block &b, Node &node)
             const size_t line                    = b.sy * (size_t)x2 + b.sz * (size_t)x3;
             LBMReal *const __restrict zLine      = b.Z + b.zy * (size_t)x2 + b.zz * (size_t)x3;
             int x1                               = b.g;
-            for (; x1 + Lanes <= b.maxX1; x1 += Lanes) {
-                bool active[Lanes];
+            for (; x1 + N <= b.maxX1; x1 += N) {
+                bool active[N];
                 bool any = false;
-                for (int j = 0; j < Lanes; ++j) {
+                for (int j = 0; j < N; ++j) {
                     const int c = codeLine[x1 + j];
                     active[j]   = c != BCArray3D::SOLID && c != BCArray3D::UNDEFINED;
                     any         = any || active[j];
@@ -213,10 +248,10 @@ NAVREL_SWEEP_INLINE void run(const Block &b, Node &node)
                 if (!any) continue;
                 LBMReal *const l  = b.L + line + 13 * (size_t)x1;
                 LBMReal *const nl = b.NL + line + 13 * (size_t)x1;
-                Vec4 f[27], fp[27];
-                load<Vec4, Lanes>(l, nl, zLine + x1, b.sy, b.sz, f);
-                node.template collide<Vec4, Lanes>(x1, x2, x3, f, fp, active);
-                store<Vec4, Lanes>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
+                V f[27], fp[27];
+                load<V, N>(l, nl, zLine + x1, b.sy, b.sz, f);
+                node.template collide<V, N>(x1, x2, x3, f, fp, active);
+                store<V, N>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
             }
             for (; x1 < b.maxX1; ++x1) {
                 const int c = codeLine[x1];
@@ -233,16 +268,56 @@ NAVREL_SWEEP_INLINE void run(const Block &b, Node &node)
     }
 }
 
-//! true when the processor runs the AVX/FMA variant of the loops
-inline bool fmaAvailable()
+//! the loop in groups of four nodes
+template <class Node>
+NAVREL_SWEEP_INLINE void run(const Block &b, Node &node)
+{
+    runLanes<Lanes>(b, node);
+}
+
+//! the variants of the loops, in the order of the processor features they need
+enum Path { BASELINE = 0, AVX_FMA = 1, AVX512 = 2 };
+
+//! name of a variant, with its vector width
+inline const char *pathName(Path p)
+{
+    switch (p) {
+        case AVX512: return "avx512 8 lanes";
+        case AVX_FMA: return "avx/fma 4 lanes";
+        default: return "baseline 4 lanes";
+    }
+}
+
+//! the best variant the processor supports
+inline Path supportedPath()
 {
 #if NAVREL_SWEEP_FMA
-    static const bool available = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
-    return available;
+    static const Path path = [] {
+        __builtin_cpu_init();
+        const bool fma = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+        if (fma && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512dq"))
+            return AVX512;
+        return fma ? AVX_FMA : BASELINE;
+    }();
+    return path;
 #else
-    return false;
+    return BASELINE;
 #endif
 }
+
+//! the most capable variant the loops may use (tests lower it to run the others)
+inline Path &pathLimit()
+{
+    static Path limit = AVX512;
+    return limit;
+}
+
+//! the variant the loops run
+inline Path activePath() { return supportedPath() < pathLimit() ? supportedPath() : pathLimit(); }
+
+//! true when the processor runs the AVX/FMA or AVX-512 variant of the loops
+inline bool fmaAvailable() { return supportedPath() >= AVX_FMA; }
 } // namespace EsoTwistSweep
 
 namespace EsoTwistSweep
@@ -251,22 +326,28 @@ namespace EsoTwistSweep
 template <class Node>
 __attribute__((noinline)) void runBaseline(const Block &b, Node &node)
 {
-    run(b, node);
+    runLanes<Lanes>(b, node);
 }
 #if NAVREL_SWEEP_FMA
 template <class Node>
 NAVREL_SWEEP_TARGET_FMA __attribute__((noinline)) void runFMA(const Block &b, Node &node)
 {
-    run(b, node);
+    runLanes<Lanes>(b, node);
+}
+template <class Node>
+NAVREL_SWEEP_TARGET_AVX512 __attribute__((noinline)) void runAVX512(const Block &b, Node &node)
+{
+    runLanes<8>(b, node);
 }
 #endif
 template <class Node>
 inline void runBest(const Block &b, Node &node)
 {
 #if NAVREL_SWEEP_FMA
-    if (fmaAvailable()) {
-        runFMA(b, node);
-        return;
+    switch (activePath()) {
+        case AVX512: runAVX512(b, node); return;
+        case AVX_FMA: runFMA(b, node); return;
+        default: break;
     }
 #endif
     runBaseline(b, node);

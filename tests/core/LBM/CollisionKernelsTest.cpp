@@ -15,7 +15,9 @@
 #include "LBM/BGKLBMKernel.h"
 #include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
 #include "LBM/CompressibleCumulantLBMKernel.h"
+#include "LBM/CumulantCollision.h"
 #include "LBM/D3Q27System.h"
+#include "LBM/EsoTwistSweep.h"
 #include "LBM/IncompressibleCumulantLBMKernel.h"
 #include "LBM/IncompressibleCumulantWithSpongeLayerLBMKernel.h"
 #include "../Grid/ChannelTestBlock.h"
@@ -578,4 +580,189 @@ INSTANTIATE_TEST_SUITE_P(Kernels, KernelChannel,
                          [](const ::testing::TestParamInfo<ChannelCase> &p) {
                              return std::string(nameOf(p.param.kind)) + "_nu" +
                                     std::to_string((int)std::lround(p.param.nu * 1000));
+                         });
+
+//////////////////////////////////////////////////////////////////////////
+// The variants of the shared block loop (baseline, AVX/FMA with 4 lanes, AVX-512 with 8) against
+// the baseline loop, node by node, for every kernel on the loop over rates and forcing; and the
+// loop with 8 lanes against the one with 4 in the same instruction set, bit for bit.
+namespace
+{
+enum SweepForce { NO_FORCE, CONSTANT_FORCE, NODE_FORCE };
+
+const char *shortName(KernelKind k)
+{
+    switch (k) {
+        case COMPRESSIBLE: return "comp";
+        case INCOMPRESSIBLE: return "inc";
+        case SPONGE: return "spg";
+        default: return "bgk";
+    }
+}
+
+// 19 inner nodes along x1: groups of 8 and of 4 and a remainder of 3; a solid and an undefined
+// node inside groups; the sponge over the upper half along x1
+KernelBlock sweepBlock(KernelKind k, double omega, SweepForce force)
+{
+    SPtr<LBMKernel> p = prototypeOf(k, omega);
+    if (k == SPONGE) std::dynamic_pointer_cast<Sponge>(p)->setRelaxFactorParam(E, 19.0, 1.0, 9.5);
+    if (force != NO_FORCE) {
+        p->setWithForcing(true);
+        if (force == CONSTANT_FORCE)
+            p->setForcingX1(2e-5);
+        else
+            p->setForcingX1("1e-6*x1+2e-7*x2*x3");
+        p->setForcingX2(-1e-6);
+    }
+    KernelBlock b(p, { 19, 3, 2 });
+    perturb(b, 5);
+    b.bc->setSolid(3, 2, 1);
+    b.bc->setUndefined(14, 1, 2);
+    return b;
+}
+
+using SweepVariant = EsoTwistSweep::Path;
+
+struct PathCase {
+    KernelKind kind;
+    double omega;
+    SweepForce force;
+    SweepVariant path;
+};
+
+class SweepPath : public ::testing::TestWithParam<PathCase>
+{
+protected:
+    void TearDown() override { EsoTwistSweep::pathLimit() = EsoTwistSweep::AVX512; }
+};
+
+//! two steps of the kernel in the variant `path`
+KernelBlock runIn(const PathCase &c, SweepVariant path)
+{
+    EsoTwistSweep::pathLimit() = path;
+    KernelBlock b              = sweepBlock(c.kind, c.omega, c.force);
+    b.step(0);
+    b.step(1);
+    return b;
+}
+} // namespace
+
+TEST_P(SweepPath, NearBase)
+{
+    const PathCase c = GetParam();
+    if (EsoTwistSweep::supportedPath() < c.path) GTEST_SKIP() << "the processor lacks " << pathName(c.path);
+    KernelBlock base = runIn(c, EsoTwistSweep::BASELINE);
+    KernelBlock run  = runIn(c, c.path);
+    ASSERT_EQ(EsoTwistSweep::activePath(), c.path);
+    LBMReal a[27], b[27];
+    base.forAllNodes([&](int x1, int x2, int x3) {
+        base.f->getDistribution(a, x1, x2, x3);
+        run.f->getDistribution(b, x1, x2, x3);
+        for (int d = 0; d < 27; ++d)
+            ASSERT_NEAR(b[d], a[d], 1e-15) << "node " << x1 << "," << x2 << "," << x3 << " direction " << d;
+    });
+    // the same variant again: the same bits
+    KernelBlock again = runIn(c, c.path);
+    run.forAllNodes([&](int x1, int x2, int x3) {
+        run.f->getDistribution(a, x1, x2, x3);
+        again.f->getDistribution(b, x1, x2, x3);
+        for (int d = 0; d < 27; ++d) ASSERT_EQ(b[d], a[d]) << "node " << x1 << "," << x2 << "," << x3;
+    });
+}
+
+std::vector<PathCase> pathCases()
+{
+    std::vector<PathCase> cases;
+    for (SweepVariant p : { EsoTwistSweep::AVX_FMA, EsoTwistSweep::AVX512 })
+        for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK })
+            for (double omega : { 0.8, 1.7, 1.99 }) cases.push_back({ k, omega, NO_FORCE, p });
+    for (SweepVariant p : { EsoTwistSweep::AVX_FMA, EsoTwistSweep::AVX512 })
+        for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, BGK })
+            for (SweepForce f : { CONSTANT_FORCE, NODE_FORCE }) cases.push_back({ k, 1.3, f, p });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sw, SweepPath, ::testing::ValuesIn(pathCases()),
+                         [](const ::testing::TestParamInfo<PathCase> &p) {
+                             const PathCase &c = p.param;
+                             const char *force = c.force == NO_FORCE ? "" : (c.force == CONSTANT_FORCE ? "_F" : "_Fx");
+                             return std::string(c.path == EsoTwistSweep::AVX512 ? "a512_" : "fma_") +
+                                    shortName(c.kind) + "_w" + std::to_string((int)std::lround(c.omega * 100)) + force;
+                         });
+
+//////////////////////////////////////////////////////////////////////////
+// The loop with 8 lanes (the AVX-512 grouping) in this test's instruction set against the one
+// with 4: the same operations per node, so the same bits.
+struct LanesCase {
+    bool compressible;
+    SweepForce force;
+};
+
+class SweepLanes : public ::testing::TestWithParam<LanesCase>
+{};
+
+namespace
+{
+template <int N, class Fm, int Mode>
+KernelBlock collideInLanes(const LanesCase &c, ForcingExpressions &forcing)
+{
+    KernelBlock b                 = sweepBlock(c.compressible ? COMPRESSIBLE : INCOMPRESSIBLE, 1.7, NO_FORCE);
+    const EsoTwistSweep::Block eb = EsoTwistSweep::view(*b.kernel);
+    CumulantCollision::Node<Fm, Mode, false> node;
+    static_cast<CumulantCollision::NodeData &>(node) = CumulantCollision::nodeData(*b.kernel, eb, 0);
+    node.rates.omega3                                = 0.9;
+    node.rates.bulkOmega                             = 0.7;
+    node.forcing                                     = &forcing;
+    EsoTwistSweep::runLanes<N>(eb, node);
+    return b;
+}
+
+template <class Fm, int Mode>
+void compareLanes(const LanesCase &c, ForcingExpressions &forcing)
+{
+    KernelBlock four  = collideInLanes<4, Fm, Mode>(c, forcing);
+    KernelBlock eight = collideInLanes<8, Fm, Mode>(c, forcing);
+    LBMReal a[27], b[27];
+    four.forAllNodes([&](int x1, int x2, int x3) {
+        four.f->getDistribution(a, x1, x2, x3);
+        eight.f->getDistribution(b, x1, x2, x3);
+        for (int d = 0; d < 27; ++d)
+            ASSERT_EQ(b[d], a[d]) << "node " << x1 << "," << x2 << "," << x3 << " direction " << d;
+    });
+}
+
+template <int Mode>
+void compareForms(const LanesCase &c, ForcingExpressions &forcing)
+{
+    if (c.compressible)
+        compareLanes<CumulantCollision::Form<true>, Mode>(c, forcing);
+    else
+        compareLanes<CumulantCollision::Form<false>, Mode>(c, forcing);
+}
+} // namespace
+
+TEST_P(SweepLanes, EightEqualFour)
+{
+    const LanesCase c = GetParam();
+    mu::Parser f1, f2, f3;
+    f1.SetExpr(c.force == NODE_FORCE ? "1e-6*x1+2e-7*x2*x3" : "2e-5");
+    f2.SetExpr("-1e-6");
+    f3.SetExpr("0");
+    ForcingExpressions forcing;
+    forcing.bind(f1, f2, f3, 1.0, 0.1);
+    switch (c.force) {
+        case NO_FORCE: compareForms<ForcingExpressions::NONE>(c, forcing); break;
+        case CONSTANT_FORCE: compareForms<ForcingExpressions::CONSTANT>(c, forcing); break;
+        default: compareForms<ForcingExpressions::PER_NODE>(c, forcing); break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sw, SweepLanes,
+                         ::testing::Values(LanesCase{ true, NO_FORCE }, LanesCase{ true, CONSTANT_FORCE },
+                                           LanesCase{ true, NODE_FORCE }, LanesCase{ false, NO_FORCE },
+                                           LanesCase{ false, NODE_FORCE }),
+                         [](const ::testing::TestParamInfo<LanesCase> &p) {
+                             const LanesCase &c = p.param;
+                             return std::string(c.compressible ? "comp" : "inc") +
+                                    (c.force == NO_FORCE ? "" : (c.force == CONSTANT_FORCE ? "_F" : "_Fx"));
                          });
