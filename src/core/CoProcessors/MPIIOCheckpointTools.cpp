@@ -14,12 +14,14 @@
 #include "BoundaryConditions/BCProcessor.h"
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "CoProcessors/MPIIOFile.h"
+#include "CoProcessors/MPIIOLayouts.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "LBM/D3Q27System.h"
 #include "LBM/LBMKernel.h"
+#include "Parallel/Communicator.h"
 #include "Parallel/FailurePolicy.h"
 #include "Parallel/MPICommunicator.h"
 #include "Visitors/BoundaryConditionsBlockVisitor.h"
@@ -28,6 +30,47 @@
 #include "basics/utilities/UbFileOutputASCII.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbSystem.h"
+
+namespace MPIIORecord
+{
+MPI_Datatype makeType(const std::vector<Run> &runs, std::size_t recordSize, std::size_t padTo)
+{
+    std::vector<int> counts;
+    std::vector<MPI_Aint> offsets;
+    std::vector<MPI_Datatype> types;
+    std::size_t end = 0;
+    for (const Run &r : runs) {
+        counts.push_back(r.count);
+        offsets.push_back((MPI_Aint)r.offset);
+        types.push_back(r.type);
+        end = r.offset + r.bytes;
+    }
+    if (padTo > end) {
+        counts.push_back((int)(padTo - end));
+        offsets.push_back((MPI_Aint)end);
+        types.push_back(MPI_CHAR);
+    }
+    MPI_Datatype tmp, type;
+    MPI_Type_create_struct((int)counts.size(), counts.data(), offsets.data(), types.data(), &tmp);
+    MPI_Type_create_resized(tmp, 0, (MPI_Aint)recordSize, &type);
+    MPI_Type_free(&tmp);
+    MPI_Type_commit(&type);
+    return type;
+}
+
+void clearGaps(void *records, std::size_t count, std::size_t recordSize, const std::vector<Run> &runs)
+{
+    char *bytes = static_cast<char *>(records);
+    for (std::size_t i = 0; i < count; i++, bytes += recordSize) {
+        std::size_t at = 0;
+        for (const Run &r : runs) {
+            std::memset(bytes + at, 0, r.offset - at);
+            at = r.offset + r.bytes;
+        }
+        std::memset(bytes + at, 0, recordSize - at);
+    }
+}
+} // namespace MPIIORecord
 
 namespace MPIIOCheckpoint
 {
@@ -173,22 +216,6 @@ bool agreeOnValues(std::vector<int> &values, bool hasBlocks, const std::string &
     return first >= 0;
 }
 
-MPI_Datatype makeRecordType(int count, const int *blocks, const MPI_Datatype *types, MPI_Aint recordSize)
-{
-    std::vector<MPI_Aint> offsets((size_t)count, 0);
-    for (int i = 1; i < count; i++) {
-        MPI_Aint lb, extent;
-        MPI_Type_get_extent(types[i - 1], &lb, &extent);
-        offsets[(size_t)i] = offsets[(size_t)i - 1] + blocks[i - 1] * extent;
-    }
-    MPI_Datatype tmp, type;
-    MPI_Type_create_struct(count, blocks, offsets.data(), types, &tmp);
-    MPI_Type_create_resized(tmp, 0, recordSize, &type);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&type);
-    return type;
-}
-
 SPtr<D3Q27EsoTwist3DSplittedVector> distributionsOf(const Block3D &block, ArrayShapeRecord shapes[3],
                                                     ArrayPresenceFlags &flags)
 {
@@ -245,7 +272,19 @@ long long valuesPerBlock(const ArrayShapeRecord shapes[3])
         }
         n += product;
     }
-    return n <= INT_MAX ? n : -1;
+    return n <= INT_MAX / 8 ? n : -1;
+}
+
+long long arrayValueCount(const ArrayShapeRecord &s, int array)
+{
+    if (s.NX1 != 0 || s.NX2 != 0 || s.NX3 != 0 || (array == relaxationFactorArray && s.nx[3] != 1)) return -1;
+    long long product = 1;
+    for (int d = 0; d < 4; d++) {
+        if (s.nx[d] < 0) return -1;
+        product *= s.nx[d];
+        if (product > INT_MAX / 8) return -1;
+    }
+    return product;
 }
 
 SPtr<D3Q27EsoTwist3DSplittedVector> makeDistributions(const ArrayShapeRecord shapes[3], const double *values)
@@ -296,50 +335,11 @@ SPtr<LBMKernel> cloneKernelFor(LBMKernel &prototype, const Grid3D &grid, const S
     return kernel;
 }
 
-BlockKernelRecord kernelRecordOf(const LBMKernel &kernel, int globalID)
-{
-    return BlockKernelRecord{ kernel.getCollisionFactor(),
-                              kernel.getDeltaT(),
-                              globalID,
-                              kernel.getGhostLayerWidth(),
-                              static_cast<std::uint8_t>(kernel.getCompressible() ? 1 : 0),
-                              static_cast<std::uint8_t>(kernel.getWithForcing() ? 1 : 0) };
-}
-
-void applyKernelRecord(LBMKernel &kernel, const BlockKernelRecord &r)
-{
-    kernel.setGhostLayerWidth(r.ghostLayerWidth);
-    kernel.setCollisionFactor(r.collFactor);
-    kernel.setDeltaT(r.deltaT);
-    kernel.setCompressible(r.compressible != 0);
-    kernel.setWithForcing(r.withForcing != 0);
-}
-
-const std::vector<double> &arrayValuesOf(const Block3D &block, int array, std::vector<int> &extents, bool first,
-                                         int firstID)
-{
-    const ArrayKind &kind   = arrayKinds[array];
-    const std::string where = "block " + std::to_string(block.getGlobalID());
-    SPtr<LBMKernel> kernel  = block.getKernel();
-    if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
-    long long ext[4];
-    const std::vector<double> *v = arrayOf(*kernel->getDataSet(), array, ext);
-    if (!v) throw UbException(UB_EXARGS, where + " has no " + kind.name + " array");
-    for (int d = 0; d < 4; d++) {
-        if (first)
-            extents[(size_t)d] = to32(ext[d], "array extent");
-        else if (ext[d] != extents[(size_t)d])
-            throw UbException(UB_EXARGS, where + " has a " + kind.name + " array of other extents than block " +
-                                             std::to_string(firstID));
-    }
-    return *v;
-}
-
 BCArray3D &bcArrayOf(const Block3D &block, int blockCount)
 {
     const int id            = block.getGlobalID();
     const std::string where = "block " + std::to_string(id);
-    if (id < 0 || id >= blockCount)
+    if (blockCount >= 0 && (id < 0 || id >= blockCount))
         throw UbException(UB_EXARGS, where + ": global ID outside 0.." + std::to_string(blockCount - 1));
     SPtr<LBMKernel> kernel = block.getKernel();
     if (!kernel || !kernel->getBCProcessor() || !kernel->getBCProcessor()->getBCArray())
@@ -380,44 +380,32 @@ void shareOf(int blockCount, int &first, int &count)
     count = (int)((long long)blockCount * (rank + 1) / size) - first;
 }
 
-std::vector<int> matrixShapeOf(BCArray3D &bcArray)
+SPtr<BCProcessor> restoredProcessor(BCProcessor &prototype, const Block3D &block, const std::string &where,
+                                    const BoundaryConditionRecord *records, int count, const int *codes,
+                                    const int *container, int containerCount, const BCMatrixShape &shape)
 {
-    return { to32((long long)bcArray.getNX1(), "node count"), to32((long long)bcArray.getNX2(), "node count"),
-             to32((long long)bcArray.getNX3(), "node count"),
-             to32((long long)bcArray.getBcindexmatrixDataVector().size(), "node count") };
-}
-
-std::vector<BoundaryConditionRecord> recordsOf(const BCArray3D &bcArray)
-{
-    std::vector<BoundaryConditionRecord> records;
-    records.reserve(bcArray.bcvector.size());
-    for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) records.push_back(toRecord(bc.get()));
-    return records;
-}
-
-SPtr<BCArray3D> makeBCArray(const std::vector<BoundaryConditionRecord> &records, std::vector<int> &codes,
-                            const std::vector<int> &container, const BCMatrixShape &shape, const std::string &where)
-{
+    SPtr<LBMKernel> kernel = block.getKernel();
+    if (!kernel) throw UbException(UB_EXARGS, where + " has no kernel");
     SPtr<BCArray3D> bcArray = std::make_shared<BCArray3D>();
-    for (const BoundaryConditionRecord &r : records) bcArray->bcvector.push_back(fromRecord(r));
-    const int entries = (int)records.size();
-    for (int code : codes)
-        if (code < BCArray3D::UNDEFINED || code >= entries || (code >= 0 && !bcArray->bcvector[(size_t)code]))
+    for (int i = 0; i < count; i++) bcArray->bcvector.push_back(fromRecord(records[i]));
+    const int m = shape.bcindexmatrixCount;
+    for (int i = 0; i < m; i++) {
+        const int code = codes[i];
+        if (code < BCArray3D::UNDEFINED || code >= count || (code >= 0 && !bcArray->bcvector[(size_t)code]))
             throw UbException(UB_EXARGS, where + " holds the node code " + std::to_string(code) + " with " +
-                                             std::to_string(entries) + " entries");
-    for (int slot : container)
-        if (slot < 0 || slot >= entries || bcArray->bcvector[(size_t)slot])
-            throw UbException(UB_EXARGS, where + " lists " + std::to_string(slot) + " as a free slot of " +
-                                             std::to_string(entries));
-    bcArray->bcindexmatrix  = CbArray3D<int, IndexerX3X2X1>(codes, shape.bcindexmatrixSize[0],
+                                             std::to_string(count) + " entries");
+    }
+    for (int i = 0; i < containerCount; i++) {
+        const int slot = container[i];
+        if (slot < 0 || slot >= count || bcArray->bcvector[(size_t)slot])
+            throw UbException(UB_EXARGS,
+                              where + " lists " + std::to_string(slot) + " as a free slot of " + std::to_string(count));
+    }
+    std::vector<int> matrix(codes, codes + m);
+    bcArray->bcindexmatrix = CbArray3D<int, IndexerX3X2X1>(matrix, shape.bcindexmatrixSize[0],
                                                            shape.bcindexmatrixSize[1], shape.bcindexmatrixSize[2]);
-    bcArray->indexContainer = container;
-    return bcArray;
-}
+    bcArray->indexContainer.assign(container, container + containerCount);
 
-SPtr<BCProcessor> processorFor(BCProcessor &prototype, const SPtr<LBMKernel> &kernel, const SPtr<BCArray3D> &bcArray,
-                               const std::string &where)
-{
     SPtr<BCProcessor> processor = prototype.clone(kernel);
     SPtr<BCArray3D> initial     = processor->getBCArray();
     if (initial && (initial->getNX1() != bcArray->getNX1() || initial->getNX2() != bcArray->getNX2() ||
@@ -489,22 +477,6 @@ MPI_Offset regionStart(MPI_Offset first, MPI_Offset size)
         MPI_Send(&next, 1, MPI_LONG_LONG_INT, rank + 1, 5, MPI_COMM_WORLD);
     }
     return start;
-}
-
-MPI_Datatype makeBoundaryConditionType()
-{
-    const int lengths[3]        = { 5, 38, 1 };
-    const MPI_Datatype types[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
-    return makeRecordType(3, lengths, types, sizeof(BoundaryConditionRecord));
-}
-
-MPI_Datatype makeAlignedBoundaryConditionType()
-{
-    const int lengths[3] = {
-        5, 38, (int)(sizeof(BoundaryConditionRecord) - offsetof(BoundaryConditionRecord, algorithmType))
-    };
-    const MPI_Datatype types[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
-    return makeRecordType(3, lengths, types, sizeof(BoundaryConditionRecord));
 }
 
 void freshDirectory(bool isRoot, const std::string &dir)
@@ -660,4 +632,317 @@ void reattachAlgorithms(SPtr<Grid3D> grid, SPtr<BoundaryConditionsBlockVisitor> 
     });
     Parallel::agreeOnFailure(*MPICommunicator::getInstance(), error);
 }
+//////////////////////////////////////////////////////////////////////////
+// block keys and the records of blocks
+
+template <>
+GlobalIDKey keyOf<GlobalIDKey>(const Block3D &block)
+{
+    return GlobalIDKey{ block.getGlobalID() };
+}
+
+template <>
+BlockIndexKey keyOf<BlockIndexKey>(const Block3D &block)
+{
+    return BlockIndexKey{ block.getX1(), block.getX2(), block.getX3(), block.getLevel() };
+}
+
+std::string nameOf(const GlobalIDKey &key) { return "block " + std::to_string(key.globalID); }
+
+std::string nameOf(const BlockIndexKey &k)
+{
+    return "block (" + std::to_string(k.x1) + ", " + std::to_string(k.x2) + ", " + std::to_string(k.x3) +
+           ") of level " + std::to_string(k.level);
+}
+
+SPtr<Block3D> blockOf(const Grid3D &grid, const GlobalIDKey &key) { return grid.getBlock(key.globalID); }
+
+SPtr<Block3D> blockOf(const Grid3D &grid, const BlockIndexKey &k) { return grid.getBlock(k.x1, k.x2, k.x3, k.level); }
+
+template <class Key>
+SPtr<Block3D> ownBlockOf(const Grid3D &grid, const Key &key, std::set<const Block3D *> &seen)
+{
+    SPtr<Block3D> block = blockOf(grid, key);
+    if (!block || block->getRank() != worldRank())
+        throw UbException(UB_EXARGS, "the checkpoint gives " + nameOf(key) + " to process " +
+                                         std::to_string(worldRank()) + ", which doesn't own it");
+    if (!seen.insert(block.get()).second)
+        throw UbException(UB_EXARGS, "the checkpoint holds " + nameOf(key) + " twice");
+    return block;
+}
+
+template <class Key>
+KernelRecord<Key> kernelRecordOf(const LBMKernel &kernel, const Key &key)
+{
+    return KernelRecord<Key>{ kernel.getCollisionFactor(),
+                              kernel.getDeltaT(),
+                              key,
+                              kernel.getGhostLayerWidth(),
+                              static_cast<std::uint8_t>(kernel.getCompressible() ? 1 : 0),
+                              static_cast<std::uint8_t>(kernel.getWithForcing() ? 1 : 0) };
+}
+
+template <class Key>
+void applyKernelRecord(LBMKernel &kernel, const KernelRecord<Key> &r)
+{
+    kernel.setGhostLayerWidth(r.ghostLayerWidth);
+    kernel.setCollisionFactor(r.collFactor);
+    kernel.setDeltaT(r.deltaT);
+    kernel.setCompressible(r.compressible != 0);
+    kernel.setWithForcing(r.withForcing != 0);
+}
+
+template <class Key>
+DataSetPart<Key> collectDataSet(const std::vector<SPtr<Block3D>> &blocks, Communicator &comm)
+{
+    DataSetPart<Key> part;
+    part.records.resize(blocks.size());
+    std::string error;
+    MPIIOFile::runLocal(error, [&] {
+        for (size_t i = 0; i < blocks.size(); i++) {
+            const Block3D &block = *blocks[i];
+            ArrayShapeRecord s[3];
+            ArrayPresenceFlags f;
+            SPtr<D3Q27EsoTwist3DSplittedVector> fd = distributionsOf(block, s, f);
+            part.records[i]                        = kernelRecordOf(*block.getKernel(), keyOf<Key>(block));
+            if (i == 0) {
+                std::memcpy(part.shapes, s, sizeof(s));
+                part.flags = f;
+            } else if (std::memcmp(part.shapes, s, sizeof(s)) != 0)
+                throw UbException(UB_EXARGS, nameOf<Key>(block) + " has distributions of other dimensions than " +
+                                                 nameOf<Key>(*blocks[0]));
+            else if (std::memcmp(&part.flags, &f, sizeof(f)) != 0)
+                throw UbException(UB_EXARGS,
+                                  nameOf<Key>(block) + " holds other data-set arrays than " + nameOf<Key>(*blocks[0]));
+            appendDistributions(*fd, part.values);
+        }
+    });
+    Parallel::agreeOnFailure(comm, error);
+
+    // shapes and flags of all processes, also of those without blocks
+    std::vector<int> agreed(27);
+    std::memcpy(agreed.data(), part.shapes, sizeof(part.shapes));
+    for (int a = 0; a < 6; a++) agreed[21 + a] = part.flags.isPresent[a];
+    part.anyBlocks = agreeOnValues(agreed, !blocks.empty(), "distribution dimensions or data-set arrays");
+    std::memcpy(part.shapes, agreed.data(), sizeof(part.shapes));
+    for (int a = 0; a < 6; a++) part.flags.isPresent[a] = static_cast<std::uint8_t>(agreed[21 + a]);
+
+    long long n = 0;
+    for (const ArrayShapeRecord &s : part.shapes) n += (long long)s.nx[0] * s.nx[1] * s.nx[2] * s.nx[3];
+    if (n > INT_MAX / 8) throw UbException(UB_EXARGS, "too many distributions per block: " + std::to_string(n));
+    part.n = static_cast<int>(n);
+    return part;
+}
+
+template <class Key>
+SPtr<LBMKernel> restoredKernel(LBMKernel &prototype, const Grid3D &grid, const SPtr<Block3D> &block,
+                               const ArrayShapeRecord shapes[3], const double *values, const KernelRecord<Key> &r)
+{
+    SPtr<LBMKernel> kernel = cloneKernelFor(prototype, grid, block, makeDistributions(shapes, values));
+    applyKernelRecord(*kernel, r);
+    return kernel;
+}
+
+template <class Key>
+ArrayPart<Key> collectArray(const std::vector<SPtr<Block3D>> &blocks, int array, Communicator &comm)
+{
+    const ArrayKind &kind = arrayKinds[array];
+    ArrayPart<Key> part;
+    std::string error;
+    MPIIOFile::runLocal(error, [&] {
+        for (size_t i = 0; i < blocks.size(); i++) {
+            const std::string where = nameOf<Key>(*blocks[i]);
+            SPtr<LBMKernel> kernel  = blocks[i]->getKernel();
+            if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
+            long long ext[4];
+            const std::vector<double> *v = arrayOf(*kernel->getDataSet(), array, ext);
+            if (!v) throw UbException(UB_EXARGS, where + " has no " + kind.name + " array");
+            for (int d = 0; d < 4; d++) {
+                if (i == 0)
+                    part.extents[(size_t)d] = to32(ext[d], "array extent");
+                else if (ext[d] != part.extents[(size_t)d])
+                    throw UbException(UB_EXARGS, where + " has a " + kind.name + " array of other extents than " +
+                                                     nameOf<Key>(*blocks[0]));
+            }
+            part.keys.push_back(keyOf<Key>(*blocks[i]));
+            part.values.insert(part.values.end(), v->begin(), v->end());
+        }
+    });
+    Parallel::agreeOnFailure(comm, error);
+    part.anyBlocks = agreeOnValues(part.extents, !blocks.empty(), std::string(kind.name) + " array extents");
+
+    const std::vector<int> &e = part.extents;
+    const long long n         = (long long)e[0] * e[1] * e[2] * e[3];
+    if (n > INT_MAX / 8)
+        throw UbException(UB_EXARGS, std::string("too many values per block in the ") + kind.name + " array");
+    part.n = static_cast<int>(n);
+    return part;
+}
+
+void restoreArray(const Block3D &block, const std::string &where, int array, const double *values, size_t n,
+                  const std::int32_t d[4])
+{
+    SPtr<LBMKernel> kernel = block.getKernel();
+    if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
+    std::vector<double> v(values, values + n);
+    setArray(*kernel->getDataSet(), array, v, d);
+}
+
+template <class Key>
+BoundaryPart<Key> collectBoundaryConds(const std::vector<SPtr<Block3D>> &blocks, int blockCount, Communicator &comm)
+{
+    BoundaryPart<Key> part;
+    part.headers.resize(blocks.size());
+    std::vector<int> shape(4, 0);
+    std::string error;
+    MPIIOFile::runLocal(error, [&] {
+        for (size_t i = 0; i < blocks.size(); i++) {
+            const Block3D &block           = *blocks[i];
+            BCArray3D &bcArray             = bcArrayOf(block, blockCount);
+            const std::vector<int> &matrix = bcArray.getBcindexmatrixDataVector();
+            const std::vector<int> dims    = { to32((long long)bcArray.getNX1(), "node count"),
+                                               to32((long long)bcArray.getNX2(), "node count"),
+                                               to32((long long)bcArray.getNX3(), "node count"),
+                                               to32((long long)matrix.size(), "node count") };
+            if (i == 0)
+                shape = dims;
+            else if (dims != shape)
+                throw UbException(UB_EXARGS, nameOf<Key>(block) + " has a node-code matrix of other size than " +
+                                                 nameOf<Key>(*blocks[0]));
+            for (const SPtr<BoundaryConditions> &bc : bcArray.bcvector) part.records.push_back(toRecord(bc.get()));
+            part.codes.insert(part.codes.end(), matrix.begin(), matrix.end());
+            part.containers.insert(part.containers.end(), bcArray.indexContainer.begin(), bcArray.indexContainer.end());
+            part.headers[i] =
+                BCHeaderRecord<Key>{ keyOf<Key>(block), to32((long long)bcArray.bcvector.size(), "entry count"),
+                                     to32((long long)bcArray.indexContainer.size(), "container length") };
+        }
+        to32((long long)part.records.size(), "entry count of the process");
+        to32((long long)part.containers.size(), "index-container length of the process");
+    });
+    Parallel::agreeOnFailure(comm, error);
+    part.anyBlocks = agreeOnValues(shape, !blocks.empty(), "node-code matrix size");
+    part.shape     = BCMatrixShape{ { shape[0], shape[1], shape[2] }, shape[3] };
+    return part;
+}
+
+//////////////////////////////////////////////////////////////////////////
+// regions of the per-process files
+
+namespace
+{
+//! resizes by f, failing the file when memory runs out
+template <class F>
+bool allocate(MPIIOFile &file, F &&f)
+{
+    if (file.failed()) return false;
+    std::string error;
+    MPIIOFile::runLocal(error, f);
+    if (!error.empty()) file.fail(error);
+    return error.empty();
+}
+
+//! c head records at headsAt and c n values at valuesAt
+template <class Head>
+void readHeadsAndValues(MPIIOFile &file, MPI_Offset headsAt, MPI_Offset valuesAt, int c, int n, MPI_Datatype headType,
+                        std::vector<Head> &heads, std::vector<double> &values)
+{
+    if (!allocate(file, [&] {
+            heads.assign((size_t)c, Head{});
+            values.assign((size_t)c * (size_t)n, 0.0);
+        }))
+        return;
+    MPI_Datatype perBlock = MPI_DATATYPE_NULL;
+    ContiguousType doubles(perBlock, n, MPI_DOUBLE);
+    if (c > 0) file.readAt(headsAt, heads.data(), c, headType);
+    if (c > 0 && n > 0) file.readAt(valuesAt, values.data(), c, perBlock);
+}
+} // namespace
+
+void readDataSetRegion(MPIIOFile &file, MPI_Offset start, int c, int n, const MPIIORecord::Types<BlockIndexKey> &types,
+                       std::vector<BlockKernelRecordXYZ> &records, std::vector<double> &values)
+{
+    const MPIIOLayout::DataSetByProcess layout{ c, n };
+    readHeadsAndValues(file, layout.records(start), layout.values(start), c, n, types.kernel, records, values);
+}
+
+void readArrayRegion(MPIIOFile &file, MPI_Offset start, int c, int n, const MPIIORecord::Types<BlockIndexKey> &types,
+                     std::vector<BlockIndexKey> &keys, std::vector<double> &values)
+{
+    const MPIIOLayout::ArrayByProcess layout{ c, n };
+    readHeadsAndValues(file, layout.keys(start), layout.values(start), c, n, types.key, keys, values);
+}
+
+void readPresenceFlags(MPIIOFile &file, MPI_Datatype flagsType, ArrayPresenceFlags &flags, std::int32_t *processes)
+{
+    const MPI_Offset fileSize = file.getSize();
+    if (!file.failed() && fileSize != (MPI_Offset)sizeof(flags) + (processes ? 4 : 0))
+        file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes holds no array flags" +
+                  (processes ? " and process count" : ""));
+    file.readAt(0, &flags, 1, flagsType);
+    if (processes) file.readAt(sizeof(flags), processes, 1, MPI_INT);
+    for (std::uint8_t f : flags.isPresent)
+        if (!file.failed() && f > 1) file.fail("file " + file.getFileName() + " holds no array flags");
+}
+
+bool validEntry(const ProcessBCEntry &e)
+{
+    const BCMatrixShape &s = e.shape;
+    const long long m      = s.bcindexmatrixCount;
+    return e.blockCount >= 0 && e.chunkCount >= 0 && e.indexContainerCount >= 0 && s.bcindexmatrixSize[0] >= 0 &&
+           s.bcindexmatrixSize[1] >= 0 && s.bcindexmatrixSize[2] >= 0 &&
+           m == (long long)s.bcindexmatrixSize[0] * s.bcindexmatrixSize[1] * s.bcindexmatrixSize[2] && m <= INT_MAX / 4;
+}
+
+void readBoundaryRegion(MPIIOFile &file, MPI_Offset start, const ProcessBCEntry &e,
+                        const MPIIORecord::Types<BlockIndexKey> &types, MPI_Datatype chunkType, int process,
+                        BoundaryRegion &region)
+{
+    const bool sized = allocate(file, [&] {
+        region.headers.assign((size_t)e.blockCount, BlockBCHeaderXYZ{});
+        region.records.assign((size_t)e.chunkCount * bcChunkRecords, BoundaryConditionRecord{});
+        region.codes.assign((size_t)e.blockCount * (size_t)e.shape.bcindexmatrixCount, 0);
+        region.containers.assign((size_t)e.indexContainerCount, 0);
+    });
+    const int b = sized ? e.blockCount : 0, k = sized ? e.chunkCount : 0, g = sized ? e.indexContainerCount : 0;
+    const int m = sized ? e.shape.bcindexmatrixCount : 0;
+    const MPIIOLayout::BoundaryByProcess layout{ b, k, m, g };
+    MPI_Datatype perBlock = MPI_DATATYPE_NULL;
+    ContiguousType ints(perBlock, m, MPI_INT);
+    if (b > 0) file.readAt(start, region.headers.data(), b, types.bcHeader);
+    if (k > 0) file.readAt(layout.records(start), region.records.data(), k, chunkType);
+    if (b > 0 && m > 0) file.readAt(layout.codes(start), region.codes.data(), b, perBlock);
+    if (g > 0) file.readAt(layout.container(start), region.containers.data(), g, MPI_INT);
+
+    // the counts of the headers must add up to what the table entry announced
+    long long entries = 0, indexes = 0;
+    for (const BlockBCHeaderXYZ &h : region.headers) {
+        if (h.bcCount < 0 || h.indexContainerCount < 0) entries = -1;
+        if (entries < 0) break;
+        entries += h.bcCount;
+        indexes += h.indexContainerCount;
+    }
+    if (!file.failed() && (entries < 0 || entries > (long long)region.records.size() ||
+                           (entries + bcChunkRecords - 1) / bcChunkRecords != k || indexes != g))
+        file.fail("the block headers of process " + std::to_string(process) + " in file " + file.getFileName() +
+                  " don't match its table entry");
+}
+
+template GlobalIDKey keyOf<GlobalIDKey>(const Block3D &);
+template BlockIndexKey keyOf<BlockIndexKey>(const Block3D &);
+template SPtr<Block3D> ownBlockOf(const Grid3D &, const GlobalIDKey &, std::set<const Block3D *> &);
+template SPtr<Block3D> ownBlockOf(const Grid3D &, const BlockIndexKey &, std::set<const Block3D *> &);
+template KernelRecord<GlobalIDKey> kernelRecordOf(const LBMKernel &, const GlobalIDKey &);
+template KernelRecord<BlockIndexKey> kernelRecordOf(const LBMKernel &, const BlockIndexKey &);
+template void applyKernelRecord(LBMKernel &, const KernelRecord<GlobalIDKey> &);
+template void applyKernelRecord(LBMKernel &, const KernelRecord<BlockIndexKey> &);
+template DataSetPart<GlobalIDKey> collectDataSet(const std::vector<SPtr<Block3D>> &, Communicator &);
+template DataSetPart<BlockIndexKey> collectDataSet(const std::vector<SPtr<Block3D>> &, Communicator &);
+template SPtr<LBMKernel> restoredKernel(LBMKernel &, const Grid3D &, const SPtr<Block3D> &, const ArrayShapeRecord[3],
+                                        const double *, const KernelRecord<GlobalIDKey> &);
+template SPtr<LBMKernel> restoredKernel(LBMKernel &, const Grid3D &, const SPtr<Block3D> &, const ArrayShapeRecord[3],
+                                        const double *, const KernelRecord<BlockIndexKey> &);
+template ArrayPart<GlobalIDKey> collectArray(const std::vector<SPtr<Block3D>> &, int, Communicator &);
+template ArrayPart<BlockIndexKey> collectArray(const std::vector<SPtr<Block3D>> &, int, Communicator &);
+template BoundaryPart<GlobalIDKey> collectBoundaryConds(const std::vector<SPtr<Block3D>> &, int, Communicator &);
+template BoundaryPart<BlockIndexKey> collectBoundaryConds(const std::vector<SPtr<Block3D>> &, int, Communicator &);
 } // namespace MPIIOCheckpoint

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,11 @@ class DataSet3D;
 class BCArray3D;
 class BCProcessor;
 class BoundaryConditionsBlockVisitor;
+class Communicator;
 class D3Q27EsoTwist3DSplittedVector;
 class LBMKernel;
 class Grid3D;
+class MPIIOFile;
 
 //! Pieces shared by the checkpoint co-processors that index their files by global block ID.
 namespace MPIIOCheckpoint
@@ -83,10 +86,6 @@ std::int32_t to32(long long value, const std::string &what);
 //! Returns whether any process owns blocks.
 bool agreeOnValues(std::vector<int> &values, bool hasBlocks, const std::string &what);
 
-//! Struct type of the given field blocks, displacements from the fields' extents, resized to
-//! the record's size in memory; committed.
-MPI_Datatype makeRecordType(int count, const int *blocks, const MPI_Datatype *types, MPI_Aint recordSize);
-
 //! The distributions of the block's kernel with their shape records and the data set's array
 //! flags; throws when the block has none.
 SPtr<D3Q27EsoTwist3DSplittedVector> distributionsOf(const Block3D &block, ArrayShapeRecord shapes[3],
@@ -95,28 +94,127 @@ SPtr<D3Q27EsoTwist3DSplittedVector> distributionsOf(const Block3D &block, ArrayS
 void appendDistributions(D3Q27EsoTwist3DSplittedVector &fd, std::vector<double> &values);
 //! the number of values per block of the shape records, -1 when they don't describe one layout
 long long valuesPerBlock(const ArrayShapeRecord shapes[3]);
+//! the number of values of a stored averaged array's shape, -1 when it describes none
+long long arrayValueCount(const ArrayShapeRecord &shape, int array);
 //! distributions of the shapes adopting n values
 SPtr<D3Q27EsoTwist3DSplittedVector> makeDistributions(const ArrayShapeRecord shapes[3], const double *values);
 //! The prototype cloned for the block, as the kernel visitor does, with a data set holding fd;
 //! throws when fd doesn't fit the block.
 SPtr<LBMKernel> cloneKernelFor(LBMKernel &prototype, const Grid3D &grid, const SPtr<Block3D> &block,
                                const SPtr<D3Q27EsoTwist3DSplittedVector> &fd);
-BlockKernelRecord kernelRecordOf(const LBMKernel &kernel, int globalID);
-void applyKernelRecord(LBMKernel &kernel, const BlockKernelRecord &r);
 
-//! Values of array k of the block's data set; the first block's extents are taken, later
-//! blocks must have the same.
-const std::vector<double> &arrayValuesOf(const Block3D &block, int array, std::vector<int> &extents, bool first,
-                                         int firstID);
+//! The key of a block in the files, its name in messages and the block of a stored key.
+template <class Key>
+Key keyOf(const Block3D &block);
+std::string nameOf(const GlobalIDKey &key);
+std::string nameOf(const BlockIndexKey &key);
+template <class Key>
+std::string nameOf(const Block3D &block)
+{
+    return nameOf(keyOf<Key>(block));
+}
+SPtr<Block3D> blockOf(const Grid3D &grid, const GlobalIDKey &key);
+SPtr<Block3D> blockOf(const Grid3D &grid, const BlockIndexKey &key);
+//! The own block of a stored key; throws when the grid gives it to another process or the key
+//! repeats.
+template <class Key>
+SPtr<Block3D> ownBlockOf(const Grid3D &grid, const Key &key, std::set<const Block3D *> &seen);
 
-//! The node array of the block's processor (global ID within 0..blockCount-1); throws without one.
+template <class Key>
+KernelRecord<Key> kernelRecordOf(const LBMKernel &kernel, const Key &key);
+template <class Key>
+void applyKernelRecord(LBMKernel &kernel, const KernelRecord<Key> &r);
+
+//! What a process writes of the distributions: per own block its kernel record and n values.
+template <class Key>
+struct DataSetPart {
+    std::vector<KernelRecord<Key>> records;
+    ArrayShapeRecord shapes[3]{};
+    ArrayPresenceFlags flags{};
+    std::vector<double> values;
+    int n{ 0 };
+    //! whether any process owns blocks
+    bool anyBlocks{ false };
+};
+//! Collective: the records and values of the blocks, the shapes and flags agreed over all
+//! processes (also those without blocks); throws on every process where they differ.
+template <class Key>
+DataSetPart<Key> collectDataSet(const std::vector<SPtr<Block3D>> &blocks, Communicator &comm);
+//! The kernel restored for the block from its record, the shapes and its values.
+template <class Key>
+SPtr<LBMKernel> restoredKernel(LBMKernel &prototype, const Grid3D &grid, const SPtr<Block3D> &block,
+                               const ArrayShapeRecord shapes[3], const double *values, const KernelRecord<Key> &r);
+
+//! What a process writes of an averaged array: per own block its key and n values.
+template <class Key>
+struct ArrayPart {
+    std::vector<Key> keys;
+    std::vector<int> extents = std::vector<int>(4, 0);
+    std::vector<double> values;
+    int n{ 0 };
+    bool anyBlocks{ false };
+    ArrayShapeRecord shape() const
+    {
+        return ArrayShapeRecord{ 0, 0, 0, { extents[0], extents[1], extents[2], extents[3] } };
+    }
+};
+//! Collective: the keys and values of array of the blocks, the extents agreed over all processes.
+template <class Key>
+ArrayPart<Key> collectArray(const std::vector<SPtr<Block3D>> &blocks, int array, Communicator &comm);
+//! Installs array of the block's data set from n values with the extents d.
+void restoreArray(const Block3D &block, const std::string &where, int array, const double *values, size_t n,
+                  const std::int32_t d[4]);
+
+//! What a process writes of the boundary conditions: per own block its header, then the records,
+//! node codes (M per block) and index containers of all of them one after another.
+template <class Key>
+struct BoundaryPart {
+    std::vector<BCHeaderRecord<Key>> headers;
+    std::vector<BoundaryConditionRecord> records;
+    std::vector<int> codes;
+    std::vector<int> containers;
+    BCMatrixShape shape{};
+    bool anyBlocks{ false };
+};
+//! Collective: the boundary data of the blocks, the matrix shape agreed over all processes.
+//! blockCount >= 0: global IDs must lie within 0..blockCount-1.
+template <class Key>
+BoundaryPart<Key> collectBoundaryConds(const std::vector<SPtr<Block3D>> &blocks, int blockCount, Communicator &comm);
+//! The prototype's clone for the block's kernel with the node array of the stored data, checked
+//! for consistency.
+SPtr<BCProcessor> restoredProcessor(BCProcessor &prototype, const Block3D &block, const std::string &where,
+                                    const BoundaryConditionRecord *records, int count, const int *codes,
+                                    const int *container, int containerCount, const BCMatrixShape &shape);
+
+//! The presence flags of "cpArrays.bin" and, with processes, the process count behind them (the
+//! per-process layout); fails the file where it holds no such.
+void readPresenceFlags(MPIIOFile &file, MPI_Datatype flagsType, ArrayPresenceFlags &flags,
+                       std::int32_t *processes = nullptr);
+
+//! The regions of the per-process files, read by the per-process restart (its own) and by the
+//! converter (every one): each reads the region at start and fails the file where its contents
+//! don't fit together.
+void readDataSetRegion(MPIIOFile &file, MPI_Offset start, int c, int n, const MPIIORecord::Types<BlockIndexKey> &types,
+                       std::vector<BlockKernelRecordXYZ> &records, std::vector<double> &values);
+void readArrayRegion(MPIIOFile &file, MPI_Offset start, int c, int n, const MPIIORecord::Types<BlockIndexKey> &types,
+                     std::vector<BlockIndexKey> &keys, std::vector<double> &values);
+//! whether a table entry of the per-process "cpBC.bin" describes a region
+bool validEntry(const ProcessBCEntry &e);
+struct BoundaryRegion {
+    std::vector<BlockBCHeaderXYZ> headers;
+    //! bcChunkRecords per chunk
+    std::vector<BoundaryConditionRecord> records;
+    std::vector<int> codes;
+    std::vector<int> containers;
+};
+//! chunkType: bcChunkRecords records; the headers must add up to the entry of process
+void readBoundaryRegion(MPIIOFile &file, MPI_Offset start, const ProcessBCEntry &e,
+                        const MPIIORecord::Types<BlockIndexKey> &types, MPI_Datatype chunkType, int process,
+                        BoundaryRegion &region);
+
+//! The node array of the block's processor (global ID within 0..blockCount-1 unless blockCount
+//! is negative); throws without one.
 BCArray3D &bcArrayOf(const Block3D &block, int blockCount);
-//! nx1, nx2, nx3 and the element count of the node-code matrix
-std::vector<int> matrixShapeOf(BCArray3D &bcArray);
-std::vector<BoundaryConditionRecord> recordsOf(const BCArray3D &bcArray);
-//! A node array from stored records, codes and free slots, checked for consistency.
-SPtr<BCArray3D> makeBCArray(const std::vector<BoundaryConditionRecord> &records, std::vector<int> &codes,
-                            const std::vector<int> &container, const BCMatrixShape &shape, const std::string &where);
 //! Work of a block from its node-code matrix (n1 x n2 x n3 nodes, x1 fastest, one ghost layer),
 //! the weight of its vertex in the partition, as a fresh start weighs it
 //! (InteractorsHelper::blockWork): its inner nodes that are not solid, counted once more where
@@ -128,10 +226,6 @@ std::vector<int> allBlockWorks(const std::vector<int> &found);
 //! The blocks of a process's share of 0..blockCount-1 when every process reads an equal share.
 void shareOf(int blockCount, int &first, int &count);
 
-//! The prototype's clone for the kernel holding bcArray; throws when the sizes don't fit.
-SPtr<BCProcessor> processorFor(BCProcessor &prototype, const SPtr<LBMKernel> &kernel, const SPtr<BCArray3D> &bcArray,
-                               const std::string &where);
-
 BoundaryConditionRecord toRecord(const BoundaryConditions *bc);
 //! null for the record of an empty slot
 SPtr<BoundaryConditions> fromRecord(const BoundaryConditionRecord &r);
@@ -140,18 +234,6 @@ bool isEmptyRecord(const BoundaryConditionRecord &r);
 //! The per-process regions that follow each other in rank order: receives the own start from
 //! rank - 1 (rank 0 takes first), passes start + size on to rank + 1 (tag 5), returns the start.
 MPI_Offset regionStart(MPI_Offset first, MPI_Offset size);
-//! Committed type of a BoundaryConditionRecord: its 193 bytes of fields.
-MPI_Datatype makeBoundaryConditionType();
-//! Committed type of a BoundaryConditionRecord with its trailing padding: all 200 bytes.
-MPI_Datatype makeAlignedBoundaryConditionType();
-
-//! Zeroes the bytes of each record behind its first `used` bytes, which a type that moves the
-//! whole record writes into the file.
-template <class T>
-void clearPadding(std::vector<T> &records, std::size_t used)
-{
-    for (T &r : records) std::memset(reinterpret_cast<char *>(&r) + used, 0, sizeof(T) - used);
-}
 //! Collective: the root replaces dir by an empty directory; a failure throws on every process.
 void freshDirectory(bool isRoot, const std::string &dir);
 

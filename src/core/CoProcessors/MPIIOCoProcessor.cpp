@@ -190,26 +190,8 @@ MPIIOCoProcessor::MPIIOCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const st
         jobTag = tag;
     }
 
-    MPI_Aint lb, doubleExtent, intExtent;
-    MPI_Type_get_extent(MPI_DOUBLE, &lb, &doubleExtent);
-    MPI_Type_get_extent(MPI_INT, &lb, &intExtent);
-
-    MPI_Datatype tmp;
-    int blocksHeader[3]         = { 34, 6, 5 };
-    MPI_Aint offsetsHeader[3]   = { 0, 34 * doubleExtent, 34 * doubleExtent + 6 * intExtent };
-    MPI_Datatype typesHeader[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    MPI_Type_create_struct(3, blocksHeader, offsetsHeader, typesHeader, &tmp);
-    MPI_Type_create_resized(tmp, 0, sizeof(CheckpointGridHeader), &gridParamType);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&gridParamType);
-
-    int blocksBlock[2]         = { 13, 1 };
-    MPI_Aint offsetsBlock[2]   = { 0, 13 * intExtent };
-    MPI_Datatype typesBlock[2] = { MPI_INT, MPI_CHAR };
-    MPI_Type_create_struct(2, blocksBlock, offsetsBlock, typesBlock, &tmp);
-    MPI_Type_create_resized(tmp, 0, sizeof(CheckpointBlockRecord), &block3dType);
-    MPI_Type_free(&tmp);
-    MPI_Type_commit(&block3dType);
+    gridParamType = MPIIORecord::typeOf<CheckpointGridHeader>();
+    block3dType   = MPIIORecord::typeOf<CheckpointBlockRecord>();
 }
 
 MPIIOCoProcessor::~MPIIOCoProcessor()
@@ -221,10 +203,8 @@ MPIIOCoProcessor::~MPIIOCoProcessor()
 void MPIIOCoProcessor::useAlignedBlockRecords()
 {
     MPI_Type_free(&block3dType);
-    const int lengths[2] = { 13, (int)(sizeof(CheckpointBlockRecord) - offsetof(CheckpointBlockRecord, active)) };
-    const MPI_Datatype types[2] = { MPI_INT, MPI_CHAR };
-    block3dType                 = MPIIOCheckpoint::makeRecordType(2, lengths, types, sizeof(CheckpointBlockRecord));
-    blockRecordBytes            = sizeof(CheckpointBlockRecord);
+    block3dType      = MPIIORecord::typeOf<CheckpointBlockRecord>(true);
+    blockRecordBytes = sizeof(CheckpointBlockRecord);
 }
 
 std::string MPIIOCoProcessor::getStepDirectory(int step) const
@@ -555,8 +535,7 @@ void MPIIOCoProcessor::writeBlocksIn(const std::string &dir)
         const int blocksCount = static_cast<int>(records.size());
         file.writeAt(0, &blocksCount, 1, MPI_INT);
         file.writeAt(4, &header, 1, gridParamType);
-        if (blockRecordBytes == sizeof(CheckpointBlockRecord))
-            MPIIOCheckpoint::clearPadding(records, offsetof(CheckpointBlockRecord, active) + 1);
+        if (blockRecordBytes == sizeof(CheckpointBlockRecord)) MPIIORecord::clearPadding(records);
         file.writeAt(blockRecordsOffset, records.data(), blocksCount, block3dType);
     }
     // the gap behind the header belongs to the file also when there is no block record

@@ -11,6 +11,7 @@
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "CoProcessors/MPIIOCheckpointTools.h"
 #include "CoProcessors/MPIIOFile.h"
+#include "CoProcessors/MPIIOLayouts.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
 #include "Grid/Block3D.h"
@@ -48,10 +49,14 @@ const char *const variantFile = "/cpVariant.txt";
 
 //! values of one exchange message
 const int exchangeUnit = 100000;
-//! in-file sizes of the packed records
-const MPI_Offset kernelRecordBytes = 26;
-const MPI_Offset bcRecordBytes     = 200; // reserved per record in cpBC2.bin
-const MPI_Offset shapeRecordBytes  = 28;
+//! the files of this variant: cpDataSet.bin and the array files (shapes, then n values per
+//! ID), cpKernels.bin (the stored kernel records by ID), cpBC1.bin (M, then M codes per ID) and
+//! cpBC2.bin (the layout of cpBC.bin by ID without node codes)
+MPIIOLayout::RunByID dataSetRuns(long long n) { return { 3 * MPIIOLayout::shapeBytes, 8 * n }; }
+MPIIOLayout::RunByID arrayRuns(long long n) { return { MPIIOLayout::shapeBytes, 8 * n }; }
+MPIIOLayout::RunByID kernelRuns() { return { 0, (MPI_Offset)MPIIORecord::storedSize<BlockKernelRecord>() }; }
+MPIIOLayout::RunByID codeRuns(long long m) { return { 4, 4 * m }; }
+const MPIIOLayout::BoundaryByID bc2{ 0 };
 
 const std::string className = "MPIIOMigrationBECoProcessor::";
 
@@ -110,19 +115,6 @@ MPIIOMigrationBECoProcessor::MPIIOMigrationBECoProcessor(SPtr<Grid3D> g, SPtr<Ub
                                                          SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
 {
-    const int blocksBC[3]         = { 5, 38, 1 };
-    const MPI_Datatype typesBC[3] = { MPI_LONG_LONG, MPI_FLOAT, MPI_CHAR };
-    bcRecordType                  = makeRecordType(3, blocksBC, typesBC, sizeof(BoundaryConditionRecord));
-
-    MPI_Type_contiguous(7, MPI_INT, &arrayShapeType);
-    MPI_Type_commit(&arrayShapeType);
-    MPI_Type_contiguous(6, MPI_CHAR, &presenceFlagsType);
-    MPI_Type_commit(&presenceFlagsType);
-
-    const int blocksKernel[3]         = { 2, 2, 2 };
-    const MPI_Datatype typesKernel[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    kernelRecordType                  = makeRecordType(3, blocksKernel, typesKernel, sizeof(BlockKernelRecord));
-
     MPI_Type_contiguous(exchangeUnit, MPI_DOUBLE, &exchangeUnitDoubleType);
     MPI_Type_commit(&exchangeUnitDoubleType);
     MPI_Type_contiguous(exchangeUnit, MPI_INT, &exchangeUnitIntType);
@@ -131,10 +123,6 @@ MPIIOMigrationBECoProcessor::MPIIOMigrationBECoProcessor(SPtr<Grid3D> g, SPtr<Ub
 
 MPIIOMigrationBECoProcessor::~MPIIOMigrationBECoProcessor()
 {
-    MPI_Type_free(&bcRecordType);
-    MPI_Type_free(&arrayShapeType);
-    MPI_Type_free(&presenceFlagsType);
-    MPI_Type_free(&kernelRecordType);
     MPI_Type_free(&exchangeUnitDoubleType);
     MPI_Type_free(&exchangeUnitIntType);
 }
@@ -368,45 +356,13 @@ void MPIIOMigrationBECoProcessor::writeDataSetIn(const std::string &dir)
     logPhase(className + "writeDataSet start collect data rank = ");
 
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
-    std::vector<BlockKernelRecord> kernels(blocks.size());
-    ArrayShapeRecord shapes[3] = {};
-    ArrayPresenceFlags flags{};
-    std::vector<double> values;
-    int firstID = 0;
-
+    int firstID                             = 0;
     std::string error;
-    MPIIOFile::runLocal(error, [&] {
-        firstID = firstIDOf(blocks);
-        for (size_t i = 0; i < blocks.size(); i++) {
-            ArrayShapeRecord s[3];
-            ArrayPresenceFlags f;
-            SPtr<D3Q27EsoTwist3DSplittedVector> fd = distributionsOf(*blocks[i], s, f);
-            kernels[i]                             = kernelRecordOf(*blocks[i]->getKernel(), blocks[i]->getGlobalID());
-            if (i == 0) {
-                std::memcpy(shapes, s, sizeof(shapes));
-                flags = f;
-            } else if (std::memcmp(shapes, s, sizeof(shapes)) != 0 || std::memcmp(&flags, &f, sizeof(flags)) != 0)
-                throw UbException(UB_EXARGS, "block " + std::to_string(blocks[i]->getGlobalID()) +
-                                                 " has other distribution extents or data-set arrays than block " +
-                                                 std::to_string(firstID));
-            appendDistributions(*fd, values);
-        }
-    });
+    MPIIOFile::runLocal(error, [&] { firstID = firstIDOf(blocks); });
     Parallel::agreeOnFailure(*comm, error);
-
-    // extents and flags of the processes with blocks, also for those without
-    std::vector<int> agreed(27);
-    std::memcpy(agreed.data(), shapes, sizeof(shapes));
-    for (int a = 0; a < 6; a++) agreed[21 + a] = flags.isPresent[a];
-    const bool anyBlocks = agreeOnValues(agreed, !blocks.empty(), "distribution extents or data-set arrays");
-    std::memcpy(shapes, agreed.data(), sizeof(shapes));
-    for (int a = 0; a < 6; a++) flags.isPresent[a] = static_cast<std::uint8_t>(agreed[21 + a]);
-    const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
-
-    long long n64 = 0;
-    for (const ArrayShapeRecord &s : shapes) n64 += (long long)s.nx[0] * s.nx[1] * s.nx[2] * s.nx[3];
-    if (n64 > INT_MAX) throw UbException(UB_EXARGS, "too many distributions per block: " + std::to_string(n64));
-    const int n = static_cast<int>(n64);
+    const DataSetPart<GlobalIDKey> part = collectDataSet<GlobalIDKey>(blocks, *comm);
+    const bool writesHeader             = !blocks.empty() || (!part.anyBlocks && comm->isRoot());
+    const int n                         = part.n;
 
     logPhase(className + "writeDataSet start MPI IO rank = ");
     const double start = MPI_Wtime();
@@ -414,17 +370,16 @@ void MPIIOMigrationBECoProcessor::writeDataSetIn(const std::string &dir)
         // one type per block keeps the counts of the write at the number of blocks
         ContiguousType perBlock(blockValuesType, n > 0 ? n : 1, MPI_DOUBLE);
         MPIIOFile file(dir + "/cpDataSet.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
-        if (writesHeader)
-            for (int k = 0; k < 3; k++) file.writeAt(shapeRecordBytes * k, &shapes[k], 1, arrayShapeType);
+        if (writesHeader) file.writeAt(0, part.shapes, 3, types.shape);
         if (!blocks.empty() && n > 0)
-            file.writeAt(84 + 8 * (MPI_Offset)firstID * n, values.data(), (int)blocks.size(), blockValuesType);
+            file.writeAt(dataSetRuns(n).at(firstID), part.values.data(), (int)blocks.size(), blockValuesType);
         file.sync();
         file.close();
     }
     {
         MPIIOFile file(dir + "/cpKernels.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
         if (!blocks.empty())
-            file.writeAt(kernelRecordBytes * firstID, kernels.data(), (int)blocks.size(), kernelRecordType);
+            file.writeAt(kernelRuns().at(firstID), part.records.data(), (int)blocks.size(), types.kernel);
         file.sync();
         file.close();
     }
@@ -432,12 +387,12 @@ void MPIIOMigrationBECoProcessor::writeDataSetIn(const std::string &dir)
 
     {
         MPIIOFile file(dir + "/cpArrays.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
-        if (writesHeader) file.writeAt(0, &flags, 1, presenceFlagsType);
+        if (writesHeader) file.writeAt(0, &part.flags, 1, types.flags);
         file.sync();
         file.close();
     }
     for (int a = 0; a < 6; a++)
-        if (flags.isPresent[a]) writeArrayIn(dir, a);
+        if (part.flags.isPresent[a]) writeArrayIn(dir, a);
 }
 
 void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
@@ -460,11 +415,11 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
     {
         MPIIOFile file(dir + "/cpDataSet.bin", MPI_MODE_RDONLY);
         const MPI_Offset fileSize = file.getSize();
-        for (int k = 0; k < 3; k++) file.readAt(shapeRecordBytes * k, &shapes[k], 1, arrayShapeType);
+        file.readAt(0, shapes, 3, types.shape);
         n                = valuesPerBlock(shapes);
         const bool valid = n >= 0;
         if (!file.failed() && !valid) file.fail("file " + file.getFileName() + " holds no valid distribution extents");
-        if (!file.failed() && fileSize != 84 + 8 * (MPI_Offset)n * N)
+        if (!file.failed() && fileSize != dataSetRuns(n).at(N))
             file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
                       std::to_string(N) + " blocks of " + std::to_string(n) + " values");
         if (!file.failed()) {
@@ -472,8 +427,8 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
             MPIIOFile::runLocal(local, [&] { slice.assign((size_t)count * (size_t)n, 0.0); });
             if (!local.empty()) file.fail(local);
         }
-        ContiguousType perBlock(blockValuesType, n > 0 && n <= INT_MAX ? (int)n : 1, MPI_DOUBLE);
-        if (count > 0 && n > 0) file.readAt(84 + 8 * (MPI_Offset)first * n, slice.data(), count, blockValuesType);
+        ContiguousType perBlock(blockValuesType, n > 0 ? (int)n : 1, MPI_DOUBLE);
+        if (count > 0 && n > 0) file.readAt(dataSetRuns(n).at(first), slice.data(), count, blockValuesType);
         file.close();
     }
 
@@ -496,16 +451,16 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
     {
         MPIIOFile file(dir + "/cpKernels.bin", MPI_MODE_RDONLY);
         const MPI_Offset fileSize = file.getSize();
-        if (!file.failed() && fileSize != kernelRecordBytes * N)
+        if (!file.failed() && fileSize != kernelRuns().at(N))
             file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
                       std::to_string(N) + " kernel records");
         for (size_t i = 0; i < own.size(); i++) {
             const int id = own[i]->getGlobalID();
             if (!file.failed() && (id < 0 || id >= N))
                 file.fail("block " + std::to_string(id) + " outside the checkpoint");
-            file.readAt(kernelRecordBytes * id, &records[i], 1, kernelRecordType);
-            if (!file.failed() && records[i].globalID != id)
-                file.fail("file " + file.getFileName() + " holds block " + std::to_string(records[i].globalID) +
+            file.readAt(kernelRuns().at(id), &records[i], 1, types.kernel);
+            if (!file.failed() && records[i].key.globalID != id)
+                file.fail("file " + file.getFileName() + " holds block " + std::to_string(records[i].key.globalID) +
                           " in the place of block " + std::to_string(id));
         }
         file.close();
@@ -521,13 +476,11 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
                 const size_t i = indexIn(own, block);
                 if (kernels[i])
                     throw UbException(UB_EXARGS, "block " + std::to_string(block->getGlobalID()) + " came twice");
-                SPtr<LBMKernel> kernel = cloneKernelFor(*lbmKernel, *grid, block, makeDistributions(shapes, v));
                 // the parameters stored with the block, with the rate of the run's viscosity
-                const double deltaT = 1.0 / (double)(1 << block->getLevel());
-                const double omega  = 1.0 / (3.0 * nu / deltaT + 0.5);
-                kernel->setDeltaT(deltaT);
-                applyKernelRecord(*kernel, records[i]);
-                const double stored = kernel->getCollisionFactor();
+                SPtr<LBMKernel> kernel = restoredKernel(*lbmKernel, *grid, block, shapes, v, records[i]);
+                const double deltaT    = 1.0 / (double)(1 << block->getLevel());
+                const double omega     = 1.0 / (3.0 * nu / deltaT + 0.5);
+                const double stored    = kernel->getCollisionFactor();
                 if (std::fabs(stored - omega) > 1e-12 * omega) {
                     changed  = 1;
                     storedNu = (1.0 / stored - 0.5) * deltaT / 3.0;
@@ -557,12 +510,7 @@ void MPIIOMigrationBECoProcessor::readDataSetIn(const std::string &dir)
     ArrayPresenceFlags flags{};
     {
         MPIIOFile file(dir + "/cpArrays.bin", MPI_MODE_RDONLY);
-        const MPI_Offset fileSize = file.getSize();
-        if (!file.failed() && fileSize != 6)
-            file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes holds no array flags");
-        file.readAt(0, &flags, 1, presenceFlagsType);
-        for (std::uint8_t f : flags.isPresent)
-            if (!file.failed() && f > 1) file.fail("file " + file.getFileName() + " holds no array flags");
+        readPresenceFlags(file, types.flags, flags);
         file.close();
     }
     for (int a = 0; a < 6; a++)
@@ -592,37 +540,23 @@ void MPIIOMigrationBECoProcessor::writeArrayIn(const std::string &dir, int array
     logPhase(title + " start collect data rank = ");
 
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
-    std::vector<double> values;
-    std::vector<int> extents(4, 0);
-    int firstID = 0;
-
+    int firstID                             = 0;
     std::string error;
-    MPIIOFile::runLocal(error, [&] {
-        firstID = firstIDOf(blocks);
-        for (size_t i = 0; i < blocks.size(); i++) {
-            const std::vector<double> &v = arrayValuesOf(*blocks[i], array, extents, i == 0, firstID);
-            values.insert(values.end(), v.begin(), v.end());
-        }
-    });
+    MPIIOFile::runLocal(error, [&] { firstID = firstIDOf(blocks); });
     Parallel::agreeOnFailure(*comm, error);
-    const bool anyBlocks    = agreeOnValues(extents, !blocks.empty(), std::string(kind.name) + " array extents");
-    const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
-
-    const long long n64 = (long long)extents[0] * extents[1] * extents[2] * extents[3];
-    if (n64 > INT_MAX)
-        throw UbException(UB_EXARGS, std::string("too many values per block in the ") + kind.name + " array");
-    const int n = static_cast<int>(n64);
+    const ArrayPart<GlobalIDKey> part = collectArray<GlobalIDKey>(blocks, array, *comm);
+    const bool writesHeader           = !blocks.empty() || (!part.anyBlocks && comm->isRoot());
+    const int n                       = part.n;
 
     logPhase(title + " start MPI IO rank = ");
     const double start = MPI_Wtime();
 
     ContiguousType perBlock(blockValuesType, n > 0 ? n : 1, MPI_DOUBLE);
     MPIIOFile file(dir + kind.file, MPI_MODE_CREATE | MPI_MODE_WRONLY);
-    const ArrayShapeRecord header{ 0, 0, 0, { extents[0], extents[1], extents[2], extents[3] } };
-    if (writesHeader) file.writeAt(0, &header, 1, arrayShapeType);
+    const ArrayShapeRecord header = part.shape();
+    if (writesHeader) file.writeAt(0, &header, 1, types.shape);
     if (!blocks.empty() && n > 0)
-        file.writeAt(shapeRecordBytes + 8 * (MPI_Offset)firstID * n, values.data(), (int)blocks.size(),
-                     blockValuesType);
+        file.writeAt(arrayRuns(n).at(firstID), part.values.data(), (int)blocks.size(), blockValuesType);
     file.sync();
     file.close();
 
@@ -646,16 +580,11 @@ void MPIIOMigrationBECoProcessor::readArrayIn(const std::string &dir, int array)
     {
         MPIIOFile file(dir + kind.file, MPI_MODE_RDONLY);
         const MPI_Offset fileSize = file.getSize();
-        file.readAt(0, &header, 1, arrayShapeType);
-        bool valid = header.NX1 == 0 && header.NX2 == 0 && header.NX3 == 0 &&
-                     (array != relaxationFactorArray || header.nx[3] == 1);
-        n = 1;
-        for (int d = 0; d < 4 && valid; d++) {
-            valid = header.nx[d] >= 0 && (header.nx[d] == 0 || n <= INT_MAX / header.nx[d]);
-            n     = valid ? n * header.nx[d] : 0;
-        }
-        if (!file.failed() && !valid) file.fail("file " + file.getFileName() + " holds no valid array extents");
-        if (!file.failed() && fileSize != shapeRecordBytes + 8 * (MPI_Offset)n * N)
+        file.readAt(0, &header, 1, types.shape);
+        n = arrayValueCount(header, array);
+        if (!file.failed() && n < 0) file.fail("file " + file.getFileName() + " holds no valid array extents");
+        n = n < 0 ? 0 : n;
+        if (!file.failed() && fileSize != arrayRuns(n).at(N))
             file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
                       std::to_string(N) + " blocks of " + std::to_string(n) + " values");
         if (!file.failed()) {
@@ -665,7 +594,7 @@ void MPIIOMigrationBECoProcessor::readArrayIn(const std::string &dir, int array)
         }
         ContiguousType perBlock(blockValuesType, n > 0 ? (int)n : 1, MPI_DOUBLE);
         if (count > 0 && n > 0 && !file.failed())
-            file.readAt(shapeRecordBytes + 8 * (MPI_Offset)first * n, slice.data(), count, blockValuesType);
+            file.readAt(arrayRuns(n).at(first), slice.data(), count, blockValuesType);
         file.close();
     }
 
@@ -687,13 +616,10 @@ void MPIIOMigrationBECoProcessor::readArrayIn(const std::string &dir, int array)
     MPIIOFile::runLocal(error, [&] {
         for (std::vector<double> &message : received)
             forEachReceived(message, n, *grid, [&](const SPtr<Block3D> &block, const double *v) {
-                const size_t i         = indexIn(own, block);
-                SPtr<LBMKernel> kernel = block->getKernel();
-                if (!kernel || !kernel->getDataSet() || restored[i])
-                    throw UbException(UB_EXARGS,
-                                      "block " + std::to_string(block->getGlobalID()) + " has no kernel or came twice");
-                std::vector<double> values(v, v + n);
-                setArray(*kernel->getDataSet(), array, values, header.nx);
+                const size_t i          = indexIn(own, block);
+                const std::string where = nameOf<GlobalIDKey>(*block);
+                if (restored[i]) throw UbException(UB_EXARGS, where + " came twice");
+                restoreArray(*block, where, array, v, (size_t)n, header.nx);
                 restored[i] = 1;
             });
         checkAllRestored(own, restored, kind.name);
@@ -714,45 +640,18 @@ void MPIIOMigrationBECoProcessor::writeBoundaryCondsIn(const std::string &dir)
 {
     logPhase(className + "writeBoundaryConds start collect data rank = ");
 
-    const int rank                          = worldRank();
-    const int size                          = worldSize();
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks(*grid);
     const int N                             = grid->getNumberOfBlocks();
-    std::vector<BlockBCHeader> headers(blocks.size());
-    std::vector<std::vector<BoundaryConditionRecord>> records(blocks.size());
-    std::vector<std::vector<int>> containers(blocks.size());
-    std::vector<int> codes;
-    long long byteCount = 0;
-    std::vector<int> shape(4, 0);
-    int firstID = 0;
-
+    int firstID                             = 0;
     std::string error;
-    MPIIOFile::runLocal(error, [&] {
-        firstID = firstIDOf(blocks);
-        for (size_t i = 0; i < blocks.size(); i++) {
-            const int id                = blocks[i]->getGlobalID();
-            BCArray3D &bcArray          = bcArrayOf(*blocks[i], N);
-            const std::vector<int> dims = matrixShapeOf(bcArray);
-            if (i == 0)
-                shape = dims;
-            else if (dims != shape)
-                throw UbException(UB_EXARGS, "block " + std::to_string(id) +
-                                                 " has a node-code matrix of other size than block " +
-                                                 std::to_string(firstID));
-            records[i]                     = recordsOf(bcArray);
-            const std::vector<int> &matrix = bcArray.getBcindexmatrixDataVector();
-            codes.insert(codes.end(), matrix.begin(), matrix.end());
-            containers[i] = bcArray.indexContainer;
-            headers[i]    = BlockBCHeader{ id, to32((long long)records[i].size(), "entry count"),
-                                        to32((long long)containers[i].size(), "container length") };
-            byteCount += 12 + bcRecordBytes * headers[i].boundCondCount + 4 * (long long)headers[i].indexContainerCount;
-        }
-    });
+    MPIIOFile::runLocal(error, [&] { firstID = firstIDOf(blocks); });
     Parallel::agreeOnFailure(*comm, error);
-    const bool anyBlocks    = agreeOnValues(shape, !blocks.empty(), "node-code matrix size");
-    const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
-    boundCondParamStr       = BCMatrixShape{ { shape[0], shape[1], shape[2] }, shape[3] };
-    const int M             = shape[3];
+    BoundaryPart<GlobalIDKey> part = collectBoundaryConds<GlobalIDKey>(blocks, N, *comm);
+    const bool writesHeader        = !blocks.empty() || (!part.anyBlocks && comm->isRoot());
+    boundCondParamStr              = part.shape;
+    const int M                    = part.shape.bcindexmatrixCount;
+    long long byteCount            = 0;
+    for (const BlockBCHeader &h : part.headers) byteCount += bc2.size(h.bcCount, h.indexContainerCount);
 
     logPhase(className + "writeBoundaryConds start MPI IO rank = ");
     const double start = MPI_Wtime();
@@ -762,31 +661,27 @@ void MPIIOMigrationBECoProcessor::writeBoundaryCondsIn(const std::string &dir)
         MPIIOFile file(dir + "/cpBC1.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
         if (writesHeader) file.writeAt(0, &M, 1, MPI_INT);
         if (!blocks.empty() && M > 0)
-            file.writeAt(4 + 4 * (MPI_Offset)firstID * M, codes.data(), (int)blocks.size(), blockValuesType);
+            file.writeAt(codeRuns(M).at(firstID), part.codes.data(), (int)blocks.size(), blockValuesType);
         file.sync();
         file.close();
     }
-    std::vector<int>().swap(codes);
+    std::vector<int>().swap(part.codes);
 
     MPIIOFile file(dir + "/cpBC2.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
-    // the entries of the ranks follow each other: each rank learns its start from the previous one
-    long long offset = 16 + 8 * (long long)N;
-    if (size > 1) {
-        if (rank > 0) MPI_Recv(&offset, 1, MPI_LONG_LONG, rank - 1, 5, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        if (rank < size - 1) {
-            long long next = offset + byteCount;
-            MPI_Send(&next, 1, MPI_LONG_LONG, rank + 1, 5, MPI_COMM_WORLD);
-        }
-    }
-    if (writesHeader) file.writeAt(0, &boundCondParamStr, 4, MPI_INT);
-    for (size_t i = 0; i < blocks.size(); i++) {
-        const MPI_Offset c = headers[i].boundCondCount;
-        const MPI_Offset k = headers[i].indexContainerCount;
-        file.writeAt(16 + 8 * (MPI_Offset)headers[i].globalID, &offset, 1, MPI_LONG_LONG);
-        file.writeAt(offset, &headers[i], 3, MPI_INT);
-        if (c > 0) file.writeAt(offset + 12, records[i].data(), (int)c, bcRecordType);
-        if (k > 0) file.writeAt(offset + 12 + bcRecordBytes * c, containers[i].data(), (int)k, MPI_INT);
-        offset += 12 + bcRecordBytes * c + 4 * k;
+    // the entries of the ranks follow each other
+    long long offset = regionStart(bc2.dataStart(N), byteCount);
+    if (writesHeader) file.writeAt(0, &part.shape, 1, types.matrixShape);
+    size_t record = 0, index = 0;
+    for (const BlockBCHeader &h : part.headers) {
+        const MPI_Offset c = h.bcCount;
+        const MPI_Offset k = h.indexContainerCount;
+        file.writeAt(bc2.offsetEntry(h.key.globalID), &offset, 1, MPI_LONG_LONG);
+        file.writeAt(offset, &h, 1, types.bcHeader);
+        if (c > 0) file.writeAt(bc2.records(offset), part.records.data() + record, (int)c, types.bc);
+        if (k > 0) file.writeAt(bc2.container(offset, c), part.containers.data() + index, (int)k, MPI_INT);
+        offset += bc2.size(c, k);
+        record += (size_t)c;
+        index += (size_t)k;
     }
     // a last entry of packed records ends before its reserved room: the file holds it all
     long long end = offset;
@@ -802,11 +697,11 @@ namespace
 {
 //! The node-code matrix shape at the start of cpBC2.bin; one of other than M nodes, or a file
 //! shorter than its offset table (ending at dataStart), fails the file.
-BCMatrixShape readMatrixShape(MPIIOFile &file, int M, MPI_Offset dataStart)
+BCMatrixShape readMatrixShape(MPIIOFile &file, MPI_Datatype type, int M, MPI_Offset dataStart)
 {
     const MPI_Offset fileSize = file.getSize();
     BCMatrixShape shape{};
-    file.readAt(0, &shape, 4, MPI_INT);
+    file.readAt(0, &shape, 1, type);
     if (!file.failed() && (shape.bcindexmatrixSize[0] < 0 || shape.bcindexmatrixSize[1] < 0 ||
                            shape.bcindexmatrixSize[2] < 0 || shape.bcindexmatrixCount != M ||
                            (long long)M != (long long)shape.bcindexmatrixSize[0] * shape.bcindexmatrixSize[1] *
@@ -824,7 +719,7 @@ void MPIIOMigrationBECoProcessor::readCodeMatrices(const std::string &dir, int f
     MPIIOFile file(dir + "/cpBC1.bin", MPI_MODE_RDONLY);
     const MPI_Offset fileSize = file.getSize();
     file.readAt(0, &M, 1, MPI_INT);
-    if (!file.failed() && (M < 0 || fileSize != 4 + 4 * (MPI_Offset)M * N))
+    if (!file.failed() && (M < 0 || fileSize != codeRuns(M).at(N)))
         file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes doesn't hold " +
                   std::to_string(N) + " node-code matrices of " + std::to_string(M) + " nodes");
     if (!file.failed()) {
@@ -833,8 +728,7 @@ void MPIIOMigrationBECoProcessor::readCodeMatrices(const std::string &dir, int f
         if (!local.empty()) file.fail(local);
     }
     ContiguousType perBlock(blockValuesType, M > 0 ? M : 1, MPI_INT);
-    if (count > 0 && M > 0 && !file.failed())
-        file.readAt(4 + 4 * (MPI_Offset)first * M, codes.data(), count, blockValuesType);
+    if (count > 0 && M > 0 && !file.failed()) file.readAt(codeRuns(M).at(first), codes.data(), count, blockValuesType);
     file.close();
 }
 
@@ -852,7 +746,7 @@ std::vector<int> MPIIOMigrationBECoProcessor::readBlockWorks(int step)
     BCMatrixShape shape{};
     {
         MPIIOFile file(dir + "/cpBC2.bin", MPI_MODE_RDONLY);
-        shape = readMatrixShape(file, M, 16 + 8 * (MPI_Offset)N);
+        shape = readMatrixShape(file, types.matrixShape, M, bc2.dataStart(N));
         file.close();
     }
     std::vector<int> found((size_t)N, 0);
@@ -895,12 +789,12 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
     logPhase(className + "readBoundaryConds start of restore of data, rank = ");
 
     const std::vector<SPtr<Block3D>> own = collectOwnBlocks(*grid);
-    std::vector<SPtr<BCArray3D>> arrays(own.size());
+    std::vector<SPtr<BCProcessor>> processors(own.size());
     {
         MPIIOFile file(dir + "/cpBC2.bin", MPI_MODE_RDONLY);
         const MPI_Offset fileSize  = file.getSize();
-        const MPI_Offset dataStart = 16 + 8 * (MPI_Offset)N;
-        boundCondParamStr          = readMatrixShape(file, M, dataStart);
+        const MPI_Offset dataStart = bc2.dataStart(N);
+        boundCondParamStr          = readMatrixShape(file, types.matrixShape, M, dataStart);
         const BCMatrixShape &shape = boundCondParamStr;
 
         std::string local;
@@ -911,31 +805,30 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
                     if (file.failed()) return;
                     const int id   = block->getGlobalID();
                     const size_t i = indexIn(own, block);
-                    if (arrays[i]) throw UbException(UB_EXARGS, "block " + std::to_string(id) + " came twice");
+                    if (processors[i]) throw UbException(UB_EXARGS, "block " + std::to_string(id) + " came twice");
                     long long o = 0;
-                    file.readAt(16 + 8 * (MPI_Offset)id, &o, 1, MPI_LONG_LONG);
-                    if (!file.failed() && (o < dataStart || o + 12 > fileSize))
+                    file.readAt(bc2.offsetEntry(id), &o, 1, MPI_LONG_LONG);
+                    if (!file.failed() && (o < dataStart || bc2.records(o) > fileSize))
                         file.fail("file " + file.getFileName() + " holds no entry for block " + std::to_string(id));
                     BlockBCHeader h{};
-                    file.readAt(o, &h, 3, MPI_INT);
+                    file.readAt(o, &h, 1, types.bcHeader);
                     if (file.failed()) return;
-                    const long long c = h.boundCondCount;
-                    if (h.globalID != id || c < 0 || h.indexContainerCount < 0 ||
-                        o + 12 + bcRecordBytes * c + 4 * (long long)h.indexContainerCount > fileSize) {
+                    const long long c = h.bcCount;
+                    if (h.key.globalID != id || c < 0 || h.indexContainerCount < 0 ||
+                        o + bc2.size(c, h.indexContainerCount) > fileSize) {
                         file.fail("the entry of block " + std::to_string(id) + " in file " + file.getFileName() +
-                                  (h.globalID != id ? " belongs to block " + std::to_string(h.globalID)
-                                                    : std::string(" is truncated")));
+                                  (h.key.globalID != id ? " belongs to block " + std::to_string(h.key.globalID)
+                                                        : std::string(" is truncated")));
                         return;
                     }
                     std::vector<BoundaryConditionRecord> records((size_t)c);
                     std::vector<int> container((size_t)h.indexContainerCount);
-                    if (c > 0) file.readAt(o + 12, records.data(), (int)c, bcRecordType);
+                    if (c > 0) file.readAt(bc2.records(o), records.data(), (int)c, types.bc);
                     if (h.indexContainerCount > 0)
-                        file.readAt(o + 12 + bcRecordBytes * c, container.data(), h.indexContainerCount, MPI_INT);
+                        file.readAt(bc2.container(o, c), container.data(), h.indexContainerCount, MPI_INT);
                     if (file.failed()) return;
-
-                    std::vector<int> matrix(v, v + M);
-                    arrays[i] = makeBCArray(records, matrix, container, shape, "block " + std::to_string(id));
+                    processors[i] = restoredProcessor(*bcProcessor, *block, nameOf(h.key), records.data(), (int)c, v,
+                                                      container.data(), h.indexContainerCount, shape);
                 });
             }
         });
@@ -943,15 +836,10 @@ void MPIIOMigrationBECoProcessor::readBoundaryCondsIn(const std::string &dir)
         file.close();
     }
 
-    std::vector<SPtr<BCProcessor>> processors(own.size());
     MPIIOFile::runLocal(error, [&] {
-        for (size_t i = 0; i < own.size(); i++) {
-            const std::string where = "block " + std::to_string(own[i]->getGlobalID());
-            SPtr<LBMKernel> kernel  = own[i]->getKernel();
-            if (!arrays[i]) throw UbException(UB_EXARGS, where + " got no boundary conditions");
-            if (!kernel) throw UbException(UB_EXARGS, where + " has no kernel");
-            processors[i] = processorFor(*bcProcessor, kernel, arrays[i], where);
-        }
+        for (size_t i = 0; i < own.size(); i++)
+            if (!processors[i])
+                throw UbException(UB_EXARGS, nameOf<GlobalIDKey>(*own[i]) + " got no boundary conditions");
     });
     Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < own.size(); i++) own[i]->getKernel()->setBCProcessor(processors[i]);

@@ -110,10 +110,7 @@ private:
     void readBoundaryCondsIn(const std::string &dir);
     void writeVariantIn(const std::string &dir);
 
-    MPI_Datatype bcRecordType;
-    MPI_Datatype arrayShapeType;
-    MPI_Datatype presenceFlagsType;
-    MPI_Datatype kernelRecordType;
+    const MPIIORecord::Types<GlobalIDKey> types{ false };
     MPI_Datatype exchangeUnitDoubleType;
     MPI_Datatype exchangeUnitIntType;
     //! n doubles or M ints per block during one call

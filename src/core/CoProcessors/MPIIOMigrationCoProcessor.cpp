@@ -9,12 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "BoundaryConditions/BoundaryConditions.h"
 #include "CoProcessors/MPIIOCheckpointTools.h"
 #include "CoProcessors/MPIIOFile.h"
+#include "CoProcessors/MPIIOLayouts.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
 #include "Grid/Block3D.h"
@@ -35,39 +37,9 @@ using namespace MPIIOCheckpoint;
 
 namespace
 {
-//! cpDataSet.bin: the shapes of the three distribution arrays (28 bytes each), then a slot per
-//! global block ID: the block's kernel record (32 bytes) and its n distributions.
-struct DataSetLayout {
-    MPI_Offset n;
-    static MPI_Offset shape(int k) { return 28 * (MPI_Offset)k; }
-    MPI_Offset slot() const { return 32 + 8 * n; }
-    MPI_Offset head(int id) const { return 84 + (MPI_Offset)id * slot(); }
-    MPI_Offset values(int id) const { return head(id) + 32; }
-    MPI_Offset end(int id) const { return head(id) + slot(); }
-};
-
-//! An averaged array's file: its extents (28 bytes), then a slot per global block ID: the ID
-//! (4 bytes) and the block's n values.
-struct ArrayLayout {
-    MPI_Offset n;
-    MPI_Offset stride() const { return 8 * n + 4; }
-    MPI_Offset head(int block) const { return 28 + (MPI_Offset)block * stride(); }
-    MPI_Offset values(int block) const { return 32 + (MPI_Offset)block * stride(); }
-    MPI_Offset end(int block) const { return 28 + (MPI_Offset)(block + 1) * stride(); }
-};
-
-//! cpBC.bin: the node-code matrix shape (16 bytes), the offset of each global block ID's data
-//! (8 bytes each), then the data of the blocks one after another: header (12 bytes), c boundary
-//! records (200 bytes each), the m node codes and the k ints of the index container.
-struct BoundaryLayout {
-    MPI_Offset m;
-    static MPI_Offset offsetEntry(int id) { return 16 + 8 * (MPI_Offset)id; }
-    static MPI_Offset dataStart(int blocks) { return 16 + 8 * (MPI_Offset)blocks; }
-    static MPI_Offset records(MPI_Offset o) { return o + 12; }
-    static MPI_Offset codes(MPI_Offset o, MPI_Offset c) { return o + 12 + 200 * c; }
-    MPI_Offset container(MPI_Offset o, MPI_Offset c) const { return o + 12 + 200 * c + 4 * m; }
-    MPI_Offset size(MPI_Offset c, MPI_Offset k) const { return 12 + 200 * c + 4 * m + 4 * k; }
-};
+using DataSetLayout  = MPIIOLayout::DataSetByID;
+using ArrayLayout    = MPIIOLayout::ArrayByID;
+using BoundaryLayout = MPIIOLayout::BoundaryByID;
 
 //! The node-code matrix shape at the start of cpBC.bin; one that doesn't fit the file fails it.
 BCMatrixShape readMatrixShape(MPIIOFile &file, MPI_Datatype type, MPI_Offset dataStart, MPI_Offset fileSize)
@@ -93,17 +65,17 @@ bool readBlockHeader(MPIIOFile &file, MPI_Datatype headerType, int id, int block
         return false;
     }
     file.readAt(BoundaryLayout::offsetEntry(id), &o, 1, MPI_LONG_LONG);
-    if (!file.failed() && (o < BoundaryLayout::dataStart(blocksCount) || o + 12 > fileSize)) {
+    if (!file.failed() && (o < BoundaryLayout::dataStart(blocksCount) || BoundaryLayout::records(o) > fileSize)) {
         file.fail("file " + file.getFileName() + " holds no data for block " + std::to_string(id) + " (truncated?)");
         return false;
     }
     file.readAt(o, &h, 1, headerType);
     if (file.failed()) return false;
-    if (h.globalID != id || h.boundCondCount < 0 || h.indexContainerCount < 0 ||
-        o + layout.size(h.boundCondCount, h.indexContainerCount) > fileSize) {
-        file.fail(
-            "the data of block " + std::to_string(id) + " in file " + file.getFileName() +
-            (h.globalID != id ? " belong to block " + std::to_string(h.globalID) : std::string(" are truncated")));
+    if (h.key.globalID != id || h.bcCount < 0 || h.indexContainerCount < 0 ||
+        o + layout.size(h.bcCount, h.indexContainerCount) > fileSize) {
+        file.fail("the data of block " + std::to_string(id) + " in file " + file.getFileName() +
+                  (h.key.globalID != id ? " belong to block " + std::to_string(h.key.globalID)
+                                        : std::string(" are truncated")));
         return false;
     }
     return true;
@@ -116,6 +88,9 @@ void readSlots(MPIIOFile &file, MPI_Offset fileSize, const std::vector<SPtr<Bloc
                std::vector<Head> &heads, MPI_Datatype headType, std::vector<double> &values, int n,
                MPI_Datatype valuesType, IdOf &&idOf)
 {
+    std::string error;
+    if (!file.failed()) MPIIOFile::runLocal(error, [&] { values.assign(blocks.size() * (size_t)n, 0.0); });
+    if (!error.empty()) file.fail(error);
     for (size_t i = 0; i < blocks.size() && !file.failed(); i++) {
         const int id = blocks[i]->getGlobalID();
         if (id < 0 || layout.end(id) > fileSize) {
@@ -135,41 +110,9 @@ void readSlots(MPIIOFile &file, MPI_Offset fileSize, const std::vector<SPtr<Bloc
 MPIIOMigrationCoProcessor::MPIIOMigrationCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s, const std::string &cpPath,
                                                      SPtr<Communicator> communicator)
     : MPIIOCoProcessor(g, s, cpPath, communicator)
-{
-    MPI_Type_contiguous(7, MPI_INT, &dataSetParamType);
-    MPI_Type_commit(&dataSetParamType);
+{}
 
-    const int blocksKernel[3]         = { 2, 2, 2 };
-    const MPI_Datatype typesKernel[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    dataSetType                       = makeRecordType(3, blocksKernel, typesKernel, sizeof(BlockKernelRecord));
-
-    MPI_Type_contiguous(1, MPI_INT, &dataSetSmallType);
-    MPI_Type_commit(&dataSetSmallType);
-
-    MPI_Type_contiguous(4, MPI_INT, &boundCondParamType);
-    MPI_Type_commit(&boundCondParamType);
-
-    const int blocksBC[3]         = { 5, 38, 1 };
-    const MPI_Datatype typesBC[3] = { MPI_LONG_LONG_INT, MPI_FLOAT, MPI_CHAR };
-    boundCondType                 = makeRecordType(3, blocksBC, typesBC, sizeof(BoundaryConditionRecord));
-
-    MPI_Type_contiguous(3, MPI_INT, &boundCondTypeAdd);
-    MPI_Type_commit(&boundCondTypeAdd);
-
-    MPI_Type_contiguous(6, MPI_CHAR, &arrayPresenceType);
-    MPI_Type_commit(&arrayPresenceType);
-}
-
-MPIIOMigrationCoProcessor::~MPIIOMigrationCoProcessor()
-{
-    MPI_Type_free(&dataSetParamType);
-    MPI_Type_free(&dataSetType);
-    MPI_Type_free(&dataSetSmallType);
-    MPI_Type_free(&boundCondParamType);
-    MPI_Type_free(&boundCondType);
-    MPI_Type_free(&boundCondTypeAdd);
-    MPI_Type_free(&arrayPresenceType);
-}
+MPIIOMigrationCoProcessor::~MPIIOMigrationCoProcessor() = default;
 
 void MPIIOMigrationCoProcessor::setLBMKernel(SPtr<LBMKernel> kernel) { lbmKernel = kernel; }
 
@@ -268,49 +211,9 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
     logPhase("MPIIOMigrationCoProcessor::writeDataSet start collect data rank = ");
 
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks();
-    std::vector<BlockKernelRecord> records(blocks.size());
-    ArrayShapeRecord shapes[3] = {};
-    ArrayPresenceFlags flags{};
-    std::vector<double> values;
-
-    std::string error;
-    MPIIOFile::runLocal(error, [&] {
-        for (size_t i = 0; i < blocks.size(); i++) {
-            const Block3D &block    = *blocks[i];
-            const std::string where = "block " + std::to_string(block.getGlobalID());
-            ArrayShapeRecord s[3];
-            ArrayPresenceFlags f;
-            SPtr<D3Q27EsoTwist3DSplittedVector> fd = distributionsOf(block, s, f);
-            records[i]                             = kernelRecordOf(*block.getKernel(), block.getGlobalID());
-
-            if (i == 0) {
-                std::memcpy(shapes, s, sizeof(shapes));
-                flags = f;
-            } else if (std::memcmp(shapes, s, sizeof(shapes)) != 0)
-                throw UbException(UB_EXARGS, where + " has distributions of other dimensions than block " +
-                                                 std::to_string(records[0].globalID));
-            else if (std::memcmp(&flags, &f, sizeof(flags)) != 0)
-                throw UbException(UB_EXARGS, where + " holds other data-set arrays than block " +
-                                                 std::to_string(records[0].globalID));
-
-            appendDistributions(*fd, values);
-        }
-    });
-    Parallel::agreeOnFailure(*comm, error);
-
-    // shapes and flags of all processes, also of those without blocks
-    std::vector<int> agreed(27);
-    std::memcpy(agreed.data(), shapes, sizeof(shapes));
-    for (int a = 0; a < 6; a++) agreed[21 + a] = flags.isPresent[a];
-    const bool anyBlocks = agreeOnValues(agreed, !blocks.empty(), "distribution dimensions or data-set arrays");
-    std::memcpy(shapes, agreed.data(), sizeof(shapes));
-    for (int a = 0; a < 6; a++) flags.isPresent[a] = static_cast<std::uint8_t>(agreed[21 + a]);
-    const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
-
-    long long n64 = 0;
-    for (const ArrayShapeRecord &s : shapes) n64 += (long long)s.nx[0] * s.nx[1] * s.nx[2] * s.nx[3];
-    if (n64 > INT_MAX / 8) throw UbException(UB_EXARGS, "too many distributions per block: " + std::to_string(n64));
-    const int n = static_cast<int>(n64);
+    const DataSetPart<GlobalIDKey> part     = collectDataSet<GlobalIDKey>(blocks, *comm);
+    const bool writesHeader                 = !blocks.empty() || (!part.anyBlocks && comm->isRoot());
+    const int n                             = part.n;
 
     logPhase("MPIIOMigrationCoProcessor::writeDataSet start MPI IO rank = ");
     const double start = MPI_Wtime();
@@ -319,13 +222,12 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
         ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
         MPIIOFile file(dir + "/cpDataSet.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
         const DataSetLayout layout{ n };
-        if (writesHeader)
-            for (int k = 0; k < 3; k++) file.writeAt(DataSetLayout::shape(k), &shapes[k], 1, dataSetParamType);
+        if (writesHeader) file.writeAt(0, part.shapes, 3, types.shape);
         for (size_t i = 0; i < blocks.size(); i++) {
-            const int id = records[i].globalID;
+            const int id = part.records[i].key.globalID;
             if (id < 0) file.fail("block without global ID");
-            file.writeAt(layout.head(id), &records[i], 1, dataSetType);
-            file.writeAt(layout.values(id), values.data() + i * (size_t)n, 1, dataSetDoubleType);
+            file.writeAt(layout.head(id), &part.records[i], 1, types.kernel);
+            file.writeAt(layout.values(id), part.values.data() + i * (size_t)n, 1, dataSetDoubleType);
         }
         file.sync();
         file.close();
@@ -334,13 +236,13 @@ void MPIIOMigrationCoProcessor::writeDataSetIn(const std::string &dir)
 
     {
         MPIIOFile file(dir + "/cpArrays.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
-        if (writesHeader) file.writeAt(0, &flags, 1, arrayPresenceType);
+        if (writesHeader) file.writeAt(0, &part.flags, 1, types.flags);
         file.sync();
         file.close();
     }
 
     for (int a = 0; a < 6; a++)
-        if (flags.isPresent[a]) writeArrayIn(dir, a);
+        if (part.flags.isPresent[a]) writeArrayIn(dir, a);
 }
 
 void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
@@ -358,21 +260,16 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
     {
         MPIIOFile file(dir + "/cpDataSet.bin", MPI_MODE_RDONLY);
         const MPI_Offset fileSize = file.getSize();
-        for (int k = 0; k < 3; k++) file.readAt(DataSetLayout::shape(k), &shapes[k], 1, dataSetParamType);
+        file.readAt(0, shapes, 3, types.shape);
 
         const long long n64 = valuesPerBlock(shapes);
-        if (!file.failed() && (n64 < 0 || n64 > INT_MAX / 8))
+        if (!file.failed() && n64 < 0)
             file.fail("file " + file.getFileName() + " holds no valid distribution dimensions");
-        if (!file.failed()) {
-            n = static_cast<int>(n64);
-            std::string error;
-            MPIIOFile::runLocal(error, [&] { values.assign(blocks.size() * (size_t)n, 0.0); });
-            if (!error.empty()) file.fail(error);
-        }
+        if (!file.failed()) n = static_cast<int>(n64);
 
         ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
-        readSlots(file, fileSize, blocks, DataSetLayout{ n }, records, dataSetType, values, n, dataSetDoubleType,
-                  [](const BlockKernelRecord &r) { return r.globalID; });
+        readSlots(file, fileSize, blocks, DataSetLayout{ n }, records, types.kernel, values, n, dataSetDoubleType,
+                  [](const BlockKernelRecord &r) { return r.key.globalID; });
         file.close();
     }
 
@@ -382,15 +279,10 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
     std::vector<SPtr<LBMKernel>> kernels(blocks.size());
     std::string error;
     MPIIOFile::runLocal(error, [&] {
+        std::set<const Block3D *> seen;
         for (size_t i = 0; i < blocks.size(); i++) {
-            const BlockKernelRecord &r = records[i];
-            SPtr<Block3D> block        = grid->getBlock(r.globalID);
-            if (block != blocks[i])
-                throw UbException(UB_EXARGS, "block " + std::to_string(r.globalID) + " is not in the grid");
-            SPtr<LBMKernel> kernel =
-                cloneKernelFor(*lbmKernel, *grid, block, makeDistributions(shapes, values.data() + i * (size_t)n));
-            applyKernelRecord(*kernel, r);
-            kernels[i] = kernel;
+            SPtr<Block3D> block = ownBlockOf(*grid, records[i].key, seen);
+            kernels[i] = restoredKernel(*lbmKernel, *grid, block, shapes, values.data() + i * (size_t)n, records[i]);
         }
     });
     Parallel::agreeOnFailure(*comm, error);
@@ -403,12 +295,7 @@ void MPIIOMigrationCoProcessor::readDataSetIn(const std::string &dir)
     ArrayPresenceFlags flags{};
     {
         MPIIOFile file(dir + "/cpArrays.bin", MPI_MODE_RDONLY);
-        const MPI_Offset fileSize = file.getSize();
-        if (fileSize != 6)
-            file.fail("file " + file.getFileName() + " of " + std::to_string(fileSize) + " bytes holds no array flags");
-        file.readAt(0, &flags, 1, arrayPresenceType);
-        for (std::uint8_t f : flags.isPresent)
-            if (!file.failed() && f > 1) file.fail("file " + file.getFileName() + " holds no array flags");
+        readPresenceFlags(file, types.flags, flags);
         file.close();
     }
     for (int a = 0; a < 6; a++)
@@ -438,38 +325,22 @@ void MPIIOMigrationCoProcessor::writeArrayIn(const std::string &dir, int array)
     logPhase(title + " start collect data rank = ");
 
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks();
-    std::vector<std::int32_t> ids;
-    std::vector<double> values;
-    std::vector<int> extents(4, 0);
-
-    std::string error;
-    MPIIOFile::runLocal(error, [&] {
-        for (size_t i = 0; i < blocks.size(); i++) {
-            const std::vector<double> &v = arrayValuesOf(*blocks[i], array, extents, i == 0, ids.empty() ? 0 : ids[0]);
-            ids.push_back(blocks[i]->getGlobalID());
-            values.insert(values.end(), v.begin(), v.end());
-        }
-    });
-    Parallel::agreeOnFailure(*comm, error);
-    const bool anyBlocks    = agreeOnValues(extents, !blocks.empty(), std::string(kind.name) + " array extents");
-    const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
-
-    const long long n64 = (long long)extents[0] * extents[1] * extents[2] * extents[3];
-    if (n64 > INT_MAX / 8)
-        throw UbException(UB_EXARGS, std::string("too many values per block in the ") + kind.name + " array");
-    const int n = static_cast<int>(n64);
+    const ArrayPart<GlobalIDKey> part       = collectArray<GlobalIDKey>(blocks, array, *comm);
+    const bool writesHeader                 = !blocks.empty() || (!part.anyBlocks && comm->isRoot());
+    const int n                             = part.n;
 
     ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
     logPhase(title + " start MPI IO rank = ");
     const double start = MPI_Wtime();
 
     MPIIOFile file(dir + kind.file, MPI_MODE_CREATE | MPI_MODE_WRONLY);
-    ArrayShapeRecord header{ 0, 0, 0, { extents[0], extents[1], extents[2], extents[3] } };
-    if (writesHeader) file.writeAt(0, &header, 1, dataSetParamType);
+    const ArrayShapeRecord header = part.shape();
+    if (writesHeader) file.writeAt(0, &header, 1, types.shape);
     const ArrayLayout layout{ n };
-    for (size_t j = 0; j < ids.size(); j++) {
-        file.writeAt(layout.head(ids[j]), &ids[j], 1, dataSetSmallType);
-        file.writeAt(layout.values(ids[j]), values.data() + j * (size_t)n, 1, dataSetDoubleType);
+    for (size_t j = 0; j < part.keys.size(); j++) {
+        const int id = part.keys[j].globalID;
+        file.writeAt(layout.head(id), &part.keys[j], 1, types.key);
+        file.writeAt(layout.values(id), part.values.data() + j * (size_t)n, 1, dataSetDoubleType);
     }
     file.sync();
     file.close();
@@ -485,33 +356,21 @@ void MPIIOMigrationCoProcessor::readArrayIn(const std::string &dir, int array)
     const double start = MPI_Wtime();
 
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks();
-    std::vector<std::int32_t> ids(blocks.size(), -1);
+    std::vector<GlobalIDKey> ids(blocks.size(), GlobalIDKey{ -1 });
     std::vector<double> values;
     ArrayShapeRecord header{};
     int n = 0;
     {
         MPIIOFile file(dir + kind.file, MPI_MODE_RDONLY);
         const MPI_Offset fileSize = file.getSize();
-        file.readAt(0, &header, 1, dataSetParamType);
-        long long n64 = 1;
-        bool valid    = header.NX1 == 0 && header.NX2 == 0 && header.NX3 == 0 &&
-                     (array != relaxationFactorArray || header.nx[3] == 1);
-        for (int d = 0; d < 4 && valid; d++) {
-            valid = header.nx[d] >= 0;
-            n64 *= header.nx[d];
-            if (n64 > INT_MAX / 8) valid = false;
-        }
-        if (!file.failed() && !valid) file.fail("file " + file.getFileName() + " holds no valid array extents");
-        if (!file.failed()) {
-            n = static_cast<int>(n64);
-            std::string error;
-            MPIIOFile::runLocal(error, [&] { values.assign(blocks.size() * (size_t)n, 0.0); });
-            if (!error.empty()) file.fail(error);
-        }
+        file.readAt(0, &header, 1, types.shape);
+        const long long n64 = arrayValueCount(header, array);
+        if (!file.failed() && n64 < 0) file.fail("file " + file.getFileName() + " holds no valid array extents");
+        if (!file.failed()) n = static_cast<int>(n64);
 
         ContiguousType doubles(dataSetDoubleType, n, MPI_DOUBLE);
-        readSlots(file, fileSize, blocks, ArrayLayout{ n }, ids, dataSetSmallType, values, n, dataSetDoubleType,
-                  [](std::int32_t id) { return (int)id; });
+        readSlots(file, fileSize, blocks, ArrayLayout{ n }, ids, types.key, values, n, dataSetDoubleType,
+                  [](const GlobalIDKey &key) { return key.globalID; });
         file.close();
     }
 
@@ -520,13 +379,8 @@ void MPIIOMigrationCoProcessor::readArrayIn(const std::string &dir, int array)
 
     std::string error;
     MPIIOFile::runLocal(error, [&] {
-        for (size_t i = 0; i < blocks.size(); i++) {
-            SPtr<LBMKernel> kernel = blocks[i]->getKernel();
-            if (!kernel || !kernel->getDataSet())
-                throw UbException(UB_EXARGS, "block " + std::to_string(ids[i]) + " has no kernel or data set");
-            std::vector<double> v(values.begin() + i * (size_t)n, values.begin() + (i + 1) * (size_t)n);
-            setArray(*kernel->getDataSet(), array, v, header.nx);
-        }
+        for (size_t i = 0; i < blocks.size(); i++)
+            restoreArray(*blocks[i], nameOf(ids[i]), array, values.data() + i * (size_t)n, (size_t)n, header.nx);
     });
     Parallel::agreeOnFailure(*comm, error);
 
@@ -551,7 +405,7 @@ std::vector<int> MPIIOMigrationCoProcessor::readBlockWorks(int step)
     MPIIOFile file(dir + "/cpBC.bin", MPI_MODE_RDONLY);
     const MPI_Offset fileSize = file.getSize();
     const BCMatrixShape shape =
-        readMatrixShape(file, boundCondParamType, BoundaryLayout::dataStart(blocksCount), fileSize);
+        readMatrixShape(file, types.matrixShape, BoundaryLayout::dataStart(blocksCount), fileSize);
     const long long M = shape.bcindexmatrixCount;
     std::vector<int> codes;
     std::string local;
@@ -563,8 +417,8 @@ std::vector<int> MPIIOMigrationCoProcessor::readBlockWorks(int step)
     for (int id = first; id < first + count && !file.failed(); id++) {
         long long o     = 0;
         BlockBCHeader h = {};
-        if (!readBlockHeader(file, boundCondTypeAdd, id, blocksCount, layout, fileSize, o, h)) break;
-        if (M > 0) file.readAt(BoundaryLayout::codes(o, h.boundCondCount), codes.data(), 1, bcindexmatrixType);
+        if (!readBlockHeader(file, types.bcHeader, id, blocksCount, layout, fileSize, o, h)) break;
+        if (M > 0) file.readAt(BoundaryLayout::codes(o, h.bcCount), codes.data(), 1, bcindexmatrixType);
         if (!file.failed())
             found[(size_t)id] = blockWorkOf(codes.data(), shape.bcindexmatrixSize[0], shape.bcindexmatrixSize[1],
                                             shape.bcindexmatrixSize[2]);
@@ -577,68 +431,38 @@ void MPIIOMigrationCoProcessor::writeBoundaryCondsIn(const std::string &dir)
 {
     logPhase("MPIIOMigrationCoProcessor::writeBoundaryConds start collect data rank = ");
 
-    const int rank                          = worldRank();
-    const int size                          = worldSize();
     const std::vector<SPtr<Block3D>> blocks = collectOwnBlocks();
     const int blocksCount                   = grid->getNumberOfBlocks();
-    std::vector<BlockBCHeader> headers(blocks.size());
-    std::vector<std::vector<BoundaryConditionRecord>> records(blocks.size());
-    std::vector<std::vector<int>> codes(blocks.size());
-    std::vector<std::vector<int>> containers(blocks.size());
+    const BoundaryPart<GlobalIDKey> part    = collectBoundaryConds<GlobalIDKey>(blocks, blocksCount, *comm);
+    const bool writesHeader                 = !blocks.empty() || (!part.anyBlocks && comm->isRoot());
+    boundCondParamStr                       = part.shape;
+    const BoundaryLayout layout{ part.shape.bcindexmatrixCount };
     long long total = 0;
-    std::vector<int> shape(4, 0);
+    for (const BlockBCHeader &h : part.headers) total += layout.size(h.bcCount, h.indexContainerCount);
 
-    std::string error;
-    MPIIOFile::runLocal(error, [&] {
-        for (size_t i = 0; i < blocks.size(); i++) {
-            const int id                = blocks[i]->getGlobalID();
-            BCArray3D &bcArray          = bcArrayOf(*blocks[i], blocksCount);
-            const std::vector<int> dims = matrixShapeOf(bcArray);
-            if (i == 0)
-                shape = dims;
-            else if (dims != shape)
-                throw UbException(UB_EXARGS, "block " + std::to_string(id) +
-                                                 " has a node-code matrix of other size than block " +
-                                                 std::to_string(headers[0].globalID));
-            records[i]    = recordsOf(bcArray);
-            codes[i]      = bcArray.bcindexmatrix.getDataVector();
-            containers[i] = bcArray.indexContainer;
-            headers[i]    = BlockBCHeader{ id, to32((long long)records[i].size(), "entry count"),
-                                        to32((long long)containers[i].size(), "container length") };
-            total += BoundaryLayout{ shape[3] }.size(headers[i].boundCondCount, headers[i].indexContainerCount);
-        }
-    });
-    Parallel::agreeOnFailure(*comm, error);
-    const bool anyBlocks    = agreeOnValues(shape, !blocks.empty(), "node-code matrix size");
-    const bool writesHeader = !blocks.empty() || (!anyBlocks && comm->isRoot());
-    boundCondParamStr       = BCMatrixShape{ { shape[0], shape[1], shape[2] }, shape[3] };
-
-    ContiguousType ints(bcindexmatrixType, shape[3], MPI_INT);
+    ContiguousType ints(bcindexmatrixType, part.shape.bcindexmatrixCount, MPI_INT);
     logPhase("MPIIOMigrationCoProcessor::writeBoundaryConds start MPI IO rank = ");
     const double start = MPI_Wtime();
 
     MPIIOFile file(dir + "/cpBC.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
 
-    // the data of the ranks follow each other: each rank learns its start from the previous one
-    long long offset = BoundaryLayout::dataStart(blocksCount);
-    if (size > 1) {
-        if (rank > 0) MPI_Recv(&offset, 1, MPI_LONG_LONG, rank - 1, 5, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        if (rank < size - 1) {
-            long long next = offset + total;
-            MPI_Send(&next, 1, MPI_LONG_LONG, rank + 1, 5, MPI_COMM_WORLD);
-        }
-    }
+    // the data of the ranks follow each other
+    long long offset = regionStart(BoundaryLayout::dataStart(blocksCount), total);
 
-    if (writesHeader) file.writeAt(0, &boundCondParamStr, 1, boundCondParamType);
-    const BoundaryLayout layout{ shape[3] };
+    if (writesHeader) file.writeAt(0, &part.shape, 1, types.matrixShape);
+    const size_t m = (size_t)part.shape.bcindexmatrixCount;
+    size_t record = 0, index = 0;
     for (size_t i = 0; i < blocks.size(); i++) {
-        const MPI_Offset c = headers[i].boundCondCount;
-        const MPI_Offset k = headers[i].indexContainerCount;
-        file.writeAt(BoundaryLayout::offsetEntry(headers[i].globalID), &offset, 1, MPI_LONG_LONG);
-        file.writeAt(offset, &headers[i], 1, boundCondTypeAdd);
-        if (c > 0) file.writeAt(BoundaryLayout::records(offset), records[i].data(), (int)c, boundCondType);
-        if (!codes[i].empty()) file.writeAt(BoundaryLayout::codes(offset, c), codes[i].data(), 1, bcindexmatrixType);
-        if (k > 0) file.writeAt(layout.container(offset, c), containers[i].data(), (int)k, MPI_INT);
+        const BlockBCHeader &h = part.headers[i];
+        const MPI_Offset c     = h.bcCount;
+        const MPI_Offset k     = h.indexContainerCount;
+        file.writeAt(BoundaryLayout::offsetEntry(h.key.globalID), &offset, 1, MPI_LONG_LONG);
+        file.writeAt(offset, &h, 1, types.bcHeader);
+        if (c > 0) file.writeAt(BoundaryLayout::records(offset), part.records.data() + record, (int)c, types.bc);
+        if (m > 0) file.writeAt(BoundaryLayout::codes(offset, c), part.codes.data() + i * m, 1, bcindexmatrixType);
+        if (k > 0) file.writeAt(layout.container(offset, c), part.containers.data() + index, (int)k, MPI_INT);
+        record += (size_t)c;
+        index += (size_t)k;
         offset += layout.size(c, k);
     }
     file.sync();
@@ -668,7 +492,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
 
     const MPI_Offset fileSize = file.getSize();
     const int blocksCount     = grid->getNumberOfBlocks();
-    boundCondParamStr = readMatrixShape(file, boundCondParamType, BoundaryLayout::dataStart(blocksCount), fileSize);
+    boundCondParamStr = readMatrixShape(file, types.matrixShape, BoundaryLayout::dataStart(blocksCount), fileSize);
     const BCMatrixShape &shape = boundCondParamStr;
     const long long M          = shape.bcindexmatrixCount;
 
@@ -678,8 +502,8 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
         const int id     = blocks[i]->getGlobalID();
         long long o      = 0;
         BlockBCHeader &h = headers[i];
-        if (!readBlockHeader(file, boundCondTypeAdd, id, blocksCount, layout, fileSize, o, h)) break;
-        const MPI_Offset c = h.boundCondCount;
+        if (!readBlockHeader(file, types.bcHeader, id, blocksCount, layout, fileSize, o, h)) break;
+        const MPI_Offset c = h.bcCount;
         std::string error;
         MPIIOFile::runLocal(error, [&] {
             records[i].resize((size_t)c);
@@ -690,7 +514,7 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
             file.fail(error);
             break;
         }
-        if (c > 0) file.readAt(BoundaryLayout::records(o), records[i].data(), (int)c, boundCondType);
+        if (c > 0) file.readAt(BoundaryLayout::records(o), records[i].data(), (int)c, types.bc);
         if (M > 0) file.readAt(BoundaryLayout::codes(o, c), codes[i].data(), 1, bcindexmatrixType);
         if (h.indexContainerCount > 0)
             file.readAt(layout.container(o, c), containers[i].data(), h.indexContainerCount, MPI_INT);
@@ -700,16 +524,10 @@ void MPIIOMigrationCoProcessor::readBoundaryCondsIn(const std::string &dir)
     std::vector<SPtr<BCProcessor>> processors(blocks.size());
     std::string error;
     MPIIOFile::runLocal(error, [&] {
-        for (size_t i = 0; i < blocks.size(); i++) {
-            const int id            = headers[i].globalID;
-            const std::string where = "block " + std::to_string(id);
-            SPtr<Block3D> block     = grid->getBlock(id);
-            SPtr<LBMKernel> kernel  = block ? block->getKernel() : SPtr<LBMKernel>();
-            if (!kernel) throw UbException(UB_EXARGS, where + " has no kernel");
-
-            SPtr<BCArray3D> bcArray = makeBCArray(records[i], codes[i], containers[i], shape, where);
-            processors[i]           = processorFor(*bcProcessor, kernel, bcArray, where);
-        }
+        for (size_t i = 0; i < blocks.size(); i++)
+            processors[i] = restoredProcessor(*bcProcessor, *blocks[i], nameOf(headers[i].key), records[i].data(),
+                                              headers[i].bcCount, codes[i].data(), containers[i].data(),
+                                              headers[i].indexContainerCount, shape);
     });
     Parallel::agreeOnFailure(*comm, error);
     for (size_t i = 0; i < blocks.size(); i++) blocks[i]->getKernel()->setBCProcessor(processors[i]);

@@ -81,13 +81,7 @@ private:
     //! root: the finished temporary directory becomes the step directory
     void commitDirectory(const std::string &tmpDir, const std::string &stepDir);
 
-    MPI_Datatype dataSetParamType;
-    MPI_Datatype dataSetType;
-    MPI_Datatype dataSetSmallType;
-    MPI_Datatype boundCondParamType;
-    MPI_Datatype boundCondType;
-    MPI_Datatype boundCondTypeAdd;
-    MPI_Datatype arrayPresenceType;
+    const MPIIORecord::Types<GlobalIDKey> types{ false };
     //! n doubles, or M ints, during one call
     MPI_Datatype dataSetDoubleType{ MPI_DATATYPE_NULL };
     MPI_Datatype bcindexmatrixType{ MPI_DATATYPE_NULL };

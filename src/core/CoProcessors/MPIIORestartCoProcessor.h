@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CoProcessors/MPIIOCoProcessor.h"
-#include "CoProcessors/MPIIORestartRecords.h"
+#include "CoProcessors/MPIIODataStructures.h"
 #include "PointerDefinitions.h"
 
 class Block3D;
@@ -78,18 +78,16 @@ private:
     void readBoundaryCondsIn(const std::string &dir);
     //! Collective: the presence flags and process count of "cpArrays.bin"; throws on every
     //! process when the count is not this run's.
-    void readArrayFlags(const std::string &dir, std::uint8_t flags[6]);
+    void readArrayFlags(const std::string &dir, ArrayPresenceFlags &flags);
     //! Collective: c at 4 r of the tables holds the number of own blocks of the restored grid.
     void checkOwnCount(MPIIOFile &file, long long count, size_t ownBlocks) const;
+    //! Fails the file when the own region ends behind its end.
+    void checkRegionEnd(MPIIOFile &file, MPI_Offset end, MPI_Offset fileSize) const;
 
-    MPI_Datatype arrayShapeType;
-    MPI_Datatype kernelRecordType;
-    MPI_Datatype blockKeyType;
-    MPI_Datatype bcMatrixShapeType;
-    MPI_Datatype bcRecordType;
+    //! the records at their in-memory sizes, padding included
+    const MPIIORecord::Types<BlockIndexKey> types{ true };
+    //! bcChunkRecords boundary-condition records
     MPI_Datatype bcChunkType;
-    MPI_Datatype bcHeaderType;
-    MPI_Datatype arrayPresenceType;
     //! n doubles, or m ints, during one call
     MPI_Datatype dataSetDoubleType{ MPI_DATATYPE_NULL };
     MPI_Datatype bcindexmatrixType{ MPI_DATATYPE_NULL };

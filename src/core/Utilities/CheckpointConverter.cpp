@@ -7,7 +7,7 @@
 #include "CoProcessors/MPIIOCheckpointTools.h"
 #include "CoProcessors/MPIIOCoProcessor.h"
 #include "CoProcessors/MPIIOFile.h"
-#include "CoProcessors/MPIIORestartRecords.h"
+#include "CoProcessors/MPIIOLayouts.h"
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
 #include "Parallel/Communicator.h"
@@ -48,17 +48,39 @@ std::string where(const MPIIOFile &file, int process)
     return "the region of process " + std::to_string(process) + " in " + file.getFileName();
 }
 
-//! Product of the extents of a stored shape; -1 when invalid or too large.
-long long extentProduct(const ArrayShapeRecord &s)
+//! the stored key of a block and the record by global ID made from the stored one
+const BlockIndexKey &storedKey(const BlockIndexKey &key) { return key; }
+const BlockIndexKey &storedKey(const BlockKernelRecordXYZ &r) { return r.key; }
+GlobalIDKey withID(const BlockIndexKey &, int id) { return GlobalIDKey{ id }; }
+BlockKernelRecord withID(const BlockKernelRecordXYZ &r, int id)
 {
-    long long product = 1;
-    if (s.NX1 < 0 || s.NX2 < 0 || s.NX3 < 0) return -1;
-    for (int d = 0; d < 4; d++) {
-        if (s.nx[d] < 0) return -1;
-        product *= s.nx[d];
-        if (product > INT_MAX / 8) return -1;
+    return BlockKernelRecord{ r.collFactor,      r.deltaT,       GlobalIDKey{ id },
+                              r.ghostLayerWidth, r.compressible, r.withForcing };
+}
+
+//! Writes the blocks of a region of the per-process layout into their slots by global ID
+//! (idOf, negative with input failed when a key is refused): head record and n values.
+template <class Head, class Layout, class IdOf>
+void writeSlots(MPIIOFile &input, MPIIOFile &output, const std::vector<Head> &heads, const std::vector<double> &values,
+                int n, const Layout &layout, MPI_Datatype headType, IdOf &&idOf)
+{
+    MPI_Datatype perBlock = MPI_DATATYPE_NULL;
+    ContiguousType doubles(perBlock, n, MPI_DOUBLE);
+    for (size_t i = 0; i < heads.size() && !input.failed(); i++) {
+        const int id = idOf(storedKey(heads[i]));
+        if (id < 0) break;
+        const auto head = withID(heads[i], id);
+        output.writeAt(layout.head(id), &head, 1, headType);
+        if (n > 0) output.writeAt(layout.values(id), values.data() + i * (size_t)n, 1, perBlock);
     }
-    return product;
+}
+
+//! Whether the region of process ending at end lies within the file; fails it where not.
+bool fits(MPIIOFile &file, int process, MPI_Offset end, MPI_Offset fileSize)
+{
+    if (end <= fileSize) return true;
+    file.fail(where(file, process) + " ends behind the file's " + std::to_string(fileSize) + " bytes (truncated?)");
+    return false;
 }
 
 //! The shapes of the first writer with blocks; those of every later one must be the same.
@@ -78,25 +100,11 @@ CheckpointConverter::CheckpointConverter(SPtr<Grid3D> g, const std::string &p, S
 {
     UbSystem::makeDirectory(path + "/mpi_io_cp", 3);
 
-    MPI_Type_contiguous(7, MPI_INT, &arrayShapeType);
-    MPI_Type_commit(&arrayShapeType);
-    const int lengthsXYZ[3]     = { 2, 5, 4 }; // with the record's padding, as the per-process files hold it
-    const int lengths[3]        = { 2, 2, 2 };
-    const MPI_Datatype types[3] = { MPI_DOUBLE, MPI_INT, MPI_CHAR };
-    kernelRecordXYZType         = makeRecordType(3, lengthsXYZ, types, sizeof(BlockKernelRecordXYZ));
-    kernelRecordType            = makeRecordType(3, lengths, types, sizeof(BlockKernelRecord));
-    bcRecordType                = makeBoundaryConditionType();
-    bcAlignedRecordType         = makeAlignedBoundaryConditionType();
-    MPI_Type_contiguous(bcChunkRecords, bcAlignedRecordType, &bcChunkType);
+    MPI_Type_contiguous(bcChunkRecords, inTypes.bc, &bcChunkType);
     MPI_Type_commit(&bcChunkType);
 }
 
-CheckpointConverter::~CheckpointConverter()
-{
-    for (MPI_Datatype *t : { &arrayShapeType, &kernelRecordXYZType, &kernelRecordType, &bcRecordType,
-                             &bcAlignedRecordType, &bcChunkType })
-        MPI_Type_free(t);
-}
+CheckpointConverter::~CheckpointConverter() { MPI_Type_free(&bcChunkType); }
 
 std::string CheckpointConverter::inputDirectory(int step) const
 {
@@ -144,13 +152,11 @@ void CheckpointConverter::convertBC(int step, int procCount)
     convertBCIn(inputDirectory(step), outputDirectory(step), procCount);
 }
 
-int CheckpointConverter::globalID(MPIIOFile &file, int x1, int x2, int x3, int level, int process,
-                                  std::vector<char> &seen) const
+int CheckpointConverter::globalID(MPIIOFile &file, const BlockIndexKey &key, int process, std::vector<char> &seen) const
 {
     if (file.failed()) return -1;
-    SPtr<Block3D> block    = grid->getBlock(x1, x2, x3, level);
-    const std::string name = "block (" + std::to_string(x1) + ", " + std::to_string(x2) + ", " + std::to_string(x3) +
-                             ") of level " + std::to_string(level);
+    SPtr<Block3D> block    = blockOf(*grid, key);
+    const std::string name = nameOf(key);
     if (!block || block->getRank() != process) {
         file.fail(where(file, process) + " holds " + name + ", which that process doesn't own");
         return -1;
@@ -175,32 +181,24 @@ void CheckpointConverter::convertBlocksIn(const std::string &in, const std::stri
 
 void CheckpointConverter::convertDataSetIn(const std::string &in, const std::string &out, int procCount)
 {
-    const double start    = MPI_Wtime();
-    const bool root       = comm->isRoot();
-    const int blocks      = grid->getNumberOfBlocks();
-    std::uint8_t flags[6] = {};
+    const double start = MPI_Wtime();
+    const bool root    = comm->isRoot();
+    const int blocks   = grid->getNumberOfBlocks();
+    ArrayPresenceFlags flags{};
     {
         MPIIOFile input(in + "/cpArrays.bin", MPI_MODE_RDONLY);
         MPIIOFile output(out + "/cpArrays.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
         output.setSize(0);
-        if (root) {
-            std::int32_t processes = 0;
-            if (input.getSize() != 10)
-                input.fail("file " + input.getFileName() + " holds no array flags and process count");
-            input.readAt(0, flags, 6, MPI_CHAR);
-            input.readAt(6, &processes, 1, MPI_INT);
-            for (std::uint8_t f : flags)
-                if (!input.failed() && f > 1) input.fail("file " + input.getFileName() + " holds no array flags");
-            if (!input.failed() && processes != procCount)
-                input.fail("the checkpoint in " + in + " was written by " + std::to_string(processes) +
-                           " processes, not by " + std::to_string(procCount));
-            if (!input.failed()) output.writeAt(0, flags, 6, MPI_CHAR);
-        }
+        std::int32_t processes = 0;
+        readPresenceFlags(input, inTypes.flags, flags, &processes);
+        if (!input.failed() && processes != procCount)
+            input.fail("the checkpoint in " + in + " was written by " + std::to_string(processes) +
+                       " processes, not by " + std::to_string(procCount));
+        if (root && !input.failed()) output.writeAt(0, &flags, 1, outTypes.flags);
         input.close();
         output.sync();
         output.close();
     }
-    MPI_Bcast(flags, 6, MPI_CHAR, comm->getRoot(), MPI_COMM_WORLD);
 
     MPIIOFile input(in + "/cpDataSet.bin", MPI_MODE_RDONLY);
     MPIIOFile output(out + "/cpDataSet.bin", MPI_MODE_CREATE | MPI_MODE_WRONLY);
@@ -210,19 +208,17 @@ void CheckpointConverter::convertDataSetIn(const std::string &in, const std::str
         std::vector<char> seen((size_t)blocks, 0);
         ArrayShapeRecord first[3] = {};
         bool taken                = false;
-        MPI_Offset S              = 4 * (MPI_Offset)procCount;
+        MPI_Offset S              = MPIIOLayout::DataSetByProcess::table(procCount);
         std::vector<BlockKernelRecordXYZ> records;
         std::vector<double> values;
         for (int g = 0; g < procCount && !input.failed(); g++) {
             int c = 0;
             ArrayShapeRecord shapes[3];
             input.readAt(4 * (MPI_Offset)g, &c, 1, MPI_INT);
-            input.readAt(S, shapes, 3, arrayShapeType);
+            input.readAt(S, shapes, 3, inTypes.shape);
             if (input.failed()) break;
-            long long size = 0;
-            for (const ArrayShapeRecord &s : shapes)
-                size = size < 0 || extentProduct(s) < 0 ? -1 : size + extentProduct(s);
-            if (c < 0 || c > blocks || size < 0 || size > INT_MAX / 8) {
+            const long long size = valuesPerBlock(shapes);
+            if (c < 0 || c > blocks || size < 0) {
                 input.fail(where(input, g) + " holds no valid block count or shapes");
                 break;
             }
@@ -230,42 +226,25 @@ void CheckpointConverter::convertDataSetIn(const std::string &in, const std::str
                 input.fail(where(input, g) + " holds other distribution shapes than an earlier one");
                 break;
             }
-            const long long nb = c > 0 ? size : 0;
-            if (S + 84 + c * (40 + 8 * nb) > fileSize) {
-                input.fail(where(input, g) + " ends behind the file's " + std::to_string(fileSize) +
-                           " bytes (truncated?)");
-                break;
-            }
-            records.assign((size_t)c, BlockKernelRecordXYZ{});
-            values.assign((size_t)c * (size_t)nb, 0.0);
-            if (c > 0) {
-                input.readAt(S + 84, records.data(), c, kernelRecordXYZType);
-                input.readAt(S + 84 + 40 * (MPI_Offset)c, values.data(), (int)(c * nb), MPI_DOUBLE);
-            }
-            const MPI_Offset slot = 32 + 8 * (MPI_Offset)nb;
-            for (int i = 0; i < c && !input.failed(); i++) {
-                const BlockKernelRecordXYZ &r = records[(size_t)i];
-                const int G                   = globalID(input, r.x1, r.x2, r.x3, r.level, g, seen);
-                if (G < 0) break;
-                const BlockKernelRecord k{
-                    r.collFactor, r.deltaT, G, r.ghostLayerWidth, r.compressible, r.withForcing
-                };
-                output.writeAt(84 + G * slot, &k, 1, kernelRecordType);
-                output.writeAt(84 + G * slot + 32, values.data() + (size_t)i * (size_t)nb, (int)nb, MPI_DOUBLE);
-            }
-            S += 84 + c * (40 + 8 * nb);
+            const int nb = c > 0 ? (int)size : 0;
+            const MPIIOLayout::DataSetByProcess region{ c, nb };
+            if (!fits(input, g, S + region.size(), fileSize)) break;
+            readDataSetRegion(input, S, c, nb, inTypes, records, values);
+            writeSlots(input, output, records, values, nb, MPIIOLayout::DataSetByID{ nb }, outTypes.kernel,
+                       [&](const BlockIndexKey &key) { return globalID(input, key, g, seen); });
+            S += region.size();
         }
         for (int id = 0; id < blocks && !input.failed(); id++)
             if (!seen[(size_t)id])
                 input.fail("file " + input.getFileName() + " holds no data of block " + std::to_string(id));
-        if (!input.failed()) output.writeAt(0, first, 3, arrayShapeType);
+        if (!input.failed()) output.writeAt(0, first, 3, outTypes.shape);
     }
     input.close();
     output.sync();
     output.close();
 
     for (int a = 0; a < 6; a++)
-        if (flags[a]) convertArray(in, out, a, procCount);
+        if (flags.isPresent[a]) convertArray(in, out, a, procCount);
     UBLOG(logINFO, "UtilConvertor::convertDataSet time: " << MPI_Wtime() - start << " s");
 }
 
@@ -282,16 +261,16 @@ void CheckpointConverter::convertArray(const std::string &in, const std::string 
         std::vector<char> seen((size_t)blocks, 0);
         ArrayShapeRecord first{};
         bool taken   = false;
-        MPI_Offset T = 4 * (MPI_Offset)procCount;
-        std::vector<BlockKeyXYZ> keys;
+        MPI_Offset T = MPIIOLayout::ArrayByProcess::table(procCount);
+        std::vector<BlockIndexKey> keys;
         std::vector<double> values;
         for (int g = 0; g < procCount && !input.failed(); g++) {
             int c = 0;
             ArrayShapeRecord shape;
             input.readAt(4 * (MPI_Offset)g, &c, 1, MPI_INT);
-            input.readAt(T, &shape, 1, arrayShapeType);
+            input.readAt(T, &shape, 1, inTypes.shape);
             if (input.failed()) break;
-            const long long size = extentProduct(shape);
+            const long long size = arrayValueCount(shape, array);
             if (c < 0 || c > blocks || size < 0) {
                 input.fail(where(input, g) + " holds no valid block count or shape");
                 break;
@@ -300,32 +279,18 @@ void CheckpointConverter::convertArray(const std::string &in, const std::string 
                 input.fail(where(input, g) + " holds another array shape than an earlier one");
                 break;
             }
-            const long long n = c > 0 ? size : 0;
-            if (T + 28 + c * (16 + 8 * n) > fileSize) {
-                input.fail(where(input, g) + " ends behind the file's " + std::to_string(fileSize) +
-                           " bytes (truncated?)");
-                break;
-            }
-            keys.assign((size_t)c, BlockKeyXYZ{});
-            values.assign((size_t)c * (size_t)n, 0.0);
-            if (c > 0) {
-                input.readAt(T + 28, keys.data(), 4 * c, MPI_INT);
-                if (n > 0) input.readAt(T + 28 + 16 * (MPI_Offset)c, values.data(), (int)(c * n), MPI_DOUBLE);
-            }
-            const MPI_Offset slot = 4 + 8 * (MPI_Offset)n;
-            for (int i = 0; i < c && !input.failed(); i++) {
-                const BlockKeyXYZ &k = keys[(size_t)i];
-                const int G          = globalID(input, k.x1, k.x2, k.x3, k.level, g, seen);
-                if (G < 0) break;
-                output.writeAt(28 + G * slot, &G, 1, MPI_INT);
-                if (n > 0) output.writeAt(32 + G * slot, values.data() + (size_t)i * (size_t)n, (int)n, MPI_DOUBLE);
-            }
-            T += 28 + c * (16 + 8 * n);
+            const int n = c > 0 ? (int)size : 0;
+            const MPIIOLayout::ArrayByProcess region{ c, n };
+            if (!fits(input, g, T + region.size(), fileSize)) break;
+            readArrayRegion(input, T, c, n, inTypes, keys, values);
+            writeSlots(input, output, keys, values, n, MPIIOLayout::ArrayByID{ n }, outTypes.key,
+                       [&](const BlockIndexKey &key) { return globalID(input, key, g, seen); });
+            T += region.size();
         }
         for (int id = 0; id < blocks && !input.failed(); id++)
             if (!seen[(size_t)id])
                 input.fail("file " + input.getFileName() + " holds no data of block " + std::to_string(id));
-        if (!input.failed()) output.writeAt(0, &first, 1, arrayShapeType);
+        if (!input.failed()) output.writeAt(0, &first, 1, outTypes.shape);
     }
     input.close();
     output.sync();
@@ -345,75 +310,55 @@ void CheckpointConverter::convertBCIn(const std::string &in, const std::string &
         std::vector<char> seen((size_t)blocks, 0);
         BCMatrixShape first{};
         bool taken   = false;
-        MPI_Offset U = 28 * (MPI_Offset)procCount;
-        MPI_Offset D = 16 + 8 * (MPI_Offset)blocks;
-        std::vector<BlockBCHeaderXYZ> headers;
-        std::vector<BoundaryConditionRecord> records;
-        std::vector<int> codes, containers;
+        MPI_Offset U = MPIIOLayout::BoundaryByProcess::table(procCount);
+        MPI_Offset D = MPIIOLayout::BoundaryByID::dataStart(blocks);
+        BoundaryRegion region;
         for (int g = 0; g < procCount && !input.failed(); g++) {
             ProcessBCEntry e{};
-            input.readAt(28 * (MPI_Offset)g, &e, 7, MPI_INT);
+            input.readAt(MPIIOLayout::BoundaryByProcess::entry(g), &e, 1, inTypes.processEntry);
             if (input.failed()) break;
-            const BCMatrixShape &s = e.shape;
-            const long long m      = s.bcindexmatrixCount;
-            if (e.blockCount < 0 || e.blockCount > blocks || e.chunkCount < 0 || e.indexContainerCount < 0 ||
-                s.bcindexmatrixSize[0] < 0 || s.bcindexmatrixSize[1] < 0 || s.bcindexmatrixSize[2] < 0 ||
-                m != (long long)s.bcindexmatrixSize[0] * s.bcindexmatrixSize[1] * s.bcindexmatrixSize[2] ||
-                m > INT_MAX / 4) {
+            if (!validEntry(e) || e.blockCount > blocks) {
                 input.fail(where(input, g) + " has no valid table entry");
                 break;
             }
-            const long long b = e.blockCount, k = e.chunkCount, n = e.indexContainerCount;
-            if (b > 0 && !sameAsFirst(taken, &first, &s, sizeof(s))) {
+            const BCMatrixShape &s = e.shape;
+            const int m            = s.bcindexmatrixCount;
+            if (e.blockCount > 0 && !sameAsFirst(taken, &first, &s, sizeof(s))) {
                 input.fail(where(input, g) + " holds another node-code matrix size than an earlier one");
                 break;
             }
-            const MPI_Offset size = 24 * b + 204800 * k + 4 * (b * m + n);
-            if (U + size > fileSize) {
-                input.fail(where(input, g) + " ends behind the file's " + std::to_string(fileSize) +
-                           " bytes (truncated?)");
-                break;
-            }
-            headers.assign((size_t)b, BlockBCHeaderXYZ{});
-            records.assign((size_t)(k * bcChunkRecords), BoundaryConditionRecord{});
-            codes.assign((size_t)(b * m), 0);
-            containers.assign((size_t)n, 0);
-            if (b > 0) input.readAt(U, headers.data(), (int)(6 * b), MPI_INT);
-            if (k > 0) input.readAt(U + 24 * b, records.data(), (int)k, bcChunkType);
-            if (b > 0 && m > 0) input.readAt(U + 24 * b + 204800 * k, codes.data(), (int)(b * m), MPI_INT);
-            if (n > 0) input.readAt(U + 24 * b + 204800 * k + 4 * b * m, containers.data(), (int)n, MPI_INT);
+            const MPIIOLayout::BoundaryByProcess regionLayout{ e.blockCount, e.chunkCount, m, e.indexContainerCount };
+            if (!fits(input, g, U + regionLayout.size(), fileSize)) break;
+            readBoundaryRegion(input, U, e, inTypes, bcChunkType, g, region);
 
-            long long record = 0, index = 0;
-            for (long long i = 0; i < b && !input.failed(); i++) {
-                const BlockBCHeaderXYZ &h = headers[(size_t)i];
-                if (h.bcCount < 0 || h.indexContainerCount < 0 || record + h.bcCount > (long long)records.size() ||
-                    index + h.indexContainerCount > n) {
-                    input.fail(where(input, g) + " holds block headers beyond its table entry");
-                    break;
-                }
-                const int G = globalID(input, h.x1, h.x2, h.x3, h.level, g, seen);
+            const MPIIOLayout::BoundaryByID layout{ m };
+            MPI_Datatype perBlock = MPI_DATATYPE_NULL;
+            ContiguousType ints(perBlock, m, MPI_INT);
+            size_t record = 0, index = 0;
+            for (size_t i = 0; i < region.headers.size() && !input.failed(); i++) {
+                const BlockBCHeaderXYZ &h = region.headers[i];
+                const int G               = globalID(input, h.key, g, seen);
                 if (G < 0) break;
-                const BlockBCHeader header{ G, h.bcCount, h.indexContainerCount };
-                output.writeAt(16 + 8 * (MPI_Offset)G, &D, 1, MPI_LONG_LONG_INT);
-                output.writeAt(D, &header, 3, MPI_INT);
-                if (h.bcCount > 0) output.writeAt(D + 12, records.data() + record, h.bcCount, bcRecordType);
-                if (m > 0) output.writeAt(D + 12 + 200 * (MPI_Offset)h.bcCount, codes.data() + i * m, (int)m, MPI_INT);
+                const BlockBCHeader header{ GlobalIDKey{ G }, h.bcCount, h.indexContainerCount };
+                output.writeAt(layout.offsetEntry(G), &D, 1, MPI_LONG_LONG_INT);
+                output.writeAt(D, &header, 1, outTypes.bcHeader);
+                if (h.bcCount > 0)
+                    output.writeAt(layout.records(D), region.records.data() + record, h.bcCount, outTypes.bc);
+                if (m > 0) output.writeAt(layout.codes(D, h.bcCount), region.codes.data() + i * (size_t)m, 1, perBlock);
                 if (h.indexContainerCount > 0)
-                    output.writeAt(D + 12 + 200 * (MPI_Offset)h.bcCount + 4 * m, containers.data() + index,
+                    output.writeAt(layout.container(D, h.bcCount), region.containers.data() + index,
                                    h.indexContainerCount, MPI_INT);
-                D += 12 + 200 * (MPI_Offset)h.bcCount + 4 * m + 4 * (MPI_Offset)h.indexContainerCount;
-                record += h.bcCount;
-                index += h.indexContainerCount;
+                D += layout.size(h.bcCount, h.indexContainerCount);
+                record += (size_t)h.bcCount;
+                index += (size_t)h.indexContainerCount;
             }
-            if (!input.failed() && index != n)
-                input.fail(where(input, g) + " holds block headers that don't match its table entry");
-            U += size;
+            U += regionLayout.size();
         }
         for (int id = 0; id < blocks && !input.failed(); id++)
             if (!seen[(size_t)id])
                 input.fail("file " + input.getFileName() + " holds no data of block " + std::to_string(id));
         boundCondParamStr = first;
-        if (!input.failed()) output.writeAt(0, &first, 4, MPI_INT);
+        if (!input.failed()) output.writeAt(0, &first, 1, outTypes.matrixShape);
     }
     input.close();
     output.sync();

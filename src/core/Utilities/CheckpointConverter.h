@@ -39,7 +39,7 @@ private:
     void convertArray(const std::string &in, const std::string &out, int array, int procCount);
     void convertBCIn(const std::string &in, const std::string &out, int procCount);
     //! the global ID of a stored block of writer process, checked to be new (seen counts them)
-    int globalID(MPIIOFile &file, int x1, int x2, int x3, int level, int process, std::vector<char> &seen) const;
+    int globalID(MPIIOFile &file, const BlockIndexKey &key, int process, std::vector<char> &seen) const;
     std::string inputDirectory(int step) const;
     std::string outputDirectory(int step) const;
 
@@ -48,10 +48,9 @@ private:
     SPtr<Grid3D> grid;
     BCMatrixShape boundCondParamStr{};
 
-    MPI_Datatype arrayShapeType;
-    MPI_Datatype kernelRecordXYZType;
-    MPI_Datatype kernelRecordType;
-    MPI_Datatype bcRecordType;
-    MPI_Datatype bcAlignedRecordType;
+    //! the records of the per-process layout, read, and of the layout by global ID, written
+    const MPIIORecord::Types<BlockIndexKey> inTypes{ true };
+    const MPIIORecord::Types<GlobalIDKey> outTypes{ false };
+    //! bcChunkRecords records of the per-process layout
     MPI_Datatype bcChunkType;
 };

@@ -571,3 +571,78 @@ TEST(CheckpointFiles, FullDiskIsReportedOnEveryProcess)
                 message.find("short write of file") != std::string::npos)
         << message;
 }
+
+namespace
+{
+//! What the description of a record gives: stored size, and the sizes and extents of its types.
+struct RecordSizes {
+    size_t stored, memory;
+    int packedSize, paddedSize;
+    MPI_Aint packedExtent, paddedExtent;
+};
+
+template <class T>
+RecordSizes sizesOf()
+{
+    const MPIIORecord::Type<T> packed(false), padded(true);
+    RecordSizes r{ MPIIORecord::storedSize<T>(), sizeof(T), 0, 0, 0, 0 };
+    MPI_Aint lb;
+    MPI_Type_size(packed, &r.packedSize);
+    MPI_Type_size(padded, &r.paddedSize);
+    MPI_Type_get_extent(packed, &lb, &r.packedExtent);
+    MPI_Type_get_extent(padded, &lb, &r.paddedExtent);
+    return r;
+}
+
+struct RecordCase {
+    const char *name;
+    RecordSizes (*sizes)();
+    size_t stored, memory;
+};
+
+class CheckpointRecords : public testing::TestWithParam<RecordCase>
+{};
+} // namespace
+
+// the documented stored and in-memory sizes; a type moves the stored bytes or, padded, all of
+// the record, and steps through arrays by the in-memory size
+TEST_P(CheckpointRecords, DescriptionGivesTheDocumentedSizes)
+{
+    const RecordCase &c   = GetParam();
+    const RecordSizes got = c.sizes();
+    EXPECT_EQ(got.stored, c.stored);
+    EXPECT_EQ(got.memory, c.memory);
+    EXPECT_EQ((size_t)got.packedSize, c.stored);
+    EXPECT_EQ((size_t)got.paddedSize, c.memory);
+    EXPECT_EQ((size_t)got.packedExtent, c.memory);
+    EXPECT_EQ((size_t)got.paddedExtent, c.memory);
+}
+
+TEST(CheckpointRecords, PaddingIsClearedBehindTheFields)
+{
+    std::vector<BlockKernelRecordXYZ> records(2);
+    std::memset(records.data(), 0xff, records.size() * sizeof(BlockKernelRecordXYZ));
+    MPIIORecord::clearPadding(records);
+    for (const BlockKernelRecordXYZ &r : records) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(&r);
+        EXPECT_EQ(bytes[37], 0xff);
+        EXPECT_EQ(bytes[38], 0);
+        EXPECT_EQ(bytes[39], 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CheckpointRecords,
+                         testing::Values(RecordCase{ "grid", &sizesOf<CheckpointGridHeader>, 301, 304 },
+                                         RecordCase{ "block", &sizesOf<CheckpointBlockRecord>, 53, 56 },
+                                         RecordCase{ "shape", &sizesOf<ArrayShapeRecord>, 28, 28 },
+                                         RecordCase{ "kernelByID", &sizesOf<BlockKernelRecord>, 26, 32 },
+                                         RecordCase{ "kernelByIndex", &sizesOf<BlockKernelRecordXYZ>, 38, 40 },
+                                         RecordCase{ "matrix", &sizesOf<BCMatrixShape>, 16, 16 },
+                                         RecordCase{ "bc", &sizesOf<BoundaryConditionRecord>, 193, 200 },
+                                         RecordCase{ "bcHeaderByID", &sizesOf<BlockBCHeader>, 12, 12 },
+                                         RecordCase{ "bcHeaderByIndex", &sizesOf<BlockBCHeaderXYZ>, 24, 24 },
+                                         RecordCase{ "flags", &sizesOf<ArrayPresenceFlags>, 6, 6 },
+                                         RecordCase{ "keyByID", &sizesOf<GlobalIDKey>, 4, 4 },
+                                         RecordCase{ "keyByIndex", &sizesOf<BlockIndexKey>, 16, 16 },
+                                         RecordCase{ "bcEntry", &sizesOf<ProcessBCEntry>, 28, 28 }),
+                         [](const testing::TestParamInfo<RecordCase> &p) { return std::string(p.param.name); });
