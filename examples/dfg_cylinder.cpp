@@ -215,14 +215,27 @@ public:
         cD                 = F[0] * scale;
         cL                 = F[1] * scale;
 
+        // the density at the front and back points of the surface, extrapolated linearly along x1
+        // from the two node planes next to each (second order; an average of the fluid nodes
+        // around the point is first order)
+        const double h     = l.dx / (double)(1 << grid->getFinestInitializedLevel());
+        const double xs[2] = { b.cx - D / 2.0, b.cx + D / 2.0 };
+        double xa[2], xb[2];
+        xa[0]           = (std::ceil(xs[0] / h - 0.5) - 0.5) * h; // the last node plane before the front
+        xb[0]           = xa[0] - h;
+        xa[1]           = (std::floor(xs[1] / h - 0.5) + 1.5) * h; // the first node plane behind the back
+        xb[1]           = xa[1] + h;
         const int rank  = comm->getProcessID();
-        double mine[2]  = { densityAt(*grid, rank, b.cx - D / 2.0, cy, z),
-                            densityAt(*grid, rank, b.cx + D / 2.0, cy, z) };
-        double found[2] = { 0.0, 0.0 };
+        double mine[4]  = { densityAt(*grid, rank, xa[0], cy, z), densityAt(*grid, rank, xb[0], cy, z),
+                            densityAt(*grid, rank, xa[1], cy, z), densityAt(*grid, rank, xb[1], cy, z) };
+        double found[4] = { 0.0, 0.0, 0.0, 0.0 };
         for (double &v : mine) v = std::isnan(v) ? 0.0 : v;
-        MPI_Allreduce(mine, found, 2, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+        MPI_Allreduce(mine, found, 4, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+        double rho[2];
+        for (int k = 0; k < 2; k++)
+            rho[k] = found[2 * k] + std::fabs(xs[k] - xa[k]) / h * (found[2 * k] - found[2 * k + 1]);
         const double c = l.dx / l.dt; // lattice to world velocity
-        dp             = (found[0] - found[1]) / 3.0 * c * c;
+        dp             = (rho[0] - rho[1]) / 3.0 * c * c;
 
         // mean inflow velocity on a plane upstream and mean density around the cylinder
         inlet->calculateMQ();
