@@ -262,6 +262,20 @@ TEST(NodeForces, EachWallCountsItsOwnLinksOfASharedNode)
     if (f) fill(*f);
     const Vector3D fBelow = total(calc, { below });
     const Vector3D fAbove = total(calc, { above });
+    // the co-processor counts the same links
+    const std::string dir = outDir("shared");
+    CalculateForcesCoProcessor cp(grid, std::make_shared<UbScheduler>(1, 0), dir + "/f.txt", comm(), 1.0, 1.0);
+    cp.addInteractor(below);
+    cp.collectData(1);
+    double cpBelow = 0.0;
+    if (comm()->isRoot()) {
+        std::vector<std::string> lines = readLines(dir + "/f.txt");
+        ASSERT_EQ(lines.size(), 2u);
+        std::istringstream in(lines[1]);
+        double step, cx, cy, cz, fx;
+        in >> step >> cx >> cy >> cz >> fx >> cpBelow;
+    }
+    comm()->broadcast(cpBelow);
     if (!f) return;
 
     // the record's links split by the side of their wall
@@ -291,6 +305,7 @@ TEST(NodeForces, EachWallCountsItsOwnLinksOfASharedNode)
         EXPECT_NEAR(fAbove[k], a[k], 1e-14) << "component " << k;
         EXPECT_NEAR(fBelow[k] + fAbove[k], all[k], 1e-14) << "component " << k;
     }
+    EXPECT_NEAR(cpBelow, b[1], 1e-12);
 }
 
 TEST(ForceFile, HeaderAndColumns)
