@@ -231,7 +231,7 @@ TEST(NodeForces, BlockSumsSkipTheGhostLayerAndWeightTheLevel)
 
 // A node between two walls holds the links of both in one record: each wall's force counts its
 // own links, and the two add up to the sum over the whole record.
-TEST(NodeForces, EachWallCountsItsOwnLinksOfASharedNode)
+TEST(NodeForces, WallsCountOwnLinksOfSharedNode)
 {
     // one block of 4^3 nodes at spacing 1 (nodes at 0.5, 1.5, ...); the node row at x2 = 0.5
     // between a wall below x2 = 0 and one above x2 = 0.9, so that no link cuts both
