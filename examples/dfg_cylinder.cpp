@@ -1,14 +1,18 @@
-// Steady flow around a cylinder in a square channel at Re 20 (Schäfer and Turek 1996, case 3D-1Z):
+// Steady flow around a cylinder in a channel at Re 20 (Schäfer and Turek 1996). Case 3D-1Z:
 // channel 0.41 x 0.41 x 2.5 m along x1, cylinder of diameter 0.1 m across the channel along x3
 // with its axis at x1 = 0.5, x2 = 0.2 (off the centre line), parabolic inflow of peak 0.45 m/s
 // (mean 0.2 m/s), no-slip walls, fixed density at the outflow, nu = 1e-3 m^2/s, rho = 1 kg/m^3.
+// Case 2D-1 (--slab): channel 0.41 x 2.2 m, axis at x1 = x2 = 0.2, parabolic inflow of peak
+// 0.3 m/s (mean 0.2 m/s), in a slab a few nodes thick, periodic along x3.
 // Prints the drag and lift coefficients and the pressure difference across the cylinder beside
 // the benchmark's bands.
 //
-//   mpiexec -n 4 dfg_cylinder [--resolution N] [--time T] [--steps S] [--refine]
+//   mpiexec -n 4 dfg_cylinder [--resolution N] [--time T] [--steps S] [--refine] [--slab Z]
+//                             [--umax U]
 //
 // N nodes across the cylinder (default 10), T seconds of flow (default 8), or S time steps;
-// --refine adds one level of half the spacing around the cylinder.
+// --refine adds one level of half the spacing around the cylinder; --slab Z the 2D case with Z
+// nodes along x3; U the peak inflow velocity in lattice units (default 0.06).
 
 #include <mpi.h>
 
@@ -34,6 +38,7 @@
 #include "BoundaryConditions/VelocityBCAlgorithm.h"
 #include "CoProcessors/CoProcessor.h"
 #include "CoProcessors/ForceCalculator.h"
+#include "CoProcessors/IntegrateValuesHelper.h"
 #include "Data/DataSet3D.h"
 #include "Data/DistributionArray3D.h"
 #include "Grid/BasicCalculator.h"
@@ -65,15 +70,30 @@
 namespace
 {
 // the benchmark in world units
-const double H = 0.41, L = 2.5, D = 0.1, cx = 0.5, cy = 0.2;
-const double uMax = 0.45, uMean = 0.2, nu = 1e-3;
+const double H = 0.41, D = 0.1, cy = 0.2, uMean = 0.2, nu = 1e-3;
 
 struct Options {
     int resolution = 10; // nodes across the cylinder on level 0
     double time    = 8.0;
     int steps      = 0; // 0: from time
     bool refine    = false;
+    int slab       = 0; // nodes along x3 of the 2D case, 0: the 3D case
+    double uLB     = 0.06;
+    double bulk    = 3700.0; // bulk viscosity over the shear viscosity
 };
+
+//! The case's lengths, peak inflow velocity and benchmark bands.
+struct Case {
+    double L, cx, uMax;
+    const char *name, *cDBand, *cLBand, *dpBand;
+};
+
+Case benchmark(const Options &o)
+{
+    if (o.slab > 0)
+        return { 2.2, 0.2, 0.3, "2D-1", "[5.57, 5.59], reference 5.5795", "[0.0104, 0.0110]", "[0.1172, 0.1176]" };
+    return { 2.5, 0.5, 0.45, "3D-1Z", "[6.05, 6.25], reference 6.185", "[0.008, 0.010]", "[0.165, 0.175]" };
+}
 
 Options parseOptions(int argc, char *argv[])
 {
@@ -89,28 +109,40 @@ Options parseOptions(int argc, char *argv[])
             o.steps = std::atoi(argv[++i]);
         else if (a == "--refine")
             o.refine = true;
+        else if (a == "--slab" && hasValue)
+            o.slab = std::atoi(argv[++i]);
+        else if (a == "--umax" && hasValue)
+            o.uLB = std::atof(argv[++i]);
+        else if (a == "--bulk" && hasValue)
+            o.bulk = std::atof(argv[++i]);
         else
             throw UbException(UB_EXARGS,
-                              "unknown option " + a + " (use --resolution N, --time T, --steps S, --refine)");
+                              "unknown option " + a +
+                                  " (use --resolution N, --time T, --steps S, --refine, --slab Z, --umax U)");
     }
     if (o.resolution < 2) throw UbException(UB_EXARGS, "--resolution must be at least 2");
+    if (o.slab < 0 || !(o.uLB > 0.0 && o.uLB < 0.3))
+        throw UbException(UB_EXARGS, "--slab must not be negative, --umax within (0, 0.3)");
     if (o.steps < 0 || !(o.time > 0.0)) throw UbException(UB_EXARGS, "--steps and --time must be positive");
     return o;
 }
 
-//! Lattice values: spacing dx, peak inflow velocity uLB (0.06 in lattice units at every
-//! resolution: acoustic scaling), the time step and the viscosity that follow.
+//! Lattice values: spacing dx, peak inflow velocity uLB (the same in lattice units at every
+//! resolution: acoustic scaling), the time step and the viscosity that follow, the mean inflow
+//! velocity and the cylinder's length in lattice units.
 struct Lattice {
-    double dx, uLB, dt, nuLB;
+    double dx, uLB, dt, nuLB, uMeanLB, lengthLB;
 };
 
-Lattice lattice(const Options &o)
+Lattice lattice(const Options &o, const Case &c)
 {
     Lattice l;
-    l.dx   = D / o.resolution;
-    l.uLB  = 0.06;
-    l.dt   = l.dx * l.uLB / uMax;
-    l.nuLB = nu * l.dt / (l.dx * l.dx);
+    l.dx       = D / o.resolution;
+    l.uLB      = o.uLB;
+    l.dt       = l.dx * l.uLB / c.uMax;
+    l.nuLB     = nu * l.dt / (l.dx * l.dx);
+    l.uMeanLB  = l.uLB * uMean / c.uMax;
+    l.lengthLB = o.slab > 0 ? o.slab : H / l.dx;
     return l;
 }
 
@@ -156,9 +188,14 @@ double densityAt(Grid3D &grid, int rank, double x1, double x2, double x3)
 class BenchmarkValues final : public CoProcessor
 {
 public:
-    BenchmarkValues(SPtr<Grid3D> g, SPtr<UbScheduler> s, SPtr<D3Q27Interactor> c, const Lattice &lattice)
-        : CoProcessor(g, s), cylinder(c), l(lattice), comm(MPICommunicator::getInstance())
-    {}
+    BenchmarkValues(SPtr<Grid3D> g, SPtr<UbScheduler> s, SPtr<D3Q27Interactor> c, const Lattice &lattice,
+                    const Case &benchmark, double probeX3)
+        : CoProcessor(g, s), cylinder(c), l(lattice), b(benchmark), z(probeX3), comm(MPICommunicator::getInstance())
+    {
+        const double x = 0.5 * b.cx;
+        inlet.reset(new IntegrateValuesHelper(g, comm, x, 0.0, 0.0, x + l.dx, H, 2.0 * z));
+        around.reset(new IntegrateValuesHelper(g, comm, b.cx - D, cy - D, 0.0, b.cx + D, cy + D, 2.0 * z));
+    }
 
     void process(double step) override
     {
@@ -173,24 +210,41 @@ public:
         ForceCalculator forces(comm);
         forces.calculateForces({ cylinder });
         const Vector3D F = forces.getGlobalForces();
-        // lattice units: rho = 1, mean velocity 4/9 uLB, lengths in spacings
-        const double uMeanLB = l.uLB * uMean / uMax;
-        const double scale   = 2.0 / (uMeanLB * uMeanLB * (D / l.dx) * (H / l.dx));
-        cD                   = F[0] * scale;
-        cL                   = F[1] * scale;
+        // lattice units: rho = 1, lengths in spacings
+        const double scale = 2.0 / (l.uMeanLB * l.uMeanLB * (D / l.dx) * l.lengthLB);
+        cD                 = F[0] * scale;
+        cL                 = F[1] * scale;
 
+        // the density at the front and back points of the surface, extrapolated linearly along x1
+        // from the two node planes next to each (second order; an average of the fluid nodes
+        // around the point is first order)
+        const double h     = l.dx / (double)(1 << grid->getFinestInitializedLevel());
+        const double xs[2] = { b.cx - D / 2.0, b.cx + D / 2.0 };
+        double xa[2], xb[2];
+        xa[0]           = (std::ceil(xs[0] / h - 0.5) - 0.5) * h; // the last node plane before the front
+        xb[0]           = xa[0] - h;
+        xa[1]           = (std::floor(xs[1] / h - 0.5) + 1.5) * h; // the first node plane behind the back
+        xb[1]           = xa[1] + h;
         const int rank  = comm->getProcessID();
-        double mine[2]  = { densityAt(*grid, rank, cx - D / 2.0, cy, H / 2.0),
-                            densityAt(*grid, rank, cx + D / 2.0, cy, H / 2.0) };
-        double found[2] = { 0.0, 0.0 };
+        double mine[4]  = { densityAt(*grid, rank, xa[0], cy, z), densityAt(*grid, rank, xb[0], cy, z),
+                            densityAt(*grid, rank, xa[1], cy, z), densityAt(*grid, rank, xb[1], cy, z) };
+        double found[4] = { 0.0, 0.0, 0.0, 0.0 };
         for (double &v : mine) v = std::isnan(v) ? 0.0 : v;
-        MPI_Allreduce(mine, found, 2, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+        MPI_Allreduce(mine, found, 4, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+        double rho[2];
+        for (int k = 0; k < 2; k++)
+            rho[k] = found[2 * k] + std::fabs(xs[k] - xa[k]) / h * (found[2 * k] - found[2 * k + 1]);
         const double c = l.dx / l.dt; // lattice to world velocity
-        dp             = (found[0] - found[1]) / 3.0 * c * c;
+        dp             = (rho[0] - rho[1]) / 3.0 * c * c;
 
+        // mean inflow velocity on a plane upstream and mean density around the cylinder
+        inlet->calculateMQ();
+        around->calculateMQ();
         if (comm->isRoot())
-            std::printf("t = %7.3f s (step %6d): c_D = %.4f  c_L = %.5f  dp = %.4f Pa\n", step * l.dt, (int)step, cD,
-                        cL, dp);
+            std::printf("t = %7.3f s (step %6d): c_D = %.4f  c_L = %.5f  dp = %.4f Pa  u_in/u_mean = %.5f  "
+                        "rho_cyl-1 = %.5f\n",
+                        step * l.dt, (int)step, cD, cL, dp, inlet->getVx1Sum() / inlet->getVolumeSum() / l.uMeanLB,
+                        around->getRhoSum() / around->getVolumeSum());
     }
 
     double cD = 0.0, cL = 0.0, dp = 0.0;
@@ -198,7 +252,10 @@ public:
 private:
     SPtr<D3Q27Interactor> cylinder;
     Lattice l;
+    Case b;
+    double z;
     SPtr<Communicator> comm;
+    SPtr<IntegrateValuesHelper> inlet, around;
 };
 
 void run(const Options &o)
@@ -206,36 +263,43 @@ void run(const Options &o)
     // 1. lattice values
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     const bool root         = comm->isRoot();
-    const Lattice l         = lattice(o);
+    const Case c            = benchmark(o);
+    const Lattice l         = lattice(o, c);
     const int steps         = o.steps > 0 ? o.steps : (int)std::ceil(o.time / l.dt);
+    const double L = c.L, cx = c.cx;
 
-    // 2. the grid: spacing, nodes per block (three blocks across the channel), no periodic axis
+    // 2. the grid: spacing, nodes per block (three blocks across the channel, the slab in one block
+    // periodic along x3)
     const int across = (int)std::ceil(H / l.dx / 3.0 - 1e-9);
     const int along  = (int)std::ceil(L / l.dx / 10.0 - 1e-9);
+    const bool slab  = o.slab > 0;
+    const double Z   = slab ? o.slab * l.dx : H; // extent along x3
     SPtr<Grid3D> grid(new Grid3D(comm));
     grid->setDeltaX(l.dx);
-    grid->setBlockNX(along, across, across);
+    grid->setBlockNX(along, across, slab ? o.slab : across);
     grid->setPeriodicX1(false);
     grid->setPeriodicX2(false);
-    grid->setPeriodicX3(false);
+    grid->setPeriodicX3(slab);
 
     // 3. geometry and blocks over the domain box
-    SPtr<GbObject3D> domain(new GbCuboid3D(0.0, 0.0, 0.0, L, H, H));
+    SPtr<GbObject3D> domain(new GbCuboid3D(0.0, 0.0, 0.0, L, H, Z));
     GenBlocksGridVisitor genBlocks(domain);
     grid->accept(genBlocks);
     const double e = (along + across) * l.dx; // the outer objects reach past the blocks
-    SPtr<GbObject3D> cylinderGeo(new GbCylinder3D(cx, cy, -e, cx, cy, H + e, D / 2.0));
-    SPtr<GbObject3D> walls[4] = { SPtr<GbObject3D>(new GbCuboid3D(-e, -e, -e, L + e, 0.0, H + e)),
-                                  SPtr<GbObject3D>(new GbCuboid3D(-e, H, -e, L + e, H + e, H + e)),
-                                  SPtr<GbObject3D>(new GbCuboid3D(-e, -e, -e, L + e, H + e, 0.0)),
-                                  SPtr<GbObject3D>(new GbCuboid3D(-e, -e, H, L + e, H + e, H + e)) };
-    SPtr<GbObject3D> inflowGeo(new GbCuboid3D(-e, -e, -e, 0.0, H + e, H + e));
-    SPtr<GbObject3D> outflowGeo(new GbCuboid3D(L, -e, -e, L + e, H + e, H + e));
+    SPtr<GbObject3D> cylinderGeo(new GbCylinder3D(cx, cy, -e, cx, cy, Z + e, D / 2.0));
+    std::vector<SPtr<GbObject3D>> walls = { SPtr<GbObject3D>(new GbCuboid3D(-e, -e, -e, L + e, 0.0, Z + e)),
+                                            SPtr<GbObject3D>(new GbCuboid3D(-e, H, -e, L + e, H + e, Z + e)) };
+    if (!slab) {
+        walls.push_back(SPtr<GbObject3D>(new GbCuboid3D(-e, -e, -e, L + e, H + e, 0.0)));
+        walls.push_back(SPtr<GbObject3D>(new GbCuboid3D(-e, -e, H, L + e, H + e, H + e)));
+    }
+    SPtr<GbObject3D> inflowGeo(new GbCuboid3D(-e, -e, -e, 0.0, H + e, Z + e));
+    SPtr<GbObject3D> outflowGeo(new GbCuboid3D(L, -e, -e, L + e, H + e, Z + e));
 
     // 4. refinement: the blocks around the cylinder one level finer
     if (o.refine) {
         RefineCrossAndInsideGbObjectHelper refineHelper(grid, 1, comm);
-        refineHelper.addGbObject(SPtr<GbObject3D>(new GbCuboid3D(cx - D, cy - D, -e, cx + 2.0 * D, cy + D, H + e)), 1);
+        refineHelper.addGbObject(SPtr<GbObject3D>(new GbCuboid3D(cx - D, cy - D, -e, cx + 2.0 * D, cy + D, Z + e)), 1);
         refineHelper.refine();
     }
 
@@ -243,7 +307,7 @@ void run(const Options &o)
     SPtr<BCAdapter> noSlip(new NoSlipBCAdapter());
     noSlip->attachAlgorithm(SPtr<BCAlgorithm>(new NoSlipBCAlgorithm()));
     mu::Parser inflowProfile;
-    inflowProfile.SetExpr("16*u*x2*x3*(h-x2)*(h-x3)/h^4");
+    inflowProfile.SetExpr(slab ? "4*u*x2*(h-x2)/h^2" : "16*u*x2*x3*(h-x2)*(h-x3)/h^4");
     inflowProfile.DefineConst("u", l.uLB);
     inflowProfile.DefineConst("h", H);
     SPtr<BCAdapter> inflow(new VelocityBCAdapter(true, false, false, inflowProfile, 0.0, BCFunction::INFCONST));
@@ -269,7 +333,7 @@ void run(const Options &o)
     // 8. kernels: a prototype with its boundary processor, cloned into every block
     SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel(new CompressibleCumulant4thOrderViscosityLBMKernel());
     kernel->setBCProcessor(SPtr<BCProcessor>(new BCProcessor()));
-    kernel->setBulkViscosity(3700.0 * l.nuLB);
+    kernel->setBulkViscosity(o.bulk * l.nuLB);
     SetKernelBlockVisitor kernelVisitor(kernel, l.nuLB, 1e12, 0.0);
     grid->accept(kernelVisitor);
 
@@ -297,27 +361,28 @@ void run(const Options &o)
     // 13. connectors between blocks, with interpolation between levels
     SPtr<CompressibleOffsetMomentsInterpolationProcessor> iProcessor(
         new CompressibleOffsetMomentsInterpolationProcessor());
-    iProcessor->setBulkViscosity(l.nuLB, 3700.0 * l.nuLB);
+    iProcessor->setBulkViscosity(l.nuLB, o.bulk * l.nuLB);
     SetConnectorsBlockVisitor connectors(comm, true, D3Q27System::FENDDIR + 1, l.nuLB, iProcessor);
     grid->accept(connectors);
 
     // 14. co-processors and 15. the time loop
     const int every = std::max(1, steps / 16);
     SPtr<BenchmarkValues> values(
-        new BenchmarkValues(grid, SPtr<UbScheduler>(new UbScheduler(every, every)), cylinder, l));
+        new BenchmarkValues(grid, SPtr<UbScheduler>(new UbScheduler(every, every)), cylinder, l, c, Z / 2.0));
     if (root)
-        std::printf("DFG 3D-1Z, Re 20: %d nodes across the cylinder%s, dx = %g m, dt = %g s, tau = %.4f, %d steps\n",
-                    o.resolution, o.refine ? " (one refined level around it)" : "", l.dx, l.dt, 3.0 * l.nuLB + 0.5,
-                    steps);
+        std::printf("DFG %s, Re 20: %d nodes across the cylinder%s, u_max = %g, dx = %g m, dt = %g s, tau = %.4f, "
+                    "%d steps\n",
+                    c.name, o.resolution, o.refine ? " (one refined level around it)" : "", l.uLB, l.dx, l.dt,
+                    3.0 * l.nuLB + 0.5, steps);
     BasicCalculator calculator(grid, SPtr<UbScheduler>(new UbScheduler(every, every)), steps);
     calculator.addCoProcessor(values);
     calculator.calculate();
     values->measure(steps);
 
     if (root) {
-        std::printf("c_D = %.4f   band [6.05, 6.25], reference 6.185\n", values->cD);
-        std::printf("c_L = %.5f  band [0.008, 0.010]\n", values->cL);
-        std::printf("dp  = %.4f   band [0.165, 0.175] Pa\n", values->dp);
+        std::printf("c_D = %.4f   band %s\n", values->cD, c.cDBand);
+        std::printf("c_L = %.5f  band %s\n", values->cL, c.cLBand);
+        std::printf("dp  = %.4f   band %s Pa\n", values->dp, c.dpBand);
     }
 }
 } // namespace

@@ -101,7 +101,9 @@ void CalculateForcesCoProcessor::calculateForces()
                 const int code = bcArray->getCode(x1, x2, x3);
                 if (code < 0 && code != BCArray3D::FLUID) continue;
                 SPtr<BoundaryConditions> bc = code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
-                const UbTupleDouble3 f      = getForces(x1, x2, x3, distributions, bc);
+                // the node's record also holds the links of the other walls it is next to
+                const UbTupleDouble3 f =
+                    getForces(x1, x2, x3, distributions, bc, interactor->getBcNodeLinks(entry.first, node));
                 sx1 += share * val<1>(f);
                 sx2 += share * val<2>(f);
                 sx3 += share * val<3>(f);
@@ -131,11 +133,18 @@ void CalculateForcesCoProcessor::calculateForces()
 UbTupleDouble3 CalculateForcesCoProcessor::getForces(int x1, int x2, int x3, SPtr<DistributionArray3D> distributions,
                                                      SPtr<BoundaryConditions> bc)
 {
+    return getForces(x1, x2, x3, distributions, bc, ~0u);
+}
+
+UbTupleDouble3 CalculateForcesCoProcessor::getForces(int x1, int x2, int x3, SPtr<DistributionArray3D> distributions,
+                                                     SPtr<BoundaryConditions> bc, unsigned links)
+{
     double fx1 = 0.0, fx2 = 0.0, fx3 = 0.0;
     if (bc) {
         for (int fdir = D3Q27System::FSTARTDIR; fdir <= D3Q27System::FENDDIR; fdir++) {
             if (!bc->hasNoSlipBoundaryFlag(fdir)) continue;
-            const int invDir  = D3Q27System::INVDIR[fdir];
+            const int invDir = D3Q27System::INVDIR[fdir];
+            if ((links & (1u << invDir)) == 0) continue;
             const double f    = distributions->getDistributionInvForDirection(x1, x2, x3, invDir);
             const double fnbr = distributions->getDistributionInvForDirection(
                 x1 + D3Q27System::DX1[invDir], x2 + D3Q27System::DX2[invDir], x3 + D3Q27System::DX3[invDir], fdir);

@@ -36,6 +36,9 @@ public:
     void write(std::ofstream *fileObject, double value, char *separator);
 
 private:
+    //! getForces over the links whose bit is set in links (bit d: the link along d, towards the wall)
+    UbTupleDouble3 getForces(int x1, int x2, int x3, SPtr<DistributionArray3D> distributions,
+                             SPtr<BoundaryConditions> bc, unsigned links);
     //! opens the file for appending, creating its directory on a failed first try
     void openFile(std::ofstream &ostr) const;
 

@@ -19,13 +19,20 @@ ForceCalculator::~ForceCalculator() = default;
 Vector3D ForceCalculator::getForces(int x1, int x2, int x3, SPtr<DistributionArray3D> distributions,
                                     SPtr<BoundaryConditions> bc, const Vector3D &boundaryVelocity) const
 {
+    return getForces(x1, x2, x3, distributions, bc, boundaryVelocity, ~0u);
+}
+
+Vector3D ForceCalculator::getForces(int x1, int x2, int x3, SPtr<DistributionArray3D> distributions,
+                                    SPtr<BoundaryConditions> bc, const Vector3D &boundaryVelocity, unsigned links) const
+{
     double fx1 = 0.0, fx2 = 0.0, fx3 = 0.0;
     if (!bc) return Vector3D(0.0, 0.0, 0.0);
 
     for (int fdir = D3Q27System::FSTARTDIR; fdir <= D3Q27System::FENDDIR; fdir++) {
         const bool velocity = bc->hasVelocityBoundaryFlag(fdir);
         if (!bc->hasNoSlipBoundaryFlag(fdir) && !velocity) continue;
-        const int invDir  = D3Q27System::INVDIR[fdir];
+        const int invDir = D3Q27System::INVDIR[fdir];
+        if ((links & (1u << invDir)) == 0) continue;
         const double f    = distributions->getDistributionInvForDirection(x1, x2, x3, invDir);
         const double fnbr = distributions->getDistributionInvForDirection(
             x1 + D3Q27System::DX1[invDir], x2 + D3Q27System::DX2[invDir], x3 + D3Q27System::DX3[invDir], fdir);
@@ -70,7 +77,9 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
                 const int code = bcArray->getCode(x1, x2, x3);
                 if (code < 0 && code != BCArray3D::FLUID) continue;
                 SPtr<BoundaryConditions> bc = code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
-                const Vector3D f            = getForces(x1, x2, x3, distributions, bc, zero);
+                // the node's record also holds the links of the other walls it is next to
+                const unsigned links = interactor->getBcNodeLinks(entry.first, node);
+                const Vector3D f     = getForces(x1, x2, x3, distributions, bc, zero, links);
                 sx1 += share * f[0];
                 sx2 += share * f[1];
                 sx3 += share * f[2];

@@ -29,6 +29,10 @@ public:
     Vector3D getGlobalForces() const;
 
 private:
+    //! getForces over the links whose bit is set in links (bit d: the link along d, towards the wall)
+    Vector3D getForces(int x1, int x2, int x3, SPtr<DistributionArray3D> distributions, SPtr<BoundaryConditions> bc,
+                       const Vector3D &boundaryVelocity, unsigned links) const;
+
     SPtr<Communicator> comm;
     double forceX1{ 0.0 };
     double forceX2{ 0.0 };

@@ -88,6 +88,15 @@ void D3Q27Interactor::removeBcBlocks()
 {
     Interactor3D::removeBcBlocks();
     bcNodeIndicesMap.clear();
+    bcNodeLinksMap.clear();
+}
+
+unsigned D3Q27Interactor::getBcNodeLinks(int blockID, const std::vector<int> &node) const
+{
+    auto block = bcNodeLinksMap.find(blockID);
+    if (block == bcNodeLinksMap.end()) return ~0u;
+    auto links = block->second.find(node);
+    return links == block->second.end() ? ~0u : links->second;
 }
 
 void D3Q27Interactor::removeSolidBlocks()
@@ -171,6 +180,7 @@ bool D3Q27Interactor::setDifferencesToGbObject3D(SPtr<Block3D> block)
 
     const int blockID = block->getGlobalID();
     bcNodeIndicesMap[blockID].clear();
+    bcNodeLinksMap[blockID].clear();
     solidNodeIndicesMap[blockID].clear();
 
     SPtr<Grid3D> grid3D     = grid.lock();
@@ -202,6 +212,7 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
 
     const bool inverse              = isInverseSolid();
     BcNodeIndicesSet &bcNodes       = bcNodeIndicesMap[block->getGlobalID()];
+    auto &bcLinks                   = bcNodeLinksMap[block->getGlobalID()];
     SolidNodeIndicesSet &solidNodes = solidNodeIndicesMap[block->getGlobalID()];
     bool blockGotBCs                = false;
 
@@ -232,7 +243,8 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
 
                     if (bcArray->isSolid(ix1, ix2, ix3)) continue;
 
-                    bool gotQs = false;
+                    bool gotQs     = false;
+                    unsigned links = 0;
                     SPtr<BoundaryConditions> bc;
                     for (int fdir = FSTARTDIR; fdir <= FENDDIR; fdir++) {
                         const double q =
@@ -257,10 +269,12 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
                         for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
                             (*it)->adaptBCForDirection(*this, bc, internX1, internX2, internX3, q, fdir, 0.0);
                         gotQs = true;
+                        links |= 1u << fdir;
                     }
 
                     if (gotQs) {
                         bcNodes.insert(std::vector<int>{ ix1, ix2, ix3 });
+                        bcLinks[std::vector<int>{ ix1, ix2, ix3 }] = links;
                         for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
                             (*it)->adaptBC(*this, bc, internX1, internX2, internX3, 0.0);
                         blockGotBCs = true;
@@ -293,6 +307,7 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
 
     const bool inverse              = isInverseSolid();
     BcNodeIndicesSet &bcNodes       = bcNodeIndicesMap[block->getGlobalID()];
+    auto &bcLinks                   = bcNodeLinksMap[block->getGlobalID()];
     SolidNodeIndicesSet &solidNodes = solidNodeIndicesMap[block->getGlobalID()];
     bool blockGotBCs                = false;
 
@@ -331,7 +346,8 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
                 }
 
                 GbPoint3D pointA(internX1, internX2, internX3);
-                bool gotQs = false;
+                bool gotQs     = false;
+                unsigned links = 0;
                 SPtr<BoundaryConditions> bc;
 
                 for (int fdir = FSTARTDIR; fdir <= FENDDIR; fdir++) {
@@ -373,10 +389,12 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
                     for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
                         (*it)->adaptBCForDirection(*this, bc, internX1, internX2, internX3, q, fdir, 0.0);
                     gotQs = true;
+                    links |= 1u << fdir;
                 }
 
                 if (gotQs) {
                     bcNodes.insert(std::vector<int>{ ix1, ix2, ix3 });
+                    bcLinks[std::vector<int>{ ix1, ix2, ix3 }] = links;
                     for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
                         (*it)->adaptBC(*this, bc, internX1, internX2, internX3, 0.0);
                     blockGotBCs = true;

@@ -38,6 +38,8 @@ public:
     using BcNodeIndicesMap    = std::map<int, BcNodeIndicesSet>;
     using SolidNodeIndicesSet = std::set<UbTupleInt3, UbTupleInt3Less>;
     using SolidNodeIndicesMap = std::map<int, SolidNodeIndicesSet>;
+    //! per block, the links of each boundary node that cut the object (bit d: the link along d)
+    using BcNodeLinksMap = std::map<int, std::map<std::vector<int>, unsigned>>;
 
     D3Q27Interactor();
     D3Q27Interactor(SPtr<GbObject3D> geoObject, SPtr<Grid3D> grid, int type);
@@ -63,6 +65,10 @@ public:
 
     BcNodeIndicesMap &getBcNodeIndicesMap() { return bcNodeIndicesMap; }
     SolidNodeIndicesMap &getSolidNodeIndicesMap() { return solidNodeIndicesMap; }
+    //! the links of a boundary node that cut this object (bit d: the link along direction d);
+    //! all bits for a node this interactor has not classified. A node next to several walls holds
+    //! the links of all of them in one record.
+    unsigned getBcNodeLinks(int blockID, const std::vector<int> &node) const;
     const std::vector<SPtr<BCAdapter>> &getBcAdapters() const { return bcAdapters; }
 
 protected:
@@ -78,6 +84,7 @@ protected:
     std::vector<SPtr<BCAdapter>> bcAdapters;
     BcNodeIndicesMap bcNodeIndicesMap;
     SolidNodeIndicesMap solidNodeIndicesMap;
+    BcNodeLinksMap bcNodeLinksMap;
 
     double rayX1[26];
     double rayX2[26];

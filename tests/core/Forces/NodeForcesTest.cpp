@@ -13,6 +13,7 @@
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "BoundaryConditions/BoundaryConditions.h"
+#include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "CoProcessors/CalculateForcesCoProcessor.h"
 #include "CoProcessors/ForceCalculator.h"
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
@@ -226,6 +227,85 @@ TEST(NodeForces, BlockSumsSkipTheGhostLayerAndWeightTheLevel)
         EXPECT_NEAR(fy, 1.25 * f0[1], 1e-6);
         EXPECT_NEAR(cy, 2.0 * fy, 1e-5);
     }
+}
+
+// A node between two walls holds the links of both in one record: each wall's force counts its
+// own links, and the two add up to the sum over the whole record.
+TEST(NodeForces, WallsCountOwnLinksOfSharedNode)
+{
+    // one block of 4^3 nodes at spacing 1 (nodes at 0.5, 1.5, ...); the node row at x2 = 0.5
+    // between a wall below x2 = 0 and one above x2 = 0.9, so that no link cuts both
+    auto grid = std::make_shared<Grid3D>(comm());
+    grid->setDeltaX(1.0);
+    grid->setBlockNX(4, 4, 4);
+    GenBlocksGridVisitor gen(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 4.0, 4.0, 4.0));
+    grid->accept(gen);
+    auto kernel = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+    kernel->setBCProcessor(std::make_shared<BCProcessor>());
+    SetKernelBlockVisitor setKernel(kernel, 0.1, 1e12, 0.0);
+    grid->accept(setKernel);
+    auto noSlip = std::make_shared<NoSlipBCAdapter>();
+    auto below  = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-10.0, -10.0, -10.0, 10.0, 0.0, 10.0),
+                                                   grid, noSlip, Interactor3D::SOLID);
+    auto above  = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-10.0, 0.9, -10.0, 10.0, 10.0, 10.0),
+                                                   grid, noSlip, Interactor3D::SOLID);
+    SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
+    const std::vector<int> node{ 2, 1, 2 };
+    for (const SPtr<D3Q27Interactor> &wall : { below, above }) {
+        if (block->getKernel()) ASSERT_TRUE(wall->setDifferencesToGbObject3D(block));
+        D3Q27Interactor::BcNodeIndicesSet &nodes = wall->getBcNodeIndicesMap()[block->getGlobalID()];
+        nodes.clear();
+        nodes.insert(node);
+    }
+    ForceCalculator calc(comm());
+    SPtr<DistributionArray3D> f = block->getKernel() ? block->getKernel()->getDataSet()->getFdistributions() : nullptr;
+    if (f) fill(*f);
+    const Vector3D fBelow = total(calc, { below });
+    const Vector3D fAbove = total(calc, { above });
+    // the co-processor counts the same links
+    const std::string dir = outDir("shared");
+    CalculateForcesCoProcessor cp(grid, std::make_shared<UbScheduler>(1, 0), dir + "/f.txt", comm(), 1.0, 1.0);
+    cp.addInteractor(below);
+    cp.collectData(1);
+    double cpBelow = 0.0;
+    if (comm()->isRoot()) {
+        std::vector<std::string> lines = readLines(dir + "/f.txt");
+        ASSERT_EQ(lines.size(), 2u);
+        std::istringstream in(lines[1]);
+        double step, cx, cy, cz, fx;
+        in >> step >> cx >> cy >> cz >> fx >> cpBelow;
+    }
+    comm()->broadcast(cpBelow);
+    if (!f) return;
+
+    // the record's links split by the side of their wall
+    SPtr<BoundaryConditions> shared = block->getKernel()->getBCProcessor()->getBCArray()->getBC(2, 1, 2);
+    auto belowOnly = std::make_shared<BoundaryConditions>(), aboveOnly = std::make_shared<BoundaryConditions>();
+    int up = 0, down = 0;
+    for (int d = 0; d < 26; ++d) {
+        if (!shared->hasNoSlipBoundaryFlag(d)) continue;
+        const int link = D3Q27System::INVDIR[d];
+        ASSERT_NE(D3Q27System::DX2[link], 0) << "direction " << d;
+        (D3Q27System::DX2[link] < 0 ? belowOnly : aboveOnly)->setNoSlipBoundaryFlag(d);
+        (D3Q27System::DX2[link] < 0 ? down : up)++;
+    }
+    ASSERT_EQ(down, 9);
+    ASSERT_EQ(up, 9);
+    // the sums swap the array before they read it
+    const Vector3D zero(0.0, 0.0, 0.0);
+    f->swap();
+    const Vector3D all = calc.getForces(2, 1, 2, f, shared, zero);
+    const Vector3D b   = calc.getForces(2, 1, 2, f, belowOnly, zero);
+    const Vector3D a   = calc.getForces(2, 1, 2, f, aboveOnly, zero);
+    f->swap();
+    ASSERT_GT(std::fabs(b[1]), 1e-3) << "the fixture must give a force on each wall";
+    ASSERT_GT(std::fabs(a[1]), 1e-3) << "the fixture must give a force on each wall";
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(fBelow[k], b[k], 1e-14) << "component " << k;
+        EXPECT_NEAR(fAbove[k], a[k], 1e-14) << "component " << k;
+        EXPECT_NEAR(fBelow[k] + fAbove[k], all[k], 1e-14) << "component " << k;
+    }
+    EXPECT_NEAR(cpBelow, b[1], 1e-12);
 }
 
 TEST(ForceFile, HeaderAndColumns)
