@@ -252,7 +252,9 @@ TEST(NodeForces, WallsCountOwnLinksOfSharedNode)
     SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
     const std::vector<int> node{ 2, 1, 2 };
     for (const SPtr<D3Q27Interactor> &wall : { below, above }) {
-        if (block->getKernel()) ASSERT_TRUE(wall->setDifferencesToGbObject3D(block));
+        if (block->getKernel()) {
+            ASSERT_TRUE(wall->setDifferencesToGbObject3D(block));
+        }
         D3Q27Interactor::BcNodeIndicesSet &nodes = wall->getBcNodeIndicesMap()[block->getGlobalID()];
         nodes.clear();
         nodes.insert(node);
