@@ -24,19 +24,17 @@ bool baselineForced = false;
 struct FourthOrderViscosity {
     static const bool compressible = true;
 
-    template <class V, class O>
-    static NAVREL_SWEEP_INLINE void relax(CumulantCollision::Moments<V> &m, const O &omega,
+    //! omega: the shear rate of the call, from which the factors of r are derived
+    template <class V>
+    static NAVREL_SWEEP_INLINE void relax(CumulantCollision::Moments<V> &m, const LBMReal omega,
                                           const CumulantCollision::Rates &r)
     {
-        using CumulantCollision::c1o2;
-        using CumulantCollision::c2o3;
         const CumulantCollision::Gradients<V> g = CumulantCollision::relaxSecondOrder<true>(m, omega, r.bulkOmega);
         const CumulantCollision::ThirdOrder<true, false> third{ r.omega3, r.omega4, r.omega5 };
         third.apply(m);
 
         // fourth order from the gradients and the off-diagonal moments before relaxation
-        const O facA = -(1.0 / omega - c1o2) * c2o3 * r.A;
-        const O facB = (1.0 / omega - c1o2) * omega * r.B;
+        const LBMReal facA = r.facA, facB = r.facB;
         CumulantCollision::FourthOrder<V> c;
         c.c022 = facA * (g.dyuy + g.dzuz);
         c.c202 = facA * (g.dxux + g.dzuz);
@@ -48,15 +46,18 @@ struct FourthOrderViscosity {
     }
 };
 
+//! the rates of the shared collision, with the fourth-order factors of the shear rate (once per call)
 CumulantCollision::Rates sharedRates(const Rates &r)
 {
+    using CumulantCollision::c1o2;
+    using CumulantCollision::c2o3;
     CumulantCollision::Rates s;
     s.bulkOmega = r.bulkOmega;
     s.omega3    = r.omega3;
     s.omega4    = r.omega4;
     s.omega5    = r.omega5;
-    s.A         = r.A;
-    s.B         = r.B;
+    s.facA      = -(1.0 / r.omega - c1o2) * c2o3 * r.A;
+    s.facB      = (1.0 / r.omega - c1o2) * r.omega * r.B;
     return s;
 }
 

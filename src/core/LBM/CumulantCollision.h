@@ -30,15 +30,15 @@ const LBMReal c1o27 = 1.0 / 27.0;
 const LBMReal c2o27 = 2.0 / 27.0;
 const LBMReal c1o36 = 1.0 / 36.0;
 
-//! rates of one call (the shear rate may vary per node and is passed apart); omega4, omega5, A and
-//! B only for the fourth-order viscosity form
+//! rates of one call (the shear rate may vary per node and is passed apart); the fourth-order
+//! viscosity form alone reads omega4, omega5 and its fourth-order factors facA and facB
 struct Rates {
     LBMReal bulkOmega{ 1.0 };
     LBMReal omega3{ 1.0 };
     LBMReal omega4{ 1.0 };
     LBMReal omega5{ 1.0 };
-    LBMReal A{ 0.0 };
-    LBMReal B{ 0.0 };
+    LBMReal facA{ 0.0 };
+    LBMReal facB{ 0.0 };
 };
 
 //! values at -1, 0, +1 of one line become its central moments of order 0, 1, 2; w: weight of the line
@@ -519,7 +519,7 @@ struct Node : NodeData {
         }
         const bool withForce = ForceMode != ForcingExpressions::NONE;
         V drho, drhoPost;
-        if (Sponge) {
+        if constexpr (Sponge) {
             const V om = omega * EsoTwistSweep::Lane<V, Count>::load(
                                      factor + (size_t)(x1 - g) + fy * (size_t)(x2 - g) + fz * (size_t)(x3 - g), 1);
             CumulantCollision::collide<Fm, V, V, withForce>(f, fp, om, rates, F1, F2, F3, deltaT, drho, drhoPost);
