@@ -24,7 +24,7 @@ bool baselineForced = false;
 struct FourthOrderViscosity {
     static const bool compressible = true;
 
-    //! omega: the shear rate of the call, from which the factors of r are derived
+    //! omega: the shear rate of the call; r holds the fourth-order factors derived from it
     template <class V>
     static NAVREL_SWEEP_INLINE void relax(CumulantCollision::Moments<V> &m, const LBMReal omega,
                                           const CumulantCollision::Rates &r)
@@ -33,7 +33,8 @@ struct FourthOrderViscosity {
         const CumulantCollision::ThirdOrder<true, false> third{ r.omega3, r.omega4, r.omega5 };
         third.apply(m);
 
-        // fourth order from the gradients and the off-diagonal moments before relaxation
+        // fourth order from the gradients and the off-diagonal moments before relaxation:
+        // C_022 = facA (Gy + Gz), ..., C_211 = facB m_011, ...
         const LBMReal facA = r.facA, facB = r.facB;
         CumulantCollision::FourthOrder<V> c;
         c.c022 = facA * (g.dyuy + g.dzuz);
@@ -46,7 +47,8 @@ struct FourthOrderViscosity {
     }
 };
 
-//! the rates of the shared collision, with the fourth-order factors of the shear rate (once per call)
+//! the rates of the shared collision with the fourth-order factors facA = -(1/omega - 1/2) 2/3 A
+//! and facB = (1/omega - 1/2) omega B, once per call
 CumulantCollision::Rates sharedRates(const Rates &r)
 {
     using CumulantCollision::c1o2;
