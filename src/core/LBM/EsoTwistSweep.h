@@ -253,13 +253,16 @@ namespace EsoTwistSweep
 template <class Node>
 __attribute__((noinline)) void runBaseline(const Block &b, Node &node)
 {
-    run(b, node);
+    // a local copy: the stores of the distributions cannot reach it, its values stay in registers
+    Node local = node;
+    run(b, local);
 }
 #if NAVREL_SWEEP_FMA
 template <class Node>
 NAVREL_SWEEP_TARGET_FMA __attribute__((noinline)) void runFMA(const Block &b, Node &node)
 {
-    run(b, node);
+    Node local = node;
+    run(b, local);
 }
 #endif
 template <class Node>
