@@ -3,12 +3,11 @@
 #include "LBM/ForcingExpressions.h"
 #include "LBM/LBMKernel.h"
 #include "PointerDefinitions.h"
-#include "basics/container/CbArray3D.h"
-#include "basics/container/CbArray4D.h"
 #include "basics/utilities/UbTimer.h"
 
-//! Compressible cumulant kernel with fourth-order viscosity and separately
-//! relaxed bulk viscosity, on the esoteric-twist storage.
+//! Compressible cumulant kernel with fourth-order viscosity and separately relaxed bulk viscosity,
+//! on the esoteric-twist storage: the shared block loop and transforms of CumulantCollision with
+//! its own relaxation (limited bulk and third-order rates, fourth order from the gradients).
 class CompressibleCumulant4thOrderViscosityLBMKernel final : public LBMKernel
 {
 public:
@@ -42,37 +41,19 @@ public:
     static void collide(const LBMReal *f, LBMReal *fPost, const Rates &rates);
     static void collide(const LBMReal *f, LBMReal *fPost, const Rates &rates, LBMReal forceX1, LBMReal forceX2,
                         LBMReal forceX3, LBMReal deltaT);
-    //! whether calculate runs the loops compiled for AVX and FMA (the machine has both, no test forced the baseline)
+    //! whether calculate runs the loops compiled for AVX and FMA or AVX-512 (EsoTwistSweep::activePath)
     static bool usesFMA();
-    //! test hook: true makes calculate run the baseline loops on every machine
+    //! test hook: true makes the sweeps run the baseline loops on every machine (EsoTwistSweep::pathLimit)
     static void forceBaseline(bool baseline);
 
 private:
     //! bulk rate of a level from the bulk viscosity (1 without)
     LBMReal bulkOmegaOfLevel(int level) const;
-    void calculateWithForcing(int step);
-    void calculateWithoutForcing(int step);
-    //! the same loops compiled for AVX and FMA
-    void calculateWithForcingFMA(int step);
-    void calculateWithoutForcingFMA(int step);
-    static bool fmaAvailable();
-    template <bool withForce>
-    void calculateT(int step);
-    //! reads, collides, checks and writes Count nodes along x1 starting at x1
-    template <class V, int Count, bool withForce>
-    void collideNodes(int x1, int x2, int x3, LBMReal *l, LBMReal *nl, LBMReal *z, const int *code, size_t sy,
-                      size_t sz, const Rates &rates, LBMReal dt, int step);
 
     UbTimer timer;
 
-    SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> localDistributions;
-    SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> nonLocalDistributions;
-    SPtr<CbArray3D<LBMReal, IndexerX3X2X1>> zeroDistributions;
-
     // bound at the top of each call: a constant force is evaluated once per call
     ForcingExpressions forcing;
-
-    std::array<int, 3> blockNX{ { 0, 0, 0 } };
 
     LBMReal bulkOmega{ 1.0 };
     LBMReal bulkViscosity{ 0.0 };

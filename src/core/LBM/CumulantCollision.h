@@ -9,6 +9,9 @@
 // Compressible: u = j / rho, the lattice weights enter the transforms with factor 1, cumulants of
 // orders 4 to 6 are divided by rho and rho^2. Incompressible: u = j, the weights enter with
 // K = 1 - rho' (the node's distribution then sums to 1), the cumulants carry K in place of rho.
+//
+// A collision is toCentralMoments, a form's relax (second order, third order, orders 4 to 6 from
+// the pieces below) and fromCentralMoments; a kernel with a relaxation of its own brings its form.
 
 #include <type_traits>
 
@@ -29,18 +32,15 @@ const LBMReal c1o27 = 1.0 / 27.0;
 const LBMReal c2o27 = 2.0 / 27.0;
 const LBMReal c1o36 = 1.0 / 36.0;
 
-//! rates of one call (the shear rate may vary per node and is passed apart)
+//! rates of one call (the shear rate may vary per node and is passed apart); the fourth-order
+//! viscosity form alone reads omega4, omega5 and its fourth-order factors facA and facB
 struct Rates {
     LBMReal bulkOmega{ 1.0 };
     LBMReal omega3{ 1.0 };
-};
-
-//! the kind of collision: compressible or not; limited third order (incompressible only);
-//! K/3 in place of 1/3 in the fourth-order terms of m_211, m_121, m_112 (incompressible only)
-template <bool Compressible, bool KThird = false>
-struct Form {
-    static const bool compressible = Compressible;
-    static const bool kThird       = KThird;
+    LBMReal omega4{ 1.0 };
+    LBMReal omega5{ 1.0 };
+    LBMReal facA{ 0.0 };
+    LBMReal facB{ 0.0 };
 };
 
 //! the weight of a line of weight zero: m + w is m and w v2 vanishes, their operations left out
@@ -91,258 +91,400 @@ NAVREL_SWEEP_INLINE V relaxLimited(const V &x, const LBMReal r)
     return x - (r + (1.0 - r) * ax / (ax + 0.01)) * x;
 }
 
-//! Collision of the values f into fp. omega: shear rate (scalar or per node); the force F is
-//! applied as a half-step velocity shift and the sign change of the first-order moments.
-//! drho and drhoPost: the sums of the values before and after, for the mass check.
+//! One node (or a vector of nodes) between the transforms: the 27 values mfXYZ as central
+//! moments, the density deviation, 1/rho (1 incompressible), K (1 compressible) with the line
+//! weights times K, and the velocity of the transforms.
+template <class V>
+struct Moments {
+    V mfaaa, mfaab, mfaac, mfaba, mfabb, mfabc, mfaca, mfacb, mfacc;
+    V mfbaa, mfbab, mfbac, mfbba, mfbbb, mfbbc, mfbca, mfbcb, mfbcc;
+    V mfcaa, mfcab, mfcac, mfcba, mfcbb, mfcbc, mfcca, mfccb, mfccc;
+    V drho, oneOverRho, K;
+    V k1o36, k1o9, k4o9, k1o6, k2o3, k1o18, k2o9, k1o3;
+    V vvx, vvy, vvz, vx2, vy2, vz2;
+};
+
+//! density and velocity of the values f (shifted by half the force impulse), then the forward
+//! transform x3, x2, x1 to central moments
+template <bool Compressible, bool withForce, class V>
+NAVREL_SWEEP_INLINE void toCentralMoments(const V *const f, Moments<V> &m, const V &forceX1, const V &forceX2,
+                                          const V &forceX3, const LBMReal deltaT)
+{
+    using namespace D3Q27System;
+
+    m.mfcbb = f[E], m.mfabb = f[W], m.mfbcb = f[N], m.mfbab = f[S], m.mfbbc = f[T], m.mfbba = f[B];
+    m.mfccb = f[NE], m.mfaab = f[SW], m.mfcab = f[SE], m.mfacb = f[NW];
+    m.mfcbc = f[TE], m.mfaba = f[BW], m.mfcba = f[BE], m.mfabc = f[TW];
+    m.mfbcc = f[TN], m.mfbaa = f[BS], m.mfbca = f[BN], m.mfbac = f[TS];
+    m.mfccc = f[TNE], m.mfacc = f[TNW], m.mfcac = f[TSE], m.mfaac = f[TSW];
+    m.mfcca = f[BNE], m.mfaca = f[BNW], m.mfcaa = f[BSE], m.mfaaa = f[BSW];
+    m.mfbbb = f[ZERO];
+
+    m.drho = EsoTwistSweep::sum27(f);
+
+    m.vvx = ((((m.mfccc - m.mfaaa) + (m.mfcac - m.mfaca)) + ((m.mfcaa - m.mfacc) + (m.mfcca - m.mfaac))) +
+             (((m.mfcba - m.mfabc) + (m.mfcbc - m.mfaba)) + ((m.mfcab - m.mfacb) + (m.mfccb - m.mfaab))) +
+             (m.mfcbb - m.mfabb));
+    m.vvy = ((((m.mfccc - m.mfaaa) + (m.mfaca - m.mfcac)) + ((m.mfacc - m.mfcaa) + (m.mfcca - m.mfaac))) +
+             (((m.mfbca - m.mfbac) + (m.mfbcc - m.mfbaa)) + ((m.mfacb - m.mfcab) + (m.mfccb - m.mfaab))) +
+             (m.mfbcb - m.mfbab));
+    m.vvz = ((((m.mfccc - m.mfaaa) + (m.mfcac - m.mfaca)) + ((m.mfacc - m.mfcaa) + (m.mfaac - m.mfcca))) +
+             (((m.mfbac - m.mfbca) + (m.mfbcc - m.mfbaa)) + ((m.mfabc - m.mfcba) + (m.mfcbc - m.mfaba))) +
+             (m.mfbbc - m.mfbba));
+
+    // compressible: 1/rho; incompressible: the weights enter with K = 1 - rho'
+    if (Compressible) {
+        m.oneOverRho = 1.0 / (1.0 + m.drho);
+        m.vvx *= m.oneOverRho;
+        m.vvy *= m.oneOverRho;
+        m.vvz *= m.oneOverRho;
+        m.K = V() + 1.0;
+    } else {
+        m.oneOverRho = V() + 1.0;
+        m.K          = 1.0 - m.drho;
+    }
+
+    if (withForce) {
+        m.vvx += forceX1 * (deltaT * c1o2);
+        m.vvy += forceX2 * (deltaT * c1o2);
+        m.vvz += forceX3 * (deltaT * c1o2);
+    }
+
+    m.vx2 = m.vvx * m.vvx;
+    m.vy2 = m.vvy * m.vvy;
+    m.vz2 = m.vvz * m.vvz;
+
+    // weights of the transform lines, times K
+    m.k1o36 = c1o36 * m.K, m.k1o9 = c1o9 * m.K, m.k4o9 = c4o9 * m.K, m.k1o6 = c1o6 * m.K, m.k2o3 = c2o3 * m.K;
+    m.k1o18 = c1o18 * m.K, m.k2o9 = c2o9 * m.K, m.k1o3 = c1o3 * m.K;
+
+    const V &vvx = m.vvx, &vvy = m.vvy, &vvz = m.vvz, &vx2 = m.vx2, &vy2 = m.vy2, &vz2 = m.vz2;
+
+    // forward transform: x3, x2, x1
+    forward(m.mfaaa, m.mfaab, m.mfaac, vvz, vz2, m.k1o36);
+    forward(m.mfaba, m.mfabb, m.mfabc, vvz, vz2, m.k1o9);
+    forward(m.mfaca, m.mfacb, m.mfacc, vvz, vz2, m.k1o36);
+    forward(m.mfbaa, m.mfbab, m.mfbac, vvz, vz2, m.k1o9);
+    forward(m.mfbba, m.mfbbb, m.mfbbc, vvz, vz2, m.k4o9);
+    forward(m.mfbca, m.mfbcb, m.mfbcc, vvz, vz2, m.k1o9);
+    forward(m.mfcaa, m.mfcab, m.mfcac, vvz, vz2, m.k1o36);
+    forward(m.mfcba, m.mfcbb, m.mfcbc, vvz, vz2, m.k1o9);
+    forward(m.mfcca, m.mfccb, m.mfccc, vvz, vz2, m.k1o36);
+
+    forward(m.mfaaa, m.mfaba, m.mfaca, vvy, vy2, m.k1o6);
+    forward(m.mfaab, m.mfabb, m.mfacb, vvy, vy2, NoWeight());
+    forward(m.mfaac, m.mfabc, m.mfacc, vvy, vy2, m.k1o18);
+    forward(m.mfbaa, m.mfbba, m.mfbca, vvy, vy2, m.k2o3);
+    forward(m.mfbab, m.mfbbb, m.mfbcb, vvy, vy2, NoWeight());
+    forward(m.mfbac, m.mfbbc, m.mfbcc, vvy, vy2, m.k2o9);
+    forward(m.mfcaa, m.mfcba, m.mfcca, vvy, vy2, m.k1o6);
+    forward(m.mfcab, m.mfcbb, m.mfccb, vvy, vy2, NoWeight());
+    forward(m.mfcac, m.mfcbc, m.mfccc, vvy, vy2, m.k1o18);
+
+    forward(m.mfaaa, m.mfbaa, m.mfcaa, vvx, vx2, m.K);
+    forward(m.mfaab, m.mfbab, m.mfcab, vvx, vx2, NoWeight());
+    forward(m.mfaac, m.mfbac, m.mfcac, vvx, vx2, m.k1o3);
+    forward(m.mfaba, m.mfbba, m.mfcba, vvx, vx2, NoWeight());
+    forward(m.mfabb, m.mfbbb, m.mfcbb, vvx, vx2, NoWeight());
+    forward(m.mfabc, m.mfbbc, m.mfcbc, vvx, vx2, NoWeight());
+    forward(m.mfaca, m.mfbca, m.mfcca, vvx, vx2, m.k1o3);
+    forward(m.mfacb, m.mfbcb, m.mfccb, vvx, vx2, NoWeight());
+    forward(m.mfacc, m.mfbcc, m.mfccc, vvx, vx2, m.k1o9);
+}
+
+//! sign change of the first order (applies the force impulse), backward transform x3, x2, x1,
+//! the values into fp
+template <class V>
+NAVREL_SWEEP_INLINE void fromCentralMoments(Moments<V> &m, V *const fp)
+{
+    using namespace D3Q27System;
+
+    m.mfbaa = -m.mfbaa;
+    m.mfaba = -m.mfaba;
+    m.mfaab = -m.mfaab;
+
+    const V &vvx = m.vvx, &vvy = m.vvy, &vvz = m.vvz, &vx2 = m.vx2, &vy2 = m.vy2, &vz2 = m.vz2;
+
+    backward(m.mfaaa, m.mfaab, m.mfaac, vvz, vz2, m.K);
+    backward(m.mfaba, m.mfabb, m.mfabc, vvz, vz2, NoWeight());
+    backward(m.mfaca, m.mfacb, m.mfacc, vvz, vz2, m.k1o3);
+    backward(m.mfbaa, m.mfbab, m.mfbac, vvz, vz2, NoWeight());
+    backward(m.mfbba, m.mfbbb, m.mfbbc, vvz, vz2, NoWeight());
+    backward(m.mfbca, m.mfbcb, m.mfbcc, vvz, vz2, NoWeight());
+    backward(m.mfcaa, m.mfcab, m.mfcac, vvz, vz2, m.k1o3);
+    backward(m.mfcba, m.mfcbb, m.mfcbc, vvz, vz2, NoWeight());
+    backward(m.mfcca, m.mfccb, m.mfccc, vvz, vz2, m.k1o9);
+
+    backward(m.mfaaa, m.mfaba, m.mfaca, vvy, vy2, m.k1o6);
+    backward(m.mfaab, m.mfabb, m.mfacb, vvy, vy2, m.k2o3);
+    backward(m.mfaac, m.mfabc, m.mfacc, vvy, vy2, m.k1o6);
+    backward(m.mfbaa, m.mfbba, m.mfbca, vvy, vy2, NoWeight());
+    backward(m.mfbab, m.mfbbb, m.mfbcb, vvy, vy2, NoWeight());
+    backward(m.mfbac, m.mfbbc, m.mfbcc, vvy, vy2, NoWeight());
+    backward(m.mfcaa, m.mfcba, m.mfcca, vvy, vy2, m.k1o18);
+    backward(m.mfcab, m.mfcbb, m.mfccb, vvy, vy2, m.k2o9);
+    backward(m.mfcac, m.mfcbc, m.mfccc, vvy, vy2, m.k1o18);
+
+    backward(m.mfaaa, m.mfbaa, m.mfcaa, vvx, vx2, m.k1o36);
+    backward(m.mfaab, m.mfbab, m.mfcab, vvx, vx2, m.k1o9);
+    backward(m.mfaac, m.mfbac, m.mfcac, vvx, vx2, m.k1o36);
+    backward(m.mfaba, m.mfbba, m.mfcba, vvx, vx2, m.k1o9);
+    backward(m.mfabb, m.mfbbb, m.mfcbb, vvx, vx2, m.k4o9);
+    backward(m.mfabc, m.mfbbc, m.mfcbc, vvx, vx2, m.k1o9);
+    backward(m.mfaca, m.mfbca, m.mfcca, vvx, vx2, m.k1o36);
+    backward(m.mfacb, m.mfbcb, m.mfccb, vvx, vx2, m.k1o9);
+    backward(m.mfacc, m.mfbcc, m.mfccc, vvx, vx2, m.k1o36);
+
+    fp[E]    = m.mfcbb;
+    fp[W]    = m.mfabb;
+    fp[N]    = m.mfbcb;
+    fp[S]    = m.mfbab;
+    fp[T]    = m.mfbbc;
+    fp[B]    = m.mfbba;
+    fp[NE]   = m.mfccb;
+    fp[SW]   = m.mfaab;
+    fp[SE]   = m.mfcab;
+    fp[NW]   = m.mfacb;
+    fp[TE]   = m.mfcbc;
+    fp[BW]   = m.mfaba;
+    fp[BE]   = m.mfcba;
+    fp[TW]   = m.mfabc;
+    fp[TN]   = m.mfbcc;
+    fp[BS]   = m.mfbaa;
+    fp[BN]   = m.mfbca;
+    fp[TS]   = m.mfbac;
+    fp[TNE]  = m.mfccc;
+    fp[TNW]  = m.mfacc;
+    fp[TSE]  = m.mfcac;
+    fp[TSW]  = m.mfaac;
+    fp[BNE]  = m.mfcca;
+    fp[BNW]  = m.mfaca;
+    fp[BSE]  = m.mfcaa;
+    fp[BSW]  = m.mfaaa;
+    fp[ZERO] = m.mfbbb;
+}
+
+//! the velocity-gradient estimates of the second order and the off-diagonal moments before it
+template <class V>
+struct Gradients {
+    V dxux, dyuy, dzuz;
+    V m110, m101, m011;
+};
+
+//! second order: shear rate omega on the deviatoric part and the off-diagonal moments, bulk rate
+//! omegaB on the trace (LimitedBulk: limited like the third order); returns the gradients
+template <bool LimitedBulk, class V, class O>
+NAVREL_SWEEP_INLINE Gradients<V> relaxSecondOrder(Moments<V> &m, const O &omega, const LBMReal omegaB)
+{
+    const V mxxPyyPzz = m.mfcaa + m.mfaca + m.mfaac;
+    const V mxxMyy    = m.mfcaa - m.mfaca;
+    const V mxxMzz    = m.mfcaa - m.mfaac;
+    const V trace     = m.mfaaa - mxxPyyPzz;
+
+    Gradients<V> g;
+    g.dxux = -c1o2 * omega * (mxxMyy + mxxMzz) + c1o2 * omegaB * trace;
+    g.dyuy = g.dxux + 1.5 * omega * mxxMyy;
+    g.dzuz = g.dxux + 1.5 * omega * mxxMzz;
+    g.m110 = m.mfbba;
+    g.m101 = m.mfbab;
+    g.m011 = m.mfabb;
+
+    V bulk;
+    if constexpr (LimitedBulk)
+        bulk = trace - relaxLimited(trace, omegaB);
+    else
+        bulk = omegaB * trace;
+    const V sPost = mxxPyyPzz + bulk - 3.0 * (1.0 - c1o2 * omegaB) * (m.vx2 * g.dxux + m.vy2 * g.dyuy + m.vz2 * g.dzuz);
+    const V dxyPost = mxxMyy * (1.0 - omega) - 3.0 * (1.0 - c1o2 * omega) * (m.vx2 * g.dxux - m.vy2 * g.dyuy);
+    const V dxzPost = mxxMzz * (1.0 - omega) - 3.0 * (1.0 - c1o2 * omega) * (m.vx2 * g.dxux - m.vz2 * g.dzuz);
+
+    m.mfbba = (1.0 - omega) * g.m110;
+    m.mfbab = (1.0 - omega) * g.m101;
+    m.mfabb = (1.0 - omega) * g.m011;
+
+    m.mfcaa = c1o3 * (dxyPost + dxzPost + sPost);
+    m.mfaca = c1o3 * (-2.0 * dxyPost + dxzPost + sPost);
+    m.mfaac = c1o3 * (dxyPost - 2.0 * dxzPost + sPost);
+    return g;
+}
+
+//! Third order: m_111 and, of the pairs (m_210, m_012), (m_201, m_021), (m_120, m_102), the sum
+//! and the difference, each with its rate; Limited: the limited rate, else x - r x;
+//! FullSums: the sums relax fully whatever their rate.
+template <bool Limited, bool FullSums>
+struct ThirdOrder {
+    LBMReal sum{ 1.0 }, difference{ 1.0 }, m111{ 1.0 };
+
+    template <class V>
+    static NAVREL_SWEEP_INLINE V relax(const V &x, const LBMReal r)
+    {
+        if constexpr (Limited)
+            return relaxLimited(x, r);
+        else
+            return x - r * x;
+    }
+
+    template <class V>
+    NAVREL_SWEEP_INLINE void pair(V &a, V &b) const
+    {
+        const V q = relax(a - b, difference);
+        if constexpr (FullSums) {
+            // the sum relaxes to zero: the moments are plus and minus half the difference
+            a = q * c1o2;
+            b = -q * c1o2;
+        } else {
+            const V p = relax(a + b, sum);
+            a         = (p + q) * c1o2;
+            b         = (p - q) * c1o2;
+        }
+    }
+
+    template <class V>
+    NAVREL_SWEEP_INLINE void apply(Moments<V> &m) const
+    {
+        m.mfbbb = relax(m.mfbbb, m111);
+        pair(m.mfcba, m.mfabc);
+        pair(m.mfcab, m.mfacb);
+        pair(m.mfbca, m.mfbac);
+    }
+};
+
+//! post-collision fourth-order cumulants C_211, C_121, C_112, C_220, C_202, C_022
+template <class V>
+struct FourthOrder {
+    V c211, c121, c112, c220, c202, c022;
+};
+
+//! c + x with the cumulant, x without
+template <bool WithCumulant, class V>
+NAVREL_SWEEP_INLINE V withCumulant(const V &c, const V &x)
+{
+    if constexpr (WithCumulant)
+        return c + x;
+    else
+        return x;
+}
+
+//! Compressible orders 4 to 6 from the relaxed lower orders: the cumulants of orders 5 and 6 are
+//! zero, those of order 4 zero too or (WithCumulants) the given ones.
+template <bool WithCumulants, class V>
+NAVREL_SWEEP_INLINE void compressibleHigherOrders(Moments<V> &m, const FourthOrder<V> &c)
+{
+    const V &oneOverRho  = m.oneOverRho;
+    const V &drho        = m.drho;
+    const V drhoOverRho9 = drho * oneOverRho * c1o9;
+    m.mfcbb = withCumulant<WithCumulants>(c.c211, ((m.mfcaa + c1o3) * m.mfabb + 2.0 * m.mfbba * m.mfbab) * oneOverRho);
+    m.mfbcb = withCumulant<WithCumulants>(c.c121, ((m.mfaca + c1o3) * m.mfbab + 2.0 * m.mfbba * m.mfabb) * oneOverRho);
+    m.mfbbc = withCumulant<WithCumulants>(c.c112, ((m.mfaac + c1o3) * m.mfbba + 2.0 * m.mfbab * m.mfabb) * oneOverRho);
+
+    m.mfcca = withCumulant<WithCumulants>(
+                  c.c220, (m.mfcaa * m.mfaca + 2.0 * m.mfbba * m.mfbba + c1o3 * (m.mfcaa + m.mfaca)) * oneOverRho) -
+              drhoOverRho9;
+    m.mfcac = withCumulant<WithCumulants>(
+                  c.c202, (m.mfcaa * m.mfaac + 2.0 * m.mfbab * m.mfbab + c1o3 * (m.mfcaa + m.mfaac)) * oneOverRho) -
+              drhoOverRho9;
+    m.mfacc = withCumulant<WithCumulants>(
+                  c.c022, (m.mfaca * m.mfaac + 2.0 * m.mfabb * m.mfabb + c1o3 * (m.mfaca + m.mfaac)) * oneOverRho) -
+              drhoOverRho9;
+
+    m.mfbcc = (m.mfaac * m.mfbca + m.mfaca * m.mfbac + 4.0 * m.mfabb * m.mfbbb +
+               2.0 * (m.mfbba * m.mfabc + m.mfbab * m.mfacb) + c1o3 * (m.mfbca + m.mfbac)) *
+              oneOverRho;
+    m.mfcbc = (m.mfaac * m.mfcba + m.mfcaa * m.mfabc + 4.0 * m.mfbab * m.mfbbb +
+               2.0 * (m.mfbba * m.mfbac + m.mfabb * m.mfcab) + c1o3 * (m.mfcba + m.mfabc)) *
+              oneOverRho;
+    m.mfccb = (m.mfaca * m.mfcab + m.mfcaa * m.mfacb + 4.0 * m.mfbba * m.mfbbb +
+               2.0 * (m.mfbab * m.mfbca + m.mfabb * m.mfcba) + c1o3 * (m.mfcab + m.mfacb)) *
+              oneOverRho;
+
+    const V oneOverRho2 = oneOverRho * oneOverRho;
+    m.mfccc =
+        -((-4.0 * m.mfbbb * m.mfbbb - (m.mfcaa * m.mfacc + m.mfaca * m.mfcac + m.mfaac * m.mfcca) -
+           4.0 * (m.mfabb * m.mfcbb + m.mfbab * m.mfbcb + m.mfbba * m.mfbbc) -
+           2.0 * (m.mfbca * m.mfbac + m.mfcba * m.mfabc + m.mfcab * m.mfacb)) *
+              oneOverRho +
+          (4.0 * (m.mfbab * m.mfbab * m.mfaca + m.mfabb * m.mfabb * m.mfcaa + m.mfbba * m.mfbba * m.mfaac) +
+           2.0 * m.mfcaa * m.mfaca * m.mfaac + 16.0 * m.mfbba * m.mfbab * m.mfabb) *
+              oneOverRho2 -
+          c1o3 * (m.mfacc + m.mfcac + m.mfcca) * oneOverRho - c1o9 * (m.mfcaa + m.mfaca + m.mfaac) * oneOverRho +
+          c2o3 *
+              (2.0 * (m.mfbab * m.mfbab + m.mfabb * m.mfabb + m.mfbba * m.mfbba) +
+               (m.mfaac * m.mfaca + m.mfaac * m.mfcaa + m.mfaca * m.mfcaa) + c1o3 * (m.mfaac + m.mfaca + m.mfcaa)) *
+              oneOverRho2 +
+          (drho * drho - drho) * c1o27 * oneOverRho2);
+}
+
+//! Incompressible orders 4 to 6 from the relaxed lower orders, all cumulants zero; KThird: K/3 in
+//! place of 1/3 in m_211, m_121, m_112
+template <bool KThird, class V>
+NAVREL_SWEEP_INLINE void incompressibleHigherOrders(Moments<V> &m)
+{
+    const V &K    = m.K;
+    const V &k1o3 = m.k1o3;
+    const V third = KThird ? k1o3 : V() + c1o3;
+    m.mfcbb       = (m.mfcaa + third) * m.mfabb + 2.0 * m.mfbba * m.mfbab;
+    m.mfbcb       = (m.mfaca + third) * m.mfbab + 2.0 * m.mfbba * m.mfabb;
+    m.mfbbc       = (m.mfaac + third) * m.mfbba + 2.0 * m.mfbab * m.mfabb;
+
+    const V kk9 = (K - 1.0) * K * c1o9;
+    m.mfcca     = m.mfcaa * m.mfaca + 2.0 * m.mfbba * m.mfbba + (m.mfcaa + m.mfaca) * k1o3 + kk9;
+    m.mfcac     = m.mfcaa * m.mfaac + 2.0 * m.mfbab * m.mfbab + (m.mfcaa + m.mfaac) * k1o3 + kk9;
+    m.mfacc     = m.mfaca * m.mfaac + 2.0 * m.mfabb * m.mfabb + (m.mfaca + m.mfaac) * k1o3 + kk9;
+
+    m.mfbcc = m.mfaac * m.mfbca + m.mfaca * m.mfbac + 4.0 * m.mfabb * m.mfbbb +
+              2.0 * (m.mfbab * m.mfacb + m.mfbba * m.mfabc) + (m.mfbca + m.mfbac) * k1o3;
+    m.mfcbc = m.mfaac * m.mfcba + m.mfcaa * m.mfabc + 4.0 * m.mfbab * m.mfbbb +
+              2.0 * (m.mfabb * m.mfcab + m.mfbba * m.mfbac) + (m.mfcba + m.mfabc) * k1o3;
+    m.mfccb = m.mfcaa * m.mfacb + m.mfaca * m.mfcab + 4.0 * m.mfbba * m.mfbbb +
+              2.0 * (m.mfabb * m.mfcba + m.mfbab * m.mfbca) + (m.mfcab + m.mfacb) * k1o3;
+
+    m.mfccc = 4.0 * m.mfbbb * m.mfbbb + (m.mfcaa * m.mfacc + m.mfaca * m.mfcac + m.mfaac * m.mfcca) +
+              4.0 * (m.mfabb * m.mfcbb + m.mfbab * m.mfbcb + m.mfbba * m.mfbbc) +
+              2.0 * (m.mfbca * m.mfbac + m.mfcba * m.mfabc + m.mfcab * m.mfacb) - 16.0 * m.mfbba * m.mfbab * m.mfabb -
+              4.0 * (m.mfabb * m.mfabb * m.mfcaa + m.mfbab * m.mfbab * m.mfaca + m.mfbba * m.mfbba * m.mfaac) -
+              2.0 * m.mfcaa * m.mfaca * m.mfaac + (m.mfcca + m.mfcac + m.mfacc) * k1o3 + K * K * c1o9 +
+              (m.mfcaa + m.mfaca + m.mfaac) * K * (1.0 - 2.0 * K) * c1o9 - c2o27 * K * K * K -
+              c2o3 * K *
+                  (m.mfcaa * m.mfaca + m.mfcaa * m.mfaac + m.mfaca * m.mfaac +
+                   2.0 * (m.mfabb * m.mfabb + m.mfbab * m.mfbab + m.mfbba * m.mfbba)) -
+              c1o27 * K;
+}
+
+//! The kind of collision: compressible or not; limited third order (incompressible only);
+//! K/3 in place of 1/3 in the fourth-order terms of m_211, m_121, m_112 (incompressible only).
+//! A form's relax turns the central moments into the post-collision ones.
+template <bool Compressible, bool KThird = false>
+struct Form {
+    static const bool compressible = Compressible;
+    static const bool kThird       = KThird;
+
+    //! bulk rate plain; the third-order sums relax fully, the differences and m_111 with omega3
+    //! (incompressible: limited, compressible: plain); the cumulants of orders 4 to 6 fully
+    template <class V, class O>
+    static NAVREL_SWEEP_INLINE void relax(Moments<V> &m, const O &omega, const Rates &r)
+    {
+        relaxSecondOrder<false>(m, omega, r.bulkOmega);
+        const ThirdOrder<!Compressible, true> third{ 1.0, r.omega3, r.omega3 };
+        third.apply(m);
+        if constexpr (Compressible)
+            compressibleHigherOrders<false>(m, FourthOrder<V>{});
+        else
+            incompressibleHigherOrders<KThird>(m);
+    }
+};
+
+//! Collision of the values f into fp in the form Fm. omega: shear rate (scalar or per node); the
+//! force F is applied as a half-step velocity shift and the sign change of the first-order
+//! moments. drho and drhoPost: the sums of the values before and after, for the mass check.
 template <class Fm, class V, class O, bool withForce>
 NAVREL_SWEEP_INLINE void collide(const V *const f, V *const fp, const O &omega, const Rates &r, const V &forceX1,
                                  const V &forceX2, const V &forceX3, const LBMReal deltaT, V &drhoPre, V &drhoPost)
 {
-    using namespace D3Q27System;
-
-    V mfcbb = f[E], mfabb = f[W], mfbcb = f[N], mfbab = f[S], mfbbc = f[T], mfbba = f[B];
-    V mfccb = f[NE], mfaab = f[SW], mfcab = f[SE], mfacb = f[NW];
-    V mfcbc = f[TE], mfaba = f[BW], mfcba = f[BE], mfabc = f[TW];
-    V mfbcc = f[TN], mfbaa = f[BS], mfbca = f[BN], mfbac = f[TS];
-    V mfccc = f[TNE], mfacc = f[TNW], mfcac = f[TSE], mfaac = f[TSW];
-    V mfcca = f[BNE], mfaca = f[BNW], mfcaa = f[BSE], mfaaa = f[BSW];
-    V mfbbb = f[ZERO];
-
-    const V drho = EsoTwistSweep::sum27(f);
-    drhoPre      = drho;
-
-    V vvx = ((((mfccc - mfaaa) + (mfcac - mfaca)) + ((mfcaa - mfacc) + (mfcca - mfaac))) +
-             (((mfcba - mfabc) + (mfcbc - mfaba)) + ((mfcab - mfacb) + (mfccb - mfaab))) + (mfcbb - mfabb));
-    V vvy = ((((mfccc - mfaaa) + (mfaca - mfcac)) + ((mfacc - mfcaa) + (mfcca - mfaac))) +
-             (((mfbca - mfbac) + (mfbcc - mfbaa)) + ((mfacb - mfcab) + (mfccb - mfaab))) + (mfbcb - mfbab));
-    V vvz = ((((mfccc - mfaaa) + (mfcac - mfaca)) + ((mfacc - mfcaa) + (mfaac - mfcca))) +
-             (((mfbac - mfbca) + (mfbcc - mfbaa)) + ((mfabc - mfcba) + (mfcbc - mfaba))) + (mfbbc - mfbba));
-
-    // compressible: 1/rho; incompressible: the weights enter with K = 1 - rho'
-    V oneOverRho, K;
-    if (Fm::compressible) {
-        oneOverRho = 1.0 / (1.0 + drho);
-        vvx *= oneOverRho;
-        vvy *= oneOverRho;
-        vvz *= oneOverRho;
-        K = V() + 1.0;
-    } else {
-        oneOverRho = V() + 1.0;
-        K          = 1.0 - drho;
-    }
-
-    if (withForce) {
-        vvx += forceX1 * (deltaT * c1o2);
-        vvy += forceX2 * (deltaT * c1o2);
-        vvz += forceX3 * (deltaT * c1o2);
-    }
-
-    const V vx2 = vvx * vvx;
-    const V vy2 = vvy * vvy;
-    const V vz2 = vvz * vvz;
-
-    // weights of the transform lines, times K
-    const V k1o36 = c1o36 * K, k1o9 = c1o9 * K, k4o9 = c4o9 * K, k1o6 = c1o6 * K, k2o3 = c2o3 * K;
-    const V k1o18 = c1o18 * K, k2o9 = c2o9 * K, k1o3 = c1o3 * K;
-
-    // forward transform: x3, x2, x1
-    forward(mfaaa, mfaab, mfaac, vvz, vz2, k1o36);
-    forward(mfaba, mfabb, mfabc, vvz, vz2, k1o9);
-    forward(mfaca, mfacb, mfacc, vvz, vz2, k1o36);
-    forward(mfbaa, mfbab, mfbac, vvz, vz2, k1o9);
-    forward(mfbba, mfbbb, mfbbc, vvz, vz2, k4o9);
-    forward(mfbca, mfbcb, mfbcc, vvz, vz2, k1o9);
-    forward(mfcaa, mfcab, mfcac, vvz, vz2, k1o36);
-    forward(mfcba, mfcbb, mfcbc, vvz, vz2, k1o9);
-    forward(mfcca, mfccb, mfccc, vvz, vz2, k1o36);
-
-    forward(mfaaa, mfaba, mfaca, vvy, vy2, k1o6);
-    forward(mfaab, mfabb, mfacb, vvy, vy2, NoWeight());
-    forward(mfaac, mfabc, mfacc, vvy, vy2, k1o18);
-    forward(mfbaa, mfbba, mfbca, vvy, vy2, k2o3);
-    forward(mfbab, mfbbb, mfbcb, vvy, vy2, NoWeight());
-    forward(mfbac, mfbbc, mfbcc, vvy, vy2, k2o9);
-    forward(mfcaa, mfcba, mfcca, vvy, vy2, k1o6);
-    forward(mfcab, mfcbb, mfccb, vvy, vy2, NoWeight());
-    forward(mfcac, mfcbc, mfccc, vvy, vy2, k1o18);
-
-    forward(mfaaa, mfbaa, mfcaa, vvx, vx2, K);
-    forward(mfaab, mfbab, mfcab, vvx, vx2, NoWeight());
-    forward(mfaac, mfbac, mfcac, vvx, vx2, k1o3);
-    forward(mfaba, mfbba, mfcba, vvx, vx2, NoWeight());
-    forward(mfabb, mfbbb, mfcbb, vvx, vx2, NoWeight());
-    forward(mfabc, mfbbc, mfcbc, vvx, vx2, NoWeight());
-    forward(mfaca, mfbca, mfcca, vvx, vx2, k1o3);
-    forward(mfacb, mfbcb, mfccb, vvx, vx2, NoWeight());
-    forward(mfacc, mfbcc, mfccc, vvx, vx2, k1o9);
-
-    // second order: shear rate omega, bulk rate omegaB
-    const LBMReal omegaB = r.bulkOmega;
-    const V mxxPyyPzz    = mfcaa + mfaca + mfaac;
-    const V mxxMyy       = mfcaa - mfaca;
-    const V mxxMzz       = mfcaa - mfaac;
-    const V trace        = mfaaa - mxxPyyPzz;
-
-    const V dxux = -c1o2 * omega * (mxxMyy + mxxMzz) + c1o2 * omegaB * trace;
-    const V dyuy = dxux + 1.5 * omega * mxxMyy;
-    const V dzuz = dxux + 1.5 * omega * mxxMzz;
-
-    const V sPost   = mxxPyyPzz + omegaB * trace - 3.0 * (1.0 - c1o2 * omegaB) * (vx2 * dxux + vy2 * dyuy + vz2 * dzuz);
-    const V dxyPost = mxxMyy * (1.0 - omega) - 3.0 * (1.0 - c1o2 * omega) * (vx2 * dxux - vy2 * dyuy);
-    const V dxzPost = mxxMzz * (1.0 - omega) - 3.0 * (1.0 - c1o2 * omega) * (vx2 * dxux - vz2 * dzuz);
-
-    mfbba = (1.0 - omega) * mfbba;
-    mfbab = (1.0 - omega) * mfbab;
-    mfabb = (1.0 - omega) * mfabb;
-
-    mfcaa = c1o3 * (dxyPost + dxzPost + sPost);
-    mfaca = c1o3 * (-2.0 * dxyPost + dxzPost + sPost);
-    mfaac = c1o3 * (dxyPost - 2.0 * dxzPost + sPost);
-
-    // third order: the sums relax fully (to zero: the moments are plus and minus half the
-    // relaxed differences), the differences and m_111 with omega3 (incompressible: limited,
-    // compressible: plain)
-    {
-        V q[3] = { mfcba - mfabc, mfcab - mfacb, mfbca - mfbac };
-        for (int i = 0; i < 3; ++i) q[i] = Fm::compressible ? q[i] - r.omega3 * q[i] : relaxLimited(q[i], r.omega3);
-        mfbbb = Fm::compressible ? mfbbb - r.omega3 * mfbbb : relaxLimited(mfbbb, r.omega3);
-        mfcba = q[0] * c1o2;
-        mfabc = -q[0] * c1o2;
-        mfcab = q[1] * c1o2;
-        mfacb = -q[1] * c1o2;
-        mfbca = q[2] * c1o2;
-        mfbac = -q[2] * c1o2;
-    }
-
-    // orders 4 to 6: the cumulants relax fully, the moments are rebuilt from the lower orders
-    if (Fm::compressible) {
-        const V drhoOverRho9 = drho * oneOverRho * c1o9;
-        mfcbb                = ((mfcaa + c1o3) * mfabb + 2.0 * mfbba * mfbab) * oneOverRho;
-        mfbcb                = ((mfaca + c1o3) * mfbab + 2.0 * mfbba * mfabb) * oneOverRho;
-        mfbbc                = ((mfaac + c1o3) * mfbba + 2.0 * mfbab * mfabb) * oneOverRho;
-
-        mfcca = (mfcaa * mfaca + 2.0 * mfbba * mfbba + c1o3 * (mfcaa + mfaca)) * oneOverRho - drhoOverRho9;
-        mfcac = (mfcaa * mfaac + 2.0 * mfbab * mfbab + c1o3 * (mfcaa + mfaac)) * oneOverRho - drhoOverRho9;
-        mfacc = (mfaca * mfaac + 2.0 * mfabb * mfabb + c1o3 * (mfaca + mfaac)) * oneOverRho - drhoOverRho9;
-
-        mfbcc = (mfaac * mfbca + mfaca * mfbac + 4.0 * mfabb * mfbbb + 2.0 * (mfbba * mfabc + mfbab * mfacb) +
-                 c1o3 * (mfbca + mfbac)) *
-                oneOverRho;
-        mfcbc = (mfaac * mfcba + mfcaa * mfabc + 4.0 * mfbab * mfbbb + 2.0 * (mfbba * mfbac + mfabb * mfcab) +
-                 c1o3 * (mfcba + mfabc)) *
-                oneOverRho;
-        mfccb = (mfaca * mfcab + mfcaa * mfacb + 4.0 * mfbba * mfbbb + 2.0 * (mfbab * mfbca + mfabb * mfcba) +
-                 c1o3 * (mfcab + mfacb)) *
-                oneOverRho;
-
-        const V oneOverRho2 = oneOverRho * oneOverRho;
-        mfccc               = -((-4.0 * mfbbb * mfbbb - (mfcaa * mfacc + mfaca * mfcac + mfaac * mfcca) -
-                   4.0 * (mfabb * mfcbb + mfbab * mfbcb + mfbba * mfbbc) -
-                   2.0 * (mfbca * mfbac + mfcba * mfabc + mfcab * mfacb)) *
-                      oneOverRho +
-                  (4.0 * (mfbab * mfbab * mfaca + mfabb * mfabb * mfcaa + mfbba * mfbba * mfaac) +
-                   2.0 * mfcaa * mfaca * mfaac + 16.0 * mfbba * mfbab * mfabb) *
-                      oneOverRho2 -
-                  c1o3 * (mfacc + mfcac + mfcca) * oneOverRho - c1o9 * (mfcaa + mfaca + mfaac) * oneOverRho +
-                  c2o3 *
-                      (2.0 * (mfbab * mfbab + mfabb * mfabb + mfbba * mfbba) +
-                       (mfaac * mfaca + mfaac * mfcaa + mfaca * mfcaa) + c1o3 * (mfaac + mfaca + mfcaa)) *
-                      oneOverRho2 +
-                  (drho * drho - drho) * c1o27 * oneOverRho2);
-    } else {
-        const V third = Fm::kThird ? k1o3 : V() + c1o3;
-        mfcbb         = (mfcaa + third) * mfabb + 2.0 * mfbba * mfbab;
-        mfbcb         = (mfaca + third) * mfbab + 2.0 * mfbba * mfabb;
-        mfbbc         = (mfaac + third) * mfbba + 2.0 * mfbab * mfabb;
-
-        const V kk9 = (K - 1.0) * K * c1o9;
-        mfcca       = mfcaa * mfaca + 2.0 * mfbba * mfbba + (mfcaa + mfaca) * k1o3 + kk9;
-        mfcac       = mfcaa * mfaac + 2.0 * mfbab * mfbab + (mfcaa + mfaac) * k1o3 + kk9;
-        mfacc       = mfaca * mfaac + 2.0 * mfabb * mfabb + (mfaca + mfaac) * k1o3 + kk9;
-
-        mfbcc = mfaac * mfbca + mfaca * mfbac + 4.0 * mfabb * mfbbb + 2.0 * (mfbab * mfacb + mfbba * mfabc) +
-                (mfbca + mfbac) * k1o3;
-        mfcbc = mfaac * mfcba + mfcaa * mfabc + 4.0 * mfbab * mfbbb + 2.0 * (mfabb * mfcab + mfbba * mfbac) +
-                (mfcba + mfabc) * k1o3;
-        mfccb = mfcaa * mfacb + mfaca * mfcab + 4.0 * mfbba * mfbbb + 2.0 * (mfabb * mfcba + mfbab * mfbca) +
-                (mfcab + mfacb) * k1o3;
-
-        mfccc = 4.0 * mfbbb * mfbbb + (mfcaa * mfacc + mfaca * mfcac + mfaac * mfcca) +
-                4.0 * (mfabb * mfcbb + mfbab * mfbcb + mfbba * mfbbc) +
-                2.0 * (mfbca * mfbac + mfcba * mfabc + mfcab * mfacb) - 16.0 * mfbba * mfbab * mfabb -
-                4.0 * (mfabb * mfabb * mfcaa + mfbab * mfbab * mfaca + mfbba * mfbba * mfaac) -
-                2.0 * mfcaa * mfaca * mfaac + (mfcca + mfcac + mfacc) * k1o3 + K * K * c1o9 +
-                (mfcaa + mfaca + mfaac) * K * (1.0 - 2.0 * K) * c1o9 - c2o27 * K * K * K -
-                c2o3 * K *
-                    (mfcaa * mfaca + mfcaa * mfaac + mfaca * mfaac +
-                     2.0 * (mfabb * mfabb + mfbab * mfbab + mfbba * mfbba)) -
-                c1o27 * K;
-    }
-
-    // first order: the sign change applies the force impulse
-    mfbaa = -mfbaa;
-    mfaba = -mfaba;
-    mfaab = -mfaab;
-
-    // backward transform: x3, x2, x1
-    backward(mfaaa, mfaab, mfaac, vvz, vz2, K);
-    backward(mfaba, mfabb, mfabc, vvz, vz2, NoWeight());
-    backward(mfaca, mfacb, mfacc, vvz, vz2, k1o3);
-    backward(mfbaa, mfbab, mfbac, vvz, vz2, NoWeight());
-    backward(mfbba, mfbbb, mfbbc, vvz, vz2, NoWeight());
-    backward(mfbca, mfbcb, mfbcc, vvz, vz2, NoWeight());
-    backward(mfcaa, mfcab, mfcac, vvz, vz2, k1o3);
-    backward(mfcba, mfcbb, mfcbc, vvz, vz2, NoWeight());
-    backward(mfcca, mfccb, mfccc, vvz, vz2, k1o9);
-
-    backward(mfaaa, mfaba, mfaca, vvy, vy2, k1o6);
-    backward(mfaab, mfabb, mfacb, vvy, vy2, k2o3);
-    backward(mfaac, mfabc, mfacc, vvy, vy2, k1o6);
-    backward(mfbaa, mfbba, mfbca, vvy, vy2, NoWeight());
-    backward(mfbab, mfbbb, mfbcb, vvy, vy2, NoWeight());
-    backward(mfbac, mfbbc, mfbcc, vvy, vy2, NoWeight());
-    backward(mfcaa, mfcba, mfcca, vvy, vy2, k1o18);
-    backward(mfcab, mfcbb, mfccb, vvy, vy2, k2o9);
-    backward(mfcac, mfcbc, mfccc, vvy, vy2, k1o18);
-
-    backward(mfaaa, mfbaa, mfcaa, vvx, vx2, k1o36);
-    backward(mfaab, mfbab, mfcab, vvx, vx2, k1o9);
-    backward(mfaac, mfbac, mfcac, vvx, vx2, k1o36);
-    backward(mfaba, mfbba, mfcba, vvx, vx2, k1o9);
-    backward(mfabb, mfbbb, mfcbb, vvx, vx2, k4o9);
-    backward(mfabc, mfbbc, mfcbc, vvx, vx2, k1o9);
-    backward(mfaca, mfbca, mfcca, vvx, vx2, k1o36);
-    backward(mfacb, mfbcb, mfccb, vvx, vx2, k1o9);
-    backward(mfacc, mfbcc, mfccc, vvx, vx2, k1o36);
-
-    fp[E]    = mfcbb;
-    fp[W]    = mfabb;
-    fp[N]    = mfbcb;
-    fp[S]    = mfbab;
-    fp[T]    = mfbbc;
-    fp[B]    = mfbba;
-    fp[NE]   = mfccb;
-    fp[SW]   = mfaab;
-    fp[SE]   = mfcab;
-    fp[NW]   = mfacb;
-    fp[TE]   = mfcbc;
-    fp[BW]   = mfaba;
-    fp[BE]   = mfcba;
-    fp[TW]   = mfabc;
-    fp[TN]   = mfbcc;
-    fp[BS]   = mfbaa;
-    fp[BN]   = mfbca;
-    fp[TS]   = mfbac;
-    fp[TNE]  = mfccc;
-    fp[TNW]  = mfacc;
-    fp[TSE]  = mfcac;
-    fp[TSW]  = mfaac;
-    fp[BNE]  = mfcca;
-    fp[BNW]  = mfaca;
-    fp[BSE]  = mfcaa;
-    fp[BSW]  = mfaaa;
-    fp[ZERO] = mfbbb;
-
+    Moments<V> m;
+    toCentralMoments<Fm::compressible, withForce>(f, m, forceX1, forceX2, forceX3, deltaT);
+    drhoPre = m.drho;
+    Fm::relax(m, omega, r);
+    fromCentralMoments(m, fp);
     drhoPost = EsoTwistSweep::sum27(fp);
 }
 
@@ -396,7 +538,7 @@ struct Node : NodeData {
         }
         const bool withForce = ForceMode != ForcingExpressions::NONE;
         V drho, drhoPost;
-        if (Sponge) {
+        if constexpr (Sponge) {
             const V om = omega * EsoTwistSweep::Lane<V, Count>::load(
                                      factor + (size_t)(x1 - g) + fy * (size_t)(x2 - g) + fz * (size_t)(x3 - g), 1);
             CumulantCollision::collide<Fm, V, V, withForce>(f, fp, om, rates, F1, F2, F3, deltaT, drho, drhoPost);
@@ -408,26 +550,23 @@ struct Node : NodeData {
     }
 };
 
+//! the block loop of one force mode, in the variant the processor supports
+template <class Fm, int ForceMode, bool Sponge>
+void sweepIn(const EsoTwistSweep::Block &b, const NodeData &data)
+{
+    Node<Fm, ForceMode, Sponge> node;
+    static_cast<NodeData &>(node) = data;
+    EsoTwistSweep::runBest(b, node);
+}
+
 //! one collision of the block in the variant of the force mode
 template <class Fm, bool Sponge>
 void sweep(const EsoTwistSweep::Block &b, const NodeData &data, ForcingExpressions::Mode mode)
 {
     switch (mode) {
-        case ForcingExpressions::NONE: {
-            Node<Fm, ForcingExpressions::NONE, Sponge> node;
-            static_cast<NodeData &>(node) = data;
-            EsoTwistSweep::runBest(b, node);
-        } break;
-        case ForcingExpressions::CONSTANT: {
-            Node<Fm, ForcingExpressions::CONSTANT, Sponge> node;
-            static_cast<NodeData &>(node) = data;
-            EsoTwistSweep::runBest(b, node);
-        } break;
-        case ForcingExpressions::PER_NODE: {
-            Node<Fm, ForcingExpressions::PER_NODE, Sponge> node;
-            static_cast<NodeData &>(node) = data;
-            EsoTwistSweep::runBest(b, node);
-        } break;
+        case ForcingExpressions::NONE: sweepIn<Fm, ForcingExpressions::NONE, Sponge>(b, data); break;
+        case ForcingExpressions::CONSTANT: sweepIn<Fm, ForcingExpressions::CONSTANT, Sponge>(b, data); break;
+        case ForcingExpressions::PER_NODE: sweepIn<Fm, ForcingExpressions::PER_NODE, Sponge>(b, data); break;
     }
 }
 } // namespace CumulantCollision

@@ -326,18 +326,22 @@ namespace EsoTwistSweep
 template <class Node>
 __attribute__((noinline)) void runBaseline(const Block &b, Node &node)
 {
-    runLanes<Lanes>(b, node);
+    // a local copy: the stores of the distributions cannot reach it, its values stay in registers
+    Node local = node;
+    runLanes<Lanes>(b, local);
 }
 #if NAVREL_SWEEP_FMA
 template <class Node>
 NAVREL_SWEEP_TARGET_FMA __attribute__((noinline)) void runFMA(const Block &b, Node &node)
 {
-    runLanes<Lanes>(b, node);
+    Node local = node;
+    runLanes<Lanes>(b, local);
 }
 template <class Node>
 NAVREL_SWEEP_TARGET_AVX512 __attribute__((noinline)) void runAVX512(const Block &b, Node &node)
 {
-    runLanes<8>(b, node);
+    Node local = node;
+    runLanes<8>(b, local);
 }
 #endif
 template <class Node>

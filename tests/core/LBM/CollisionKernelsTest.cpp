@@ -196,6 +196,34 @@ TEST(CollisionKernels, CalculateRefusesAMissingProcessorOrDataSet)
     }
 }
 
+// Node codes of other extents than the distributions would send the loop outside one of the
+// arrays: every kernel refuses them before it touches a node.
+TEST(CollisionKernels, CalculateRefusesNodeCodesOfOtherExtents)
+{
+    for (KernelKind k : allKinds) {
+        SCOPED_TRACE(nameOf(k));
+        for (int grow : { -1, 1 }) {
+            KernelBlock b(prototypeOf(k, 1.6), { 4, 3, 2 });
+            perturb(b, 3);
+            std::vector<LBMReal> before;
+            LBMReal v[27];
+            b.forAllNodes([&](int x1, int x2, int x3) {
+                b.f->getDistribution(v, x1, x2, x3);
+                before.insert(before.end(), v, v + 27);
+            });
+            b.kernel->getBCProcessor()->setBCArray(
+                std::make_shared<BCArray3D>(b.NX1 + grow, b.NX2, b.NX3 + grow, BCArray3D::FLUID));
+            EXPECT_NE(thrownMessage([&] { b.kernel->calculate(0); }).find("node codes do not match"), std::string::npos)
+                << "grow " << grow;
+            size_t i = 0;
+            b.forAllNodes([&](int x1, int x2, int x3) {
+                b.f->getDistribution(v, x1, x2, x3);
+                for (int d = 0; d < 27; ++d, ++i) ASSERT_EQ(v[d], before[i]) << "grow " << grow;
+            });
+        }
+    }
+}
+
 TEST(CollisionKernels, RestEquilibriumIsAFixedPoint)
 {
     for (KernelKind k : allKinds) {
@@ -596,6 +624,7 @@ const char *shortName(KernelKind k)
         case COMPRESSIBLE: return "comp";
         case INCOMPRESSIBLE: return "inc";
         case SPONGE: return "spg";
+        case FOURTH_ORDER: return "k4";
         default: return "bgk";
     }
 }
@@ -674,10 +703,10 @@ std::vector<PathCase> pathCases()
 {
     std::vector<PathCase> cases;
     for (SweepVariant p : { EsoTwistSweep::AVX_FMA, EsoTwistSweep::AVX512 })
-        for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK })
+        for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK, FOURTH_ORDER })
             for (double omega : { 0.8, 1.7, 1.99 }) cases.push_back({ k, omega, NO_FORCE, p });
     for (SweepVariant p : { EsoTwistSweep::AVX_FMA, EsoTwistSweep::AVX512 })
-        for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, BGK })
+        for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, BGK, FOURTH_ORDER })
             for (SweepForce f : { CONSTANT_FORCE, NODE_FORCE }) cases.push_back({ k, 1.3, f, p });
     return cases;
 }
