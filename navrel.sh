@@ -7,6 +7,7 @@
 #                      formatting of the sources (no build)
 #   ./navrel.sh sanitize  install what is missing, build with AddressSanitizer and
 #                      UndefinedBehaviorSanitizer in build-sanitize, run the unit and MPI tests
+#                      (not those labelled app or long)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-build}
@@ -71,8 +72,9 @@ case "$mode" in
     export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     cd "$dir"
-    # the program's end-to-end runs (label app) stay with the optimised build
-    ctest --output-on-failure -j "$JOBS" --timeout 900 -LE app
+    # the program's end-to-end runs (label app) and the long physics tables (label long) stay
+    # with the optimised build
+    ctest --output-on-failure -j "$JOBS" --timeout 900 -LE "app|long"
     ;;
   *) echo "usage: $0 run|test|build|check|sanitize" >&2; exit 2 ;;
 esac

@@ -38,7 +38,7 @@ double decayRate(PeriodicKernelBlock &block, int first, int steps)
 
 // Relative error of the decay rate on 8^3 and 16^3 blocks: below 2 % on 16^3 and falling at
 // second order with the resolution, for the benchmark's kernel and a BGK kernel.
-TEST(PeriodicKernelBlock, ShearWaveDecaysAtTheViscousRate)
+TEST(PeriodicKernelBlock, ShearWaveDecaysViscously)
 {
     for (const double omega : { 1.0, 1.7 }) {
         for (const bool cumulant : { true, false }) {
@@ -62,7 +62,7 @@ TEST(PeriodicKernelBlock, ShearWaveDecaysAtTheViscousRate)
 }
 
 // The closure is what makes the block periodic: without it the wave does not decay as a wave.
-TEST(PeriodicKernelBlock, WithoutTheClosureTheBlockIsNotPeriodic)
+TEST(PeriodicKernelBlock, NotPeriodicWithoutClosure)
 {
     const int n = 16;
     PeriodicKernelBlock closed(n), open(n);

@@ -128,7 +128,7 @@ TEST(CbArray, AdoptingConstructorTakesTheVector)
     EXPECT_EQ(a4(12, 1, 1, 1), 3.0);
 }
 
-TEST(CbArrayDeathTest, AdoptingAVectorOfTheWrongLengthStops)
+TEST(CbArrayDeathTest, AdoptingWrongLengthStops)
 {
     std::vector<double> v(5);
     // the failed condition as written in the source, whatever its spacing

@@ -111,7 +111,7 @@ protected:
 };
 } // namespace
 
-TEST_F(PoolScenario, AppendedVectorsTileTheBufferInOrder)
+TEST_F(PoolScenario, AppendedVectorsTileBufferInOrder)
 {
     EXPECT_EQ(InspectablePool::startOf(*a), 0u);
     EXPECT_EQ(InspectablePool::startOf(*b), 3u);
@@ -120,7 +120,7 @@ TEST_F(PoolScenario, AppendedVectorsTileTheBufferInOrder)
     EXPECT_EQ(pool.nofVectors(), 3u);
 }
 
-TEST_F(PoolScenario, GrowingAVectorMakesRoomAtTheEndOfItsOwnRun)
+TEST_F(PoolScenario, GrowingMakesRoomAtEndOfOwnRun)
 {
     EXPECT_TRUE(a->resize(5, 1.0));
     EXPECT_TRUE(pool.invariantsHold());
@@ -132,7 +132,7 @@ TEST_F(PoolScenario, GrowingAVectorMakesRoomAtTheEndOfItsOwnRun)
     EXPECT_EQ(pool.buffer().size(), 11u);
 }
 
-TEST_F(PoolScenario, ShrinkingAVectorMovesItsSuccessorsDown)
+TEST_F(PoolScenario, ShrinkingMovesSuccessorsDown)
 {
     b->resize(1);
     EXPECT_TRUE(pool.invariantsHold());
@@ -142,7 +142,7 @@ TEST_F(PoolScenario, ShrinkingAVectorMovesItsSuccessorsDown)
     EXPECT_EQ(valuesOf(*a), (std::vector<double>{ 10, 11, 12 }));
 }
 
-TEST_F(PoolScenario, FreedVectorsSuccessorsMoveDownWithTheirValues)
+TEST_F(PoolScenario, FreedVectorsSuccessorsMoveDown)
 {
     b.reset();
     EXPECT_TRUE(pool.invariantsHold());
@@ -163,7 +163,7 @@ TEST_F(PoolScenario, FreedVectorsSuccessorsMoveDownWithTheirValues)
     EXPECT_EQ(pool.nofVectors(), 0u);
 }
 
-TEST_F(PoolScenario, ChangingTheAllocatorTakesTheVectorOutOfThePool)
+TEST_F(PoolScenario, NewAllocatorTakesVectorOutOfPool)
 {
     b->setAllocator(new CbVectorAllocatorStd<double>());
     EXPECT_EQ(b->size(), 0u);
@@ -172,7 +172,7 @@ TEST_F(PoolScenario, ChangingTheAllocatorTakesTheVectorOutOfThePool)
     EXPECT_EQ(valuesOf(*c), (std::vector<double>{ 30, 31, 32, 33 }));
 }
 
-TEST_F(PoolScenario, VectorResizedToZeroStaysRegisteredAndIsAppendedLater)
+TEST_F(PoolScenario, ResizedToZeroStaysRegistered)
 {
     a->resize(0);
     EXPECT_TRUE(pool.invariantsHold());
@@ -187,7 +187,7 @@ TEST_F(PoolScenario, VectorResizedToZeroStaysRegisteredAndIsAppendedLater)
     EXPECT_EQ(valuesOf(*b), (std::vector<double>{ 20, 21 }));
 }
 
-TEST_F(PoolScenario, EmptyRegisteredVectorIsAppendedAtTheEnd)
+TEST_F(PoolScenario, EmptyRegisteredVectorGoesLast)
 {
     auto d = pooledVector("d", pool);
     EXPECT_TRUE(pool.hasKey("d"));
@@ -200,7 +200,7 @@ TEST_F(PoolScenario, EmptyRegisteredVectorIsAppendedAtTheEnd)
     EXPECT_EQ(valuesOf(*d), (std::vector<double>{ 5, 5, 5, 5 }));
 }
 
-TEST_F(PoolScenario, MovedVectorStaysRegisteredUnderItsKey)
+TEST_F(PoolScenario, MovedVectorKeepsItsKey)
 {
     Vec moved(std::move(*b));
     EXPECT_EQ(b->size(), 0u);
@@ -212,7 +212,7 @@ TEST_F(PoolScenario, MovedVectorStaysRegisteredUnderItsKey)
     EXPECT_EQ(valuesOf(moved), (std::vector<double>{ 20, 21 }));
 }
 
-TEST(CbVectorPool, GrowthPastTheReserveRepointsEveryVector)
+TEST(CbVectorPool, GrowthPastReserveRepointsAll)
 {
     InspectablePool pool(4);
     auto a = pooledVector("a", pool);
@@ -297,7 +297,7 @@ TEST(CbVectorPool, NullPoolIsRefused)
     EXPECT_TRUE(throwsWith([] { CbVectorAllocatorPool<double>("a", nullptr); }, ubMessage("ptrVectorPool==NULL")));
 }
 
-TEST(CbVectorPool, DestroyedPoolLeavesItsVectorsEmpty)
+TEST(CbVectorPool, DestroyedPoolEmptiesVectors)
 {
     auto pool = std::make_unique<InspectablePool>(10);
     auto a    = pooledVector("a", *pool);

@@ -50,7 +50,7 @@ TEST(CbVector, ResizeKeepsValuesAndFillsNewOnes)
     EXPECT_EQ(valuesOf(v), (std::vector<double>{ 1, 2 }));
 }
 
-TEST(CbVector, NewAllocatorEmptiesTheVectorAndOldOneIsDeleted)
+TEST(CbVector, NewAllocatorEmptiesAndFreesOld)
 {
     int deleted = 0;
     {

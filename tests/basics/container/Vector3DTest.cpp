@@ -131,7 +131,7 @@ TEST(Vector3D, Barycentrics)
     for (double b : bary) EXPECT_EQ(b, 0.25);
 }
 
-TEST(Vector3D, BarycentricsOfFlatAndSliverTetrahedra)
+TEST(Vector3D, FlatAndSliverBarycentrics)
 {
     struct Case {
         Vector3D v[4];
@@ -202,7 +202,7 @@ TEST(Vector3D, OrthonormalBases)
     expectVector(c, 0, 0, 1);
 }
 
-TEST(Vector3DDeathTest, IndexOutsideTheComponentsStops)
+TEST(Vector3DDeathTest, IndexOutOfRangeStops)
 {
     Vector3D v(1, 2, 3);
     EXPECT_DEATH(v[3] = 1.0, "i >= 0 && i <= 2");

@@ -14,7 +14,7 @@ struct Tracked {
 };
 } // namespace
 
-TEST(MbSmartPtr, TwoHoldersOfOneRawPointerDeleteItOnce)
+TEST(MbSmartPtr, TwoHoldersOfOnePointerDeleteOnce)
 {
     int deletions = 0;
     auto *raw     = new Tracked(deletions);

@@ -61,7 +61,7 @@ TEST(ObObjectFactory, FirstRegistrationWins)
     EXPECT_EQ(factory.getCreator("GbThing"), &first);
 }
 
-TEST(ObObjectFactory, UnknownIdentifierAndRemovalThrow)
+TEST(ObObjectFactory, UnknownIdAndRemovalThrow)
 {
     NamedCreator creator("GbThing", "creator");
     ObObjectFactory factory;
@@ -82,7 +82,7 @@ TEST(ObObjectFactory, ListingIsOrderedByIdentifier)
     EXPECT_EQ(factory.toString(), "   - AlphaCreator for B\n   - ZetaCreator for b\n");
 }
 
-TEST(ObFactory, RegistryKeepsFirstCreatorAndListsPaddedEntries)
+TEST(ObFactory, KeepsFirstCreatorListsPadded)
 {
     using Registry     = ObFactory<Shape, ObCreator<Shape>>;
     Registry *registry = Registry::getInstance();

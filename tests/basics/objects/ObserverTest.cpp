@@ -75,7 +75,7 @@ TEST_F(Observers, NullObserverChangesNothing)
     EXPECT_EQ(o.toString(), "UbObservable - toString()");
 }
 
-TEST_F(Observers, NotifiedInOrderEvenWhenOneLeavesDuringTheNotice)
+TEST_F(Observers, InOrderEvenWhenOneLeaves)
 {
     UbObservable o;
     o.addObserver(&a);
@@ -97,7 +97,7 @@ TEST_F(Observers, NotifiedInOrderEvenWhenOneLeavesDuringTheNotice)
     EXPECT_EQ(journal.size(), 2u);
 }
 
-TEST_F(Observers, DestructionTellsEveryObserverOnceInOrder)
+TEST_F(Observers, DestructionTellsEachOnce)
 {
     {
         UbObservable o;
@@ -124,7 +124,7 @@ TEST_F(Observers, CopiesCarryNoObservers)
     assigned.removeAllObservers();
 }
 
-TEST_F(Observers, CopiedNamedObjectHasTheNameAndNoObservers)
+TEST_F(Observers, CopiedNamedKeepsNameOnly)
 {
     NamedThing thing("box");
     thing.addObserver(&a);

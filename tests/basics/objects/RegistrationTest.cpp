@@ -12,7 +12,7 @@
 
 // A program that links the library and names no class gets its creators and writers from the
 // registration functions alone.
-TEST(LibraryRegistration, CreatorsAndWritersComeFromTheRegistrationFunctions)
+TEST(LibraryRegistration, RegistersCreatorsWriters)
 {
     GbObject3DFactory *factory = GbObject3DFactory::getInstance();
     EXPECT_THROW(factory->createEmptyGbObject3D("GbSphere3D"), UbException);

@@ -23,7 +23,7 @@ int assertPositive(int x, int &evaluations)
 }
 } // namespace
 
-TEST(UbAssertTest, PassingChecksLetTheCallerContinue)
+TEST(UbAssert, PassingChecksLetTheCallerContinue)
 {
     int evaluations = 0;
     EXPECT_EQ(requirePositive(3), 3);
@@ -35,7 +35,7 @@ TEST(UbAssertTest, PassingChecksLetTheCallerContinue)
 #endif
 }
 
-TEST(UbAssertDeathTest, RequireStopsInEveryBuildWithThePlaceOfTheCheck)
+TEST(UbAssertDeathTest, RequireStopsNamingPlace)
 {
     requirePositive(1);
     const std::string report =
@@ -43,7 +43,7 @@ TEST(UbAssertDeathTest, RequireStopsInEveryBuildWithThePlaceOfTheCheck)
     EXPECT_DEATH(requirePositive(-2), report);
 }
 
-TEST(UbAssertDeathTest, AssertStopsOnlyInDebugBuilds)
+TEST(UbAssertDeathTest, AssertStopsOnlyInDebug)
 {
     int evaluations = 0;
     assertPositive(1, evaluations);

@@ -60,12 +60,12 @@ struct DecodeCase {
 
 void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
 
-class Base64DecodeTest : public ::testing::TestWithParam<DecodeCase>
+class Base64Text : public ::testing::TestWithParam<DecodeCase>
 {};
 
 // White space and line breaks between the characters are skipped; any other character outside
 // the alphabet, or data after the padding, is refused with a message.
-TEST_P(Base64DecodeTest, SkipsWhiteSpaceAndRefusesForeignCharacters)
+TEST_P(Base64Text, Decodes)
 {
     const DecodeCase c = GetParam();
     if (c.bytes) {
@@ -76,7 +76,7 @@ TEST_P(Base64DecodeTest, SkipsWhiteSpaceAndRefusesForeignCharacters)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, Base64DecodeTest,
+    Texts, Base64Text,
     ::testing::Values(DecodeCase{ "missingPadding", "YWI", "ab" }, DecodeCase{ "blank", "YW Jj", "abc" },
                       DecodeCase{ "lineFeed", "YWJj\nYWJj", "abcabc" },
                       DecodeCase{ "crlfAndTabs", "\tYW\r\nJj\n", "abc" },

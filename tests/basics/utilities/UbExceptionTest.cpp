@@ -20,7 +20,7 @@ void throwFromHere(int &line)
 }
 } // namespace
 
-TEST(UbExceptionTest, messageAloneGivesDefaultCallerRecord)
+TEST(UbException, messageAloneGivesDefaultRecord)
 {
     const UbException e("boom");
     EXPECT_EQ(std::string(e.what()), record(0, "-", 0, "unknown", "boom"));
@@ -28,13 +28,13 @@ TEST(UbExceptionTest, messageAloneGivesDefaultCallerRecord)
     EXPECT_EQ(e.getInfo()[0], "-, 0, unknown, boom");
 }
 
-TEST(UbExceptionTest, threeFieldConstructorHasUnknownFunction)
+TEST(UbException, threeFieldsUnknownFunction)
 {
     const UbException e("file.cpp", 17, "not implemented");
     EXPECT_EQ(e.toString(), record(0, "file.cpp", 17, "unknown", "not implemented"));
 }
 
-TEST(UbExceptionTest, throwSiteRecordsFileLineAndSignature)
+TEST(UbException, throwSiteRecordsFileLine)
 {
     int line = 0;
     try {
@@ -47,7 +47,7 @@ TEST(UbExceptionTest, throwSiteRecordsFileLineAndSignature)
     }
 }
 
-TEST(UbExceptionTest, addInfoAppendsRecordAndReportIsRebuilt)
+TEST(UbException, addInfoAppendsAndRebuilds)
 {
     UbException e("a.cpp", 3, "void f()", "first");
     const std::string before = e.what();
@@ -64,7 +64,7 @@ TEST(UbExceptionTest, addInfoAppendsRecordAndReportIsRebuilt)
     EXPECT_EQ(std::string(copy.what()), expected);
 }
 
-TEST(UbExceptionTest, emptyMessageEndsRightAfterLabel)
+TEST(UbException, emptyMessageEndsRightAfterLabel)
 {
     const UbException e("");
     const std::string report = e.what();

@@ -24,7 +24,7 @@ std::string bytes(std::initializer_list<int> list)
     return s;
 }
 
-class UbFileBinaryTest : public FileTestDirectory
+class UbFileBinary : public FileTestDirectory
 {};
 
 struct ByteCase {
@@ -34,7 +34,7 @@ struct ByteCase {
 };
 } // namespace
 
-TEST_F(UbFileBinaryTest, writesTheExactBytesOfEveryOperation)
+TEST_F(UbFileBinary, writesExactBytesOfEachOperation)
 {
     const double half                 = 0.5;   // 0x3FE0000000000000
     const float quarter               = 0.25f; // 0x3E800000
@@ -74,7 +74,7 @@ TEST_F(UbFileBinaryTest, writesTheExactBytesOfEveryOperation)
     }
 }
 
-TEST_F(UbFileBinaryTest, valuesReadBackAsWritten)
+TEST_F(UbFileBinary, valuesReadBackAsWritten)
 {
     const std::string name = path("values.bin");
     {
@@ -108,7 +108,7 @@ TEST_F(UbFileBinaryTest, valuesReadBackAsWritten)
     EXPECT_FALSE(in.isOpen());
 }
 
-TEST_F(UbFileBinaryTest, readLineStopsAfterTheLineFeed)
+TEST_F(UbFileBinary, readLineStopsAfterTheLineFeed)
 {
     const std::string name = path("header.bin");
     {
@@ -130,7 +130,7 @@ TEST_F(UbFileBinaryTest, readLineStopsAfterTheLineFeed)
     EXPECT_EQ(in.readString(), std::string("\n*", 2));
 }
 
-TEST_F(UbFileBinaryTest, truncatedFileLeavesAFailedStream)
+TEST_F(UbFileBinary, truncatedFileLeavesAFailedStream)
 {
     const std::string name = path("short.bin");
     {
@@ -161,7 +161,7 @@ TEST_F(UbFileBinaryTest, truncatedFileLeavesAFailedStream)
     EXPECT_FALSE(in.isOpen());
 }
 
-TEST_F(UbFileBinaryTest, missingInputOnlyFailsTheStream)
+TEST_F(UbFileBinary, missingInputOnlyFailsTheStream)
 {
     UbFileInputBinary in(path("none.bin"));
     EXPECT_FALSE(in.isOpen());
@@ -169,7 +169,7 @@ TEST_F(UbFileBinaryTest, missingInputOnlyFailsTheStream)
     EXPECT_FALSE(in.open(path("none2.bin")));
 }
 
-TEST_F(UbFileBinaryTest, openingOptions)
+TEST_F(UbFileBinary, openingOptions)
 {
     const std::string name = path("opt.bin");
     {
@@ -208,7 +208,7 @@ TEST_F(UbFileBinaryTest, openingOptions)
                            ubMessage("couldn't open file:\n " + path("f/g.bin"))));
 }
 
-TEST_F(UbFileBinaryTest, textOperationsAreRefused)
+TEST_F(UbFileBinary, textOperationsAreRefused)
 {
     const std::string name = path("t.bin");
     UbFileOutputBinary out(name);
@@ -230,7 +230,7 @@ TEST_F(UbFileBinaryTest, textOperationsAreRefused)
     EXPECT_TRUE(throwsWith([&] { in.readStringAfterString("k"); }, ubMessage(msg)));
 }
 
-TEST_F(UbFileBinaryTest, copyOfFile)
+TEST_F(UbFileBinary, copyOfFile)
 {
     const std::string source = path("src.bin");
     std::ofstream(source, std::ios::binary) << std::string("a\0b\n\xff", 5);

@@ -19,11 +19,11 @@ namespace
 {
 void writeFile(const std::string &name, const std::string &text) { std::ofstream(name, std::ios::binary) << text; }
 
-class UbFileTest : public FileTestDirectory
+class UbFile : public FileTestDirectory
 {};
 } // namespace
 
-TEST_F(UbFileTest, tokenRoundTrip)
+TEST_F(UbFile, tokenRoundTrip)
 {
     const std::string name = path("tokens.txt");
     {
@@ -76,7 +76,7 @@ TEST_F(UbFileTest, tokenRoundTrip)
     EXPECT_TRUE(in.eof());
 }
 
-TEST_F(UbFileTest, largestValuesKeepAllDigitsAndLaterValuesTheirPrecision)
+TEST_F(UbFile, largestValuesKeepAllDigits)
 {
     const std::string name = path("largest.txt");
     {
@@ -95,7 +95,7 @@ TEST_F(UbFileTest, largestValuesKeepAllDigitsAndLaterValuesTheirPrecision)
     EXPECT_FALSE(!in);
 }
 
-TEST_F(UbFileTest, readLongLongAndBadBool)
+TEST_F(UbFile, readLongLongAndBadBool)
 {
     const std::string name = path("words.txt");
     writeFile(name, "9000000000 yes\n");
@@ -106,7 +106,7 @@ TEST_F(UbFileTest, readLongLongAndBadBool)
                                      "\" -> expression=\"yes\" is not equal to 'true' or 'false' in " + name)));
 }
 
-TEST_F(UbFileTest, fileExtension)
+TEST_F(UbFile, fileExtension)
 {
     struct Case {
         const char *name;
@@ -123,7 +123,7 @@ TEST_F(UbFileTest, fileExtension)
     EXPECT_EQ(out.getFileExtension(), "dat");
 }
 
-TEST_F(UbFileTest, outputDirectoriesCreatedOnlyWhenAllowed)
+TEST_F(UbFile, outputDirsOnlyWhenAllowed)
 {
     const std::string deep = path("x/y/z.txt");
     {
@@ -143,7 +143,7 @@ TEST_F(UbFileTest, outputDirectoriesCreatedOnlyWhenAllowed)
     EXPECT_TRUE(fs::exists(viaOption));
 }
 
-TEST_F(UbFileTest, createOptions)
+TEST_F(UbFile, createOptions)
 {
     const std::string name = path("opt.txt");
     UbFileOutputASCII out;
@@ -171,7 +171,7 @@ TEST_F(UbFileTest, createOptions)
                            ubMessage("undefined CREATEOPTION")));
 }
 
-TEST_F(UbFileTest, copyOfFile)
+TEST_F(UbFile, copyOfFile)
 {
     const std::string source  = path("source.bin");
     const std::string content = std::string("line 1\n\tline 2\r\n") + std::string(1, '\0') + "tail";
@@ -190,7 +190,7 @@ TEST_F(UbFileTest, copyOfFile)
     EXPECT_TRUE(throwsWith([&] { out.writeCopyOfFile(missing); }, ubMessage("couldn't open file:\n " + missing)));
 }
 
-TEST_F(UbFileTest, missingInputFileReportsItsState)
+TEST_F(UbFile, missingInputFileReportsItsState)
 {
     UbFileInputASCII in(path("missing.txt"));
     EXPECT_TRUE(!in);
@@ -204,12 +204,12 @@ TEST_F(UbFileTest, missingInputFileReportsItsState)
 }
 
 /// Key lookups on a small file with a line far beyond 511 characters.
-class UbFileLookupTest : public UbFileTest
+class UbFileLookup : public UbFile
 {
 protected:
     void SetUp() override
     {
-        UbFileTest::SetUp();
+        UbFile::SetUp();
         name = path("keys.txt");
         writeFile(name, "# header\n"
                         "nx\t12\n"
@@ -233,7 +233,7 @@ protected:
     std::unique_ptr<UbFileInputASCII> in;
 };
 
-TEST_F(UbFileLookupTest, valuesAfterKeys)
+TEST_F(UbFileLookup, valuesAfterKeys)
 {
     EXPECT_EQ(in->readIntegerAfterString("nx"), 12);
     EXPECT_EQ(in->readIntegerAfterString("ny"), -3);
@@ -249,7 +249,7 @@ TEST_F(UbFileLookupTest, valuesAfterKeys)
     EXPECT_EQ(in->readStringAfterString("long").size(), 2000u);
 }
 
-TEST_F(UbFileLookupTest, missingKeysAndBadBool)
+TEST_F(UbFileLookup, missingKeysAndBadBool)
 {
     EXPECT_FALSE(in->containsString("missing"));
     EXPECT_TRUE(throwsWith([&] { in->readIntegerAfterString("missing"); }, ubMessage(notFound("missing"))));
@@ -266,7 +266,7 @@ TEST_F(UbFileLookupTest, missingKeysAndBadBool)
                    ubMessage("error at reading in file \"" + name + "\" -> string missing wasn't found in " + name)));
 }
 
-TEST_F(UbFileLookupTest, positionAfterKeyLineAndStateCleared)
+TEST_F(UbFileLookup, positionAfterKeyStateCleared)
 {
     in->setPosAfterLineWithString("dx");
     EXPECT_EQ(in->readString(), "name");

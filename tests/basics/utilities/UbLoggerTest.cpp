@@ -29,7 +29,7 @@ std::string readFile(const std::string &name)
 }
 
 /// Captures the log into a string stream and restores level and stream afterwards.
-class UbLoggerTest : public ::testing::Test
+class UbLogging : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -48,7 +48,7 @@ protected:
 };
 } // namespace
 
-TEST_F(UbLoggerTest, lineHeadPerLevel)
+TEST_F(UbLogging, lineHeadPerLevel)
 {
     struct Case {
         LogLevel level;
@@ -72,7 +72,7 @@ TEST_F(UbLoggerTest, lineHeadPerLevel)
     }
 }
 
-TEST_F(UbLoggerTest, levelAboveReportLevelEvaluatesNothing)
+TEST_F(UbLogging, levelAboveReportEvaluatesNothing)
 {
     ASSERT_EQ(UbLog::reportingLevel(), logINFO);
     UBLOG(logDEBUG, "value " << counted());
@@ -87,7 +87,7 @@ TEST_F(UbLoggerTest, levelAboveReportLevelEvaluatesNothing)
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
 }
 
-TEST_F(UbLoggerTest, nullStreamSilencesEveryLevel)
+TEST_F(UbLogging, nullStreamSilencesEveryLevel)
 {
     Output2Stream::setStream(nullptr, false);
     UBLOG(logERROR, "value " << counted());
@@ -95,7 +95,7 @@ TEST_F(UbLoggerTest, nullStreamSilencesEveryLevel)
     EXPECT_EQ(captured.str(), "");
 }
 
-TEST_F(UbLoggerTest, redirectionIntoMissingDirectoryStaysOnStderr)
+TEST_F(UbLogging, missingDirectoryStaysOnStderr)
 {
     const std::string name = "UbLoggerTest_missing/sub/log.txt";
     std::filesystem::remove_all("UbLoggerTest_missing");
@@ -116,7 +116,7 @@ TEST_F(UbLoggerTest, redirectionIntoMissingDirectoryStaysOnStderr)
     EXPECT_FALSE(std::filesystem::exists("UbLoggerTest_missing"));
 }
 
-TEST_F(UbLoggerTest, redirectionToFilesReplacesTheOwnedStream)
+TEST_F(UbLogging, fileReplacesTheOwnedStream)
 {
     std::filesystem::create_directories("UbLoggerTest_files");
     const std::string first  = "UbLoggerTest_files/first.log";
@@ -167,7 +167,7 @@ TEST(UbLoggerClock, timeStampsNeverGoBack)
     EXPECT_EQ(backwards, 0);
 }
 
-TEST_F(UbLoggerTest, warningsAndErrorsCopiedToTheConsoleWhenAsked)
+TEST_F(UbLogging, warningsCopiedToConsoleIfAsked)
 {
     testing::internal::CaptureStderr();
     Output2Stream::copyWarningsToConsole() = true;

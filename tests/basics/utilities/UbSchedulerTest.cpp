@@ -56,14 +56,14 @@ std::ostream &operator<<(std::ostream &os, const SchedulerCase &c) { return os <
 const std::string invalid = "UbScheduler::addSchedule - invalid Schedule:\n\tSchedule[start,end,step]=";
 
 const SchedulerCase cases[] = {
-    { "StepTenWithoutEnd", { { 10, 0, never } }, "", sweep(0, 100, [](int t) { return t % 10 == 0; }) },
-    { "EndAdaptedToLastDueTime",
+    { "StepTenNoEnd", { { 10, 0, never } }, "", sweep(0, 100, [](int t) { return t % 10 == 0; }) },
+    { "EndAtLastDue",
       { { 10, 5, 30 } },
       "Warning: UbScheduler::addSchedule - end of schedule was adapted to intervall \n\t"
       "from Schedule[start,end,step]=[5, 30, 10] to Schedule[start,end,step]=[5, 25, 10]\n",
       sweep(0, 40, [](int t) { return t == 5 || t == 15 || t == 25; }) },
     { "ZeroStepRefused", { { 0, 0, 10 } }, invalid + "[0, 10, 0]\n", sweep(0, 20, [](int) { return false; }) },
-    { "BeginAboveEndRefused", { { 1, 10, 5 } }, invalid + "[10, 5, 1]\n", sweep(0, 20, [](int) { return false; }) },
+    { "BeginAboveEnd", { { 1, 10, 5 } }, invalid + "[10, 5, 1]\n", sweep(0, 20, [](int) { return false; }) },
     { "TwoSchedules",
       { { 10, 0, 100 }, { 1, 50, 60 } },
       "",
@@ -100,11 +100,11 @@ const SchedulerCase cases[] = {
         { 1.35, false } } },
 };
 
-class UbSchedulerTableTest : public ::testing::TestWithParam<SchedulerCase>
+class Scheduler : public ::testing::TestWithParam<SchedulerCase>
 {};
 } // namespace
 
-TEST_P(UbSchedulerTableTest, dueTimes)
+TEST_P(Scheduler, dueTimes)
 {
     const SchedulerCase &c = GetParam();
     testing::internal::CaptureStderr();
@@ -123,7 +123,7 @@ TEST_P(UbSchedulerTableTest, dueTimes)
 
 // Asking ahead (what the calculator does before a step) answers as isDue would and changes
 // none of the answers that follow.
-TEST_P(UbSchedulerTableTest, askingAheadChangesNothing)
+TEST_P(Scheduler, aheadNoChange)
 {
     const SchedulerCase &c = GetParam();
     testing::internal::CaptureStderr();
@@ -145,8 +145,7 @@ TEST_P(UbSchedulerTableTest, askingAheadChangesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UbSchedulerTableTest, ::testing::ValuesIn(cases),
-                         [](const auto &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Scheduler, ::testing::ValuesIn(cases), [](const auto &p) { return p.param.name; });
 
 TEST(UbSchedulerTest, refusedScheduleChangesNothing)
 {
@@ -178,7 +177,7 @@ TEST(UbSchedulerTest, extremesOfTheSchedules)
 }
 
 /// Schedule records in text files.
-class UbSchedulerRecordTest : public ::testing::Test
+class UbSchedulerRecord : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -196,7 +195,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(UbSchedulerRecordTest, writeAndReadBack)
+TEST_F(UbSchedulerRecord, writeAndReadBack)
 {
     UbScheduler s(10, 0);
     s.addSchedule(1, 50, 60);
@@ -218,7 +217,7 @@ TEST_F(UbSchedulerRecordTest, writeAndReadBack)
     for (int t = 0; t <= 80; ++t) EXPECT_EQ(r.isDue(t), t % 10 == 0 || (t >= 50 && t <= 60)) << t;
 }
 
-TEST_F(UbSchedulerRecordTest, brokenRecordsThrow)
+TEST_F(UbSchedulerRecord, brokenRecordsThrow)
 {
     const char *records[] = { "", "abc", "2 0 10 1 ", "1 0 10", "1 0 x 1" };
     for (const char *record : records) {
@@ -228,7 +227,7 @@ TEST_F(UbSchedulerRecordTest, brokenRecordsThrow)
     }
 }
 
-TEST_F(UbSchedulerRecordTest, invalidRecordIsRefusedWithItsMessage)
+TEST_F(UbSchedulerRecord, invalidRecordRefused)
 {
     UbScheduler s(1, 0);
     UbFileInputASCII in(file("1 0 10 0 "));

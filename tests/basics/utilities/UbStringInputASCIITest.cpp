@@ -71,12 +71,12 @@ struct LastLineCase {
 
 void PrintTo(const LastLineCase &c, std::ostream *os) { *os << c.name; }
 
-class KeyOnAnyLineTest : public ::testing::TestWithParam<LastLineCase>
+class KeyLine : public ::testing::TestWithParam<LastLineCase>
 {};
 
 // The key x with the value 5 is found on whichever line it stands, with or without a line feed
 // after it, in a text in memory and in a file of the same bytes.
-TEST_P(KeyOnAnyLineTest, IsFoundInTextAndFile)
+TEST_P(KeyLine, InTextAndFile)
 {
     const LastLineCase c   = GetParam();
     const std::string name = (std::filesystem::temp_directory_path() /
@@ -98,7 +98,7 @@ TEST_P(KeyOnAnyLineTest, IsFoundInTextAndFile)
     std::filesystem::remove(name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, KeyOnAnyLineTest,
+INSTANTIATE_TEST_SUITE_P(Lines, KeyLine,
                          ::testing::Values(LastLineCase{ "onlyLineNoFeed", "x 5" },
                                            LastLineCase{ "lastLineNoFeed", "a 1\nb 2\nx 5" },
                                            LastLineCase{ "lastLineWithFeed", "a 1\nx 5\n" },

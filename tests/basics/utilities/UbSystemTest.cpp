@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(UbSystemTest, toStringUsesDefaultNotationWithPrecision)
+TEST(UbSystem, toStringDefaultNotation)
 {
     EXPECT_EQ(UbSystem::toString(0.1), "0.1");
     EXPECT_EQ(UbSystem::toString(1.0), "1");
@@ -33,7 +33,7 @@ TEST(UbSystemTest, toStringUsesDefaultNotationWithPrecision)
     EXPECT_EQ(UbSystem::toString(1.0e20), "1e+20");
 }
 
-TEST(UbSystemTest, stringToReadsLeadingValueOrThrows)
+TEST(UbSystem, stringToReadsLeadingValueOrThrows)
 {
     EXPECT_EQ(UbSystem::stringTo<int>("12abc"), 12);
     EXPECT_EQ(UbSystem::stringTo<int>("  -7"), -7);
@@ -48,7 +48,7 @@ TEST(UbSystemTest, stringToReadsLeadingValueOrThrows)
     }
 }
 
-TEST(UbSystemTest, timeStampIsLocalTime)
+TEST(UbSystem, timeStampIsLocalTime)
 {
     const std::time_t before = std::time(nullptr);
     const std::string stamp  = UbSystem::getTimeStamp();
@@ -61,7 +61,7 @@ TEST(UbSystemTest, timeStampIsLocalTime)
     EXPECT_EQ(std::stoi(m[4]), lt.tm_hour);
 }
 
-TEST(UbSystemTest, pathFromStringAndReplace)
+TEST(UbSystem, pathFromStringAndReplace)
 {
     struct Case {
         const char *path;
@@ -79,7 +79,7 @@ TEST(UbSystemTest, pathFromStringAndReplace)
 }
 
 /// Runs makeDirectory with the DEBUG5 trace captured.
-class MakeDirectoryTest : public ::testing::Test
+class MakeDirectory : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -108,14 +108,14 @@ protected:
     LogLevel savedLevel{ logINFO };
 };
 
-TEST_F(MakeDirectoryTest, createsMissingParents)
+TEST_F(MakeDirectory, createsMissingParents)
 {
     const fs::path dir = base / "a" / "b" / "c";
     EXPECT_TRUE(UbSystem::makeDirectory(dir.string(), 3));
     EXPECT_TRUE(fs::is_directory(dir));
 }
 
-TEST_F(MakeDirectoryTest, existingDirectorySucceedsAtFirstAttempt)
+TEST_F(MakeDirectory, existingSucceedsAtFirstAttempt)
 {
     const std::string dir = base.string();
     EXPECT_TRUE(UbSystem::makeDirectory(dir, 3));
@@ -124,7 +124,7 @@ TEST_F(MakeDirectoryTest, existingDirectorySucceedsAtFirstAttempt)
     EXPECT_EQ(countLines("DEBUG5  :                UbSystem::makeDirectory"), 2);
 }
 
-TEST_F(MakeDirectoryTest, backslashSeparatesDirectories)
+TEST_F(MakeDirectory, backslashSeparatesDirectories)
 {
     const std::string dir = base.string() + "/a\\b";
     EXPECT_TRUE(UbSystem::makeDirectory(dir, 3));
@@ -132,7 +132,7 @@ TEST_F(MakeDirectoryTest, backslashSeparatesDirectories)
     EXPECT_EQ(countLines("start, dir=" + dir + " "), 1);
 }
 
-TEST_F(MakeDirectoryTest, pathUnderRegularFileFailsEveryAttempt)
+TEST_F(MakeDirectory, underRegularFileFails)
 {
     const fs::path file = base / "plain";
     std::ofstream(file.string()) << "x";
@@ -152,7 +152,7 @@ TEST_F(MakeDirectoryTest, pathUnderRegularFileFailsEveryAttempt)
     EXPECT_LT(trace.str().find("attemptions = 1)"), trace.str().find("attemptions = 3)"));
 }
 
-TEST_F(MakeDirectoryTest, zeroAttemptsStillTriesOnceAndEmptyPathThrows)
+TEST_F(MakeDirectory, zeroAttemptsTryOnceEmptyThrows)
 {
     EXPECT_TRUE(UbSystem::makeDirectory((base / "once").string(), 0));
     EXPECT_TRUE(fs::is_directory(base / "once"));

@@ -66,7 +66,7 @@ TEST(UbKeysTest, key3OrdersFirstThenSecondThenThird)
     EXPECT_EQ(Key(1, 2, 3).getV3(), 3);
 }
 
-TEST(UbRandomTest, drawsStayWithinBoundsAndCoverThem)
+TEST(UbRandom, drawsStayWithinBoundsAndCoverThem)
 {
     std::set<int> seen;
     for (int i = 0; i < 2000; ++i) {

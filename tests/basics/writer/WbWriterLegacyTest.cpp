@@ -171,10 +171,10 @@ void expectMesh(const VtkRead &r, const Shape &s, const WbWriter::Data &data, do
     }
 }
 
-class LegacyVtk : public ::testing::TestWithParam<std::tuple<std::size_t, bool>>
+class VtkLegacy : public ::testing::TestWithParam<std::tuple<std::size_t, bool>>
 {};
 
-TEST_P(LegacyVtk, VtkReadsPointsCellsAndArrays)
+TEST_P(VtkLegacy, VtkReads)
 {
     const Shape &s          = legacyShapes()[std::get<0>(GetParam())];
     const bool binary       = std::get<1>(GetParam());
@@ -191,8 +191,8 @@ TEST_P(LegacyVtk, VtkReadsPointsCellsAndArrays)
     expectMesh(r, s, data, binary ? 1e-7 : 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllShapes, LegacyVtk,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 8), ::testing::Bool()), [](const auto &p) {
+INSTANTIATE_TEST_SUITE_P(Kinds, VtkLegacy, ::testing::Combine(::testing::Range<std::size_t>(0, 8), ::testing::Bool()),
+                         [](const auto &p) {
                              return std::string(legacyShapes()[std::get<0>(p.param)].name) +
                                     (std::get<1>(p.param) ? "_binary" : "_ascii");
                          });
@@ -365,7 +365,7 @@ TEST(WbWriterAvs, Refusals)
     EXPECT_FALSE(fs::exists(dir + "/c.bin.inp"));
 }
 
-TEST(WbWriterTecPlotASCII, VtkReadsBrickZoneWithArrays)
+TEST(WbWriterTecPlotASCII, VtkReadsBrickZone)
 {
     const WbWriter::Data data{ ramp(8, 1), ramp(8, -3) };
     const std::string f = WbWriterTecPlotASCII::getInstance()->writeOctsWithNodeData(outDir() + "/tec", cubeNodes(),
@@ -417,7 +417,7 @@ TEST(WbWriterSunflow, GoldenScene)
 }
 
 // Operations a writer does not provide throw and leave no file.
-TEST(WbWriter, UnsupportedOperationsThrowAndWriteNothing)
+TEST(WbWriter, UnsupportedOpsThrowWriteNothing)
 {
     const std::string dir = outDir() + "/unsupported";
     fs::remove_all(dir);

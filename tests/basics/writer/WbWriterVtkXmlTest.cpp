@@ -169,10 +169,10 @@ void PrintTo(const Param &p, std::ostream *os)
     *os << cases()[p.caseIndex].name << (p.binary ? " binary" : " ascii");
 }
 
-class VtkXmlCellKinds : public ::testing::TestWithParam<Param>
+class XmlCells : public ::testing::TestWithParam<Param>
 {};
 
-TEST_P(VtkXmlCellKinds, VtkReadsPointsCellsAndValues)
+TEST_P(XmlCells, VtkReads)
 {
     const Case &c               = cases()[GetParam().caseIndex];
     WbWriter *w                 = GetParam().binary ? static_cast<WbWriter *>(WbWriterVtkXmlBinary::getInstance())
@@ -234,11 +234,11 @@ std::vector<Param> allParams()
     return p;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, VtkXmlCellKinds, ::testing::ValuesIn(allParams()), [](const auto &p) {
+INSTANTIATE_TEST_SUITE_P(Kinds, XmlCells, ::testing::ValuesIn(allParams()), [](const auto &p) {
     return std::string(cases()[p.param.caseIndex].name) + (p.param.binary ? "_binary" : "_ascii");
 });
 
-TEST(WbWriterVtkXmlASCII, NodesInDoublePrecisionKeepSixteenDigits)
+TEST(WbWriterVtkXmlASCII, DoublesKeepSixteenDigits)
 {
     const WbWriter::NodesDouble nodes{ { 100000000.0, 0.1, 1.0 / 3.0 }, { 1e-7, 2.0, 3.0 } };
     const WbWriter::Data data{ { 1.0 / 3.0, 2.5 } };
@@ -331,7 +331,7 @@ TEST(WbWriterVtkXmlBinary, AppendedBlockLayout)
     }
 }
 
-TEST(WbWriterVtkXmlBinary, HeaderTagStaysAValidComment)
+TEST(WbWriterVtkXmlBinary, HeaderStaysValidComment)
 {
     EXPECT_EQ(WbWriter::xmlCommentSafe("-O3 --coverage -fno--x").find("--"), std::string::npos);
     const std::string tag = WbWriterVtkXmlBinary::getHeaderTag();
@@ -340,7 +340,7 @@ TEST(WbWriterVtkXmlBinary, HeaderTagStaysAValidComment)
     EXPECT_EQ(tag.substr(6, tag.size() - 10).find("--"), std::string::npos);
 }
 
-TEST(WbWriterVtkXmlASCII, CollectionWithAddedStepsParsesInOrder)
+TEST(WbWriterVtkXmlASCII, CollectionStepsInOrder)
 {
     WbWriterVtkXmlASCII *w = WbWriterVtkXmlASCII::getInstance();
     const std::string base = outDir() + "/coll";
@@ -365,7 +365,7 @@ TEST(WbWriterVtkXmlASCII, CollectionWithAddedStepsParsesInOrder)
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
-TEST(WbWriterVtkXmlASCII, DamagedCollectionIsRewrittenWithItsEntries)
+TEST(WbWriterVtkXmlASCII, RewritesDamagedCollection)
 {
     WbWriterVtkXmlASCII *w = WbWriterVtkXmlASCII::getInstance();
     const std::string base = outDir() + "/damaged";
@@ -386,7 +386,7 @@ TEST(WbWriterVtkXmlASCII, DamagedCollectionIsRewrittenWithItsEntries)
 }
 
 // A run continued from a step keeps the entries before it; no collection, nothing written.
-TEST(WbWriterVtkXmlASCII, CollectionKeepsTheEntriesBeforeAStep)
+TEST(WbWriterVtkXmlASCII, CollectionKeepsEarlier)
 {
     WbWriterVtkXmlASCII *w = WbWriterVtkXmlASCII::getInstance();
     const std::string base = outDir() + "/kept";
@@ -443,7 +443,7 @@ TEST(WbWriterVtkXml, ParallelFileOverTwoPiecesReads)
 
 // Every cell kind's pieces, Float32 or Float64 in their point arrays, read back through a
 // parallel file that declares the type the pieces carry.
-TEST(WbWriterVtkXml, ParallelFileDeclaresThePieceTypes)
+TEST(WbWriterVtkXml, ParallelFileDeclaresTypes)
 {
     WbWriterVtkXmlASCII *ascii   = WbWriterVtkXmlASCII::getInstance();
     WbWriterVtkXmlBinary *binary = WbWriterVtkXmlBinary::getInstance();
@@ -511,7 +511,7 @@ TEST(WbWriterVtkXml, ParallelFileDeclaresThePieceTypes)
     }
 }
 
-TEST(WbWriterVtkXml, ParallelFileRefusesUnknownTypes)
+TEST(WbWriterVtkXml, ParallelRefusesUnknownTypes)
 {
     const std::string dir = outDir() + "/ptypes_bad";
     const std::vector<std::string> pieces{ "a.vtu" }, names{ "rho", "vx" };
@@ -523,7 +523,7 @@ TEST(WbWriterVtkXml, ParallelFileRefusesUnknownTypes)
     EXPECT_FALSE(fs::exists(dir + "/x.pvtu"));
 }
 
-TEST(WbWriterVtkXml, OutputDirectoriesAndOpenFailures)
+TEST(WbWriterVtkXml, OutputDirsAndOpenFailures)
 {
     WbWriterVtkXmlASCII *w   = WbWriterVtkXmlASCII::getInstance();
     const std::string nested = outDir() + "/deep/er/still";
@@ -585,7 +585,7 @@ TEST(WbWriterVtkXml, RefusalsWriteNoFile)
     EXPECT_FALSE(fs::exists(dir));
 }
 
-TEST(WbWriterFactory, WritersRegisteredUnderTheirClassNames)
+TEST(WbWriterFactory, RegisteredUnderClassNames)
 {
     const std::string listing = WbWriterFactory::getInstance()->toString();
     EXPECT_NE(listing.find(" - WbWriterVtkXmlASCII  <-> "), std::string::npos) << listing;

@@ -66,7 +66,7 @@ struct ActiveCase {
 };
 
 // choice of the active function and the time-dependence bit, density and velocity alike
-TEST(BCAdapterTest, ActiveFunctionOverIntervalsAndTimes)
+TEST(BCAdapters, ActiveOverIntervalsAndTimes)
 {
     const double INFC = BCFunction::INFCONST, INFT = BCFunction::INFTIMEDEPENDENT;
     const ActiveCase cases[] = {
@@ -116,7 +116,7 @@ TEST(BCAdapterTest, ActiveFunctionOverIntervalsAndTimes)
     }
 }
 
-TEST(BCAdapterTest, TimeDependenceOverAllVelocityComponents)
+TEST(BCAdapters, TimeDependenceOfAllComponents)
 {
     VelocityBCAdapter adapter(constant(0.1, 0, 100), constant(0.2, 0, 300), BCFunction());
     EXPECT_TRUE(adapter.getVx3Functions().empty());
@@ -129,7 +129,7 @@ TEST(BCAdapterTest, TimeDependenceOverAllVelocityComponents)
     EXPECT_FALSE(adapter.hasTimeDependence());
 }
 
-TEST(BCAdapterTest, ValuesFollowPositionAndTime)
+TEST(BCAdapters, ValuesFollowPositionAndTime)
 {
     VelocityBCAdapter adapter(true, false, false, std::string("x2*(1-x2)"), 0, BCFunction::INFCONST);
     adapter.init(nullInteractor, 0);
@@ -152,7 +152,7 @@ TEST(BCAdapterTest, ValuesFollowPositionAndTime)
     EXPECT_FLOAT_EQ(dbc->getBoundaryDensity(), 0.2f);
 }
 
-TEST(BCAdapterTest, NewVelocitiesAreActiveAfterTheNextInit)
+TEST(BCAdapters, NewVelocitiesActiveAfterInit)
 {
     VelocityBCAdapter adapter(0.1, 0, BCFunction::INFCONST, 0.2, 0, BCFunction::INFCONST, 0.3, 0, BCFunction::INFCONST);
     adapter.init(nullInteractor, 0);
@@ -166,7 +166,7 @@ TEST(BCAdapterTest, NewVelocitiesAreActiveAfterTheNextInit)
     EXPECT_EQ(val<3>(v), 0.6);
 }
 
-TEST(BCAdapterTest, ForDirectionSetsInverseFlagAndDistance)
+TEST(BCAdapters, ForDirectionSetsInverseFlag)
 {
     NoSlipBCAdapter noSlip;
     DensityBCAdapter density(1.0, 0.0, BCFunction::INFCONST);
@@ -184,7 +184,7 @@ TEST(BCAdapterTest, ForDirectionSetsInverseFlagAndDistance)
     }
 }
 
-TEST(BCAdapterTest, AdaptBCStampsAlgorithmType)
+TEST(BCAdapters, AdaptBCStampsAlgorithmType)
 {
     DensityBCAdapter density(1.0, 0.0, BCFunction::INFCONST);
     EXPECT_EQ(density.getAlgorithmType(), 255);
@@ -205,7 +205,7 @@ TEST(BCAdapterTest, AdaptBCStampsAlgorithmType)
     EXPECT_EQ(nbc->getBcAlgorithmType(), 0);
 }
 
-TEST(BCAdapterTest, InitIsLogged)
+TEST(BCAdapters, InitIsLogged)
 {
     std::stringstream log;
     std::ostream *old       = Output2Stream::getStream();
@@ -229,7 +229,7 @@ TEST(BCAdapterTest, InitIsLogged)
         << text;
 }
 
-TEST(BCAdapterTest, ParserErrorBecomesUbExceptionWithAllFields)
+TEST(BCAdapters, ParserErrorBecomesUbException)
 {
     mu::Parser reference;
     double t = 0;
@@ -258,7 +258,7 @@ TEST(BCAdapterTest, ParserErrorBecomesUbExceptionWithAllFields)
     EXPECT_THROW(VelocityBCAdapter(true, false, false, std::string("1+"), 0, 10), UbException);
 }
 
-TEST(BCAdapterTest, AdapterTexts)
+TEST(BCAdapters, AdapterTexts)
 {
     DensityBCAdapter density(1.0, 0, 10);
     EXPECT_EQ(density.toString(), "D3Q27DensityBCAdapter:\n #dens-functions = 1\n protected variables: x1, x2, x3, t\n"

@@ -25,11 +25,11 @@ struct EquilibriumCase {
     bool compressible;
 };
 
-class VelocityAtEquilibrium : public ::testing::TestWithParam<EquilibriumCase>
+class VelocityEq : public ::testing::TestWithParam<EquilibriumCase>
 {};
 
 // post-collision equilibrium with the wall velocity: every rebuilt population is its equilibrium
-TEST_P(VelocityAtEquilibrium, WritesEquilibriumValues)
+TEST_P(VelocityEq, Writes)
 {
     const EquilibriumCase c = GetParam();
     const double drho = 0.01, u1 = 0.0625, u2 = -0.03125, u3 = 0.015625;
@@ -56,7 +56,7 @@ TEST_P(VelocityAtEquilibrium, WritesEquilibriumValues)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(QAndCompressibility, VelocityAtEquilibrium,
+INSTANTIATE_TEST_SUITE_P(Cases, VelocityEq,
                          ::testing::Values(EquilibriumCase{ 0.1, true }, EquilibriumCase{ 0.5, true },
                                            EquilibriumCase{ 1.0, true }, EquilibriumCase{ 0.1, false },
                                            EquilibriumCase{ 0.5, false }, EquilibriumCase{ 1.0, false }),
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(QAndCompressibility, VelocityAtEquilibrium,
                                     std::to_string(int(p.param.q * 10));
                          });
 
-TEST(NoSlipBCAlgorithmTest, RestEquilibriumStaysAtRest)
+TEST(NoSlipBC, RestEquilibriumStaysAtRest)
 {
     for (double q : { 0.1, 0.5, 1.0 }) {
         for (bool compressible : { true, false }) {
@@ -87,7 +87,7 @@ TEST(NoSlipBCAlgorithmTest, RestEquilibriumStaysAtRest)
     }
 }
 
-TEST(NoSlipBCAlgorithmTest, HalfwayWallAveragesTheLinkPairAtAnyRate)
+TEST(NoSlipBC, HalfwayWallAveragesLinkPair)
 {
     // q = 1: (f_d + f_inv)/2, independent of the rebuilt pre-collision value
     for (double omega : { 0.8, 1.5, 1.9 }) {
@@ -103,7 +103,7 @@ TEST(NoSlipBCAlgorithmTest, HalfwayWallAveragesTheLinkPairAtAnyRate)
     }
 }
 
-TEST(VelocityBCAlgorithmTest, ZeroWallVelocityEqualsNoSlip)
+TEST(VelocityBC, ZeroWallVelocityEqualsNoSlip)
 {
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> qdist(0.05, 1.0);
@@ -130,7 +130,7 @@ TEST(VelocityBCAlgorithmTest, ZeroWallVelocityEqualsNoSlip)
     }
 }
 
-TEST(BCAlgorithmTest, OtherKindsOfFlagsWriteNothing)
+TEST(BCRule, OtherKindsOfFlagsWriteNothing)
 {
     ProbeNode node;
     setPerturbed(node.f(), 5);
@@ -147,7 +147,7 @@ TEST(BCAlgorithmTest, OtherKindsOfFlagsWriteNothing)
     EXPECT_TRUE(node.dist->changes().empty());
 }
 
-TEST(BCAlgorithmTest, FlagsChangedAfterSetUpAreSeen)
+TEST(BCRule, FlagsChangedAfterSetUpAreSeen)
 {
     ProbeNode node;
     setPerturbed(node.f(), 9);
@@ -165,7 +165,7 @@ TEST(BCAlgorithmTest, FlagsChangedAfterSetUpAreSeen)
 
 // The bounce-back is built from post-collision values alone: the collision factor plays no
 // part, 1 included.
-TEST(BCAlgorithmTest, BounceBackDoesNotDependOnTheCollisionFactor)
+TEST(BCRule, BounceBackIgnoresCollisionRate)
 {
     std::vector<double> first;
     for (const double omega : { 1.0, 0.8, 1.9 }) {
@@ -204,7 +204,7 @@ TEST(BCAlgorithmTest, BounceBackDoesNotDependOnTheCollisionFactor)
 // Interpolation along the link with the post-collision value of the node behind, which
 // streams into the node next; where that node is not fluid or lies outside the block the
 // population is simply bounced back.
-TEST(NoSlipBCAlgorithmTest, InterpolatesWithTheNodeBehindTheBoundaryNode)
+TEST(NoSlipBC, InterpolatesWithNodeBehind)
 {
     const float q = 0.3f;
     // wall towards W: the node behind is (2, 1, 1); towards TSW: (2, 2, 0)
@@ -250,7 +250,7 @@ TEST(NoSlipBCAlgorithmTest, InterpolatesWithTheNodeBehindTheBoundaryNode)
 
 // A boundary of any kind between the node and the node behind (a gap one node wide, a thin
 // plate): the value behind is not the fluid's, the population is simply bounced back.
-TEST(NoSlipBCAlgorithmTest, BouncesBackSimplyWhereABoundaryCutsTheLinkBehind)
+TEST(NoSlipBC, SimpleBounceWhereLinkBehindCut)
 {
     const float q = 0.3f;
     for (long long BoundaryConditions::*word :
@@ -278,7 +278,7 @@ TEST(NoSlipBCAlgorithmTest, BouncesBackSimplyWhereABoundaryCutsTheLinkBehind)
     }
 }
 
-TEST(BCAlgorithmTest, TypesAndClones)
+TEST(BCRule, TypesAndClones)
 {
     NoSlipBCAlgorithm noSlip;
     VelocityBCAlgorithm velocity;
@@ -300,7 +300,7 @@ TEST(BCAlgorithmTest, TypesAndClones)
 
 // ---- non-equilibrium density
 
-TEST(NonEqDensityBCAlgorithmTest, OwnDensityKeepsThePopulations)
+TEST(NonEqDensityBC, OwnDensityKeepsThePopulations)
 {
     for (bool compressible : { true, false }) {
         ProbeNode node;
@@ -331,7 +331,7 @@ TEST(NonEqDensityBCAlgorithmTest, OwnDensityKeepsThePopulations)
     }
 }
 
-TEST(NonEqDensityBCAlgorithmTest, EquilibriumTakesThePrescribedDensity)
+TEST(NonEqDensityBC, EquilibriumTakesGivenDensity)
 {
     ProbeNode node;
     const double u1 = -0.04, u2 = 0.01, u3 = 0.02;
@@ -352,7 +352,7 @@ struct NeighbourCase {
     bool writes;
 };
 
-TEST(NonEqDensityBCAlgorithmTest, NeighbourFromFirstFlaggedFace)
+TEST(NonEqDensityBC, NeighbourFromFirstFlaggedFace)
 {
     const NeighbourCase cases[] = {
         { { E }, -1, 0, 0, true },

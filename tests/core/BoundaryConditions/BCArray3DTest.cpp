@@ -10,7 +10,7 @@ namespace
 SPtr<BoundaryConditions> newBC() { return std::make_shared<BoundaryConditions>(); }
 } // namespace
 
-TEST(BCArray3DTest, ConstructionFillsCodes)
+TEST(BCArray3D, ConstructionFillsCodes)
 {
     BCArray3D undefinedArray(2, 3, 4);
     EXPECT_EQ(undefinedArray.getBcindexmatrixDataVector().size(), 24u);
@@ -28,7 +28,7 @@ TEST(BCArray3DTest, ConstructionFillsCodes)
     EXPECT_FALSE(fluidArray.validIndices(0, 0, 4));
 }
 
-TEST(BCArray3DTest, SlotSequenceReusesReleasedSlots)
+TEST(BCArray3D, SlotSequenceReusesReleasedSlots)
 {
     BCArray3D a(3, 3, 3, BCArray3D::FLUID);
     auto bc0 = newBC(), bc1 = newBC();
@@ -66,7 +66,7 @@ TEST(BCArray3DTest, SlotSequenceReusesReleasedSlots)
     EXPECT_TRUE(a.indexContainer.empty());
 }
 
-TEST(BCArray3DTest, SetBCOnANodeWithARecord)
+TEST(BCArray3D, SetBCOnANodeWithARecord)
 {
     BCArray3D a(2, 2, 2, BCArray3D::FLUID);
     auto first = newBC();
@@ -85,7 +85,7 @@ TEST(BCArray3DTest, SetBCOnANodeWithARecord)
     EXPECT_TRUE(a.indexContainer.empty());
 }
 
-TEST(BCArray3DTest, DeleteBCLeavesNoCodeOnAFreedSlot)
+TEST(BCArray3D, DeleteBCLeavesNoCodeOnAFreedSlot)
 {
     BCArray3D a(2, 2, 2, BCArray3D::FLUID);
     auto kept = newBC();
@@ -111,7 +111,7 @@ TEST(BCArray3DTest, DeleteBCLeavesNoCodeOnAFreedSlot)
     EXPECT_EQ(a.indexContainer, std::vector<int>{ 0 });
 }
 
-TEST(BCArray3DTest, CountsByKind)
+TEST(BCArray3D, CountsByKind)
 {
     BCArray3D a(5, 1, 1, BCArray3D::FLUID);
     a.setBC(0, 0, 0, newBC());
@@ -125,7 +125,7 @@ TEST(BCArray3DTest, CountsByKind)
     EXPECT_EQ(a.getNumberOfUndefinedEntries(), 0u);
 }
 
-TEST(BCArray3DTest, ResizeFillsNewEntriesUndefined)
+TEST(BCArray3D, ResizeFillsNewEntriesUndefined)
 {
     BCArray3D a(2, 1, 1, BCArray3D::FLUID);
     a.setBC(1, 0, 0, newBC());
@@ -140,7 +140,7 @@ TEST(BCArray3DTest, ResizeFillsNewEntriesUndefined)
     EXPECT_EQ(a.getNX2(), 3u);
 }
 
-TEST(BCArray3DTest, ToStringExactText)
+TEST(BCArray3D, ToStringExactText)
 {
     const std::string head =
         std::string("BCArray<") + typeid(SPtr<BoundaryConditions>).name() + "," + typeid(int).name() + ">";
@@ -170,7 +170,7 @@ TEST(BCArray3DTest, ToStringExactText)
                                    " - indexContainer-entries: 1\n");
 }
 
-TEST(BCArray3DTest, ToStringRefusesInterfaceCodes)
+TEST(BCArray3D, ToStringRefusesInterfaceCodes)
 {
     for (int code : { BCArray3D::INTERFACECF, BCArray3D::INTERFACEFC }) {
         BCArray3D a(2, 2, 2, BCArray3D::FLUID);

@@ -143,12 +143,12 @@ void expectSameSteps(bool compressible, const std::vector<Change> &changes)
 const Change nothing = [](Block &) {};
 } // namespace
 
-TEST(BCPassTest, StepsEqualTheRulesOneByOne)
+TEST(BCPass, StepsEqualTheRulesOneByOne)
 {
     for (const bool compressible : { false, true }) expectSameSteps(compressible, { nothing, nothing, nothing });
 }
 
-TEST(BCPassTest, FollowsChangedWallDistancesAndVelocities)
+TEST(BCPass, FollowsChangedDistancesVelocities)
 {
     const Change q = [](Block &b) {
         for (std::size_t k = 0; k < b.records.size(); k += 3)
@@ -160,7 +160,7 @@ TEST(BCPassTest, FollowsChangedWallDistancesAndVelocities)
     for (const bool compressible : { false, true }) expectSameSteps(compressible, { q, velocity, nothing });
 }
 
-TEST(BCPassTest, FollowsChangedFlagsAndNodeCodes)
+TEST(BCPass, FollowsChangedFlagsAndNodeCodes)
 {
     // a further link on some nodes of each kind, and cut links that become plain bounce-back
     const Change flags = [](Block &b) {
@@ -184,7 +184,7 @@ TEST(BCPassTest, FollowsChangedFlagsAndNodeCodes)
     for (const bool compressible : { false, true }) expectSameSteps(compressible, { flags, extra, codes, nothing });
 }
 
-TEST(BCPassTest, FollowsTheListAfterClearAndAdd)
+TEST(BCPass, FollowsTheListAfterClearAndAdd)
 {
     Block byRule(false, 11u), byPass(false, 11u);
     BCProcessor processor;

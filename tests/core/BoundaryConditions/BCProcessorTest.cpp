@@ -78,7 +78,7 @@ public:
 };
 } // namespace
 
-TEST(BCProcessorTest, ListsRunInOrderOfAddition)
+TEST(BCProcessors, ListsRunInOrderOfAddition)
 {
     std::vector<std::string> log;
     BCProcessor processor;
@@ -104,7 +104,7 @@ TEST(BCProcessorTest, ListsRunInOrderOfAddition)
     EXPECT_EQ(processor.getBCArray(), array);
 }
 
-TEST(BCProcessorTest, CloneForAKernelStartsEmptyWithFluidArray)
+TEST(BCProcessors, KernelCloneStartsEmpty)
 {
     std::vector<std::string> log;
     auto kernel = std::make_shared<DataSetKernel>(std::make_shared<ProbeDistributions>(4, 5, 6));
@@ -124,7 +124,7 @@ TEST(BCProcessorTest, CloneForAKernelStartsEmptyWithFluidArray)
     EXPECT_TRUE(log.empty());
 }
 
-TEST(BCProcessorTest, RefusesOtherLayouts)
+TEST(BCProcessors, RefusesOtherLayouts)
 {
     auto kernel = std::make_shared<DataSetKernel>(std::make_shared<OtherLayout>());
     EXPECT_THROW(BCProcessor{ kernel }, UbException);

@@ -27,7 +27,7 @@ void setUp(BCAlgorithm &alg, SPtr<DistributionArray3D> dist, SPtr<BoundaryCondit
 }
 } // namespace
 
-TEST(BCStreamingTest, WallPopulationsArriveAtTheNode)
+TEST(BCStreaming, WallPopulationsArriveAtTheNode)
 {
     const double drho = -0.01, u1 = 0.0625, u2 = 0.03125, u3 = -0.015625;
     for (bool velocityWall : { true, false }) {
@@ -69,7 +69,7 @@ TEST(BCStreamingTest, WallPopulationsArriveAtTheNode)
     }
 }
 
-TEST(BCStreamingTest, DensityPopulationsLeaveTheNeighbour)
+TEST(BCStreaming, DensityPopulationsLeave)
 {
     auto dist = std::make_shared<D3Q27EsoTwist3DSplittedVector>(3, 3, 3, untouched);
     LBMReal feq[27];

@@ -6,7 +6,7 @@
 #include "LBM/D3Q27System.h"
 #include "support/ThrownMessage.h"
 
-TEST(BoundaryConditionsTest, NewRecordHasNothing)
+TEST(BCRecord, NewRecordHasNothing)
 {
     BoundaryConditions bc;
     EXPECT_FALSE(bc.hasBoundaryCondition());
@@ -26,7 +26,7 @@ struct FlagCase {
     long long expectedField;
 };
 
-TEST(BoundaryConditionsTest, FlagBitTable)
+TEST(BCRecord, FlagBitTable)
 {
     const FlagCase cases[] = { { 0, 0, 1 }, { 0, 2, 3 }, { 7, 1, 2 }, { 13, 2, 3 }, { 25, 0, 1 }, { 25, 2, 3 } };
     for (const auto &c : cases) {
@@ -44,7 +44,7 @@ TEST(BoundaryConditionsTest, FlagBitTable)
     }
 }
 
-TEST(BoundaryConditionsTest, OptionThreeIsRefusedAndWordKept)
+TEST(BCRecord, OptionThreeRefusedWordKept)
 {
     long long word = 0;
     BoundaryConditions::setFlagBits(word, 4, 1);
@@ -53,7 +53,7 @@ TEST(BoundaryConditionsTest, OptionThreeIsRefusedAndWordKept)
     EXPECT_EQ(word, before);
 }
 
-TEST(BoundaryConditionsTest, QueriesOverTheFlagWords)
+TEST(BCRecord, QueriesOverTheFlagWords)
 {
     BoundaryConditions bc;
     bc.setNoSlipBoundaryFlag(D3Q27System::W);
@@ -75,7 +75,7 @@ TEST(BoundaryConditionsTest, QueriesOverTheFlagWords)
     EXPECT_EQ(extra.getBCFlags(), (std::vector<long long>{ 0, 0, 0, 0 }));
 }
 
-TEST(BoundaryConditionsDeathTest, FlagQueryOutsideDirectionsStops)
+TEST(BCRecordDeathTest, FlagOutsideDirectionsStops)
 {
     BoundaryConditions bc;
     // the report names the place of the check, not that of the reporting helper
@@ -84,7 +84,7 @@ TEST(BoundaryConditionsDeathTest, FlagQueryOutsideDirectionsStops)
                  "direction >= D3Q27System::FSTARTDIR");
 }
 
-TEST(BoundaryConditionsTest, BoundaryVelocityOverAllDirections)
+TEST(BCRecord, VelocityOverAllDirections)
 {
     BoundaryConditions bc;
     const float u[3] = { 0.1f, -0.02f, 0.03f };

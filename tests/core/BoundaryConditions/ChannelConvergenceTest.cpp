@@ -126,12 +126,12 @@ std::string caseName(const ::testing::TestParamInfo<WallCase> &p)
     return "q" + std::to_string(int(p.param.q * 100 + 0.5)) + "_omega" + std::to_string(int(p.param.omega * 100 + 0.5));
 }
 
-class WallRuleTable : public ::testing::TestWithParam<WallCase>
+class WallRules : public ::testing::TestWithParam<WallCase>
 {};
 } // namespace
 
 // the wall between nodes at the fraction q of the link: second order over three resolutions
-TEST_P(WallRuleTable, PoiseuilleConvergesAtSecondOrder)
+TEST_P(WallRules, PoiseuilleOrder)
 {
     const WallCase c = GetParam();
     double e[3];
@@ -144,7 +144,7 @@ TEST_P(WallRuleTable, PoiseuilleConvergesAtSecondOrder)
 
 // the moving wall's linear profile: the error stays at the level of the velocity's square
 // (relative 1e-4 at u = 0.01) at every resolution
-TEST_P(WallRuleTable, MovingWallGivesCouetteFlow)
+TEST_P(WallRules, CouetteFlow)
 {
     const WallCase c = GetParam();
     for (const int rows : { 5, 10, 20 }) EXPECT_LT(profileError(rows, c.q, c.omega, true), 2e-4) << rows << " rows";
@@ -152,7 +152,7 @@ TEST_P(WallRuleTable, MovingWallGivesCouetteFlow)
 
 // 20 000 steps: a force-driven flow started at rest stays bounded and its mass settles (no
 // leak in time); a fluid at rest keeps its mass to round-off
-TEST_P(WallRuleTable, StaysBoundedAndKeepsMassAtRest)
+TEST_P(WallRules, RestBoundedMass)
 {
     const WallCase c = GetParam();
     const int steps  = 20000;
@@ -177,7 +177,7 @@ TEST_P(WallRuleTable, StaysBoundedAndKeepsMassAtRest)
     EXPECT_LT(std::fabs(rest.fb.mass() - before) / (nodes * (1.0 + drho)), 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(DistancesAndRates, WallRuleTable,
+INSTANTIATE_TEST_SUITE_P(Cases, WallRules,
                          ::testing::Values(WallCase{ 0.25, 0.8 }, WallCase{ 0.25, 1.0 }, WallCase{ 0.25, 1.13 },
                                            WallCase{ 0.25, 1.5 }, WallCase{ 0.25, 1.9 }, WallCase{ 0.5, 0.8 },
                                            WallCase{ 0.5, 1.0 }, WallCase{ 0.5, 1.13 }, WallCase{ 0.5, 1.5 },

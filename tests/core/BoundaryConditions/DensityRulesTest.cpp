@@ -24,12 +24,12 @@ struct OutflowCase {
     double gShare;
 };
 
-class NonReflectingOutflow : public ::testing::TestWithParam<OutflowCase>
+class OutflowRule : public ::testing::TestWithParam<OutflowCase>
 {};
 
 // blends the nine directions of the face between node and inward neighbour and writes them
 // through the inverse slots of the nodes on the boundary side
-TEST_P(NonReflectingOutflow, BlendsTheNineDirectionsOfTheFace)
+TEST_P(OutflowRule, BlendsFaceLinks)
 {
     const OutflowCase c = GetParam();
     ProbeNode node;
@@ -59,7 +59,7 @@ std::string outflowName(const ::testing::TestParamInfo<OutflowCase> &p)
     return std::string(face[p.param.face]) + "_flags" + std::to_string(p.param.flagged.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, NonReflectingOutflow,
+INSTANTIATE_TEST_SUITE_P(Faces, OutflowRule,
                          ::testing::Values(OutflowCase{ { E }, E, 0.0, 1.0 - cs, cs },
                                            OutflowCase{ { N, E, NE }, E, 0.0, 1.0 - cs, cs },
                                            OutflowCase{ { W, SW }, W, -cs, 1.0, 0.0 },
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Faces, NonReflectingOutflow,
                                            OutflowCase{ { B }, B, -0.05, 1.0 - cs + 0.05, cs - 0.05 }),
                          outflowName);
 
-TEST(NonReflectingOutflowTest, WithoutFaceFlagThrowsBeforeTouchingTheDistributions)
+TEST(OutflowBC, NoFaceFlagThrowsBeforeWriting)
 {
     ProbeNode node;
     node.bc->setDensityBoundaryFlag(NE);
@@ -82,7 +82,7 @@ TEST(NonReflectingOutflowTest, WithoutFaceFlagThrowsBeforeTouchingTheDistributio
 // every flagged direction, diagonals too, receives the equilibrium of the boundary density at
 // the node's velocity, written into the neighbour x - e_d it streams from: a diagonal written
 // into the face neighbour would land on the next boundary node and leave this one stale
-TEST(EqDensityBCAlgorithmTest, EquilibriumOfTheBoundaryDensityFromEachDirectionsNeighbour)
+TEST(EqDensityBC, EquilibriumFromEachNeighbour)
 {
     struct Case {
         std::vector<int> flagged;
@@ -120,7 +120,7 @@ TEST(EqDensityBCAlgorithmTest, EquilibriumOfTheBoundaryDensityFromEachDirections
     }
 }
 
-TEST(EqDensityBCAlgorithmTest, WithoutFaceFlagThrowsBeforeWriting)
+TEST(EqDensityBC, NoFaceFlagThrowsBeforeWriting)
 {
     ProbeNode node;
     node.bc->setDensityBoundaryFlag(SE);

@@ -59,7 +59,7 @@ const double nu = 0.1;
 } // namespace
 
 // A uniform flow along slip walls stays uniform; along no-slip walls it is slowed down.
-TEST(SlipWallFlowTest, UniformFlowStaysUniformAlongSlipWalls)
+TEST(SlipWallFlow, UniformFlowStaysUniform)
 {
     const double u1 = 0.02, u3 = 0.01;
     for (const bool slip : { true, false }) {
@@ -95,7 +95,7 @@ TEST(SlipWallFlowTest, UniformFlowStaysUniformAlongSlipWalls)
 
 // Force-driven flow between walls at rest, half a spacing beyond the first and last node row:
 // the pre-collision no-slip holds the fluid at the walls as the parabola demands.
-TEST(HighViscosityNoSlipFlowTest, ForceDrivenChannelReachesTheParabola)
+TEST(HighViscFlow, ChannelReachesTheParabola)
 {
     const int H        = 16;
     const double force = 3.125e-5; // u_max = force H^2 / (8 nu) = 0.01
@@ -159,7 +159,7 @@ double pulseLeftAfter(SPtr<BCAlgorithm> algorithm, int steps)
 // The two halves of the pulse reach the ends after about 55 steps; at step 110 what came back
 // meets in the middle. The plain density condition returns the pulse inverted, the
 // non-reflecting outflow lets it leave.
-TEST(NonReflectingOutflowFlowTest, PulseLeavesWithoutReflection)
+TEST(OutflowFlow, PulseLeavesUnreflected)
 {
     const double plain         = pulseLeftAfter(std::make_shared<NonEqDensityBCAlgorithm>(), 110);
     const double nonReflecting = pulseLeftAfter(std::make_shared<NonReflectingOutflowBCAlgorithm>(), 110);
@@ -222,7 +222,7 @@ OutletChannel runOutletChannel(SPtr<BCAlgorithm> rule, int steps)
 // A density-driven channel, settled: the density falls linearly through the interior and the
 // middle cross-section carries the Poiseuille profile of that gradient, with the walls half a
 // spacing beyond the first and last rows. Both density rules, with their own end values.
-TEST(DensityRuleFlowTest, DensityDrivenChannelCarriesThePoiseuilleProfileOfItsGradient)
+TEST(DensityRuleFlow, DrivenChannelIsPoiseuille)
 {
     const struct {
         const char *name;
@@ -260,7 +260,7 @@ TEST(DensityRuleFlowTest, DensityDrivenChannelCarriesThePoiseuilleProfileOfItsGr
 // directions that enter a boundary node from outside carry its own equilibrium, so after one
 // step it holds a/6 of its own sign (the nine weights sum to 1/6), and later it and its inner
 // neighbour keep that sign.
-TEST(EqDensityFlowTest, EachBoundaryNodeTakesItsOwnDensity)
+TEST(EqDensityFlow, EachNodeTakesItsOwnDensity)
 {
     const int L = 8, H = 4, D = 2;
     const float a = 0.004f;
@@ -341,7 +341,7 @@ std::unique_ptr<FlowBlock> lidBox(int H, double lidVelocity, double drho, bool s
 // Couette flow under a lid of solid nodes moving along x1: the nodes under the lid take the
 // wall velocity from their solid neighbours, the profile is linear from the no-slip wall half
 // a spacing below the first row to the lid's node row.
-TEST(VelocityWithDensityFlowTest, LidOfSolidNodesDrivesALinearProfile)
+TEST(VelocityDensityFlow, LidGivesLinearProfile)
 {
     const int H                   = 16;
     const double lidVelocity      = 0.01;
@@ -361,12 +361,12 @@ struct LidMassCase {
     double drho, lidVelocity;
 };
 
-class VelocityWithDensityLidMass : public ::testing::TestWithParam<LidMassCase>
+class LidMass : public ::testing::TestWithParam<LidMassCase>
 {};
 
 // The box between the lid and a floor under the same rule is closed: at rest and under the moving
 // lid it keeps its mass, whatever its density.
-TEST_P(VelocityWithDensityLidMass, ClosedBoxKeepsItsMass)
+TEST_P(LidMass, BoxKeepsItsMass)
 {
     const LidMassCase c           = GetParam();
     const int H                   = 16;
@@ -381,7 +381,7 @@ TEST_P(VelocityWithDensityLidMass, ClosedBoxKeepsItsMass)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, VelocityWithDensityLidMass,
+    Cases, LidMass,
     ::testing::Values(LidMassCase{ "RestDense", 0.01, 0.0 }, LidMassCase{ "RestLight", -0.02, 0.0 },
                       LidMassCase{ "RestNeutral", 0.0, 0.0 }, LidMassCase{ "FlowDense", 0.01, 0.01 },
                       LidMassCase{ "FlowLight", -0.02, 0.02 }, LidMassCase{ "FlowNeutral", 0.0, 0.01 }),
@@ -433,13 +433,13 @@ std::pair<double, double> massAroundASlipCuboid(const SlipBodyCase &c, int steps
     return { before, fluidMass() };
 }
 
-class SlipWallsAroundACuboid : public ::testing::TestWithParam<SlipBodyCase>
+class SlipCuboid : public ::testing::TestWithParam<SlipBodyCase>
 {};
 } // namespace
 
 // A finite cuboid with slip walls in a periodic box lets no mass in or out, at its faces, edges
 // and corners, whatever the wall distances and the direction of the flow.
-TEST_P(SlipWallsAroundACuboid, KeepTheMassOfThePeriodicFlow)
+TEST_P(SlipCuboid, KeepsMass)
 {
     const std::pair<double, double> m = massAroundASlipCuboid(GetParam(), 2000);
     EXPECT_NEAR(m.second, m.first, 1e-8) << "sum of drho before " << m.first << " after " << m.second;
@@ -448,11 +448,11 @@ TEST_P(SlipWallsAroundACuboid, KeepTheMassOfThePeriodicFlow)
 // faces at different fractions of a spacing from the node layers, links that cut the body's edges
 // between two fluid nodes, and faces halfway between the layers, where links graze the edges
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SlipWallsAroundACuboid,
+    Cases, SlipCuboid,
     ::testing::Values(
         SlipBodyCase{ "AlongX1", { 6.3, 5.4, 5.2 }, { 12.6, 10.7, 10.9 }, { 0.02, 0.0, 0.0 } },
         SlipBodyCase{ "Oblique", { 6.3, 5.4, 5.2 }, { 12.6, 10.7, 10.9 }, { 0.02, 0.006, -0.004 } },
-        SlipBodyCase{ "NearTheLayersOblique", { 6.05, 5.48, 5.93 }, { 12.97, 10.52, 11.06 }, { -0.01, 0.02, 0.01 } },
+        SlipBodyCase{ "NearLayersOblique", { 6.05, 5.48, 5.93 }, { 12.97, 10.52, 11.06 }, { -0.01, 0.02, 0.01 } },
         SlipBodyCase{ "HalfwayOblique", { 6.0, 5.0, 5.0 }, { 13.0, 11.0, 11.0 }, { 0.02, 0.006, -0.004 } }),
     [](const ::testing::TestParamInfo<SlipBodyCase> &c) { return c.param.name; });
 

@@ -21,7 +21,7 @@
 using namespace D3Q27System;
 
 // The record holds one byte for the algorithm, so every algorithm needs its own type.
-TEST(AlgorithmTypesTest, TypesAreUniqueAndClonesFresh)
+TEST(AlgorithmTypes, TypesAreUniqueAndClonesFresh)
 {
     struct Case {
         SPtr<BCAlgorithm> algorithm;
@@ -54,7 +54,7 @@ TEST(AlgorithmTypesTest, TypesAreUniqueAndClonesFresh)
     }
 }
 
-TEST(AlgorithmTypesTest, WallRulesAcceptTheCollisionFactorOne)
+TEST(AlgorithmTypes, WallRulesAcceptRateOne)
 {
     SlipBCAlgorithm slip;
     ThinWallNoSlipBCAlgorithm thinWall;
@@ -83,11 +83,11 @@ struct SlipCase {
     bool compressible;
 };
 
-class SlipAtTangentialEquilibrium : public ::testing::TestWithParam<SlipCase>
+class SlipEq : public ::testing::TestWithParam<SlipCase>
 {};
 
 // the equilibrium of a flow along the wall is kept whatever the wall distance
-TEST_P(SlipAtTangentialEquilibrium, WritesTheEquilibriumOfTheFlaggedDirections)
+TEST_P(SlipEq, Writes)
 {
     const SlipCase c = GetParam();
     ProbeNode node;
@@ -122,7 +122,7 @@ std::string slipName(const ::testing::TestParamInfo<SlipCase> &p)
            (p.param.compressible ? "_compressible" : "_incompressible");
 }
 
-INSTANTIATE_TEST_SUITE_P(Walls, SlipAtTangentialEquilibrium,
+INSTANTIATE_TEST_SUITE_P(Walls, SlipEq,
                          ::testing::Values(SlipCase{ { 0, 1, 0 }, 0.5, true }, SlipCase{ { 0, -1, 0 }, 0.2, true },
                                            SlipCase{ { 1, 0, 0 }, 0.8, false }, SlipCase{ { 0, 0, -1 }, 1.0, false },
                                            SlipCase{ { -1, 0, 0 }, 0.0, true }),
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Walls, SlipAtTangentialEquilibrium,
 // with q = 1 each value is (f_i + f_d - u_i rho) / 2, the wall term from the velocity without its
 // normal part, plus a share by weight of what the node would lose against plain bounce-back (the
 // wall-normal velocity of the node); the wall-normal velocity enters the wall terms nowhere
-TEST(SlipBCAlgorithmTest, WallTermUsesTheTangentialVelocityOnly)
+TEST(SlipBC, WallTermUsesTheTangentialVelocityOnly)
 {
     for (const bool compressible : { true, false }) {
         ProbeNode node;
@@ -182,7 +182,7 @@ class SlipLinks : public ::testing::TestWithParam<SlipLinksCase>
 // away from equilibrium, at a full face, a face cut short by an edge, an edge and a corner and
 // for any wall distance, the node receives what it sends towards the wall: the wall terms
 // cancel and the interpolation loses nothing
-TEST_P(SlipLinks, NodeReceivesWhatItSends)
+TEST_P(SlipLinks, GetsWhatItSends)
 {
     const SlipLinksCase c = GetParam();
     ProbeNode node;
@@ -216,13 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SlipLinksCase{ "FaceCutShort", { E, SE, TE, BE, TSE, BSE }, { 1.f, 0.f, 0.f }, 0.4 },
                       SlipLinksCase{ "Edge", { NE, TNE, BNE }, { halfSqrt2, halfSqrt2, 0.f }, 0.6 },
                       SlipLinksCase{ "Corner", { TNE }, { thirdSqrt3, thirdSqrt3, thirdSqrt3 }, 0.5 },
-                      SlipLinksCase{ "CornerOfTwoWalls",
+                      SlipLinksCase{ "TwoWallCorner",
                                      { E, N, NE, SE, NW, TE, BE, TN, BN, TNE, BNE, TSE, BSE, TNW, BNW },
                                      { 1.f, 0.f, 0.f },
                                      0.3 }),
     [](const ::testing::TestParamInfo<SlipLinksCase> &c) { return c.param.name; });
 
-TEST(SlipBCAlgorithmTest, NoFlagsNoWrites)
+TEST(SlipBC, NoFlagsNoWrites)
 {
     ProbeNode node;
     setPerturbed(node.dist->post(1, 1, 1), 3);
@@ -251,7 +251,7 @@ struct SlipAdapterFixture {
 };
 } // namespace
 
-TEST(SlipBCAdapterTest, FlagsTheInverseDirectionAndStoresTheDistance)
+TEST(SlipBCAdapter, FlagsInverseStoresDistance)
 {
     SlipAdapterFixture fx;
     auto bc = std::make_shared<BoundaryConditions>();
@@ -262,7 +262,7 @@ TEST(SlipBCAdapterTest, FlagsTheInverseDirectionAndStoresTheDistance)
     EXPECT_EQ(bc->getNoSlipBoundary(), 0);
 }
 
-TEST(SlipBCAdapterTest, NormalFromTheFirstFlaggedFace)
+TEST(SlipBCAdapter, NormalFromTheFirstFlaggedFace)
 {
     struct Case {
         std::vector<int> flagged;
@@ -290,7 +290,7 @@ TEST(SlipBCAdapterTest, NormalFromTheFirstFlaggedFace)
     }
 }
 
-TEST(SlipBCAdapterTest, OnlyCuboids)
+TEST(SlipBCAdapter, OnlyCuboids)
 {
     SlipAdapterFixture fx;
     auto bc = std::make_shared<BoundaryConditions>();

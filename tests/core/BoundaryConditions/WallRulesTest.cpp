@@ -19,7 +19,7 @@ struct WallVelocityCase {
     double u[3];
 };
 
-class VelocityWithDensityRule : public ::testing::TestWithParam<WallVelocityCase>
+class VelDensity : public ::testing::TestWithParam<WallVelocityCase>
 {};
 
 namespace
@@ -43,7 +43,7 @@ void setWallVelocity(ProbeNode &node, const double *u)
 
 // at the equilibrium of the wall velocity, each solid neighbour sends the node's own value of the
 // returning direction, at any density; no other neighbour is written
-TEST_P(VelocityWithDensityRule, KeepsTheEquilibriumOfTheWallVelocity)
+TEST_P(VelDensity, WallEq)
 {
     const WallVelocityCase c = GetParam();
     ProbeNode node;
@@ -65,7 +65,7 @@ TEST_P(VelocityWithDensityRule, KeepsTheEquilibriumOfTheWallVelocity)
 // away from equilibrium the node receives from its solid neighbours what it sends to them, less
 // the wall terms of the bounce-back: no mass is made or lost at rest, and a moving wall adds only
 // its own momentum term
-TEST_P(VelocityWithDensityRule, ReturnsWhatTheNodeSendsLessTheWallTerms)
+TEST_P(VelDensity, WallTerms)
 {
     const WallVelocityCase c = GetParam();
     ProbeNode node;
@@ -94,18 +94,18 @@ TEST_P(VelocityWithDensityRule, ReturnsWhatTheNodeSendsLessTheWallTerms)
     EXPECT_NEAR(received, sent, 1e-15);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, VelocityWithDensityRule,
-    ::testing::Values(WallVelocityCase{ "CompressibleAtRest", true, 0.0, { 0.0, 0.0, 0.0 } },
-                      WallVelocityCase{ "CompressibleDenseAtRest", true, 0.03, { 0.0, 0.0, 0.0 } },
-                      WallVelocityCase{ "CompressibleDenseMoving", true, 0.03, { 0.04, -0.02, 0.01 } },
-                      WallVelocityCase{ "CompressibleLightMoving", true, -0.02, { -0.03, 0.01, 0.02 } },
-                      WallVelocityCase{ "IncompressibleAtRest", false, 0.0, { 0.0, 0.0, 0.0 } },
-                      WallVelocityCase{ "IncompressibleLightAtRest", false, -0.02, { 0.0, 0.0, 0.0 } },
-                      WallVelocityCase{ "IncompressibleLightMoving", false, -0.02, { 0.04, -0.02, 0.01 } }),
-    [](const ::testing::TestParamInfo<WallVelocityCase> &c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, VelDensity,
+                         ::testing::Values(WallVelocityCase{ "compRest", true, 0.0, { 0.0, 0.0, 0.0 } },
+                                           WallVelocityCase{ "compDenseRest", true, 0.03, { 0.0, 0.0, 0.0 } },
+                                           WallVelocityCase{ "compDenseMoving", true, 0.03, { 0.04, -0.02, 0.01 } },
+                                           WallVelocityCase{ "compLightMoving", true, -0.02, { -0.03, 0.01, 0.02 } },
+                                           WallVelocityCase{ "incompRest", false, 0.0, { 0.0, 0.0, 0.0 } },
+                                           WallVelocityCase{ "incompLightRest", false, -0.02, { 0.0, 0.0, 0.0 } },
+                                           WallVelocityCase{
+                                               "incompLightMoving", false, -0.02, { 0.04, -0.02, 0.01 } }),
+                         [](const ::testing::TestParamInfo<WallVelocityCase> &c) { return c.param.name; });
 
-TEST(VelocityWithDensityBCAlgorithmTest, WithoutSolidNeighboursNothingIsWritten)
+TEST(VelocityDensityBC, NoSolidNeighbourNoWrite)
 {
     ProbeNode node;
     setPerturbed(node.dist->post(1, 1, 1), 2);
@@ -116,7 +116,7 @@ TEST(VelocityWithDensityBCAlgorithmTest, WithoutSolidNeighboursNothingIsWritten)
     expectNoWrites(*node.dist);
 }
 
-TEST(VelocityWithDensityBCAlgorithmTest, NeighboursBeyondTheArrayAreSkipped)
+TEST(VelocityDensityBC, NeighboursOffArraySkipped)
 {
     ProbeNode node;
     setPerturbed(node.dist->post(0, 0, 2), 2);
@@ -134,11 +134,11 @@ struct HighViscosityCase {
     double collFactor;
 };
 
-class HighViscosityAtEquilibrium : public ::testing::TestWithParam<HighViscosityCase>
+class HighVisc : public ::testing::TestWithParam<HighViscosityCase>
 {};
 
 // pre-collision equilibrium: (f_d q + f_i) / (q + 1), whatever the collision factor
-TEST_P(HighViscosityAtEquilibrium, WeighsTheTwoOppositeValues)
+TEST_P(HighVisc, WeighsOpposites)
 {
     const HighViscosityCase c = GetParam();
     ProbeNode node;
@@ -163,7 +163,7 @@ TEST_P(HighViscosityAtEquilibrium, WeighsTheTwoOppositeValues)
     expectWrites(*node.dist, expected, ProbeDistributions::INV_FOR_DIRECTION, 1e-15);
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, HighViscosityAtEquilibrium,
+INSTANTIATE_TEST_SUITE_P(Cases, HighVisc,
                          ::testing::Values(HighViscosityCase{ 1.0, 1.2 }, HighViscosityCase{ 0.5, 0.8 },
                                            HighViscosityCase{ 0.25, 1.0 }, HighViscosityCase{ 0.0, 1.9 }),
                          [](const ::testing::TestParamInfo<HighViscosityCase> &p) {
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, HighViscosityAtEquilibrium,
                                     std::to_string((int)std::lround(p.param.collFactor * 10));
                          });
 
-TEST(HighViscosityNoSlipBCAlgorithmTest, ZeroDistanceSendsTheOppositeValue)
+TEST(HighViscBC, ZeroDistanceSendsOpposite)
 {
     for (const double collFactor : { 0.6, 1.0, 1.8 }) {
         ProbeNode node;
@@ -233,7 +233,7 @@ std::vector<LBMReal> snapshot(DistributionArray3D &dist)
 }
 } // namespace
 
-TEST(ThinWallNoSlipTest, PlainProcessorOnlyComputes)
+TEST(ThinWallNoSlip, PlainProcessorOnlyComputes)
 {
     auto probe = std::make_shared<ProbeDistributions>(3, 3, 3);
     setPerturbed(probe->post(1, 1, 1), 4);
@@ -245,7 +245,7 @@ TEST(ThinWallNoSlipTest, PlainProcessorOnlyComputes)
     expectNoWrites(*probe);
 }
 
-TEST(ThinWallNoSlipTest, ProcessorWritesTheValuesOfTheFlaggedDirections)
+TEST(ThinWallNoSlip, ProcessorWritesFlaggedValues)
 {
     for (const float q : { 1.0f, 0.4f }) {
         auto probe = std::make_shared<ProbeDistributions>(3, 3, 3);
@@ -273,7 +273,7 @@ TEST(ThinWallNoSlipTest, ProcessorWritesTheValuesOfTheFlaggedDirections)
 
 // two thin-wall nodes on the two sides of a wall, each writing into the slot the other reads:
 // with the processor both read before either writes, so their order plays no part
-TEST(ThinWallNoSlipTest, BothSidesReadBeforeEitherWrites)
+TEST(ThinWallNoSlip, BothSidesReadFirst)
 {
     auto run = [](bool processorDrives, bool leftFirst) {
         auto dist = std::make_shared<D3Q27EsoTwist3DSplittedVector>(4, 3, 3, 0.0);
@@ -309,7 +309,7 @@ TEST(ThinWallNoSlipTest, BothSidesReadBeforeEitherWrites)
 }
 
 // a kernel with the thin-wall processor hands a thin-wall processor to its clones
-TEST(ThinWallBCProcessorTest, KernelClonesKeepTheProcessor)
+TEST(ThinWallProcessor, KernelClonesKeepProcessor)
 {
     auto prototype = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
     prototype->setNX({ { 2, 2, 2 } });

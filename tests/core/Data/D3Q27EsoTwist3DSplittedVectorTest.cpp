@@ -19,7 +19,7 @@ void fillValues(LBMReal *f, double base)
 
 } // namespace
 
-TEST(D3Q27EsoTwist3DSplittedVector, NewStorageHoldsFillValueEverywhere)
+TEST(EsoTwist, NewStorageHoldsFillValueEverywhere)
 {
     D3Q27EsoTwist3DSplittedVector s(3, 4, 5, -999.9);
     EXPECT_EQ(s.getNX1(), 3u);
@@ -37,7 +37,7 @@ TEST(D3Q27EsoTwist3DSplittedVector, NewStorageHoldsFillValueEverywhere)
             }
 }
 
-TEST(D3Q27EsoTwist3DSplittedVector, CellLayoutFollowsSlotTable)
+TEST(EsoTwist, CellLayoutFollowsSlotTable)
 {
     // E in local slot 0 at the node, W in non-local slot 0 at x1+1, TSW in local slot 12 at (x1+1, x2+1)
     D3Q27EsoTwist3DSplittedVector s(4, 4, 4, 0.0);
@@ -52,7 +52,7 @@ TEST(D3Q27EsoTwist3DSplittedVector, CellLayoutFollowsSlotTable)
     EXPECT_EQ((*s.getZeroDistributions())(1, 2, 1), f[ZERO]);
 }
 
-TEST(D3Q27EsoTwist3DSplittedVector, RoundTripsOfTheTwoFamilies)
+TEST(EsoTwist, RoundTripsOfTheTwoFamilies)
 {
     D3Q27EsoTwist3DSplittedVector s(3, 3, 3, 0.0);
     LBMReal f[27], g[27];
@@ -74,7 +74,7 @@ TEST(D3Q27EsoTwist3DSplittedVector, RoundTripsOfTheTwoFamilies)
 
 // After setDistribution at x and swap, direction d is read at x + c(d); the node sits next to the
 // upper corner, so the upper-side cells lie in the extra layer of the 4D arrays.
-TEST(D3Q27EsoTwist3DSplittedVector, SwapStreamsEveryDirectionToItsNeighbour)
+TEST(EsoTwist, SwapStreamsToNeighbours)
 {
     const size_t n = 5;
     D3Q27EsoTwist3DSplittedVector s(n, n, n, 0.0);
@@ -95,7 +95,7 @@ TEST(D3Q27EsoTwist3DSplittedVector, SwapStreamsEveryDirectionToItsNeighbour)
         EXPECT_EQ(t.getDistributionForDirection(1 + DX1[d], 1 + DX2[d], 1 + DX3[d], d), f[d]) << "direction " << d;
 }
 
-TEST(D3Q27EsoTwist3DSplittedVector, TwoSwapsRestoreTheStorage)
+TEST(EsoTwist, TwoSwapsRestoreTheStorage)
 {
     D3Q27EsoTwist3DSplittedVector s(3, 3, 3, 0.0);
     LBMReal f[27], g[27];
@@ -110,7 +110,7 @@ TEST(D3Q27EsoTwist3DSplittedVector, TwoSwapsRestoreTheStorage)
     for (int d = 0; d < 27; ++d) EXPECT_EQ(g[d], f[d]);
 }
 
-TEST(D3Q27EsoTwist3DSplittedVector, MaskOperations)
+TEST(EsoTwist, MaskOperations)
 {
     LBMReal f[27], g[27];
     fillValues(f, 7.0);
@@ -141,7 +141,7 @@ TEST(D3Q27EsoTwist3DSplittedVector, MaskOperations)
     }
 }
 
-TEST(D3Q27EsoTwist3DSplittedVector, DirectionOutOfRangeThrows)
+TEST(EsoTwist, DirectionOutOfRangeThrows)
 {
     D3Q27EsoTwist3DSplittedVector s(3, 3, 3, 0.0);
     for (int d : { -1, 27 }) {

@@ -92,7 +92,7 @@ TEST(DistributionLayouts, BehaveLikeTheSplitLayout)
 }
 
 // A full step of post-collision writes and the swap streams each value to its neighbour.
-TEST(D3Q27EsoTwist3DSoA, SwapStreamsToTheNeighbours)
+TEST(EsoTwistSoA, SwapStreamsToTheNeighbours)
 {
     D3Q27EsoTwist3DSoA s(n, n, n, 0.0);
     auto value = [](size_t x1, size_t x2, size_t x3, int d) { return 1000.0 * d + 100.0 * x1 + 10.0 * x2 + x3; };
@@ -113,7 +113,7 @@ TEST(D3Q27EsoTwist3DSoA, SwapStreamsToTheNeighbours)
     for (int d = 0; d < 27; ++d) EXPECT_EQ(f[d], value(x1 - DX1[d], x2 - DX2[d], x3 - DX3[d], d)) << "direction " << d;
 }
 
-TEST(D3Q27EsoTwist3DSoA, ArraysHoldTheUpperNeighbourLayer)
+TEST(EsoTwistSoA, ArraysHoldTheUpperNeighbourLayer)
 {
     D3Q27EsoTwist3DSoA s(2, 2, 2, 0.5);
     const auto d = s.getDistributions();
@@ -126,7 +126,7 @@ TEST(D3Q27EsoTwist3DSoA, ArraysHoldTheUpperNeighbourLayer)
     EXPECT_THROW(s.setDistributionInvForDirection(1.0, 0, 0, 0, 27ul), UbException);
 }
 
-TEST(D3Q27EsoTwist3DSplittedVectorEx, ArraysHoldTheUpperNeighbourLayer)
+TEST(EsoTwistEx, ArraysHoldTheUpperNeighbourLayer)
 {
     D3Q27EsoTwist3DSplittedVectorEx s(4, 4, 4, 0.5);
     EXPECT_EQ(s.getNX1(), 4u);

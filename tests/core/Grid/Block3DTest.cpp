@@ -7,7 +7,7 @@
 #include "LBM/D3Q27System.h"
 #include "TestConnector.h"
 
-TEST(Block3DTest, indexedBlocksTakeConsecutiveIdsAndDefaultBlocksDoNot)
+TEST(Block3D, indexedBlocksGetConsecutiveIds)
 {
     Block3D a(0, 0, 0, 0);
     Block3D b(1, 0, 0, 0);
@@ -25,7 +25,7 @@ TEST(Block3DTest, indexedBlocksTakeConsecutiveIdsAndDefaultBlocksDoNot)
     EXPECT_TRUE(a.isActive());
 }
 
-TEST(Block3DTest, equalityComparesIndexesOnly)
+TEST(Block3D, equalityComparesIndexesOnly)
 {
     Block3D a(1, 2, 3, 0);
     Block3D b(1, 2, 3, 1);
@@ -34,7 +34,7 @@ TEST(Block3DTest, equalityComparesIndexesOnly)
     EXPECT_TRUE(a != c);
 }
 
-TEST(Block3DTest, connectorLookupAndPickers)
+TEST(Block3D, connectorLookupAndPickers)
 {
     Block3D block(0, 0, 0, 0);
     EXPECT_FALSE(block.hasConnectors());
@@ -86,7 +86,7 @@ TEST(Block3DTest, connectorLookupAndPickers)
     EXPECT_FALSE(block.hasConnectors());
 }
 
-TEST(Block3DTest, interpolationFlags)
+TEST(Block3D, interpolationFlags)
 {
     Block3D block(0, 0, 0, 0);
     block.setInterpolationFlagFC(25);
@@ -106,7 +106,7 @@ TEST(Block3DTest, interpolationFlags)
 
 // Under a fine region the coarse cell parts that no fine node counts: the outer half of the
 // first layer at each coarse-to-fine side, in eighths of the cell (10 nodes with ghosts).
-TEST(Block3DTest, countedShareOfCellsUnderAFineRegion)
+TEST(Block3D, countedShareOfCellsUnderAFineRegion)
 {
     using namespace D3Q27System;
     struct Case {
@@ -132,7 +132,7 @@ TEST(Block3DTest, countedShareOfCellsUnderAFineRegion)
 // The wall forces leave out the fine layers 0 to 3 at each fine-to-coarse side (the connectors
 // rewrite them after their last collision) and count the coarse cell parts over them instead:
 // the coarse layer next to a coarse-to-fine side whole, the next one in its outer half.
-TEST(Block3DTest, wallForceShareOfNodesNextToAnInterface)
+TEST(Block3D, wallForceShareNearInterface)
 {
     using namespace D3Q27System;
     struct Case {
@@ -166,7 +166,7 @@ TEST(Block3DTest, wallForceShareOfNodesNextToAnInterface)
     EXPECT_EQ(block.countedShare(2, 4, 5, 10, 10, 10), 0.0);
 }
 
-TEST(Block3DTest, weights)
+TEST(Block3D, weights)
 {
     Block3D block(0, 0, 0, 0);
     EXPECT_EQ(block.getWeight(3), 0);
@@ -183,7 +183,7 @@ TEST(Block3DTest, weights)
     EXPECT_EQ(block.getWeightSize(), 0);
 }
 
-TEST(Block3DTest, textForm)
+TEST(Block3D, textForm)
 {
     Block3D block(1, 2, 3, 0);
     block.setGlobalID(5);

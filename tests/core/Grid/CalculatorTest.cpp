@@ -124,7 +124,7 @@ struct CalculatorFixture {
 SPtr<UbScheduler> never() { return std::make_shared<UbScheduler>(1000000.0, 1000000.0); }
 } // namespace
 
-TEST(CalculatorTest, levelScheduleOfFourLevels)
+TEST(Calculator, levelScheduleOfFourLevels)
 {
     CalculatorFixture f;
     for (int level = 0; level <= 3; level++) f.addBlock(level);
@@ -149,7 +149,7 @@ TEST(CalculatorTest, levelScheduleOfFourLevels)
     }
 }
 
-TEST(CalculatorTest, coarsestLevelAboveZero)
+TEST(Calculator, coarsestLevelAboveZero)
 {
     CalculatorFixture f;
     f.addBlock(1);
@@ -159,7 +159,7 @@ TEST(CalculatorTest, coarsestLevelAboveZero)
     EXPECT_EQ(f.events("pre "), (Log{ "pre B2", "pre B1", "pre B2" }));
 }
 
-TEST(CalculatorTest, phaseOrderOfOneLevel)
+TEST(Calculator, phaseOrderOfOneLevel)
 {
     CalculatorFixture f;
     f.addBlock(0);
@@ -193,7 +193,7 @@ TEST(CalculatorTest, phaseOrderOfOneLevel)
     EXPECT_EQ(f.log, expected);
 }
 
-TEST(CalculatorTest, noStepWhenTheGridIsAlreadyAtTheLastStep)
+TEST(Calculator, noStepWhenAtLastStep)
 {
     CalculatorFixture f;
     f.addBlock(0);
@@ -203,7 +203,7 @@ TEST(CalculatorTest, noStepWhenTheGridIsAlreadyAtTheLastStep)
     EXPECT_TRUE(f.log.empty());
 }
 
-TEST(CalculatorTest, onlyActiveBlocksOfTheOwnProcessTakePart)
+TEST(Calculator, onlyOwnActiveBlocksTakePart)
 {
     CalculatorFixture f;
     f.addBlock(0);
@@ -264,7 +264,7 @@ std::vector<std::set<std::string>> exchangeRounds(const Log &log)
 }
 } // namespace
 
-TEST(CalculatorTest, everyPrepareOfAPassComesBeforeAnySend)
+TEST(Calculator, preparesComeBeforeAnySend)
 {
     CalculatorFixture f;
     for (int level = 0; level <= 2; level++) {
@@ -309,7 +309,7 @@ TEST(CalculatorTest, everyPrepareOfAPassComesBeforeAnySend)
 
 // Blocks with a remote neighbour collide before their vectors are filled and sent; the others
 // collide while the messages travel, and before any local connector writes a ghost layer.
-TEST(CalculatorTest, innerBlocksCollideWhileTheRemoteExchangeTravels)
+TEST(Calculator, innerCollideDuringRemoteExchange)
 {
     CalculatorFixture f;
     f.addBlock(0); // "B0", with a remote neighbour
@@ -341,7 +341,7 @@ TEST(CalculatorTest, innerBlocksCollideWhileTheRemoteExchangeTravels)
 }
 
 // With one process the error reaches the caller; with several it ends the job (CalculatorAbortMpiTest).
-TEST(CalculatorTest, aThrowingKernelReachesTheCallerOfAOneProcessRun)
+TEST(Calculator, throwingKernelReachesCaller)
 {
     CalculatorFixture f;
     f.addBlock(0, 7);
@@ -350,7 +350,7 @@ TEST(CalculatorTest, aThrowingKernelReachesTheCallerOfAOneProcessRun)
     EXPECT_TRUE(throwsWith([&] { calculator.calculate(); }, ubMessage("mass check failed")));
 }
 
-TEST(CalculatorTest, aThrowingBoundaryConditionReachesTheCallerOfAOneProcessRun)
+TEST(Calculator, throwingBCReachesCaller)
 {
     CalculatorFixture f;
     f.addBlock(0, -1, true);
@@ -368,7 +368,7 @@ public:
 };
 } // namespace
 
-TEST(CalculatorTest, aThrowingLocalConnectorReachesTheCallerOfAOneProcessRun)
+TEST(Calculator, throwingConnectorReachesCaller)
 {
     CalculatorFixture f;
     f.addBlock(0);
@@ -377,7 +377,7 @@ TEST(CalculatorTest, aThrowingLocalConnectorReachesTheCallerOfAOneProcessRun)
     EXPECT_TRUE(throwsWith([&] { calculator.calculate(); }, ubMessage("copy failed")));
 }
 
-TEST(CalculatorTest, aThrowingCoProcessorReachesTheCallerOfAOneProcessRun)
+TEST(Calculator, throwingCoProcessorReachesCaller)
 {
     CalculatorFixture f;
     f.addBlock(0);

@@ -42,7 +42,7 @@ const double wallVelocity = 0.01;
 double couette(double y) { return wallVelocity * y / H; }
 } // namespace
 
-TEST(ChannelFlowTest, forceDrivenPoiseuilleFlowReachesTheParabola)
+TEST(ChannelFlow, forcedPoiseuilleReachesParabola)
 {
     Channel channel(prototype(force), 0.0);
     channel.run(4000);
@@ -50,7 +50,7 @@ TEST(ChannelFlowTest, forceDrivenPoiseuilleFlowReachesTheParabola)
     EXPECT_LT(maxRelativeError(profile, poiseuille, poiseuille(H / 2.0)), 0.01);
 }
 
-TEST(ChannelFlowTest, couetteFlowWithAMovingWallIsLinear)
+TEST(ChannelFlow, couetteFlowIsLinear)
 {
     Channel channel(prototype(0.0), wallVelocity);
     channel.run(4000);

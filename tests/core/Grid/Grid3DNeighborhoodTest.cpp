@@ -39,7 +39,7 @@ SPtr<Grid3D> makeGrid(int nx1, int nx2, int nx3, bool periodicX1 = false)
 }
 } // namespace
 
-TEST(Grid3DNeighborhoodTest, cornerBlockOfAUniformGridHasSevenNeighbours)
+TEST(Neighbours, cornerBlockHasSevenNeighbours)
 {
     SPtr<Grid3D> grid = makeGrid(3, 3, 3);
     Blocks neighbours;
@@ -60,7 +60,7 @@ TEST(Grid3DNeighborhoodTest, cornerBlockOfAUniformGridHasSevenNeighbours)
     EXPECT_EQ(grid->getNeighborBlock(7, grid->getBlock(1, 1, 0, 0)), grid->getBlock(0, 0, 0, 0));
 }
 
-TEST(Grid3DNeighborhoodTest, periodicNeighbourAndSubBlocksWrap)
+TEST(Neighbours, periodicNeighbourAndSubBlocksWrap)
 {
     SPtr<Grid3D> grid = makeGrid(3, 1, 1, true);
     EXPECT_EQ(grid->getNeighborBlock(0, 2, 0, 0, 0), grid->getBlock(0, 0, 0, 0));
@@ -79,7 +79,7 @@ TEST(Grid3DNeighborhoodTest, periodicNeighbourAndSubBlocksWrap)
     EXPECT_EQ(east, westOfZero);
 }
 
-TEST(Grid3DNeighborhoodTest, refinedEastNeighbourGivesItsWestChildrenInOrder)
+TEST(Neighbours, refinedEastGivesWestChildren)
 {
     SPtr<Grid3D> grid = makeGrid(2, 1, 1);
     grid->expandBlock(1, 0, 0, 0);
@@ -110,7 +110,7 @@ TEST(Grid3DNeighborhoodTest, refinedEastNeighbourGivesItsWestChildrenInOrder)
     EXPECT_EQ(positions(west), (std::vector<Pos>{ { 0, 0, 0, 0 } }));
 }
 
-TEST(Grid3DNeighborhoodTest, neighbourTwoLevelsCoarserIsFound)
+TEST(Neighbours, neighbourTwoLevelsCoarserIsFound)
 {
     SPtr<Grid3D> grid = makeGrid(2, 1, 1);
     grid->expandBlock(0, 0, 0, 0);
@@ -125,7 +125,7 @@ TEST(Grid3DNeighborhoodTest, neighbourTwoLevelsCoarserIsFound)
     EXPECT_EQ(positions(corner), (std::vector<Pos>{ { 1, 0, 0, 0 } }));
 }
 
-TEST(Grid3DNeighborhoodTest, cornerAndEdgeSubBlocksFollowTheirTables)
+TEST(Neighbours, cornerEdgeSubBlocksFollowTables)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1);
     grid->expandBlock(0, 0, 0, 0);
@@ -155,7 +155,7 @@ TEST(Grid3DNeighborhoodTest, cornerAndEdgeSubBlocksFollowTheirTables)
     }
 }
 
-TEST(Grid3DNeighborhoodTest, dispatchersRefuseUnknownDirections)
+TEST(Neighbours, dispatchersRefuseUnknownDirections)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1);
     Blocks blocks;

@@ -62,10 +62,10 @@ struct LookupCase {
     int expectedX1; // -1: no block
 };
 
-class Grid3DLookupTest : public ::testing::TestWithParam<LookupCase>
+class GridLookup : public ::testing::TestWithParam<LookupCase>
 {};
 
-TEST_P(Grid3DLookupTest, wrapsOnPeriodicAxesOnly)
+TEST_P(GridLookup, wraps)
 {
     const LookupCase c = GetParam();
     // four level-0 blocks along x1; level 1 filled completely as well
@@ -85,7 +85,7 @@ TEST_P(Grid3DLookupTest, wrapsOnPeriodicAxesOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Grid3DLookupTest,
+    Table, GridLookup,
     ::testing::Values(LookupCase{ 2, 0, false, 2 }, LookupCase{ -1, 0, true, 3 }, LookupCase{ 4, 0, true, 0 },
                       LookupCase{ -5, 0, true, 3 }, LookupCase{ -1, 0, false, -1 }, LookupCase{ 4, 0, false, -1 },
                       LookupCase{ -1, 1, true, 7 }, LookupCase{ 8, 1, true, 0 }, LookupCase{ -9, 1, true, 7 },
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // a block on a level whose periodic axis was given no block count: the lookup refuses to wrap
-TEST(Grid3DTest, lookupOnAPeriodicAxisWithoutBlockCountThrows)
+TEST(Grid, periodicLookupWithoutCountThrows)
 {
     auto grid = std::make_shared<Grid3D>();
     grid->setPeriodicX1(true);
@@ -107,7 +107,7 @@ TEST(Grid3DTest, lookupOnAPeriodicAxisWithoutBlockCountThrows)
                           "block index -1 on a periodic axis without blocks (block count 0) cannot be wrapped");
 }
 
-TEST(Grid3DTest, blocksAndIdsStayTogether)
+TEST(Grid, blocksAndIdsStayTogether)
 {
     SPtr<Grid3D> grid = makeGrid(2, 2, 1);
     Blocks level0;
@@ -148,7 +148,7 @@ TEST(Grid3DTest, blocksAndIdsStayTogether)
     EXPECT_FALSE(grid->hasLevel(26));
 }
 
-TEST(Grid3DTest, blockListsByRankAndActivity)
+TEST(Grid, blockListsByRankAndActivity)
 {
     SPtr<Grid3D> grid    = makeGrid(3, 1, 1);
     SPtr<Block3D> active = grid->getBlock(0, 0, 0, 0), inactiveOwn = grid->getBlock(1, 0, 0, 0),
@@ -206,7 +206,7 @@ public:
 };
 } // namespace
 
-TEST(Grid3DTest, acceptVisitsLevelsInTheGivenDirection)
+TEST(Grid, acceptVisitsLevelsInTheGivenDirection)
 {
     SPtr<Grid3D> grid = makeGrid(2, 1, 1);
     grid->addBlock(std::make_shared<Block3D>(3, 0, 0, 1));
@@ -231,7 +231,7 @@ TEST(Grid3DTest, acceptVisitsLevelsInTheGivenDirection)
     EXPECT_EQ(gridVisitor.seen, grid);
 }
 
-TEST(Grid3DTest, blocksExpandedDuringAcceptAreVisitedOnTheNextLevel)
+TEST(Grid, expandedDuringAcceptVisitedNext)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1);
     RecordingVisitor expander(0, 1, true);
@@ -245,7 +245,7 @@ TEST(Grid3DTest, blocksExpandedDuringAcceptAreVisitedOnTheNextLevel)
 //////////////////////////////////////////////////////////////////////////
 // refinement and coarsening
 
-TEST(Grid3DTest, expandAndCollapseRoundTrip)
+TEST(Grid, expandAndCollapseRoundTrip)
 {
     SPtr<Grid3D> grid    = makeGrid(2, 1, 1);
     SPtr<Block3D> parent = grid->getBlock(0, 0, 0, 0);
@@ -280,7 +280,7 @@ TEST(Grid3DTest, expandAndCollapseRoundTrip)
     EXPECT_EQ(grid->getBlockIDs().size(), 2u);
 }
 
-TEST(Grid3DTest, expandOnAPeriodicAxisWrapsToTheBlockItself)
+TEST(Grid, periodicExpandWrapsToItself)
 {
     SPtr<Grid3D> grid = makeGrid(2, 1, 1, true);
     EXPECT_TRUE(grid->expandBlock(2, 0, 0, 0));
@@ -289,7 +289,7 @@ TEST(Grid3DTest, expandOnAPeriodicAxisWrapsToTheBlockItself)
     EXPECT_NE(grid->getBlock(1, 1, 1, 1), nullptr);
 }
 
-TEST(Grid3DTest, refinementRefusals)
+TEST(Grid, refinementRefusals)
 {
     SPtr<Grid3D> grid = makeGrid(2, 1, 1);
     EXPECT_THROWS_MESSAGE(grid->expandBlock(0, 0, 0, 3), "levelMap for level(3)==NULL");
@@ -312,7 +312,7 @@ TEST(Grid3DTest, refinementRefusals)
     EXPECT_THROWS_MESSAGE(grid->collapseBlock(1, 1, 0, 1, 1), "block(1,1,0,1) is not active");
 }
 
-TEST(Grid3DTest, collapseWithAMissingSiblingLosesNoBlock)
+TEST(Grid, collapseWithAMissingSiblingLosesNoBlock)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1);
     grid->expandBlock(0, 0, 0, 0);
@@ -334,7 +334,7 @@ TEST(Grid3DTest, collapseWithAMissingSiblingLosesNoBlock)
     EXPECT_FALSE(grid->hasLevel(0));
 }
 
-TEST(Grid3DTest, superAndSubBlocks)
+TEST(Grid, superAndSubBlocks)
 {
     SPtr<Grid3D> grid  = makeGrid(1, 1, 1);
     SPtr<Block3D> root = grid->getBlock(0, 0, 0, 0);
@@ -360,7 +360,7 @@ TEST(Grid3DTest, superAndSubBlocks)
 //////////////////////////////////////////////////////////////////////////
 // coordinates
 
-TEST(Grid3DTest, nodeCoordinatesAndIndexesRoundTripOnALevel2Block)
+TEST(Grid, nodeCoordinatesRoundTripLevel2)
 {
     SPtr<Grid3D> grid = makeGrid(2, 2, 2);
     grid->setDeltaX(0.1);
@@ -387,7 +387,7 @@ TEST(Grid3DTest, nodeCoordinatesAndIndexesRoundTripOnALevel2Block)
             }
 }
 
-TEST(Grid3DTest, nodeIndexRounding)
+TEST(Grid, nodeIndexRounding)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1);
     grid->setDeltaX(1.0);
@@ -399,7 +399,7 @@ TEST(Grid3DTest, nodeIndexRounding)
     EXPECT_EQ(val<3>(justBelow), 0);
 }
 
-TEST(Grid3DTest, blockIndexesOfPoints)
+TEST(Grid, blockIndexesOfPoints)
 {
     auto plain        = std::make_shared<Grid3D>();
     UbTupleInt3 index = plain->getBlockIndexes(-0.5, 1.7, 2.0);
@@ -440,7 +440,7 @@ struct BoxCase {
     std::vector<int> expectedX1;
 };
 
-TEST(Grid3DTest, boxQueriesAtExactBlockFaces)
+TEST(Grid, boxQueriesAtExactBlockFaces)
 {
     const BoxCase cases[] = { { 2.0, 2.5, { 1, 2 } },
                               { 2.5, 2.7, { 2 } },
@@ -464,7 +464,7 @@ TEST(Grid3DTest, boxQueriesAtExactBlockFaces)
     }
 }
 
-TEST(Grid3DTest, boxQueriesOverTwoLevels)
+TEST(Grid, boxQueriesOverTwoLevels)
 {
     SPtr<Grid3D> grid = makeGrid(4, 1, 1);
     grid->expandBlock(3, 0, 0, 0);
@@ -485,7 +485,7 @@ TEST(Grid3DTest, boxQueriesOverTwoLevels)
 //////////////////////////////////////////////////////////////////////////
 // renumbering
 
-TEST(Grid3DTest, renumberGivesIdsCoarsestLevelFirst)
+TEST(Grid, renumberGivesIdsCoarsestLevelFirst)
 {
     SPtr<Grid3D> grid = makeGrid(3, 1, 1);
     grid->expandBlock(0, 0, 0, 0);
@@ -523,7 +523,7 @@ public:
 };
 } // namespace
 
-TEST(Grid3DTest, interactorsKeepTheirOrderAndAreInitialisedWhenAskedTo)
+TEST(Grid, interactorsKeepOrderInitOnAsk)
 {
     auto grid   = std::make_shared<Grid3D>();
     auto first  = std::make_shared<CountingInteractor>();

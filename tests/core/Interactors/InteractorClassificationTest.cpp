@@ -21,12 +21,12 @@ struct ClassCase {
 };
 void PrintTo(const ClassCase &c, std::ostream *os) { *os << c.name; }
 
-class BlockClassification : public ::testing::TestWithParam<ClassCase>
+class Classify : public ::testing::TestWithParam<ClassCase>
 {};
 } // namespace
 
 // 4 x 4 x 4 blocks of 4 nodes, dx = 1: domain [0, 16]^3
-TEST_P(BlockClassification, SolidAndBoundaryBlocks)
+TEST_P(Classify, Blocks)
 {
     const ClassCase c = GetParam();
     SPtr<Grid3D> grid = makeInteractorGrid(4, 4, 4, 4, 1.0, false);
@@ -53,7 +53,7 @@ TEST_P(BlockClassification, SolidAndBoundaryBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AccuracyAndType, BlockClassification,
+    Cases, Classify,
     ::testing::Values(
         ClassCase{ "halfSolidCell", true, Interactor3D::SOLID, Interactor3D::CELL_TEST, 32, 16 },
         ClassCase{ "halfSolidEdges", true, Interactor3D::SOLID, Interactor3D::EDGE_POINTS, 32, 32 },
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{ "sphereInverseAll", false, Interactor3D::INVERSESOLID, Interactor3D::ALL_POINTS, 63, 1 }),
     [](const auto &tp) { return std::string(tp.param.name); });
 
-TEST(Interactor3D, WrongAccuracyThrowsInEveryBlockTest)
+TEST(Interactor3D, WrongAccuracyThrows)
 {
     SPtr<Grid3D> grid = makeInteractorGrid(1, 1, 1, 4, 1.0, false);
     auto object       = std::make_shared<GbSphere3D>(2.0, 2.0, 2.0, 1.0);
@@ -105,7 +105,7 @@ TEST(Interactor3D, PointSetsReachTheLastLayer)
     EXPECT_TRUE(i.arePointsCuttingGeoObject(0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.1));
 }
 
-TEST(Interactor3D, BaseMessagesAndVisitorsSkipForeignBlocks)
+TEST(Interactor3D, VisitorsSkipForeignBlocks)
 {
     SPtr<Grid3D> grid = makeInteractorGrid(2, 1, 1, 4, 1.0, false);
     auto object       = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 20.0, 20.0, 20.0);

@@ -170,7 +170,7 @@ const double sphereRadius    = 0.61;
 } // namespace
 
 // 2 x 2 x 2 blocks of 8 nodes, dx = 1/8: domain [0, 2]^3 around the sphere
-TEST(D3Q27Interactor, SolidSphereWallDistancesAreTheAnalyticLinkFractions)
+TEST(Interactor, SphereDistancesAreAnalytic)
 {
     SPtr<Grid3D> grid = makeInteractorGrid(2, 2, 2, 8, 0.125, true);
     auto sphere       = std::make_shared<GbSphere3D>(sphereCentre[0], sphereCentre[1], sphereCentre[2], sphereRadius);
@@ -206,7 +206,7 @@ TEST(D3Q27Interactor, SolidSphereWallDistancesAreTheAnalyticLinkFractions)
     EXPECT_EQ(interactor->getSolidNodeIndicesMap().size(), 8u);
 }
 
-TEST(D3Q27Interactor, ClippedLinesGiveTheSameSphereDistances)
+TEST(Interactor, ClippedLinesSameDistances)
 {
     auto sphere = std::make_shared<GbSphere3D>(sphereCentre[0], sphereCentre[1], sphereCentre[2], sphereRadius);
     std::map<LinkKey, double> links[2];
@@ -224,7 +224,7 @@ TEST(D3Q27Interactor, ClippedLinesGiveTheSameSphereDistances)
 }
 
 // the pipe: flow inside a cylinder along x1 that is longer than the domain [0, 4] x [0, 2] x [0, 2]
-TEST(D3Q27Interactor, InverseSolidPipeHasSolidMantleAndAnalyticRadialDistances)
+TEST(Interactor, InversePipeMantleAndDistances)
 {
     SPtr<Grid3D> grid   = makeInteractorGrid(4, 2, 2, 8, 0.125, true);
     const double c[3]   = { 0.0, 1.01, 0.98 };
@@ -250,7 +250,7 @@ TEST(D3Q27Interactor, InverseSolidPipeHasSolidMantleAndAnalyticRadialDistances)
 
 // flow inside a box whose six walls lie between the nodes: clipped lines, since a box traces rays
 // only from outside; every node outside the box is solid, also those far from its walls
-TEST(D3Q27Interactor, InverseSolidCuboidGetsDistancesOnAllSixWalls)
+TEST(Interactor, InverseCuboidSixWallDistances)
 {
     struct Case {
         const char *name;
@@ -300,7 +300,7 @@ TEST(D3Q27Interactor, InverseSolidCuboidGetsDistancesOnAllSixWalls)
 
 // flow inside a sphere well inside its blocks: every node outside it is solid, the links from
 // inside to its surface carry the analytic distances
-TEST(D3Q27Interactor, InverseSolidSphereIsSolidOutsideEverywhere)
+TEST(Interactor, InverseSphereSolidOutside)
 {
     SPtr<Grid3D> grid   = makeInteractorGrid(2, 2, 2, 8, 0.125, true);
     const double c[3]   = { 1.02, 0.97, 1.01 };
@@ -325,7 +325,7 @@ TEST(D3Q27Interactor, InverseSolidSphereIsSolidOutsideEverywhere)
     expectSameLinks(e.links, linksOf(log), 1e-10);
 }
 
-TEST(D3Q27Interactor, AdaptersLastAddedFirstAtSetUpAndInOrderAtUpdate)
+TEST(Interactor, AdapterOrderAtSetUpAndUpdate)
 {
     SPtr<Grid3D> grid = makeInteractorGrid(2, 2, 2, 8, 0.125, true);
     auto sphere       = std::make_shared<GbSphere3D>(sphereCentre[0], sphereCentre[1], sphereCentre[2], sphereRadius);
@@ -361,7 +361,7 @@ TEST(D3Q27Interactor, AdaptersLastAddedFirstAtSetUpAndInOrderAtUpdate)
     }
 }
 
-TEST(D3Q27Interactor, InactiveBlockAndEmptyAdapterList)
+TEST(Interactor, InactiveBlockAndEmptyAdapterList)
 {
     SPtr<Grid3D> grid   = makeInteractorGrid(1, 1, 1, 8, 0.125, true);
     auto sphere         = std::make_shared<GbSphere3D>(0.5, 0.5, 0.5, 0.3);
@@ -418,7 +418,7 @@ std::string readFile(const std::string &name)
 }
 } // namespace
 
-TEST(D3Q27Interactor, ValidationFileOfOneNode)
+TEST(Interactor, ValidationFileOfOneNode)
 {
     UbSystem::makeDirectory("interactor_out");
     OneNode fx;
@@ -456,7 +456,7 @@ TEST(D3Q27Interactor, ValidationFileOfOneNode)
     EXPECT_FLOAT_EQ(val<2>(nodes[5]), 0.875f);
 }
 
-TEST(D3Q27Interactor, ValidationFileEmptyUnopenableAndMissingBlock)
+TEST(Interactor, ValidationFileFailures)
 {
     UbSystem::makeDirectory("interactor_out");
     SPtr<Grid3D> grid = makeInteractorGrid(1, 1, 1, 4, 0.5, true);
@@ -480,7 +480,7 @@ TEST(D3Q27Interactor, ValidationFileEmptyUnopenableAndMissingBlock)
     }
 }
 
-TEST(D3Q27Interactor, DistanceWithinToleranceOfOneSnapsToOne)
+TEST(Interactor, DistanceNearOneSnapsToOne)
 {
     // nodes at x1 = -0.0625 + i 0.125; the wall lies a hair short of one spacing past node i = 4
     SPtr<Grid3D> grid = makeInteractorGrid(1, 1, 1, 8, 0.125, true);

@@ -40,11 +40,11 @@ enum KernelKind {
 const char *nameOf(KernelKind k)
 {
     switch (k) {
-        case COMPRESSIBLE: return "CompressibleCumulant";
-        case INCOMPRESSIBLE: return "IncompressibleCumulant";
-        case SPONGE: return "SpongeLayer";
+        case COMPRESSIBLE: return "cumulant";
+        case INCOMPRESSIBLE: return "incomp";
+        case SPONGE: return "sponge";
         case BGK: return "BGK";
-        default: return "FourthOrderViscosity";
+        default: return "fourth";
     }
 }
 
@@ -117,10 +117,10 @@ struct CollisionCase {
     bool force;
 };
 
-class CollisionConservation : public ::testing::TestWithParam<CollisionCase>
+class Collide : public ::testing::TestWithParam<CollisionCase>
 {};
 
-TEST_P(CollisionConservation, MassAndMomentum)
+TEST_P(Collide, Moments)
 {
     const CollisionCase c = GetParam();
     SPtr<LBMKernel> proto = prototypeOf(c.kind, c.omega);
@@ -174,16 +174,16 @@ std::vector<CollisionCase> collisionCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, CollisionConservation, ::testing::ValuesIn(collisionCases()),
+INSTANTIATE_TEST_SUITE_P(Kinds, Collide, ::testing::ValuesIn(collisionCases()),
                          [](const ::testing::TestParamInfo<CollisionCase> &p) {
                              return std::string(nameOf(p.param.kind)) + "_omega" +
                                     std::to_string((int)std::lround(p.param.omega * 10)) +
-                                    (p.param.force ? "_force" : "_noforce");
+                                    (p.param.force ? "_force" : "");
                          });
 
 //////////////////////////////////////////////////////////////////////////
 // a kernel without its boundary-condition processor or its data set refuses to calculate
-TEST(CollisionKernels, CalculateRefusesAMissingProcessorOrDataSet)
+TEST(CollisionKernels, RefusesMissingProcessor)
 {
     for (KernelKind k : allKinds) {
         SCOPED_TRACE(nameOf(k));
@@ -239,7 +239,7 @@ TEST(CollisionKernels, RestEquilibriumIsAFixedPoint)
     }
 }
 
-TEST(CollisionKernels, LeaveGhostSolidAndUndefinedNodesUntouched)
+TEST(CollisionKernels, LeaveGhostSolidUndefined)
 {
     for (KernelKind k : allKinds) {
         KernelBlock b(prototypeOf(k, 1.6), { 5, 4, 3 });
@@ -275,7 +275,7 @@ TEST(CollisionKernels, LeaveGhostSolidAndUndefinedNodesUntouched)
     }
 }
 
-TEST(CollisionKernels, MassDefectIsReportedEvenWhenNaN)
+TEST(CollisionKernels, MassDefectReportedIfNaN)
 {
     for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK }) {
         for (double bad : { std::nan(""), 1e6 }) {
@@ -341,7 +341,7 @@ TEST(CollisionKernels, DefaultRatesAreStable)
 //////////////////////////////////////////////////////////////////////////
 // The forcing expressions see the node's index on its level: continuous across the border of two
 // neighbouring blocks along every axis, for every kernel with forcing.
-TEST(CollisionKernels, ForcingCoordinateIsContinuousAcrossBlockBorders)
+TEST(CollisionKernels, ForcingContinuousOverBlocks)
 {
     const std::array<int, 3> nx = { 5, 3, 4 };
     for (KernelKind k : forcingKinds)
@@ -379,7 +379,7 @@ TEST(CollisionKernels, ForcingCoordinateIsContinuousAcrossBlockBorders)
         }
 }
 
-TEST(CollisionKernels, ForcingExpressionErrorsCarryTheParserMessage)
+TEST(CollisionKernels, ForcingErrorsCarryParserText)
 {
     for (KernelKind k : forcingKinds) {
         SPtr<LBMKernel> proto = prototypeOf(k, 1.2);
@@ -413,7 +413,7 @@ TEST(CollisionKernels, CloneSetsTheRatesOfTheCopy)
 //////////////////////////////////////////////////////////////////////////
 // Sponge factors: 0.5 at the face, rising monotonically to 1 at the inner edge of the layer, the
 // faces of one axis mirror each other; the array of a block continues that of its neighbour.
-TEST(SpongeLayer, FactorsRiseFromTheFaceToTheInnerEdge)
+TEST(SpongeLayer, FactorsRiseFromFaceInwards)
 {
     const int n = 6, blocks = 3; // domain of 18 nodes along each axis
     const double L = 18.0, dx = 1.0, SP = 5.0;
@@ -525,7 +525,7 @@ double shearWaveViscosity(SPtr<LBMKernel> proto, double nu, bool compressible, i
 }
 } // namespace
 
-TEST_P(KernelShearWave, DecaysWithLatticeViscosity)
+TEST_P(KernelShearWave, Decays)
 {
     const ShearWaveCase c = GetParam();
     const double nu       = (1.0 / c.omega - 0.5) / 3.0;
@@ -548,7 +548,7 @@ TEST(SpongeLayer, ScalesTheShearRateByItsFactor)
 // The sponge kernel's fourth-order terms of m_211, m_121, m_112 carry K/3: the viscosity then does
 // not depend on the density deviation (with 1/3 a deviation of 0.05 lowers it by 0.2 % at
 // omega = 1.9). A wave across x2 and x3 feels these terms.
-TEST(SpongeLayer, ViscosityDoesNotDependOnTheDensityDeviation)
+TEST(SpongeLayer, ViscosityIgnoresDensityDeviation)
 {
     const double omega = 1.9;
     const double nu    = (1.0 / omega - 0.5) / 3.0;
@@ -565,7 +565,7 @@ std::vector<ShearWaveCase> shearWaveCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, KernelShearWave, ::testing::ValuesIn(shearWaveCases()),
+INSTANTIATE_TEST_SUITE_P(Kinds, KernelShearWave, ::testing::ValuesIn(shearWaveCases()),
                          [](const ::testing::TestParamInfo<ShearWaveCase> &p) {
                              return std::string(nameOf(p.param.kind)) + "_omega" +
                                     std::to_string((int)std::lround(p.param.omega * 10));
@@ -582,7 +582,7 @@ struct ChannelCase {
 class KernelChannel : public ::testing::TestWithParam<ChannelCase>
 {};
 
-TEST_P(KernelChannel, ForceDrivenFlowReachesTheParabola)
+TEST_P(KernelChannel, Parabola)
 {
     const ChannelCase c   = GetParam();
     const int H           = Channel::H;
@@ -602,7 +602,7 @@ TEST_P(KernelChannel, ForceDrivenFlowReachesTheParabola)
     EXPECT_LT(error / 0.01, 0.01) << nameOf(c.kind) << " nu=" << c.nu;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, KernelChannel,
+INSTANTIATE_TEST_SUITE_P(Kinds, KernelChannel,
                          ::testing::Values(ChannelCase{ BGK, 0.1 }, ChannelCase{ BGK, 0.02 },
                                            ChannelCase{ COMPRESSIBLE, 0.1 }, ChannelCase{ COMPRESSIBLE, 0.02 }),
                          [](const ::testing::TestParamInfo<ChannelCase> &p) {

@@ -26,7 +26,7 @@ void nearEquilibrium(LBMReal *f, std::mt19937 &gen)
 }
 } // namespace
 
-TEST(CumulantCollision, DerivedRatesForOmega17AndBulkRate1)
+TEST(CumulantCollision, RatesForOmega17Bulk1)
 {
     const Kernel::Rates r = Kernel::calcRates(1.7, 1.0);
     EXPECT_NEAR(r.A, -0.2791, 1e-4);
@@ -61,7 +61,7 @@ TEST(CumulantCollision, RestStateIsFixedPoint)
 }
 
 // A moving uniform equilibrium (the post-collision state of full relaxation) stays unchanged.
-TEST(CumulantCollision, UniformEquilibriumIsFixedPoint)
+TEST(CumulantCollision, UniformEquilibriumFixed)
 {
     Kernel::Rates full;
     full.omega = full.bulkOmega = full.omega3 = full.omega4 = full.omega5 = 1.0;

@@ -166,7 +166,7 @@ std::string setUpMessage(double bulkViscosity, int level, double omega)
 // The clone's bulk rate comes from the bulk viscosity and the block's level: choosing the shear
 // rate equal to it makes the rates infinite, which the clone refuses; an unstable pair the
 // first step refuses. Both messages name the bulk viscosity.
-TEST(CumulantKernel, CloneDerivesBulkRateFromLevelAndRefusesNonFiniteRates)
+TEST(CumulantKernel, CloneDerivesBulkRate)
 {
     struct Case {
         double bulkViscosity;
@@ -208,7 +208,7 @@ TEST(CumulantKernel, CloneDerivesBulkRateFromLevelAndRefusesNonFiniteRates)
 // With the default bulk rate 1 the collision of a perturbed periodic field blows up or grows at
 // most rates; the kernel refuses exactly those set-ups at its first step, and with the program's bulk viscosity
 // (3700 nu) every rate runs and the field decays.
-TEST(CumulantKernel, RefusesTheUnstableDefaultAndRunsWithTheProgramsBulkViscosity)
+TEST(CumulantKernel, RefusesUnstableDefault)
 {
     struct Case {
         double omega;
@@ -239,7 +239,7 @@ TEST(CumulantKernel, RefusesTheUnstableDefaultAndRunsWithTheProgramsBulkViscosit
 // The refined example's levels: omega 1.79 on level 0 and the rates of levels 1 to 3 (down to
 // 1.02). With the program's bulk viscosity every level runs and decays; the default runs at 1.79
 // only and is refused on the finer levels.
-TEST(CumulantKernel, FineLevelRatesRunWithTheProgramsBulkViscosity)
+TEST(CumulantKernel, FineLevelsRunProgramBulk)
 {
     const double nu0 = (1.0 / 1.79 - 0.5) / 3.0;
     for (int level = 0; level <= 3; ++level) {
@@ -260,7 +260,7 @@ TEST(CumulantKernel, FineLevelRatesRunWithTheProgramsBulkViscosity)
 }
 
 // a clone of a clone keeps the bulk viscosity, and so the bulk rate of its level
-TEST(CumulantKernel, CloneOfACloneKeepsTheBulkViscosity)
+TEST(CumulantKernel, CloneOfCloneKeepsBulk)
 {
     auto proto         = std::make_shared<Kernel>();
     auto block         = std::make_shared<Block3D>(0, 0, 0, 1);
@@ -287,7 +287,7 @@ TEST(CumulantKernel, RestingFluidStaysAtRest)
     });
 }
 
-TEST(CumulantKernel, LeavesGhostSolidAndUndefinedNodesUntouched)
+TEST(CumulantKernel, LeavesGhostSolidUndefined)
 {
     KernelBlock b({ 5, 4, 3 }, 1.7);
     randomNearEquilibrium(b, 11);
@@ -330,7 +330,7 @@ TEST(CumulantKernel, LeavesGhostSolidAndUndefinedNodesUntouched)
     EXPECT_EQ(c.f->getZeroDistributions()->getDataVector(), cBefore->getZeroDistributions()->getDataVector());
 }
 
-TEST(CumulantKernel, MassDefectIsReportedWithNodeBlockAndStep)
+TEST(CumulantKernel, MassDefectNamesNodeAndStep)
 {
     for (double bad : { std::nan(""), 1e6 }) {
         auto proto = std::make_shared<Kernel>();
@@ -352,7 +352,7 @@ TEST(CumulantKernel, MassDefectIsReportedWithNodeBlockAndStep)
 }
 
 // The forcing expressions see the global node index, dt and nu (also as nue).
-TEST(CumulantKernel, ForcingSeesGlobalNodeIndexDtAndViscosity)
+TEST(CumulantKernel, ForcingSeesIndexDtViscosity)
 {
     auto proto = std::make_shared<Kernel>();
     proto->setWithForcing(true);
@@ -392,7 +392,7 @@ struct ShearWaveCase {
 class ShearWave : public ::testing::TestWithParam<ShearWaveCase>
 {};
 
-TEST_P(ShearWave, DecaysWithLatticeViscosity)
+TEST_P(ShearWave, Decays)
 {
     const double omega = GetParam().omega;
     const double nu    = (1.0 / omega - 0.5) / 3.0;
@@ -457,7 +457,7 @@ protected:
     void TearDown() override { Kernel::forceBaseline(false); }
 };
 
-TEST_P(BlockLoop, EqualsTheNodeCollisionFollowedByStreaming)
+TEST_P(BlockLoop, CollideStream)
 {
     const BlockLoopCase c = GetParam();
     Kernel::forceBaseline(c.baseline);
@@ -511,7 +511,7 @@ TEST_P(BlockLoop, EqualsTheNodeCollisionFollowedByStreaming)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CumulantKernel, BlockLoop,
+    Cases, BlockLoop,
     ::testing::Values(BlockLoopCase{ "rate08", 0.8, 0.0, false }, BlockLoopCase{ "rate08baseline", 0.8, 0.0, true },
                       BlockLoopCase{ "rate17", 1.7, 0.0, false }, BlockLoopCase{ "rate17baseline", 1.7, 0.0, true },
                       BlockLoopCase{ "rate199", 1.99, 0.0, false }, BlockLoopCase{ "rate199baseline", 1.99, 0.0, true },

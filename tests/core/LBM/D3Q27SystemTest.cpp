@@ -35,11 +35,11 @@ struct MacroState {
     double drho, vx1, vx2, vx3;
 };
 
-class D3Q27Equilibrium : public ::testing::TestWithParam<MacroState>
+class Equilibrium : public ::testing::TestWithParam<MacroState>
 {};
 
 // The equilibria carry the density and momentum they were built from.
-TEST_P(D3Q27Equilibrium, ConservesDensityAndMomentum)
+TEST_P(Equilibrium, ConservesMoments)
 {
     const MacroState s = GetParam();
     LBMReal feq[27], fin[27];
@@ -86,7 +86,7 @@ std::string stateName(const ::testing::TestParamInfo<MacroState> &p)
     return names[p.index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, D3Q27Equilibrium,
+INSTANTIATE_TEST_SUITE_P(Table, Equilibrium,
                          ::testing::Values(MacroState{ 0.0, 0.0, 0.0, 0.0 }, MacroState{ 0.01, 0.0, 0.0, 0.0 },
                                            MacroState{ 0.0, 0.05, -0.02, 0.01 }, MacroState{ -0.03, 0.1, 0.0, -0.07 },
                                            MacroState{ 0.2, -0.01, 0.08, 0.03 }, MacroState{ 1e-4, 1e-3, 1e-3, 1e-3 }),

@@ -29,7 +29,7 @@ SPtr<Kernel> cloned(std::array<int, 3> nx, double omega)
 
 // Every fluid node ends at the incompressible equilibrium of its own density and its set
 // velocity (rest where none was set); solid, undefined and ghost nodes keep their values.
-TEST(InitDensityLBMKernel, FluidNodesTakeTheEquilibriumOfTheirDensity)
+TEST(InitDensityKernel, FluidNodesAtEquilibrium)
 {
     const std::array<int, 3> nx = { 4, 3, 3 };
     auto kernel                 = cloned<InitDensityLBMKernel>(nx, 1.7);
@@ -88,7 +88,7 @@ TEST(InitDensityLBMKernel, FluidNodesTakeTheEquilibriumOfTheirDensity)
             }
 }
 
-TEST(InitDensityLBMKernel, CalculateRefusesAMissingProcessorOrDataSet)
+TEST(InitDensityKernel, RefusesMissingProcessor)
 {
     for (const bool withoutProcessor : { true, false }) {
         auto kernel = cloned<InitDensityLBMKernel>({ 2, 2, 2 }, 1.7);
@@ -108,7 +108,7 @@ TEST(InitDensityLBMKernel, CalculateRefusesAMissingProcessorOrDataSet)
     }
 }
 
-TEST(VoidLBMKernel, StoresNothingAndReportsTheBlockSize)
+TEST(VoidLBMKernel, StoresNothingReportsSize)
 {
     auto kernel = cloned<VoidLBMKernel>({ 4, 5, 6 }, 1.2);
     EXPECT_EQ(kernel->getCollisionFactor(), 1.2);

@@ -90,7 +90,7 @@ TEST(InterpolationCell, ReadICellMapsCornersToNodes)
     EXPECT_TRUE(holdsCell(c, 1, 2, 3));
 }
 
-TEST(InterpolationCell, WritesRoundTripThroughTheStorage)
+TEST(InterpolationCell, WritesRoundTrip)
 {
     auto f = taggedStorage(5, 5, 5);
     D3Q27ICell c, back;
@@ -152,7 +152,7 @@ TEST(InterpolationCell, OnlySolidCodesCount)
 // For every pair of candidates, all nodes of the 26 candidates outside the pair are made
 // solid; the free candidates are those inside the pair's nodes, and the first of them in
 // the fixed order must be taken.
-TEST(InterpolationNeighborSearch, CandidatesAreTakenInTheirFixedOrder)
+TEST(InterpSearch, CandidatesInFixedOrder)
 {
     // offsets returned for candidates 1..26, in their order; a candidate lies at minus its offsets
     const int offsets[26][3] = { { 1, 0, 0 },   { -1, 0, 0 }, { 0, 1, 0 },   { 0, -1, 0 },  { 0, 0, 1 },
@@ -194,7 +194,7 @@ TEST(InterpolationNeighborSearch, CandidatesAreTakenInTheirFixedOrder)
         }
 }
 
-TEST(InterpolationNeighborSearch, CandidatesOutsideTheArrayAreSkipped)
+TEST(InterpSearch, CandidatesOffArraySkipped)
 {
     struct Case {
         const char *what;
@@ -231,7 +231,7 @@ TEST(InterpolationNeighborSearch, CandidatesOutsideTheArrayAreSkipped)
     }
 }
 
-TEST(InterpolationNeighborSearch, NoCandidateLeavesTheOutputsUnchanged)
+TEST(InterpSearch, NoCandidateChangesNothing)
 {
     CompressibleOffsetMomentsInterpolationProcessor ip;
     struct Case {

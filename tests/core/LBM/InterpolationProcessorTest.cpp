@@ -253,7 +253,7 @@ const Offset offsets[] = { { 0, 0, 0 },  { 1, 0, 0 },  { 0, -1, 0 },  { 0, 0, 1 
 
 // Fields the polynomials hold exactly come out exactly at the fine nodes, also from a
 // substitute cell (the offsets give the wanted cell's centre in the cell that was read).
-TEST(InterpolationProcessor, CoarseToFineReproducesPolynomialFields)
+TEST(InterpProcessor, CoarseToFinePolynomials)
 {
     for (const Field *fld : { &linearField, &steepDensityField, &quadraticField }) {
         for (const Offset &o : offsets) {
@@ -291,7 +291,7 @@ TEST(InterpolationProcessor, CoarseToFineReproducesPolynomialFields)
     }
 }
 
-TEST(InterpolationProcessor, FineToCoarseReproducesPolynomialFields)
+TEST(InterpProcessor, FineToCoarsePolynomials)
 {
     for (const Field *fld : { &linearField, &steepDensityField, &quadraticField }) {
         for (const Offset &o : offsets) {
@@ -313,7 +313,7 @@ TEST(InterpolationProcessor, FineToCoarseReproducesPolynomialFields)
 
 // At density 1 the moments of a rebuilt node read back as the halved (fine) and doubled
 // (coarse) gradients.
-TEST(InterpolationProcessor, RebuiltNodesReadBackHalvedAndDoubledGradients)
+TEST(InterpProcessor, RebuiltHalvedDoubledGradients)
 {
     const Field &fld = unitDensityField;
     Processor p      = configured();
@@ -344,7 +344,7 @@ TEST(InterpolationProcessor, RebuiltNodesReadBackHalvedAndDoubledGradients)
     expectRead(node, omegaC, toCoarse, 1, 0, -1);
 }
 
-TEST(InterpolationProcessor, RestCellGivesZeros)
+TEST(InterpProcessor, RestCellGivesZeros)
 {
     Processor p = configured();
     D3Q27ICell cell{}, fine;
@@ -361,7 +361,7 @@ TEST(InterpolationProcessor, RestCellGivesZeros)
 // Eight equal corners: every fine node gets their density and velocity with isotropic
 // second moments, whatever the corners' own shear parts; the trace keeps their trace
 // non-equilibrium, rescaled.
-TEST(InterpolationProcessor, EqualCornersGiveTheirStateWithoutStress)
+TEST(InterpProcessor, EqualCornersGiveNoStress)
 {
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> noise(-1e-3, 1e-3);
@@ -391,7 +391,7 @@ TEST(InterpolationProcessor, EqualCornersGiveTheirStateWithoutStress)
 
 // The variants without offsets equal those with zero offsets, also after a call with
 // offsets on another cell (every call sets its working state anew).
-TEST(InterpolationProcessor, ZeroOffsetsEqualTheVariantWithoutOffsets)
+TEST(InterpProcessor, ZeroOffsetsEqualNoOffsets)
 {
     Processor p = configured(), fresh = configured();
     D3Q27ICell coarse, other, fineA, fineB;
@@ -450,7 +450,7 @@ void expectRates(InterpolationProcessor &p, double oC, double oF, double bC, dou
 // by the spacing ratio and the bulk rates, never the fitted divergence over the bulk rate (the
 // program's 3700 nu gives bulk rates near 1e-3, which would turn the divergence, round-off in a
 // nearly incompressible flow, into a thousandfold non-equilibrium part).
-TEST(InterpolationProcessor, TraceCarriesTheSourceNonEquilibriumForAnyBulkViscosity)
+TEST(InterpProcessor, TraceCarriesAnyBulkNonEq)
 {
     Processor plain(omegaC, omegaF);
     expectRates(plain, omegaC, omegaF, 1.0, 1.0);
@@ -481,7 +481,7 @@ TEST(InterpolationProcessor, TraceCarriesTheSourceNonEquilibriumForAnyBulkViscos
 // The stored velocity lacks half a step of the body force, F dt / 2, and dt halves from a level to
 // the next: a coarse cell lacking the coarse level's half step gives fine nodes lacking the fine
 // level's, and back, also from a substitute cell and from a clone; second moments as without force.
-TEST(InterpolationProcessor, StoredVelocityLacksTheHalfStepForceOfTheTargetLevel)
+TEST(InterpProcessor, VelocityLacksTargetHalfForce)
 {
     const double hC[3] = { 4e-4, -2e-4, 1e-4 }, hF[3] = { 2e-4, -1e-4, 0.5e-4 };
     auto lacking = [](const double h[3]) {
@@ -562,7 +562,7 @@ double atPoint(const double v[8], double px, double py, double pz, const Offset 
 // the spacing ratio times the source's over the target's rate; with a half-step force too (the
 // moments taken about each level's flow velocity). Without the rates the third order stays at
 // equilibrium (the tests above).
-TEST(InterpolationProcessor, ThirdOrderCarriesTheSourceNonEquilibrium)
+TEST(InterpProcessor, ThirdOrderCarriesNonEq)
 {
     const double rC[3] = { 1.2, 0.46, 0.9 }, rF[3] = { 1.5, 0.75, 1.1 };
     const double noForce[3] = { 0, 0, 0 }, hC[3] = { 4e-4, -2e-4, 1e-4 }, hF[3] = { 2e-4, -1e-4, 0.5e-4 };
@@ -631,7 +631,7 @@ TEST(InterpolationProcessor, ThirdOrderCarriesTheSourceNonEquilibrium)
         }
 }
 
-TEST(InterpolationProcessor, CloneKeepsTheShearRates)
+TEST(InterpProcessor, CloneKeepsTheShearRates)
 {
     Processor proto             = configured();
     InterpolationProcessorPtr c = proto.clone();

@@ -71,7 +71,7 @@ TEST(LBMKernel, BlockTextAndLevelAreTheBlocks)
 
 // Expressions see x1, x2, x3, dt and the viscosity as nu or nue; others are refused and the
 // previous expression stays.
-TEST(LBMKernel, ForcingExpressionsAreCheckedBeforeTheyAreStored)
+TEST(LBMKernel, ForcingCheckedBeforeStored)
 {
     ProbeKernel k;
     for (const char *ok : { "2*x1 + x2 - x3", "x1*dt", "1e-5*nu", "nue/3", "sin(x2)" }) {
@@ -180,7 +180,7 @@ TEST(LBMKernel, IsInsideOfDomain)
     EXPECT_FALSE(k.isInsideOfDomain(2, 8, 5));
 }
 
-TEST(LBMUnitConverter, WritesAndReadsItsThreeFactors)
+TEST(LBMUnitConverter, WritesReadsThreeFactors)
 {
     const std::string file = "LBMUnitConverterTest/converter.txt";
     {

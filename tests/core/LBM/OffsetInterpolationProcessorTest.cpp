@@ -163,7 +163,7 @@ const double tol = 1e-13;
 } // namespace
 
 // A cell whose nodes all hold one equilibrium gives that equilibrium back in both directions.
-TEST(OffsetInterpolationProcessor, UniformEquilibriumCellsComeBackUnchanged)
+TEST(OffsetInterp, UniformCellsComeBackUnchanged)
 {
     const double drho = 0.012, u[3] = { 0.03, -0.02, 0.015 };
     for (Kind k : kinds)
@@ -218,7 +218,7 @@ TEST(InterpolationFit, SameInBothProcessors)
 }
 
 // The forms without offsets are the forms with offsets 0, also after a cell with offsets.
-TEST(OffsetInterpolationProcessor, FormsWithoutOffsetsUseZeroOffsets)
+TEST(OffsetInterp, FormsWithoutOffsetsUseZero)
 {
     for (Kind k : kinds) {
         SCOPED_TRACE(name(k));
@@ -242,7 +242,7 @@ TEST(OffsetInterpolationProcessor, FormsWithoutOffsetsUseZeroOffsets)
 // Linear shear across levels of different rates: the strain of a rebuilt node, read with the
 // rate of its own level, is the source strain in the target's units (halved coarse to fine,
 // doubled fine to coarse); velocity and density are the field's at the node.
-TEST(OffsetInterpolationProcessor, RebuiltNodesCarryTheSourceStrainInTargetUnits)
+TEST(OffsetInterp, RebuiltCarrySourceStrain)
 {
     for (Kind k : kinds)
         for (const Field *fld : { &traceless, &withDivergence })
@@ -290,7 +290,7 @@ TEST(OffsetInterpolationProcessor, RebuiltNodesCarryTheSourceStrainInTargetUnits
 
 // Cells read in place get the density correction of the moments processor, of second order
 // in the gradients; a substitute cell (offsets) gets none.
-TEST(OffsetInterpolationProcessor, SquarePressureCorrectsOnlyCellsReadInPlace)
+TEST(OffsetInterp, SquarePressureOnlyInPlace)
 {
     const Rates r = rates(0.01);
     CompressibleOffsetSquarePressureInterpolationProcessor p(r.omegaC, r.omegaF);
@@ -335,7 +335,7 @@ struct BulkRateCase {
     double nuC;
 };
 
-class SquarePressureBulkRate : public ::testing::TestWithParam<BulkRateCase>
+class BulkRate : public ::testing::TestWithParam<BulkRateCase>
 {};
 } // namespace
 
@@ -343,7 +343,7 @@ class SquarePressureBulkRate : public ::testing::TestWithParam<BulkRateCase>
 // bulk rate: 1 unless the prototype was told to take the level rates, which its clones keep when
 // their level rates change later. Gradients in the target's units: halved coarse to fine,
 // doubled fine to coarse.
-TEST_P(SquarePressureBulkRate, TraceRelaxesTheDivergenceWithTheBulkRate)
+TEST_P(BulkRate, TraceRelaxes)
 {
     const BulkRateCase c = GetParam();
     const Rates r        = rates(c.nuC);
@@ -377,7 +377,7 @@ TEST_P(SquarePressureBulkRate, TraceRelaxesTheDivergenceWithTheBulkRate)
     EXPECT_NEAR(bulkNonEquilibrium(node), -(2.0 / 3.0) * 2.0 * (1.0 + fld.drho(x)) / bulkC * div, tol);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SquarePressureBulkRate,
+INSTANTIATE_TEST_SUITE_P(Rates, BulkRate,
                          ::testing::Values(BulkRateCase{ "RateOne", false, 0.01 },
                                            BulkRateCase{ "RateOneAtRateOne", false, 1.0 / 6.0 },
                                            BulkRateCase{ "LevelRates", true, 0.01 },
@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, SquarePressureBulkRate,
                          [](const ::testing::TestParamInfo<BulkRateCase> &i) { return i.param.name; });
 
 // interpolate8to1 applies the processor's offsets; a fresh processor has offsets 0.
-TEST(InterpolationHelper, FreshProcessorInterpolatesWithZeroOffsets)
+TEST(InterpHelper, FreshProcessorZeroOffsets)
 {
     for (Kind k : kinds) {
         SCOPED_TRACE(name(k));
@@ -402,7 +402,7 @@ TEST(InterpolationHelper, FreshProcessorInterpolatesWithZeroOffsets)
 }
 
 // Velocity and strain rates at a point of the cell, unshifted whatever offsets were used before.
-TEST(InterpolationHelper, VelocityAndStrainAtAPointOfTheCell)
+TEST(InterpHelper, VelocityAndStrainAtAPoint)
 {
     for (Kind k : kinds) {
         SCOPED_TRACE(name(k));

@@ -60,7 +60,7 @@ TEST(NullCommunicator, EveryDefinedQueryAnswersZero)
     EXPECT_EQ(r, (std::vector<int>{ 5, 6 }));
 }
 
-TEST(NullCommunicator, SerializedObjectsLeaveTheStreamAsItWas)
+TEST(NullCommunicator, SerializingLeavesStream)
 {
     Completed c;
     std::stringstream out("payload");
@@ -72,7 +72,7 @@ TEST(NullCommunicator, SerializedObjectsLeaveTheStreamAsItWas)
     EXPECT_TRUE(in.good());
 }
 
-TEST(BlocksDistributor, SharesTheGridAndTheCommunicator)
+TEST(BlocksDistributor, SharesGridAndCommunicator)
 {
     SPtr<Grid3D> grid(new Grid3D());
     SPtr<Communicator> comm(new Completed());

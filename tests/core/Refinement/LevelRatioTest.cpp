@@ -37,7 +37,7 @@ bool check(const SPtr<Grid3D> &grid, int levelDepth = 5)
     return visitor.getState();
 }
 
-TEST(RatioBlockVisitor, OneLevelGridIsLeftUnchanged)
+TEST(RatioVisitor, OneLevelGridIsLeftUnchanged)
 {
     auto grid = makeGrid(3, 3, 3, true);
     RatioBlockVisitor ratio(5);
@@ -46,7 +46,7 @@ TEST(RatioBlockVisitor, OneLevelGridIsLeftUnchanged)
     EXPECT_TRUE(check(grid));
 }
 
-TEST(RatioBlockVisitor, SplitsCoarseNeighboursOfMuchFinerBlocks)
+TEST(RatioVisitor, SplitsCoarseNeighbours)
 {
     struct Case {
         int depth;      // levels of the step
@@ -71,7 +71,7 @@ TEST(RatioBlockVisitor, SplitsCoarseNeighboursOfMuchFinerBlocks)
     }
 }
 
-TEST(RatioBlockVisitor, LevelRatioTwoToleratesTwoLevels)
+TEST(RatioVisitor, LevelRatioTwoToleratesTwoLevels)
 {
     auto grid = stepGrid(2);
     RatioBlockVisitor ratio(2);
@@ -97,7 +97,7 @@ TEST(RatioBlockVisitor, LevelRatioTwoToleratesTwoLevels)
     EXPECT_EQ(countsPerLevel(grid1, 2), (std::vector<int>{ 0, 15, 8 }));
 }
 
-TEST(RatioBlockVisitor, InactiveBlocksAreSplitOnlyWhenIncluded)
+TEST(RatioVisitor, InactiveSplitOnlyIfIncluded)
 {
     for (bool include : { false, true }) {
         auto grid = stepGrid(3);
@@ -112,7 +112,7 @@ TEST(RatioBlockVisitor, InactiveBlocksAreSplitOnlyWhenIncluded)
     }
 }
 
-TEST(RatioBlockVisitor, CollapseModeMergesBlocksFarFinerThanANeighbour)
+TEST(RatioVisitor, CollapseMergesFarFinerBlocks)
 {
     auto grid = stepGrid(2);
     RatioBlockVisitor ratio(2);
@@ -122,7 +122,7 @@ TEST(RatioBlockVisitor, CollapseModeMergesBlocksFarFinerThanANeighbour)
     EXPECT_TRUE(check(grid));
 }
 
-TEST(RatioBlockVisitor, LevelAccessorsFollowTheMode)
+TEST(RatioVisitor, LevelAccessorsFollowTheMode)
 {
     RatioBlockVisitor ratio(3);
     Block3DVisitor &base = ratio;
@@ -167,10 +167,10 @@ TEST(RatioSmoothBlockVisitor, SplitsTheSecondLayer)
     EXPECT_NE(thrownMessage([&] { step->accept(collapse); }).find(" not implemented till now"), std::string::npos);
 }
 
-class RatioAroundSphere : public ::testing::TestWithParam<bool>
+class RatioSphere : public ::testing::TestWithParam<bool>
 {};
 
-TEST_P(RatioAroundSphere, RepeatedPassesLeaveNoJumpAndTheCheckAgrees)
+TEST_P(RatioSphere, NoLevelJump)
 {
     const bool periodic = GetParam();
     auto grid           = makeGrid(4, 4, 4, periodic);
@@ -203,6 +203,6 @@ TEST_P(RatioAroundSphere, RepeatedPassesLeaveNoJumpAndTheCheckAgrees)
     EXPECT_EQ(grid->getBlock(3, 0, 0, 0) == nullptr, periodic);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wrap, RatioAroundSphere, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Wrap, RatioSphere, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Periodic" : "NotPeriodic"; });
 } // namespace

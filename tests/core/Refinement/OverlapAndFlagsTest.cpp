@@ -35,7 +35,7 @@ int flagsOf(const std::vector<int> &dirs)
     return bits;
 }
 
-TEST(OverlapBlockVisitor, RecreatesTheParentOnceAndLeavesOneLevelAlone)
+TEST(OverlapVisitor, RecreatesParentOnce)
 {
     auto flat = makeGrid(2, 2, 2);
     OverlapBlockVisitor onFlat(3);
@@ -63,7 +63,7 @@ TEST(OverlapBlockVisitor, RecreatesTheParentOnceAndLeavesOneLevelAlone)
     EXPECT_EQ(grid->getBlock(0, 0, 0, 0), parent);
 }
 
-TEST(OverlapBlockVisitor, InactiveFineNeighboursCountOnlyWhenIncluded)
+TEST(OverlapVisitor, InactiveCountOnlyIfIncluded)
 {
     for (bool include : { false, true }) {
         auto grid = refinedCorner();
@@ -76,7 +76,7 @@ TEST(OverlapBlockVisitor, InactiveFineNeighboursCountOnlyWhenIncluded)
     }
 }
 
-TEST(OverlapBlockVisitor, RefusesTwoLevelsAndNamesTheVisitedBlock)
+TEST(OverlapVisitor, RefusesTwoLevelsNamingBlock)
 {
     auto grid = makeGrid(2, 1, 1);
     grid->expandBlock(1, 0, 0, 0);
@@ -88,12 +88,12 @@ TEST(OverlapBlockVisitor, RefusesTwoLevelsAndNamesTheVisitedBlock)
     EXPECT_NE(message.find(grid->getBlock(0, 0, 0, 0)->toString()), std::string::npos) << message;
 }
 
-class InterpolationFlags : public ::testing::TestWithParam<bool>
+class InterpFlags : public ::testing::TestWithParam<bool>
 {};
 
 // The fine blocks get FC in the directions that leave the refined cube into
 // the coarse region, the overlap block CF in all of them.
-TEST_P(InterpolationFlags, PointFromTheFineCubeIntoTheCoarseRegion)
+TEST_P(InterpFlags, FineIntoCoarse)
 {
     const bool periodic = GetParam();
     for (int count : { 26, 18 }) {
@@ -142,10 +142,10 @@ TEST_P(InterpolationFlags, PointFromTheFineCubeIntoTheCoarseRegion)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Wrap, InterpolationFlags, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Wrap, InterpFlags, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Periodic" : "NotPeriodic"; });
 
-TEST(SetInterpolationDirsBlockVisitor, NoFlagsWithoutLevelsOrWithoutSuperBlock)
+TEST(InterpDirsVisitor, NoFlagsWithoutLevels)
 {
     std::vector<int> dirs = directions(26);
     SetInterpolationDirsBlockVisitor flags(dirs);

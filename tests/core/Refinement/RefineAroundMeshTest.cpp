@@ -48,7 +48,7 @@ SPtr<Grid3D> refinedAroundCube(int rank)
     return grid;
 }
 
-TEST(RefineAroundGbObjectHelper, RefinesTheSurfaceWithFaceAndEdgeFlagsOnly)
+TEST(RefineAroundHelper, RefinesSurfaceFacesEdges)
 {
     auto grid = refinedAroundCube(0);
     EXPECT_GT(grid->getNumberOfBlocks(2), 0);
@@ -69,7 +69,7 @@ TEST(RefineAroundGbObjectHelper, RefinesTheSurfaceWithFaceAndEdgeFlagsOnly)
     EXPECT_GT(flagged, 0);
 }
 
-TEST(RefineAroundGbObjectHelper, WorksOnEveryRankAndRestoresIt)
+TEST(RefineAroundHelper, WorksOnEveryRank)
 {
     auto onRoot  = refinedAroundCube(0);
     auto onRank3 = refinedAroundCube(3);

@@ -30,18 +30,18 @@ SPtr<GbObject3D> makeObject(const RefineCase &c)
 
 const RefineCase refineCases[] = {
     // inside block (1,1,1): split on levels 0, 1, 2 only where the sphere is
-    { "SphereInsideOneBlock", true, { 1.375, 1.375, 1.375, 0.1 }, 3, { 63, 7, 7, 8 } },
+    { "SphereInOneBlock", true, { 1.375, 1.375, 1.375, 0.1 }, 3, { 63, 7, 7, 8 } },
     // a common corner of eight blocks
-    { "SphereAtCornerLevel1", true, { 2.0, 2.0, 2.0, 0.3 }, 1, { 56, 64 } },
-    { "SphereAtCornerLevel2", true, { 2.0, 2.0, 2.0, 0.3 }, 2, { 56, 56, 64 } },
-    { "CuboidOverTwoBlocks", false, { 0.6, 0.1, 0.1, 1.4, 0.4, 0.4 }, 2, { 62, 14, 16 } },
-    { "ObjectOutsideTheGrid", true, { 10.0, 10.0, 10.0, 1.0 }, 3, { 64, 0, 0, 0 } },
+    { "SphereAtCorner1", true, { 2.0, 2.0, 2.0, 0.3 }, 1, { 56, 64 } },
+    { "SphereAtCorner2", true, { 2.0, 2.0, 2.0, 0.3 }, 2, { 56, 56, 64 } },
+    { "CuboidTwoBlocks", false, { 0.6, 0.1, 0.1, 1.4, 0.4, 0.4 }, 2, { 62, 14, 16 } },
+    { "OutsideTheGrid", true, { 10.0, 10.0, 10.0, 1.0 }, 3, { 64, 0, 0, 0 } },
 };
 
-class RefineCrossAndInside : public ::testing::TestWithParam<RefineCase>
+class Refine : public ::testing::TestWithParam<RefineCase>
 {};
 
-TEST_P(RefineCrossAndInside, GivesTheExpectedBlocksPerLevel)
+TEST_P(Refine, BlocksPerLevel)
 {
     const RefineCase &c = GetParam();
     auto grid           = makeGrid(4, 4, 4);
@@ -63,10 +63,10 @@ TEST_P(RefineCrossAndInside, GivesTheExpectedBlocksPerLevel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Objects, RefineCrossAndInside, ::testing::ValuesIn(refineCases),
+INSTANTIATE_TEST_SUITE_P(Cases, Refine, ::testing::ValuesIn(refineCases),
                          [](const ::testing::TestParamInfo<RefineCase> &p) { return p.param.name; });
 
-TEST(RefineCrossAndInsideGbObjectBlockVisitor, LeavesAnInactiveBlockAlone)
+TEST(RefineCrossInside, LeavesAnInactiveBlockAlone)
 {
     auto grid = makeGrid(4, 4, 4);
     grid->getBlock(1, 1, 1, 0)->setActive(false);
@@ -75,7 +75,7 @@ TEST(RefineCrossAndInsideGbObjectBlockVisitor, LeavesAnInactiveBlockAlone)
     EXPECT_EQ(countsPerLevel(grid, 1), (std::vector<int>{ 64, 0 }));
 }
 
-TEST(RefineCrossAndInsideGbObjectBlockVisitor, RefusesInvalidLevels)
+TEST(RefineCrossInside, RefusesInvalidLevels)
 {
     auto grid   = makeGrid(2, 2, 2);
     auto sphere = std::make_shared<GbSphere3D>(1.0, 1.0, 1.0, 0.3);
@@ -94,7 +94,7 @@ TEST(RefineCrossAndInsideGbObjectBlockVisitor, RefusesInvalidLevels)
     EXPECT_NE(thrownMessage([&] { deep->accept(level26); }).find("level > Grid3D::MAXLEVEL"), std::string::npos);
 }
 
-TEST(CoarsenCrossAndInsideGbObjectBlockVisitor, MergesTheFamiliesOfTheCutBlocks)
+TEST(CoarsenCrossInside, MergesCutBlockFamilies)
 {
     auto refined = [] {
         auto grid = makeGrid(4, 4, 4);
@@ -126,7 +126,7 @@ TEST(CoarsenCrossAndInsideGbObjectBlockVisitor, MergesTheFamiliesOfTheCutBlocks)
     EXPECT_NE(thrownMessage([&] { grid->accept(noObject); }).find("not valid level!"), std::string::npos);
 }
 
-TEST(RefineInterGbObjectsBlockVisitor, RefinesBetweenTheTwoSets)
+TEST(RefineInterObjects, RefinesBetweenTheTwoSets)
 {
     auto sphere = std::make_shared<GbSphere3D>(2.0, 2.0, 2.0, 0.3);
 

@@ -38,7 +38,7 @@ TEST(GbMeshTools3D, TriBoxOverlapTable)
         EXPECT_EQ(GbMeshTools3D::triBoxOverlap(centre, half, c.tri), c.expected) << c.what;
 }
 
-TEST(GbMeshTools3D, TriBoxOverlapIsTranslationInvariantAndReadsOnly)
+TEST(GbMeshTools3D, TriBoxOverlapShiftInvariant)
 {
     const float centre[3] = { 10, -20, 30 };
     const float half[3]   = { 1, 2, 3 };

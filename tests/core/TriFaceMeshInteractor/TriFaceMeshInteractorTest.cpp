@@ -192,7 +192,7 @@ double radiusOf(const Vec3 &p)
 } // namespace
 
 //////////////////////////////////////////////////////////////////////////
-TEST(D3Q27TriFaceMeshInteractor, CubeMeshGivesTheAnalyticSolidNodesAndWallDistances)
+TEST(MeshInteractor, CubeMeshAnalyticNodes)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     ASSERT_EQ(mesh->getTriangles()->size(), 12u);
@@ -227,7 +227,7 @@ TEST(D3Q27TriFaceMeshInteractor, CubeMeshGivesTheAnalyticSolidNodesAndWallDistan
     }
 }
 
-TEST(D3Q27TriFaceMeshInteractor, SphereMeshMatchesTheSphereWithinTheChordError)
+TEST(MeshInteractor, SphereWithinChordError)
 {
     const std::vector<Tri> tris = sphereMesh();
     const double delta          = chordError(tris);
@@ -299,7 +299,7 @@ TEST(D3Q27TriFaceMeshInteractor, SphereMeshMatchesTheSphereWithinTheChordError)
     EXPECT_LT(missed, analyticLinks / 50);
 }
 
-TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationGivesTheSameNodesAsPointTestsAndSetQs)
+TEST(MeshInteractor, CombinedInitEqualsPointTests)
 {
     // 4^3 blocks of 4 nodes; the eight central blocks lie wholly inside the sphere
     const Vec3 c{ 1.0, 1.0, 1.0 };
@@ -352,7 +352,7 @@ TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationGivesTheSameNodesAsPointT
     EXPECT_EQ(b->getBcBlocks().size(), 56u);
 }
 
-TEST(D3Q27TriFaceMeshInteractor, StoredWallDistancesAreReplayedOntoFreshBlocks)
+TEST(MeshInteractor, StoredDistancesReplayed)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "sphere", sphereMesh());
     SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
@@ -371,7 +371,7 @@ TEST(D3Q27TriFaceMeshInteractor, StoredWallDistancesAreReplayedOntoFreshBlocks)
     EXPECT_EQ(snapshot(grid), first);
 }
 
-TEST(D3Q27TriFaceMeshInteractor, PlaneOnANodeLayerGivesWallDistanceOneOnItsSide)
+TEST(MeshInteractor, PlaneOnNodeLayerGivesOne)
 {
     // one triangle covering the plane x1 = 9/16 (a node layer), normal towards -x1
     auto nodes = new std::vector<GbTriFaceMesh3D::Vertex>{ { 0.5625f, -1.0f, -1.0f },
@@ -405,7 +405,7 @@ TEST(D3Q27TriFaceMeshInteractor, PlaneOnANodeLayerGivesWallDistanceOneOnItsSide)
     }
 }
 
-TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationSwitches)
+TEST(MeshInteractor, CombinedInitSwitches)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     SPtr<Grid3D> grid          = makeMeshGrid(2, 8, 0.125);
@@ -450,7 +450,7 @@ TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationSwitches)
 
 // nodes that other interactors made solid and undefined nodes keep their codes, whether the
 // solid phase runs or not; around them the mesh gets its wall distances as usual
-TEST(D3Q27TriFaceMeshInteractor, CombinedInitialisationLeavesForeignSolidAndUndefinedNodes)
+TEST(MeshInteractor, CombinedInitKeepsForeign)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     for (const bool solidPhase : { true, false }) {
@@ -515,13 +515,13 @@ void solidSlabAtAFace(SPtr<Grid3D> g)
         for (int x2 = 0; x2 < (int)bca->getNX2(); x2++) bca->setSolid(4, x2, x3);
 }
 
-class CombinedInitialisationAmongForeignCodes : public ::testing::TestWithParam<ForeignCodesCase>
+class Combined : public ::testing::TestWithParam<ForeignCodesCase>
 {};
 } // namespace
 
 // Whatever codes other set-ups left at the surface, the combined initialisation makes every node
 // inside the mesh that was neither solid nor undefined solid, as the point tests do.
-TEST_P(CombinedInitialisationAmongForeignCodes, FillsTheWholeInterior)
+TEST_P(Combined, FillsInterior)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     const Analytic box         = analyticBox(cubeLo, cubeHi);
@@ -573,13 +573,13 @@ TEST_P(CombinedInitialisationAmongForeignCodes, FillsTheWholeInterior)
     EXPECT_TRUE(solid[0] == solid[1]) << "the two initialisations give different solid nodes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CombinedInitialisationAmongForeignCodes,
+INSTANTIATE_TEST_SUITE_P(Cases, Combined,
                          ::testing::Values(ForeignCodesCase{ "UndefinedLayer", undefinedLayer },
                                            ForeignCodesCase{ "SolidFloor", solidFloor },
                                            ForeignCodesCase{ "SolidSlabAtAFace", solidSlabAtAFace }),
                          [](const ::testing::TestParamInfo<ForeignCodesCase> &c) { return c.param.name; });
 
-TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
+TEST(MeshInteractor, SetDifferencesInsideOnly)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     const Analytic box         = analyticBox(cubeLo, cubeHi);
@@ -614,7 +614,7 @@ TEST(D3Q27TriFaceMeshInteractor, SetDifferencesMarksOnlyNodesInsideTheMesh)
             }
 }
 
-TEST(D3Q27TriFaceMeshInteractor, InverseSolidNodesAreOutsideOrOnTheSurface)
+TEST(MeshInteractor, InverseSolidOutsideOrOn)
 {
     // a cube face through a node layer: x1 = 9/16 holds nodes
     const Vec3 lo{ 9.0 / 16, 19.0 / 32, 21.0 / 32 };
@@ -645,7 +645,7 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidNodesAreOutsideOrOnTheSurface)
         UbException);
 }
 
-TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesToItsFaces)
+TEST(MeshInteractor, InverseCubeHoldsFluid)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     const Analytic box         = analyticBox(cubeLo, cubeHi);
@@ -711,7 +711,7 @@ TEST(D3Q27TriFaceMeshInteractor, InverseSolidCubeHoldsTheFluidWithWallDistancesT
             << (combined ? "initInteractor2" : "initInteractor");
 }
 
-TEST(D3Q27TriFaceMeshInteractor, SmallOperationsAndErrors)
+TEST(MeshInteractor, SmallOperationsAndErrors)
 {
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "cube", cubeTriangles(cubeLo, cubeHi));
     SPtr<Grid3D> grid          = makeMeshGrid(1, 4, 0.5);
@@ -772,10 +772,10 @@ FlagField shellField()
 }
 } // namespace
 
-class D3Q27TriFaceMeshInteractorFill : public ::testing::TestWithParam<Fill>
+class MeshFill : public ::testing::TestWithParam<Fill>
 {};
 
-TEST_P(D3Q27TriFaceMeshInteractorFill, StopsAtBoundaryEntriesAndAtTheFaces)
+TEST_P(MeshFill, StopsAtBoundaries)
 {
     using I         = D3Q27TriFaceMeshInteractor;
     const Fill fill = GetParam();
@@ -801,7 +801,7 @@ TEST_P(D3Q27TriFaceMeshInteractorFill, StopsAtBoundaryEntriesAndAtTheFaces)
     EXPECT_EQ(one(0, 0, 0), I::FLUID_NODE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, D3Q27TriFaceMeshInteractorFill,
+INSTANTIATE_TEST_SUITE_P(Both, MeshFill,
                          ::testing::Values(&D3Q27TriFaceMeshInteractor::iterativeGridFill,
                                            &D3Q27TriFaceMeshInteractor::recursiveGridFill),
                          [](const auto &p) {
@@ -809,7 +809,7 @@ INSTANTIATE_TEST_SUITE_P(Both, D3Q27TriFaceMeshInteractorFill,
                                                                                               : "recursive";
                          });
 
-TEST(D3Q27TriFaceMeshInteractor, RecursiveFillCopesWithLargeRegions)
+TEST(MeshInteractor, RecursiveFillLargeRegions)
 {
     // one region of 64^3 entries: far deeper than a call stack would allow
     FlagField f(64, 64, 64, D3Q27TriFaceMeshInteractor::UNDECIDED_NODE);
@@ -818,7 +818,7 @@ TEST(D3Q27TriFaceMeshInteractor, RecursiveFillCopesWithLargeRegions)
 }
 
 //////////////////////////////////////////////////////////////////////////
-TEST(D3Q27TriFaceMeshInteractor, RefinementSplitsExactlyTheBlocksThatMeetTheSurface)
+TEST(MeshInteractor, RefinementSplitsSurfaceBlocks)
 {
     // 4^3 blocks of length 0.5; the cube's faces lie inside blocks
     const Vec3 lo{ 0.3, 0.6, 0.7 }, hi{ 1.4, 1.2, 1.85 };

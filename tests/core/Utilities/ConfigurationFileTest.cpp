@@ -109,7 +109,7 @@ TEST(ConfigurationFile, Messages)
 
 // A value is taken only when its whole text converts: no silent prefix, no wrap-around, no other
 // spelling of a truth value.
-TEST(ConfigurationFile, RefusesWhatDoesNotConvertWhole)
+TEST(ConfigurationFile, RefusesPartConversions)
 {
     ConfigurationFile cf;
     cf.load(writeConfig("strict.cfg", config));

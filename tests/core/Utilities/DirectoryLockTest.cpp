@@ -117,7 +117,7 @@ TEST_P(StaleLockRace, NeverGivesTwoHolders)
     EXPECT_EQ(none, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Contenders, StaleLockRace, ::testing::Values(2, 4),
+INSTANTIATE_TEST_SUITE_P(Count, StaleLockRace, ::testing::Values(2, 4),
                          [](const ::testing::TestParamInfo<int> &p) { return std::to_string(p.param); });
 
 TEST(DirectoryLock, ZombieHolderIsStale)
@@ -153,7 +153,7 @@ namespace
 {
 //! A lock file that names this process without its lock held is stale (its process ID was used
 //! again); the locks of one process share its lock.
-TEST(DirectoryLock, OwnProcessIDWithoutTheLockIsStale)
+TEST(DirectoryLock, OwnIdWithoutLockIsStale)
 {
     const std::string dir  = freshDirectory("own");
     const std::string mine = DirectoryLock::hostName() + " " + std::to_string(::getpid()) + "\n";

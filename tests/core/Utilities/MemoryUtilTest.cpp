@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(MemoryUtilTest, residentMemoryFollowsAllocation)
+TEST(MemoryUtil, residentMemoryFollowsAllocation)
 {
     const long long before = Utilities::getPhysMemUsedByMe();
     ASSERT_GT(before, 0);
@@ -23,7 +23,7 @@ TEST(MemoryUtilTest, residentMemoryFollowsAllocation)
     EXPECT_EQ(block[bytes / 2], 1);
 }
 
-TEST(MemoryUtilTest, statusFiles)
+TEST(MemoryUtil, statusFiles)
 {
     struct Case {
         const char *name;

@@ -102,7 +102,7 @@ struct Fixture {
 };
 } // namespace
 
-TEST(BoundaryConditionsBlockVisitor, OneCloneOfTheFirstRegistrationPerNode)
+TEST(BCVisitor, OneCloneOfFirstPerNode)
 {
     Fixture fx;
     SPtr<BoundaryConditions> a = fx.addNode(1, 2, 3, 7);
@@ -143,7 +143,7 @@ TEST(BoundaryConditionsBlockVisitor, OneCloneOfTheFirstRegistrationPerNode)
     }
 }
 
-TEST(BoundaryConditionsBlockVisitor, UnregisteredTypeLeavesNodesAloneAndStaysRegistrable)
+TEST(BCVisitor, UnregisteredTypeLeavesNodes)
 {
     Fixture fx;
     fx.addNode(1, 1, 1, 5);
@@ -163,7 +163,7 @@ TEST(BoundaryConditionsBlockVisitor, UnregisteredTypeLeavesNodesAloneAndStaysReg
     EXPECT_EQ(fx.processor().all().size(), 2u);
 }
 
-TEST(BoundaryConditionsBlockVisitor, ForeignBlockUntouchedAndMissingObjectsRefused)
+TEST(BCVisitor, ForeignUntouchedMissingRefused)
 {
     Fixture fx;
     fx.addNode(1, 1, 1, 7);

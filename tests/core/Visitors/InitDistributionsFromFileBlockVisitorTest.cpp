@@ -83,7 +83,7 @@ int pointOf(SPtr<Block3D> block, int axis, int x1, int x2, int x3)
 }
 } // namespace
 
-TEST(InitDistributionsFromFileBlockVisitor, PointsAreReadWithX1Fastest)
+TEST(InitFromFile, PointsAreReadWithX1Fastest)
 {
     TempDir dir;
     writeFile(dir.file("v.txt"), 2, 2, 2);
@@ -112,11 +112,11 @@ struct IndexCase {
 
 void PrintTo(const IndexCase &c, std::ostream *os) { *os << c.name; }
 
-class FileIndexTest : public ::testing::TestWithParam<IndexCase>
+class FileIndex : public ::testing::TestWithParam<IndexCase>
 {};
 
 // nodes 0..5 of the block along x1; the ghost nodes wrap periodically on both sides
-TEST_P(FileIndexTest, NodeReadsThePointOfItsLevelIndex)
+TEST_P(FileIndex, ReadsPoint)
 {
     const IndexCase c = GetParam();
     TempDir dir;
@@ -134,17 +134,17 @@ TEST_P(FileIndexTest, NodeReadsThePointOfItsLevelIndex)
     EXPECT_EQ(pointOf(b, 2, 1, 1, 5), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wrap, FileIndexTest,
-                         ::testing::Values(IndexCase{ "fourPointsOneBlock", 4, 1, 0, { 3, 0, 1, 2, 3, 0 } },
-                                           IndexCase{ "eightPointsSecondBlock", 8, 2, 1, { 3, 4, 5, 6, 7, 0 } },
-                                           IndexCase{ "eightPointsFirstBlock", 8, 2, 0, { 7, 0, 1, 2, 3, 4 } },
-                                           IndexCase{ "largerFileSecondBlock", 10, 2, 1, { 3, 4, 5, 6, 7, 8 } }),
+INSTANTIATE_TEST_SUITE_P(Wrap, FileIndex,
+                         ::testing::Values(IndexCase{ "fourOneBlock", 4, 1, 0, { 3, 0, 1, 2, 3, 0 } },
+                                           IndexCase{ "eightSecondBlock", 8, 2, 1, { 3, 4, 5, 6, 7, 0 } },
+                                           IndexCase{ "eightFirstBlock", 8, 2, 0, { 7, 0, 1, 2, 3, 4 } },
+                                           IndexCase{ "largerSecondBlock", 10, 2, 1, { 3, 4, 5, 6, 7, 8 } }),
                          [](const auto &tp) { return std::string(tp.param.name); });
 
 // The node holds the equilibrium of the kernel's kind at the given density deviation, in the
 // orientation a kernel reads, and an InitDensityLBMKernel keeps the velocity: its relaxation
 // leaves the node as it is.
-TEST(InitDistributionsFromFileBlockVisitor, EquilibriumOfTheKernelKindAndKernelVelocity)
+TEST(InitFromFile, EquilibriumOfKernelVelocity)
 {
     TempDir dir;
     writeFile(dir.file("v.txt"), 4, 4, 4);
@@ -175,7 +175,7 @@ TEST(InitDistributionsFromFileBlockVisitor, EquilibriumOfTheKernelKindAndKernelV
     }
 }
 
-TEST(InitDistributionsFromFileBlockVisitor, BlocksOfOtherProcessesAndInactiveBlocksStayUntouched)
+TEST(InitFromFile, ForeignAndInactiveUntouched)
 {
     TempDir dir;
     writeFile(dir.file("v.txt"), 12, 4, 4);
@@ -191,7 +191,7 @@ TEST(InitDistributionsFromFileBlockVisitor, BlocksOfOtherProcessesAndInactiveBlo
     EXPECT_EQ(pointOf(grid->getBlock(0, 0, 0, 0), 0, 1, 1, 1), 0);
 }
 
-TEST(InitDistributionsFromFileBlockVisitor, RefusesUnreadableShortAndTooSmallFiles)
+TEST(InitFromFile, RefusesBadFiles)
 {
     TempDir dir;
     EXPECT_TRUE(throwsWith([&] { InitDistributionsFromFileBlockVisitor(0.01, 0.0, dir.file("none.txt")); },
@@ -256,7 +256,7 @@ struct LevelCase {
 
 void PrintTo(const LevelCase &c, std::ostream *os) { *os << c.name; }
 
-class VelocityByPositionTest : public ::testing::TestWithParam<LevelCase>
+class ByPlace : public ::testing::TestWithParam<LevelCase>
 {};
 } // namespace
 
@@ -264,7 +264,7 @@ class VelocityByPositionTest : public ::testing::TestWithParam<LevelCase>
 // level-0 nodes' velocities (8 points per axis): every node reads the velocity of its own place,
 // on either level (a fine node between the file's points gets the linear blend of its
 // neighbours), and the kernel keeps that velocity.
-TEST_P(VelocityByPositionTest, EveryNodeReadsTheVelocityOfItsPlace)
+TEST_P(ByPlace, NodeVelocity)
 {
     const LevelCase c = GetParam();
     TempDir dir;
@@ -324,9 +324,9 @@ TEST_P(VelocityByPositionTest, EveryNodeReadsTheVelocityOfItsPlace)
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoLevels, VelocityByPositionTest,
+INSTANTIATE_TEST_SUITE_P(Levels, ByPlace,
                          ::testing::Values(LevelCase{ "coarseBlock", 0, 1, 1, 1 },
                                            LevelCase{ "fineBlockInside", 1, 1, 1, 1 },
-                                           LevelCase{ "fineBlockAtTheLowerSide", 1, 0, 1, 1 },
-                                           LevelCase{ "fineBlockAtTheCorner", 1, 0, 0, 0 }),
+                                           LevelCase{ "fineAtLowerSide", 1, 0, 1, 1 },
+                                           LevelCase{ "fineAtCorner", 1, 0, 0, 0 }),
                          [](const auto &tp) { return std::string(tp.param.name); });

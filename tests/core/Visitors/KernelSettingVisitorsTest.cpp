@@ -85,7 +85,7 @@ SPtr<ProbeKernel> probe(const SPtr<Block3D> &b) { return std::dynamic_pointer_ca
 
 //////////////////////////////////////////////////////////////////////////
 // forcing
-TEST(SetForcingBlockVisitor, ConstantsTextsAndExpressionsReachLocalKernelsOnly)
+TEST(ForcingVisitor, ReachesLocalKernelsOnly)
 {
     auto grid           = makeGrid(3, true);
     SPtr<Block3D> other = grid->getBlock(1, 0, 0, 0);
@@ -123,7 +123,7 @@ TEST(SetForcingBlockVisitor, ConstantsTextsAndExpressionsReachLocalKernelsOnly)
     EXPECT_EQ(probe(other)->forcing(0), "0");
 }
 
-TEST(SetForcingBlockVisitor, InactiveBlocksAreSkippedAndAnActiveBlockWithoutKernelRefused)
+TEST(ForcingVisitor, SkipsInactiveRefusesNoKernel)
 {
     auto grid = makeGrid(2);
     grid->getBlock(1, 0, 0, 0)->deleteKernel();
@@ -138,7 +138,7 @@ TEST(SetForcingBlockVisitor, InactiveBlocksAreSkippedAndAnActiveBlockWithoutKern
 
 //////////////////////////////////////////////////////////////////////////
 // viscosity
-TEST(ViscosityBlockVisitor, RatePerLevelFromTheViscosityOfLevelZero)
+TEST(ViscosityVisitor, RatePerLevelFromLevelZero)
 {
     auto grid = std::make_shared<Grid3D>();
     grid->setBlockNX(4, 4, 4);
@@ -182,12 +182,12 @@ struct ViscosityCase {
 
 void PrintTo(const ViscosityCase &c, std::ostream *os) { *os << c.name; }
 
-class RefusedViscosityTest : public ::testing::TestWithParam<ViscosityCase>
+class BadViscosity : public ::testing::TestWithParam<ViscosityCase>
 {};
 
 // A viscosity that is not a positive finite number gives no relaxation rate (nu = -0.2 would
 // give omega = -10): both visitors refuse it with a message and leave every kernel as it was.
-TEST_P(RefusedViscosityTest, ViscosityAndSpongeLayerVisitorsRefuseIt)
+TEST_P(BadViscosity, VisitorsRefuse)
 {
     const ViscosityCase c = GetParam();
     auto grid             = makeGrid(2);
@@ -211,7 +211,7 @@ TEST_P(RefusedViscosityTest, ViscosityAndSpongeLayerVisitorsRefuseIt)
     for (int b = 0; b < 2; b++) EXPECT_EQ(grid->getBlock(b, 0, 0, 0)->getKernel()->getCollisionFactor(), 1.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(NotPositive, RefusedViscosityTest,
+INSTANTIATE_TEST_SUITE_P(Nu, BadViscosity,
                          ::testing::Values(ViscosityCase{ "negative", -0.2 }, ViscosityCase{ "zero", 0.0 },
                                            ViscosityCase{ "negativeZero", -0.0 },
                                            ViscosityCase{ "nan", std::numeric_limits<double>::quiet_NaN() },
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(NotPositive, RefusedViscosityTest,
 
 //////////////////////////////////////////////////////////////////////////
 // boundary density
-TEST(ChangeBoundaryDensityBlockVisitor, ChangesOnlyDensityBoundariesOfTheOldValue)
+TEST(DensityChangeVisitor, ChangesOnlyOldValue)
 {
     auto grid           = makeGrid(2, true);
     SPtr<Block3D> other = grid->getBlock(1, 0, 0, 0);
@@ -280,11 +280,11 @@ struct SpongeCase {
 
 void PrintTo(const SpongeCase &c, std::ostream *os) { *os << c.name; }
 
-class SpongeLayerBlockVisitorTest : public ::testing::TestWithParam<SpongeCase>
+class SpongeRamp : public ::testing::TestWithParam<SpongeCase>
 {};
 
 // A cuboid of three blocks along the ramp axis; omega0 = 1.9 from nue = (1/1.9 - 0.5) / 3.
-TEST_P(SpongeLayerBlockVisitorTest, RampOfThreeBlocksOnLevelZeroAndOne)
+TEST_P(SpongeRamp, ThreeBlocksOnTwoLevels)
 {
     const SpongeCase c = GetParam();
     const bool alongX3 = c.dir == D3Q27System::T || c.dir == D3Q27System::B;
@@ -329,7 +329,7 @@ TEST_P(SpongeLayerBlockVisitorTest, RampOfThreeBlocksOnLevelZeroAndOne)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Directions, SpongeLayerBlockVisitorTest,
+INSTANTIATE_TEST_SUITE_P(Faces, SpongeRamp,
                          ::testing::Values(SpongeCase{ "E", D3Q27System::E, { 1.6, 1.3, 1.0 } },
                                            SpongeCase{ "W", D3Q27System::W, { 1.0, 1.3, 1.6 } },
                                            SpongeCase{ "T", D3Q27System::T, { 1.6, 1.3, 1.0 } },
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, SpongeLayerBlockVisitorTest,
                                            SpongeCase{ "S", D3Q27System::S, { 1.9, 1.9, 1.9 } }),
                          [](const auto &tp) { return std::string(tp.param.name); });
 
-TEST(SpongeLayerBlockVisitor, KeepsDataSetAndBCProcessorAndLeavesCuttingBlocksAlone)
+TEST(SpongeVisitor, KeepsDataLeavesCuttingBlocks)
 {
     auto grid                 = makeGrid(3);
     SPtr<Block3D> inside      = grid->getBlock(1, 0, 0, 0);
@@ -355,7 +355,7 @@ TEST(SpongeLayerBlockVisitor, KeepsDataSetAndBCProcessorAndLeavesCuttingBlocksAl
     EXPECT_EQ(cutting->getKernel(), cutKernel);
 }
 
-TEST(SpongeLayerBlockVisitor, RefusesMissingBoxKernelAndDataSet)
+TEST(SpongeVisitor, RefusesMissingParts)
 {
     auto grid = makeGrid(2, true);
     // the box test comes first, also for a block of another process
@@ -373,7 +373,7 @@ TEST(SpongeLayerBlockVisitor, RefusesMissingBoxKernelAndDataSet)
     EXPECT_EQ(grid->getBlock(0, 0, 0, 0)->getKernel(), old);
 }
 
-TEST(SetSpongeLayerBlockVisitor, SwitchesTheSpongeOnInLocalKernels)
+TEST(SetSpongeVisitor, SwitchesOnLocalKernels)
 {
     auto grid = makeGrid(3, true);
     grid->getBlock(1, 0, 0, 0)->setKernel(makePrototype());

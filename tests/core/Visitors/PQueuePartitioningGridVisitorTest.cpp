@@ -35,7 +35,7 @@ SPtr<Block3D> addBlock(Grid3D &grid, int x1, int level, int local, int rank = 0)
 
 // The heaviest object goes to the lightest part, equal totals in the order they were reached;
 // the parts come out lightest first.
-TEST(PriorityQueueDecompositor, DealsHeaviestFirstToTheLightestPart)
+TEST(PQueueDecompositor, HeaviestToLightestPart)
 {
     struct Case {
         std::vector<int> weights;
@@ -60,7 +60,7 @@ TEST(PriorityQueueDecompositor, DealsHeaviestFirstToTheLightestPart)
 
 // A block weighs its in-process connectors times 2^level; only the part numbers of the
 // blocks of this process change, the lightest part is part 0.
-TEST(PQueuePartitioningGridVisitor, NumbersTheBlocksOfThisProcessByPart)
+TEST(PQueueVisitor, NumbersOwnBlocksByPart)
 {
     SPtr<Grid3D> grid(new Grid3D());
     grid->setRank(0);
@@ -91,7 +91,7 @@ TEST(PQueuePartitioningGridVisitor, NumbersTheBlocksOfThisProcessByPart)
     EXPECT_THROW(grid->accept(none), UbException);
 }
 
-TEST(PQueuePartitioningGridVisitor, AGridWithoutBlocksChangesNothing)
+TEST(PQueueVisitor, EmptyGridChangesNothing)
 {
     SPtr<Grid3D> grid(new Grid3D());
     PQueuePartitioningGridVisitor visitor(3);

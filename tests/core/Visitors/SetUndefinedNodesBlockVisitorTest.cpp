@@ -29,7 +29,7 @@ void PrintTo(const UndefCase &c, std::ostream *os) { *os << c.name; }
 
 bool in(int v, int lo, int hi) { return lo <= v && v <= hi; }
 
-class SetUndefinedNodes : public ::testing::TestWithParam<UndefCase>
+class Undefined : public ::testing::TestWithParam<UndefCase>
 {};
 
 SPtr<Block3D> blockWithKernel(SPtr<Grid3D> grid)
@@ -45,7 +45,7 @@ SPtr<Block3D> blockWithKernel(SPtr<Grid3D> grid)
 }
 } // namespace
 
-TEST_P(SetUndefinedNodes, MarksTheInterfaceLayers)
+TEST_P(Undefined, MarksInterface)
 {
     const UndefCase c   = GetParam();
     auto grid           = std::make_shared<Grid3D>();
@@ -64,7 +64,7 @@ TEST_P(SetUndefinedNodes, MarksTheInterfaceLayers)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Flags, SetUndefinedNodes,
+    Flags, Undefined,
     ::testing::Values(
         UndefCase{ "none", {}, {}, [](int, int, int) { return false; } },
         // a coarse-to-fine block lies under the fine region: the four layers of its
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         UndefCase{ "fcEdgeBS", {}, { BS }, [](int, int x2, int x3) { return in(x2, 0, 1) && in(x3, 0, 1); } }),
     [](const auto &tp) { return std::string(tp.param.name); });
 
-TEST(SetUndefinedNodesBlockVisitor, BothKindsWithTheCheckThrowAfterTheFlagLines)
+TEST(UndefinedVisitor, CheckThrowsAfterFlagLines)
 {
     auto grid           = std::make_shared<Grid3D>();
     SPtr<Block3D> block = blockWithKernel(grid);
@@ -115,7 +115,7 @@ TEST(SetUndefinedNodesBlockVisitor, BothKindsWithTheCheckThrowAfterTheFlagLines)
     EXPECT_NE(log.str().find("CF in dir=0 1"), std::string::npos);
 }
 
-TEST(SetUndefinedNodesBlockVisitor, NodeBoxes)
+TEST(UndefinedVisitor, NodeBoxes)
 {
     auto bca = std::make_shared<BCArray3D>(6, 6, 6, BCArray3D::FLUID);
     SetUndefinedNodesBlockVisitor v;

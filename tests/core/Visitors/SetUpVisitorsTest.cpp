@@ -54,10 +54,10 @@ struct GenBlocksCase {
 
 void PrintTo(const GenBlocksCase &c, std::ostream *os) { *os << c.name; }
 
-class GenBlocksTest : public ::testing::TestWithParam<GenBlocksCase>
+class GenBlocks : public ::testing::TestWithParam<GenBlocksCase>
 {};
 
-TEST_P(GenBlocksTest, BlockCountsAndFirstBlockAtBoxMinimum)
+TEST_P(GenBlocks, Counts)
 {
     const GenBlocksCase c = GetParam();
     const double dx       = 0.25;
@@ -83,7 +83,7 @@ TEST_P(GenBlocksTest, BlockCountsAndFirstBlockAtBoxMinimum)
     EXPECT_DOUBLE_EQ(val<3>(org), 2.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Extents, GenBlocksTest,
+INSTANTIATE_TEST_SUITE_P(Box, GenBlocks,
                          ::testing::Values(GenBlocksCase{ "exactTwoBlocks", 0.0, 2.0, 2 },
                                            GenBlocksCase{ "exactThreeBlocksShifted", -0.3, 2.7, 3 },
                                            GenBlocksCase{ "oneSpacingPast", 0.0, 2.25, 2 },
@@ -104,14 +104,14 @@ TEST(GenBlocksGridVisitor, BlocksAddedWithX1Fastest)
 
 //////////////////////////////////////////////////////////////////////////
 // kernels
-TEST(SetKernelBlockVisitor, MemoryCheckAtTheBoundary)
+TEST(SetKernelVisitor, MemoryCheckAtTheBoundary)
 {
     EXPECT_NO_THROW(SetKernelBlockVisitor(makePrototype(), 0.01, 1.0e9, 1.0e9));
     EXPECT_TRUE(throwsWith([] { SetKernelBlockVisitor(makePrototype(), 0.01, 1.0e9, 1.0e9 + 1.0); },
                            "SetKernelBlockVisitor: Not enough memory!!!"));
 }
 
-TEST(SetKernelBlockVisitor, RateAndTimeStepPerLevelAndDistinctClones)
+TEST(SetKernelVisitor, RatesPerLevelDistinctClones)
 {
     const double nue = 0.01;
     auto grid        = std::make_shared<Grid3D>();
@@ -154,7 +154,7 @@ TEST(SetKernelBlockVisitor, RateAndTimeStepPerLevelAndDistinctClones)
     EXPECT_FALSE(other->getKernel());
 }
 
-TEST(SetKernelBlockVisitor, ActionsShareOldDataSetAndProcessor)
+TEST(SetKernelVisitor, ActionsShareOldData)
 {
     auto grid = std::make_shared<Grid3D>();
     grid->setBlockNX(4, 4, 4);
@@ -181,7 +181,7 @@ TEST(SetKernelBlockVisitor, ActionsShareOldDataSetAndProcessor)
     EXPECT_EQ(block->getKernel()->getDataSet(), old->getDataSet());
 }
 
-TEST(SetKernelBlockVisitor, MissingOldObjectsThrowWithTheBlock)
+TEST(SetKernelVisitor, MissingOldObjectsThrow)
 {
     struct Case {
         SetKernelBlockVisitor::Action action;
@@ -251,10 +251,10 @@ struct InitCase {
 
 void PrintTo(const InitCase &c, std::ostream *os) { *os << c.name; }
 
-class InitDistributionsTest : public ::testing::TestWithParam<InitCase>
+class InitDist : public ::testing::TestWithParam<InitCase>
 {};
 
-TEST_P(InitDistributionsTest, MomentsEqualTheExpressionsAndStressTheGradient)
+TEST_P(InitDist, Moments)
 {
     const InitCase c  = GetParam();
     const double dx   = 0.5;
@@ -303,7 +303,7 @@ TEST_P(InitDistributionsTest, MomentsEqualTheExpressionsAndStressTheGradient)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, InitDistributionsTest,
+    Fields, InitDist,
     ::testing::Values(InitCase{ "restCompressible", true, "0", "0", "0", "0", 0.0 },
                       InitCase{ "restIncompressible", false, "0", "0", "0", "0", 0.0 },
                       InitCase{ "uniformCompressible", true, "0.01", "0.02", "-0.01", "0.005", 0.0 },
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InitCase{ "shearIncompressible", false, "0", "0.01*x2", "0", "0", 0.01 }),
     [](const auto &tp) { return std::string(tp.param.name); });
 
-TEST(InitDistributionsBlockVisitor, LinearShearTouchesOnlyXyDirections)
+TEST(InitVisitor, LinearShearOnlyXy)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1, 4, 1.0);
     SetKernelBlockVisitor kv(makePrototype(), 0.05, 1.0, 0.0);
@@ -339,7 +339,7 @@ TEST(InitDistributionsBlockVisitor, LinearShearTouchesOnlyXyDirections)
     }
 }
 
-TEST(InitDistributionsBlockVisitor, RejectedExpressionIsNotStored)
+TEST(InitVisitor, RejectedExpressionIsNotStored)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1, 4, 1.0);
     SetKernelBlockVisitor kv(makePrototype(), 0.05, 1.0, 0.0);
@@ -358,7 +358,7 @@ TEST(InitDistributionsBlockVisitor, RejectedExpressionIsNotStored)
     EXPECT_NEAR(momentsAt(f, 1, 1, 1, true).vx1, 0.03, 1e-15);
 }
 
-TEST(InitDistributionsBlockVisitor, SkipsForeignAndInactiveBlocksAndRefusesMissingKernel)
+TEST(InitVisitor, SkipsForeignRefusesNoKernel)
 {
     SPtr<Grid3D> grid = makeGrid(3, 1, 1, 4, 1.0);
     SetKernelBlockVisitor kv(makePrototype(), 0.05, 1.0, 0.0);

@@ -20,7 +20,7 @@ void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 // Point tests and ray factors run for every node and direction during set-up.
-TEST(AllocationFree, CuboidAndPointTestsAndRayFactors)
+TEST(AllocationFree, CuboidPointTestsRayFactors)
 {
     GbCuboid3D cuboid(1.0, 1.0, 1.0, 0.0, 0.0, 0.0);
     GbPoint3D point(0.5, 0.5, 0.5);

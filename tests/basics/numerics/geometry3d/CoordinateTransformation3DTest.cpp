@@ -20,7 +20,7 @@ static void expectForward(const CoordinateTransformation3D &t, const double w[3]
     EXPECT_NEAR(t.transformBackwardToX3Coordinate(g[0], g[1], g[2]), w[2], tol);
 }
 
-TEST(CoordinateTransformation3D, Maps)
+TEST(CoordTransform3D, Maps)
 {
     struct Case {
         const char *what;
@@ -48,7 +48,7 @@ TEST(CoordinateTransformation3D, Maps)
     expectForward(identity, p, p, 0.0);
 }
 
-TEST(CoordinateTransformation3D, RoundTrips)
+TEST(CoordTransform3D, RoundTrips)
 {
     struct Case {
         double values[9];
@@ -83,7 +83,7 @@ TEST(CoordinateTransformation3D, RoundTrips)
     }
 }
 
-TEST(CoordinateTransformation3D, RefusesZeroDelta)
+TEST(CoordTransform3D, RefusesZeroDelta)
 {
     EXPECT_TRUE(throwsWith([] { CoordinateTransformation3D t(0, 0, 0, 1, 1e-12, 1); },
                            ubMessage("error: at least one delta==0.0")));
@@ -97,7 +97,7 @@ TEST(CoordinateTransformation3D, RefusesZeroDelta)
     EXPECT_EQ(t.transformForwardToX3Coordinate(0, 0, 9), 1.0);
 }
 
-TEST(CoordinateTransformation3D, InactiveMapsReturnTheInput)
+TEST(CoordTransform3D, InactiveMapsReturnTheInput)
 {
     CoordinateTransformation3D t(10, 20, 30, 2, 3, 5, 10, 20, 30);
     t.setActive(false);
@@ -123,7 +123,7 @@ TEST(CoordinateTransformation3D, InactiveMapsReturnTheInput)
     EXPECT_EQ(copy.toString(), " CoordinateTransformation3D\n ,a=10, b=20, c=30\n , dx1=2, dx2=3, dx3=5\n");
 }
 
-TEST(CoordinateTransformation3D, StoredByteForByte)
+TEST(CoordTransform3D, StoredByteForByte)
 {
     using T = CoordinateTransformation3D;
     static_assert(std::is_trivially_copyable<T>::value, "");

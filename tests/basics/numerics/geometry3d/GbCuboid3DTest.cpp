@@ -42,7 +42,7 @@ TEST_P(UnitCuboid, Bounds)
     EXPECT_EQ(box->getTypeID(), "GbCuboid3D");
 }
 
-TEST_P(UnitCuboid, PointTestsAtTheTolerance)
+TEST_P(UnitCuboid, PointsAtTolerance)
 {
     struct Case {
         double p[3];
@@ -68,7 +68,7 @@ TEST_P(UnitCuboid, PointTestsAtTheTolerance)
     }
 }
 
-TEST_P(UnitCuboid, CellTestsAndVolume)
+TEST_P(UnitCuboid, CellTestsVolume)
 {
     struct Case {
         const char *what;
@@ -137,7 +137,7 @@ TEST_P(UnitCuboid, ClippedLine)
     EXPECT_EQ(box->createClippedLine3D(c, d), nullptr);
 }
 
-TEST_P(UnitCuboid, NodesAndIndexTriangulation)
+TEST_P(UnitCuboid, Triangulation)
 {
     std::vector<UbTupleFloat3> nodes;
     std::vector<UbTupleInt3> triangles;
@@ -165,7 +165,7 @@ TEST_P(UnitCuboid, NodesAndIndexTriangulation)
 
 /*==================================================================================*/
 
-TEST(GbCuboid3D, ScaleAboutTheCentreWithEitherCornerOrder)
+TEST(GbCuboid3D, ScaleAboutCentreAnyCornerOrder)
 {
     struct Case {
         double c[6], s[3], expected1[3], expected2[3];
@@ -258,7 +258,7 @@ TEST(GbCuboid3D, ConstructionRefusalsAndClone)
 }
 
 // The points an object owns go with it, whether or not finalize() was called.
-TEST(GbObjectOwnership, OwnedPointsAreDeletedWithTheObject)
+TEST(GbObjectOwnership, PointsDeletedWithTheObject)
 {
     struct Row {
         const char *what;

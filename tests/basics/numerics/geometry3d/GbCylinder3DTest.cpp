@@ -176,7 +176,7 @@ TEST_F(Cylinder, ClippedLinesInOrder)
     }
 }
 
-TEST(GbCylinder3DClipping, GrazingTheRimDoesNotThrow)
+TEST(GbCylinder3DClipping, GrazingRimDoesNotThrow)
 {
     // near-tangent links through the rim: mantle and cap crossings differ by more than 1e-11
     struct Case {
@@ -237,7 +237,7 @@ TEST_F(Cylinder, RayFactors)
             << c.r[2] << ")";
 }
 
-TEST(GbCylinder3DPipe, LatticeLinksMeetTheWallWhereTheClippedLinksEnd)
+TEST(GbCylinder3DPipe, LinksMeetWallAtClippedEnds)
 {
     // a pipe along x1 used from inside: for every fluid node and non-axial link the ray factor
     // lands on the mantle or a cap and agrees with the end of the clipped link
@@ -307,7 +307,7 @@ TEST_F(Cylinder, ScalingAndItsRefusal)
     x3.finalize();
 }
 
-TEST_F(Cylinder, DiagonalAxisSetLaterRefusesTheQueries)
+TEST_F(Cylinder, LaterDiagonalAxisRefusesQueries)
 {
     EXPECT_TRUE(throwsWith([&] { cyl.setPoint2(5, 3, 3); }, ubMessage(NOT_PARALLEL)));
     EXPECT_EQ(cyl.getCylinderType(), GbCylinder3D::NOTPARALLELTOAXIS);
@@ -364,7 +364,7 @@ TEST_F(Cylinder, ObserversAndLine)
 }
 
 // The axis line and its points go with the cylinder, whether or not finalize() was called.
-TEST(CylinderOwnership, AxisIsDeletedWithTheCylinder)
+TEST(CylinderOwnership, AxisDeletedWithCylinder)
 {
     struct Row {
         const char *what;

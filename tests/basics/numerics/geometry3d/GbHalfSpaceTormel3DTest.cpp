@@ -42,7 +42,7 @@ struct FillCase {
 };
 } // namespace
 
-TEST(GbHalfSpaceTormel3D, fillLevelsAgainstExactVolumes)
+TEST(GbHalfSpaceTormel3D, fillLevelsVsExactVolumes)
 {
     const double s3 = std::sqrt(3.0), s2 = std::sqrt(2.0);
     const FillCase cases[] = {
@@ -71,7 +71,7 @@ TEST(GbHalfSpaceTormel3D, fillLevelsAgainstExactVolumes)
     }
 }
 
-TEST(GbHalfSpaceTormel3D, obliquePlanesAgainstIntegration)
+TEST(GbHalfSpaceTormel3D, obliquePlanesIntegrated)
 {
     const double normals[][3] = { { 1, 2, 3 }, { -0.3, 0.9, 0.2 }, { 0.05, -0.4, -1 } };
     const double lo[3] = { 0.5, -1.0, 2.0 }, hi[3] = { 1.5, 0.0, 3.0 };
@@ -102,7 +102,7 @@ TEST(GbHalfSpaceTormel3D, cellsWhollyBelowOrAbove)
     EXPECT_EQ(plane.getCellVolumeInsideGbObject3D(0, 0, 1.5, 1, 1, 2), 0.0);
 }
 
-TEST(GbHalfSpaceTormel3D, constructorsGiveUnitNormalAndDistance)
+TEST(GbHalfSpaceTormel3D, constructorsUnitNormal)
 {
     GbHalfSpaceTormel3D fromFour(0, 0, 2, 1); // d is not divided by |(a, b, c)|
     EXPECT_EQ(fromFour.getNormal().X3(), 1.0);

@@ -76,7 +76,7 @@ TEST(GbObject3DFactory, PointAndLineRoundTrip)
     l->finalize();
 }
 
-TEST(GbObject3DFactory, UnknownTypesAndPolygonsAreRefused)
+TEST(GbObject3DFactory, UnknownTypesPolygonsRefused)
 {
     const std::string file = dir + "unknown.txt";
     {
@@ -102,7 +102,7 @@ TEST(GbObject3DFactory, UnknownTypesAndPolygonsAreRefused)
     EXPECT_TRUE(throwsWith([&] { factory->createGbObject3D(&polygonIn); }, ubMessage("not implemented")));
 }
 
-TEST(GbObject3DFactory, EmptyObjectsAndTypeIdentifiers)
+TEST(GbObject3DFactory, EmptyObjectsAndTypeIds)
 {
     registerGbObject3DCreators();
     GbObject3DFactory *factory = GbObject3DFactory::getInstance();

@@ -93,7 +93,7 @@ struct Finalized {
 using Owned = std::unique_ptr<GbObject3D, Finalized>;
 } // namespace
 
-TEST(GbObject3DManager, listAndSelectionNotifyTheObservers)
+TEST(GbObject3DManager, listAndSelectionNotify)
 {
     Owned cuboid(new GbCuboid3D(0, 0, 0, 1, 1, 1));
     Owned sphere(new GbSphere3D(0, 0, 0, 1));
@@ -174,7 +174,7 @@ namespace
 {
 enum class FileKind { ASCII, BINARY };
 
-class ManagerRoundTrip : public ::testing::TestWithParam<FileKind>
+class Manager : public ::testing::TestWithParam<FileKind>
 {
 protected:
     void SetUp() override
@@ -199,7 +199,7 @@ protected:
 };
 } // namespace
 
-TEST_P(ManagerRoundTrip, cuboidsAndSpheresComeBackInOrder)
+TEST_P(Manager, cuboidsAndSpheresInOrder)
 {
     std::vector<Owned> objects;
     objects.emplace_back(new GbCuboid3D(0, 0, 0, 1, 2, 3));
@@ -238,7 +238,7 @@ TEST_P(ManagerRoundTrip, cuboidsAndSpheresComeBackInOrder)
     EXPECT_EQ(manager.getNumberOfGbObject3Ds(), 4);
 }
 
-TEST_P(ManagerRoundTrip, emptyManager)
+TEST_P(Manager, emptyManager)
 {
     {
         GbObject3DManager manager;
@@ -256,7 +256,7 @@ TEST_P(ManagerRoundTrip, emptyManager)
     EXPECT_EQ(manager.getNumberOfGbObject3Ds(), 0);
 }
 
-TEST_P(ManagerRoundTrip, failedReadFreesWhatItCreated)
+TEST_P(Manager, failedReadFreesAll)
 {
     ASSERT_EQ(CountedObject::live, 0);
     {
@@ -297,7 +297,7 @@ TEST_P(ManagerRoundTrip, failedReadFreesWhatItCreated)
     EXPECT_EQ(CountedObject::live, 0);
 }
 
-TEST_P(ManagerRoundTrip, mutatedFilesGiveObjectsOrAnException)
+TEST_P(Manager, mutatedFilesReadOrThrow)
 {
     {
         GbObject3DManager manager;
@@ -341,7 +341,7 @@ TEST_P(ManagerRoundTrip, mutatedFilesGiveObjectsOrAnException)
     EXPECT_GT(refused, 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ManagerRoundTrip, ::testing::Values(FileKind::ASCII, FileKind::BINARY),
+INSTANTIATE_TEST_SUITE_P(Files, Manager, ::testing::Values(FileKind::ASCII, FileKind::BINARY),
                          [](const ::testing::TestParamInfo<FileKind> &kind) {
                              return kind.param == FileKind::ASCII ? "ascii" : "binary";
                          });

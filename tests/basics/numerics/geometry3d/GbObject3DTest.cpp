@@ -74,7 +74,7 @@ TEST(GbObject3DDefaults, CellTestsFromCorners)
     }
 }
 
-TEST(GbObject3DDefaults, CornerTestsStopWhenTheAnswerIsKnown)
+TEST(GbObject3DDefaults, CornerTestsStopWhenKnown)
 {
     BaseDefaultsBall ball;
     // first corner (0,0,0) inside, second (1.5,0,0) outside: cutting is known after two tests
@@ -85,7 +85,7 @@ TEST(GbObject3DDefaults, CornerTestsStopWhenTheAnswerIsKnown)
     EXPECT_EQ(ball.pointTests, 1);
 }
 
-TEST(GbObject3DDefaults, IsInsideCellToleranceOnEverySide)
+TEST(GbObject3DDefaults, CellToleranceOnEverySide)
 {
     BaseDefaultsBall ball; // bounding box [-1, 1]^3
     for (int side = 0; side < 6; ++side) {
@@ -270,7 +270,7 @@ TEST(GbVector3D, NormalizeCrossDivide)
     EXPECT_EQ(GbVector3D(a).toString(), "GbVector3D[1,2,3]\n");
 }
 
-TEST(GbVector3DDeathTest, IndexOutsideTheComponentsStops)
+TEST(GbVector3DDeathTest, IndexOutOfRangeStops)
 {
     GbVector3D v(1.0, 2.0, 3.0);
     EXPECT_EQ(v[2], 3.0);

@@ -21,7 +21,7 @@ void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 // The interactors ask point tests, block tests and ray factors for every node and direction.
-TEST(AllocationFree, CylinderSphereAndTrianglePerNodeQueries)
+TEST(AllocationFree, CylinderSphereTriangleQueries)
 {
     GbCylinder3D pipe(0.0, 0.5, 0.5, 2.0, 0.5, 0.5, 0.4);
     GbSphere3D sphere(1.0, 0.5, 0.5, 0.3);

@@ -212,7 +212,7 @@ TEST(GbSphere3D, DeletedCentreIsForgotten)
     sphere.finalize();
 }
 
-TEST(GbSphere3DCellVolume, EstimatesAgainstTheUnitSphere)
+TEST(GbSphere3DCellVolume, AgainstTheUnitSphere)
 {
     GbSphere3D sphere(0, 0, 0, 1);
     struct Case {
@@ -258,7 +258,7 @@ Winding winding(const GbVector3D &centre, const GbVector3D &a, const GbVector3D 
 }
 } // namespace
 
-TEST(GbSphere3DTriangulation, BothModesCountsAndOutwardNormals)
+TEST(GbSphere3DTriangulation, CountsAndNormals)
 {
     const GbVector3D centre(1, 2, 3);
     for (int mode : { 1, 0 }) {

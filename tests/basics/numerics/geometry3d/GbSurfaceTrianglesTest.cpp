@@ -16,7 +16,7 @@ static void deleteTriangles(std::vector<GbTriangle3D *> &triangles)
     }
 }
 
-TEST(GbSurfaceTriangles, CuboidFacesPointOutwardAndCoverTheSurface)
+TEST(GbSurfaceTriangles, CuboidFacesOutwardCovering)
 {
     for (bool reversed : { false, true }) {
         SCOPED_TRACE(reversed ? "reversed corners" : "ordered corners");
@@ -48,7 +48,7 @@ TEST(GbSurfaceTriangles, CuboidFacesPointOutwardAndCoverTheSurface)
     }
 }
 
-TEST(GbSurfaceTriangles, LineGivesTheDiagonalOfItsBoundingBox)
+TEST(GbSurfaceTriangles, LineGivesBoxDiagonal)
 {
     GbLine3D line(new GbPoint3D(0.0, 1.0, 0.0), new GbPoint3D(1.0, 0.0, 0.0));
     std::vector<GbTriangle3D *> triangles = line.getSurfaceTriangleSet();

@@ -13,7 +13,7 @@
 
 using P = GbPoint3D;
 
-TEST(GbSystem3DIntersection, SegmentCases)
+TEST(GbSystemIntersect, SegmentCases)
 {
     struct Case {
         const char *what;
@@ -68,7 +68,7 @@ TEST(GbSystem3DIntersection, SegmentCases)
     }
 }
 
-TEST(GbSystem3DIntersection, ParallelTestUsesTheRawCrossProduct)
+TEST(GbSystemIntersect, ParallelUsesRawCrossProduct)
 {
     P a(0, 0, 0), b(1e-6, 0, 0), c(0, 1, 0), d(1e-6, 1 + 1e-6, 0);
     EXPECT_TRUE(GbSystem3D::isParallelIn3D(a, b, c, d)); // 45 degrees apart, but short

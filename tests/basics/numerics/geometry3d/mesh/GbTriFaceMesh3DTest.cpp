@@ -82,7 +82,7 @@ TEST(GbTriFaceMesh3D, ConstructorRefusals)
     EXPECT_TRUE(throwsWith([&] { t.setNode(-1, 0); }, ubMessage("invalid i - not in range [0;2]")));
 }
 
-TEST(GbTriFaceMesh3D, ToStringCountsTrianglesAndNodes)
+TEST(GbTriFaceMesh3D, ToStringCountsTriangles)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
     EXPECT_EQ("GbTriFaceMesh3D[2-Triangles, 4-Nodes, \n]", mesh->toString());
@@ -105,7 +105,7 @@ TEST(GbTriFaceMesh3D, VertexMergingTolerance)
     }
 }
 
-TEST(GbTriFaceMesh3D, DegenerateTrianglesAreRemovedByTheMerge)
+TEST(GbTriFaceMesh3D, MergeRemovesDegenerates)
 {
     // triangle 1 collapses onto two vertices after merging, triangle 2 is a line of three vertices
     auto *v = new std::vector<Vertex>{ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 0 }, { 0.000001f, 0, 0 },
@@ -117,7 +117,7 @@ TEST(GbTriFaceMesh3D, DegenerateTrianglesAreRemovedByTheMerge)
     EXPECT_FLOAT_EQ(1.0f, kept.nz); // normals are recomputed
 }
 
-TEST(GbTriFaceMesh3D, VolumeCentreAndInertiaOfTheUnitCube)
+TEST(GbTriFaceMesh3D, UnitCubeVolumeCentreInertia)
 {
     std::unique_ptr<GbTriFaceMesh3D> cube(makeMesh(unitCube(), 1));
     ASSERT_EQ(12u, cube->getTriangles()->size());
@@ -146,7 +146,7 @@ TEST(GbTriFaceMesh3D, VolumeCentreAndInertiaOfTheUnitCube)
     EXPECT_NEAR(-1.0, cube->getVolume(), 1e-12);
 }
 
-TEST(GbTriFaceMesh3D, TransformationsMoveTheVertices)
+TEST(GbTriFaceMesh3D, TransformationsMoveVertices)
 {
     std::unique_ptr<GbTriFaceMesh3D> cube(makeMesh(unitCube(), 1));
     cube->translate(1e-9, 0.0, 0.0); // below single precision at magnitude 1
@@ -165,7 +165,7 @@ TEST(GbTriFaceMesh3D, TransformationsMoveTheVertices)
     EXPECT_NEAR(2.0, cube->getVolume(), 1e-4);
 }
 
-TEST(GbTriFaceMesh3D, SurfaceTrianglesAndTrianglesPerVertex)
+TEST(GbTriFaceMesh3D, SurfaceAndVertexTriangles)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
     std::vector<GbTriangle3D *> tris = mesh->getSurfaceTriangleSet();
@@ -209,7 +209,7 @@ TEST(GbTriFaceMeshStl, OneFacetGivesThreeVertices)
     EXPECT_DOUBLE_EQ(1.0, mesh.getX1Maximum());
 }
 
-TEST(GbTriFaceMeshStl, TwoFacetsSharingAnEdgeMergeToFourVertices)
+TEST(GbTriFaceMeshStl, TwoFacetsMergeToFourVertices)
 {
     const std::string f = writeFile("two.stl", "solid two\n" + facet("0 0 0", "1 0 0", "1 1 0") +
                                                    facet("0 0 0", "1 1 0", "0 1 0") + "endsolid two\n");
@@ -222,7 +222,7 @@ TEST(GbTriFaceMeshStl, TwoFacetsSharingAnEdgeMergeToFourVertices)
     EXPECT_EQ(6u, raw.getNodes()->size());
 }
 
-TEST(GbTriFaceMeshStl, ReadingIntoAMeshWithVerticesNumbersAfterThem)
+TEST(GbTriFaceMeshStl, ReadNumbersAfterOldVertices)
 {
     const std::string f = writeFile("one_more.stl", "solid x\n" + facet("5 0 0", "6 0 0", "5 1 0") + "endsolid x\n");
     std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
@@ -235,7 +235,7 @@ TEST(GbTriFaceMeshStl, ReadingIntoAMeshWithVerticesNumbersAfterThem)
     EXPECT_FLOAT_EQ(5.0f, mesh->getNodes()->at(t.node1).x);
 }
 
-TEST(GbTriFaceMeshStl, MalformedInputIsRefusedAndTheMeshKept)
+TEST(GbTriFaceMeshStl, MalformedRefusedMeshKept)
 {
     const std::string good = facet("0 0 0", "1 0 0", "0 1 0");
     struct Case {
@@ -291,7 +291,7 @@ TEST(GbTriFaceMeshPly, GoldenFile)
                            ubMessage("couldn't open " + dir + "/no_such_dir/x.ply")));
 }
 
-TEST(GbTriFaceMeshFiles, WriteMeshNamesTheFilesItWrote)
+TEST(GbTriFaceMeshFiles, WriteMeshNamesItsFiles)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
     WbWriter *writer                      = WbWriterVtkXmlASCII::getInstance();
@@ -306,7 +306,7 @@ TEST(GbTriFaceMeshFiles, WriteMeshNamesTheFilesItWrote)
     EXPECT_NE(std::string::npos, readFile(names.value2).find("NumberOfPoints=\"4\""));
 }
 
-TEST(GbTriFaceMeshFiles, SerialisationRoundTripThroughTheFactory)
+TEST(GbTriFaceMeshFiles, FactoryRoundTrip)
 {
     registerGbObject3DCreators();
     std::unique_ptr<GbTriFaceMesh3D> mesh(twoTriangles());
@@ -331,7 +331,7 @@ TEST(GbTriFaceMeshFiles, SerialisationRoundTripThroughTheFactory)
     EXPECT_FLOAT_EQ((*mesh->getTriangles())[1].nx, (*read->getTriangles())[1].nx);
 }
 
-TEST(GbTriFaceMeshFiles, BrokenSerialisedMeshesAreRefused)
+TEST(GbTriFaceMeshFiles, BrokenSerialisedRefused)
 {
     struct Case {
         const char *name;
@@ -358,7 +358,7 @@ TEST(GbTriFaceMeshFiles, BrokenSerialisedMeshesAreRefused)
     }
 }
 
-TEST(GbTriFaceMeshFiles, FileReferenceFormReadsTheStlAndMovesIt)
+TEST(GbTriFaceMeshFiles, FileReferenceReadsAndMoves)
 {
     const std::string stl = writeFile("ref.stl", "solid r\n" + facet("0 0 0", "1 0 0", "0 1 0") + "endsolid\n");
     const std::string f   = writeFile("ref.txt", "1 true " + stl + " \n2.5 0 0 \n");

@@ -181,7 +181,7 @@ TEST_F(MeshFiles, formatByExtension)
                            ubMessage("cannot open file " + missing)));
 }
 
-TEST(GbTriangularMesh3DReaders, recordsAsTheFormatsDefineThem)
+TEST(GbTriMeshReaders, recordsAsFormatsDefine)
 {
     // PLY: a face of four corners gives its first three
     const std::string ply =
@@ -215,7 +215,7 @@ TEST(GbTriangularMesh3DReaders, recordsAsTheFormatsDefineThem)
     EXPECT_TRUE(r->getTriangles()->empty());
 }
 
-TEST(GbTriangularMesh3DReaders, badInputIsRefused)
+TEST(GbTriMeshReaders, badInputIsRefused)
 {
     struct Case {
         const char *what;
@@ -288,7 +288,7 @@ TEST(GbTriangularMesh3DReaders, badInputIsRefused)
     EXPECT_TRUE(refusedWith([&] { return readText(raw, tetRAW(), ""); }, "no name specified"));
 }
 
-TEST(GbTriangularMesh3DReaders, mutatedInputsGiveAMeshOrAnException)
+TEST(GbTriMeshReaders, mutatedInputsMeshOrThrow)
 {
     UbLog::reportingLevel() = logWARNING;
     std::mt19937 rng(20261231);

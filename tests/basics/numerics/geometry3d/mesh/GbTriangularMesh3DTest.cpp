@@ -63,7 +63,7 @@ GbTriangularMesh3D *objectMesh(GbTriFaceMesh3D &m, bool shared)
 }
 } // namespace
 
-TEST(GbTriangularMesh3D, AnswersLikeTheIndexedMeshOnClosedMeshes)
+TEST(GbTriangularMesh3D, AnswersLikeIndexedMesh)
 {
     const CellShape cube = unitCube(1.3, { { 0.2, -0.4, 0.1 } });
     const CellShape ell  = lPrism();
@@ -101,7 +101,7 @@ TEST(GbTriangularMesh3D, AnswersLikeTheIndexedMeshOnClosedMeshes)
     }
 }
 
-TEST(GbTriangularMesh3D, PointOnTheSurfaceAndOutsideTheBox)
+TEST(GbTriangularMesh3D, SurfaceAndOutsideBoxPoints)
 {
     std::unique_ptr<GbTriFaceMesh3D> indexed(makeMesh(unitCube(), 1));
     std::unique_ptr<GbTriangularMesh3D> mesh(objectMesh(*indexed, true));
@@ -114,7 +114,7 @@ TEST(GbTriangularMesh3D, PointOnTheSurfaceAndOutsideTheBox)
     EXPECT_TRUE(empty.isPointInObject3DHalfSpace(5.0, 5.0, 5.0));
 }
 
-TEST(GbTriangularMesh3D, DegenerateTriangleThrowsInsteadOfEndingTheProcess)
+TEST(GbTriangularMesh3D, DegenerateTriangleThrows)
 {
     // a closed cube plus a triangle of three collinear corners through the query point
     std::unique_ptr<GbTriFaceMesh3D> indexed(makeMesh(unitCube(), 1));
@@ -159,7 +159,7 @@ TEST(GbTriangularMesh3D, TrianglesOnlyConstructor)
         throwsWith([] { GbTriangularMesh3D m("a", nullptr, nullptr, nullptr); }, ubMessage("no nodes specified")));
 }
 
-TEST(GbTriangularMesh3D, DeleteRedundantNodesMergesEqualPoints)
+TEST(GbTriangularMesh3D, RedundantNodesMerged)
 {
     std::unique_ptr<GbTriFaceMesh3D> indexed(makeMesh(unitCube(), 1));
     std::unique_ptr<GbTriangularMesh3D> mesh(objectMesh(*indexed, false));
@@ -178,7 +178,7 @@ TEST(GbTriangularMesh3D, DeleteRedundantNodesMergesEqualPoints)
     }
 }
 
-TEST(GbTriangularMesh3D, ExtentTransformationsAndMassProperties)
+TEST(GbTriangularMesh3D, TransformsAndMass)
 {
     std::unique_ptr<GbTriFaceMesh3D> indexed(makeMesh(unitCube(), 1));
     std::unique_ptr<GbTriangularMesh3D> mesh(objectMesh(*indexed, true));
@@ -220,7 +220,7 @@ TEST(GbTriangularMesh3D, RefusedOperations)
     EXPECT_NE(nullptr, dynamic_cast<GbTriangularMesh3D *>(created.get()));
 }
 
-TEST(GbTriangularMeshOutput, AvsUcdGoldenFileOfOneTriangle)
+TEST(GbTriangularMeshOutput, AvsUcdOfOneTriangle)
 {
     std::vector<GbTriangle3D *> list{ tri(0, 0, 0, 1, 0, 0, 0, 1, 0) };
     GbTriangularMesh3D mesh("one", &list);
@@ -259,7 +259,7 @@ TEST(GbTriangularMeshOutput, AvsUcdGoldenFileOfOneTriangle)
     EXPECT_EQ("# UCD-File created by GbTriangularMesh3D\n0 0 0 0 0 \n", readFile(dir + "/empty.inp"));
 }
 
-TEST(GbTriangularMeshOutput, WriterGetsEveryCornerPerTriangle)
+TEST(GbTriangularMeshOutput, WriterGetsEveryCorner)
 {
     std::unique_ptr<GbTriFaceMesh3D> indexed(makeMesh(unitCube(), 1));
     std::unique_ptr<GbTriangularMesh3D> mesh(objectMesh(*indexed, true));
@@ -269,7 +269,7 @@ TEST(GbTriangularMeshOutput, WriterGetsEveryCornerPerTriangle)
     EXPECT_NE(std::string::npos, readFile(dir + "/cube_normals.ascii.vtu").find("NumberOfPoints=\"24\""));
 }
 
-TEST(GbQuadFaceMesh3D, RegularGridsAndTheirAvsUcdFile)
+TEST(GbQuadFaceMesh3D, RegularGridsAndAvsUcdFile)
 {
     std::unique_ptr<GbQuadFaceMesh3D> line(
         GbQuadFaceMesh3DCreator::createQuadMesh3D(1, 3, 0.0f, 0.0f, 1.0, 1.0, 0.0f, "l"));

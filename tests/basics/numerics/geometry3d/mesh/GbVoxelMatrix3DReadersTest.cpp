@@ -117,7 +117,7 @@ TEST_F(VoxelFiles, vtiWrittenByTheMatrixReadsBack)
             for (int x1 = 0; x1 < 4; ++x1) EXPECT_EQ((*m)(x1, x2, x3), source(x1, x2, x3)) << x1 << x2 << x3;
 }
 
-TEST_F(VoxelFiles, countsAndSizesThatDoNotMatchAreRefused)
+TEST_F(VoxelFiles, mismatchedCountsRefused)
 {
     const std::string rawPath  = file("m.raw", floatBytes({ 0.0f, 1.0f, 0.5f, 2.0f }));
     const std::string shortRaw = file("s.raw", floatBytes({ 0.0f, 1.0f, 0.5f, 2.0f }).substr(0, 15));
@@ -160,7 +160,7 @@ TEST_F(VoxelFiles, countsAndSizesThatDoNotMatchAreRefused)
     }
 }
 
-TEST_F(VoxelFiles, mutatedFilesGiveAMatrixOrAnException)
+TEST_F(VoxelFiles, mutatedFilesMatrixOrThrow)
 {
     std::mt19937 rng(7);
     const std::string rawContent = floatBytes({ 0.0f, 1.0f, 0.5f, 2.0f, 3.0f, -1.0f, 0.7f, 0.1f });

@@ -95,7 +95,7 @@ TEST(GbVoxelMatrix3D, DefaultsAndBounds)
     EXPECT_TRUE(throwsWith([] { GbVoxelMatrix3D m(2, -1, 1, 0.0f); }, ubMessage("negative voxel count")));
 }
 
-TEST(GbVoxelMatrix3D, PointTestRoundsHalfAwayFromTheOrigin)
+TEST(GbVoxelMatrix3D, PointTestRoundsHalfAway)
 {
     GbVoxelMatrix3D vm(3, 1, 1, F);
     vm(1, 0, 0) = S;
@@ -136,7 +136,7 @@ TEST(GbVoxelMatrix3D, CellTestsLookAtTheBoxOnly)
     EXPECT_FALSE(vm.isCellInsideOrCuttingGbObject3D(1, 1, 4.1, 2, 2, 5));
 }
 
-TEST(GbVoxelMatrix3D, RaytraceFactorsAlongLatticeLinks)
+TEST(GbVoxelMatrix3D, RaytraceFactorsAlongLinks)
 {
     GbVoxelMatrix3D vm(5, 5, 5, F);
     vm.setVoxelMatrixDelta(1.0, 2.0, 1.0);
@@ -200,7 +200,7 @@ TEST(GbVoxelMatrix3D, ClosedVoidsBecomeSolid)
     EXPECT_EQ(0.5f, solid(1, 1, 1));
 }
 
-TEST(GbVoxelMatrix3D, FourQuarterTurnsOrTwoMirrorsRestoreTheMatrix)
+TEST(GbVoxelMatrix3D, FourTurnsOrTwoMirrorsRestore)
 {
     using Op = void (GbVoxelMatrix3D::*)();
     const struct {
@@ -245,7 +245,7 @@ TEST(GbVoxelMatrix3D, FourQuarterTurnsOrTwoMirrorsRestoreTheMatrix)
     EXPECT_DOUBLE_EQ(4.0, vm->getX3Centroid());
 }
 
-TEST(GbVoxelMatrix3D, RotationAboutTheX2AxisResamplesTheSolidVoxels)
+TEST(GbVoxelMatrix3D, RotationAboutX2Resamples)
 {
     // 5 x 1 x 5 voxels centred on -2..2 in x1 and x3
     GbVoxelMatrix3D vm(5, 1, 5, F);
@@ -282,7 +282,7 @@ TEST(GbVoxelMatrix3D, NodeCountsMustMatchTheMatrix)
                            ubMessage("node counts differ from the dimensions of the voxel matrix")));
 }
 
-TEST(GbVoxelMatrix3D, TranslateNotifiesAndCloneCopies)
+TEST(GbVoxelMatrix3D, TranslateNotifiesCloneCopies)
 {
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
     CountingObserver observer;
@@ -297,7 +297,7 @@ TEST(GbVoxelMatrix3D, TranslateNotifiesAndCloneCopies)
     vm->removeObserver(&observer);
 }
 
-TEST(GbVoxelMatrixFiles, ImageDataReadBackByVtkAndByTheOwnReader)
+TEST(GbVoxelMatrixFiles, ReadByVtkAndOwnReader)
 {
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
     vm->writeToVTKImageDataASCII(dir + "/sample");
@@ -331,7 +331,7 @@ TEST(GbVoxelMatrixFiles, ImageDataReadBackByVtkAndByTheOwnReader)
     EXPECT_EQ(0, none.getNumberOfSolid());
 }
 
-TEST(GbVoxelMatrixFiles, AppendedAndLegacyFilesReadByVtk)
+TEST(GbVoxelMatrixFiles, VtkReadsAppendedAndLegacy)
 {
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
     const std::vector<float> expected   = values(*vm);
@@ -364,7 +364,7 @@ TEST(GbVoxelMatrixFiles, AppendedAndLegacyFilesReadByVtk)
     EXPECT_NE(std::string::npos, bin.find("LOOKUP_TABLE default\n" + one)); // voxel 0 is solid
 }
 
-TEST(GbVoxelMatrixFiles, WritersCreateMissingDirectories)
+TEST(GbVoxelMatrixFiles, WritersCreateDirectories)
 {
     GbVoxelMatrix3D vm(1, 1, 1, S);
     const std::string base = dir + "/new/deeper/vm";
@@ -374,7 +374,7 @@ TEST(GbVoxelMatrixFiles, WritersCreateMissingDirectories)
                            ubMessage("can not open /proc/no/such/vm.ascii.vtk")));
 }
 
-TEST(GbVoxelMatrixFiles, ShortOrMalformedVtiFilesAreRefused)
+TEST(GbVoxelMatrixFiles, ShortOrMalformedRefused)
 {
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
     vm->writeToVTKImageDataASCII(dir + "/ok");
@@ -419,7 +419,7 @@ TEST(GbVoxelMatrixFiles, ShortOrMalformedVtiFilesAreRefused)
                            ubMessage("could not open file " + dir + "/missing.vti")));
 }
 
-TEST(GbVoxelMatrixFiles, SerialisationGoesThroughTheVtiFile)
+TEST(GbVoxelMatrixFiles, SerialisedThroughVti)
 {
     std::unique_ptr<GbVoxelMatrix3D> vm = sample();
     {

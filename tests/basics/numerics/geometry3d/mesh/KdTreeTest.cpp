@@ -88,7 +88,7 @@ TEST(KdTree, OneTriangleIsARootLeaf)
     }
 }
 
-TEST(KdTree, SpatialMedianKeepsTwentyFourTrianglesInOneLeaf)
+TEST(KdTree, MedianKeeps24TrianglesInOneLeaf)
 {
     // a 12-triangle cube twice as fine: 48 triangles are split, the plain cube's 12 are not
     std::unique_ptr<GbTriFaceMesh3D> coarse(makeMesh(unitCube(), 1));
@@ -259,7 +259,7 @@ TEST(KdTreeBuild, RefusalsOfTheHelpers)
     EXPECT_THROW(sah.findBestSplitCandidate(0, 10, node), UbException);
 }
 
-TEST(KdTreeBuild, DistributionOfPlanarStraddlingAndOneSidedTriangles)
+TEST(KdTreeBuild, PlanarStraddlingOneSidedSplit)
 {
     std::vector<Vertex> v{ { 0.5f, 0, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0, 1 },   // in the plane x1 = 0.5
                            { 0.1f, 0, 0 }, { 0.2f, 1, 0 }, { 0.1f, 0, 1 },   // below

@@ -29,7 +29,7 @@ void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 using namespace meshtest;
 
 // The interactors ask point tests and ray factors for every node during set-up.
-TEST(MeshAllocationFree, PointQueriesOnceTheTreeIsBuilt)
+TEST(MeshAllocationFree, PointQueriesAfterTreeBuilt)
 {
     const IcoSphere ico(3, 1.0, { { 0.0, 0.0, 0.0 } });
     for (auto alg : { GbTriFaceMesh3D::KDTREE_SAH, GbTriFaceMesh3D::KDTREE_SPATIAL_MEDIAN }) {
@@ -55,7 +55,7 @@ TEST(MeshAllocationFree, PointQueriesOnceTheTreeIsBuilt)
     }
 }
 
-TEST(MeshAllocationFree, VoxelAndTriangleObjectQueries)
+TEST(MeshAllocationFree, VoxelAndTriangleQueries)
 {
     GbVoxelMatrix3D vm(8, 8, 8, GbVoxelMatrix3D::FLUID);
     vm(4, 4, 4) = GbVoxelMatrix3D::SOLID;

@@ -43,10 +43,10 @@ std::vector<ShapeCase> shapes()
 using Param = std::tuple<int, GbTriFaceMesh3D::KDTREE_SPLITAGORITHM, PointTest>;
 } // namespace
 
-class PointInMeshTest : public ::testing::TestWithParam<Param>
+class InMesh : public ::testing::TestWithParam<Param>
 {};
 
-TEST_P(PointInMeshTest, ThousandRandomPointsAgreeWithTheShape)
+TEST_P(InMesh, Points)
 {
     const ShapeCase shape = shapes()[std::get<0>(GetParam())];
     std::unique_ptr<GbTriFaceMesh3D> mesh(shape.make(std::get<1>(GetParam())));
@@ -85,8 +85,8 @@ namespace
 {
 std::string caseName(const ::testing::TestParamInfo<Param> &info)
 {
-    static const char *shapeNames[] = { "cube", "lprism", "icosphere" };
-    static const char *testNames[]  = { "random", "randomBoundary", "twoRays" };
+    static const char *shapeNames[] = { "cube", "lprism", "sphere" };
+    static const char *testNames[]  = { "random", "boundary", "twoRays" };
     return std::string(shapeNames[std::get<0>(info.param)]) +
            (std::get<1>(info.param) == GbTriFaceMesh3D::KDTREE_SAH ? "_sah_" : "_median_") +
            testNames[static_cast<int>(std::get<2>(info.param))];
@@ -94,13 +94,13 @@ std::string caseName(const ::testing::TestParamInfo<Param> &info)
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
-    ShapesSplitsTests, PointInMeshTest,
+    Shapes, InMesh,
     ::testing::Combine(::testing::Values(0, 1, 2),
                        ::testing::Values(GbTriFaceMesh3D::KDTREE_SAH, GbTriFaceMesh3D::KDTREE_SPATIAL_MEDIAN),
                        ::testing::Values(PointTest::Random, PointTest::RandomWithBoundary, PointTest::TwoRays)),
     caseName);
 
-TEST(PointInMesh, PointOnTheSurfaceIsInsideInAllThreeTests)
+TEST(PointInMesh, SurfacePointInsideInAllTests)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(makeMesh(unitCube(), 2));
     // on the x1 = 1 face, off every edge of its triangles
@@ -112,7 +112,7 @@ TEST(PointInMesh, PointOnTheSurfaceIsInsideInAllThreeTests)
     EXPECT_TRUE(mesh->isPointInGbObject3D(x, y, z, 0));
 }
 
-TEST(PointInMesh, EmptyMeshAnswersOutsideWithoutTree)
+TEST(PointInMesh, EmptyMeshAnswersOutside)
 {
     GbTriFaceMesh3D mesh;
     EXPECT_FALSE(mesh.isPointInGbObject3D(0.0, 0.0, 0.0));
@@ -122,7 +122,7 @@ TEST(PointInMesh, EmptyMeshAnswersOutsideWithoutTree)
     EXPECT_FALSE(mesh.intersectLine(-1.0, 0.0, 0.0, 1.0, 0.0, 0.0));
 }
 
-TEST(PointInMesh, AfterTranslateQueriesAnswerForTheMovedMesh)
+TEST(PointInMesh, QueriesAfterTranslate)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(makeMesh(unitCube(), 2));
     EXPECT_TRUE(mesh->isPointInGbObject3D(0.5, 0.5, 0.5)); // builds the tree
@@ -135,7 +135,7 @@ TEST(PointInMesh, AfterTranslateQueriesAnswerForTheMovedMesh)
     EXPECT_TRUE(mesh->intersectLine(4.0, 0.5, 0.5, 5.5, 0.5, 0.5));
 }
 
-TEST(PointInMesh, UnknownSplitAlgorithmIsRefusedAtTheFirstQuery)
+TEST(PointInMesh, UnknownSplitRefusedAtFirstQuery)
 {
     std::unique_ptr<GbTriFaceMesh3D> mesh(makeMesh(unitCube(), 1));
     mesh->setKdTreeSplitAlgorithm(static_cast<GbTriFaceMesh3D::KDTREE_SPLITAGORITHM>(2));
