@@ -198,7 +198,7 @@ TEST(CollisionKernels, RefusesMissingProcessor)
 
 // Node codes of other extents than the distributions would send the loop outside one of the
 // arrays: every kernel refuses them before it touches a node.
-TEST(CollisionKernels, CalculateRefusesNodeCodesOfOtherExtents)
+TEST(CollisionKernels, RefuseCodesOfOtherExtents)
 {
     for (KernelKind k : allKinds) {
         SCOPED_TRACE(nameOf(k));
