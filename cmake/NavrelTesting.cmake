@@ -34,9 +34,13 @@ if(_navrel_uid STREQUAL "0")
   list(APPEND NAVREL_MPIEXEC_FLAGS --allow-run-as-root)
 endif()
 
-# Open MPI may run as root and place more processes than cores
+# Open MPI may run as root and place more processes than cores. It binds the ranks of every job of
+# 1 or 2 processes to the first cores, whatever the others run: under ctest -j all those jobs would
+# share cores 0 and 1, so the ranks of a test stay unbound and the system spreads them. A rank that
+# waits yields its core to the tests beside it.
 set(NAVREL_MPI_TEST_ENVIRONMENT
-    "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1")
+    "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"
+    "OMPI_MCA_hwloc_base_binding_policy=none;OMPI_MCA_mpi_yield_when_idle=1")
 set(NAVREL_EXPECT_FAILURE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NavrelExpectFailure.cmake)
 
 # <var>: the given seconds or the default, times the timeout factor

@@ -18,7 +18,8 @@ import vtk
 from vtk.util.numpy_support import vtk_to_numpy
 
 RUN_TIMEOUT = 300
-STEPS = 200
+# the flow from the inflow reaches the outflow (about 0.6 nodes a step) shortly before the last step
+STEPS = 100
 
 failed = []
 
@@ -33,7 +34,7 @@ def config(blocknx, dx):
     return {
         "pathname": "output/pipe", "numOfThreads": "1", "blocknx": "%d %d %d" % (blocknx, blocknx, blocknx),
         "uLB": "0.01", "endTime": str(STEPS), "outTime": str(STEPS // 2), "availMem": "2e9", "refineLevel": "0",
-        "Re": "10", "dx": dx, "length": "4 1 1", "logToFile": "false", "restartStep": str(STEPS // 2),
+        "Re": "10", "dx": dx, "length": "2 1 1", "logToFile": "false", "restartStep": str(STEPS // 2),
         "cpStart": str(STEPS // 2), "cpStep": str(STEPS // 2), "newStart": "true",
     }
 
@@ -110,6 +111,10 @@ def main():
     keys = [k for k in reference if k in field]
     diff = max(float(np.max(np.abs(field[k] - reference[k]))) for k in keys)
     print("np %d: largest difference from np 1: %g" % (processes, diff))
+    # every block of the pipe took part: the density at the outflow has moved off the start
+    outflow = max(k[0] for k in reference)
+    moved = max(abs(float(v[0])) for k, v in reference.items() if k[0] == outflow)
+    check(moved > 1e-5, "np 1: the flow does not reach the outflow (density %g)" % moved)
     check(diff <= 1e-12, "np %d: field differs from np 1 by %g" % (processes, diff))
 
 

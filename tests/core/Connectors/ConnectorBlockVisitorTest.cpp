@@ -530,14 +530,17 @@ const double u0[3] = { 0.02, -0.01, 0.005 };
 void startValues(Start s, const Vector3D &x, const double length[3], double f[27])
 {
     if (s == Start::Uniform) {
-        // what the interpolation makes of eight nodes at the equilibrium of u0
-        D3Q27ICell coarse, fine;
-        double *nodes[8] = { coarse.TSW, coarse.TNW, coarse.TNE, coarse.TSE,
-                             coarse.BSW, coarse.BNW, coarse.BNE, coarse.BSE };
-        for (double *node : nodes) calcCompFeq(node, 0.0, u0[0], u0[1], u0[2]);
-        CompressibleOffsetMomentsInterpolationProcessor p(1.0 / (3.0 * nu + 0.5), 1.0 / (6.0 * nu + 0.5));
-        p.interpolateCoarseToFine(coarse, fine, 0.0, 0.0, 0.0);
-        std::copy(fine.TNE, fine.TNE + 27, f);
+        // what the interpolation makes of eight nodes at the equilibrium of u0, the same at every node
+        static const std::vector<double> uniform = [] {
+            D3Q27ICell coarse, fine;
+            double *nodes[8] = { coarse.TSW, coarse.TNW, coarse.TNE, coarse.TSE,
+                                 coarse.BSW, coarse.BNW, coarse.BNE, coarse.BSE };
+            for (double *node : nodes) calcCompFeq(node, 0.0, u0[0], u0[1], u0[2]);
+            CompressibleOffsetMomentsInterpolationProcessor p(1.0 / (3.0 * nu + 0.5), 1.0 / (6.0 * nu + 0.5));
+            p.interpolateCoarseToFine(coarse, fine, 0.0, 0.0, 0.0);
+            return std::vector<double>(fine.TNE, fine.TNE + 27);
+        }();
+        std::copy(uniform.begin(), uniform.end(), f);
         return;
     }
     // one period over the box along each axis
@@ -681,13 +684,14 @@ TEST(ConnectorBlockVisitor, RefinedRegionRunsAlikeOnOneAndOnAllProcesses)
 
 // Uniform flow stays uniform across the interfaces to round-off and keeps its mass, with
 // either connector visitor, also where an inner edge or corner meets the coarse level. Its
-// discrete form is the state the interpolation rebuilds from a uniform cell.
+// discrete form is the state the interpolation rebuilds from a uniform cell. One process holds
+// all blocks, several have them dealt (each holding all would repeat the run of one).
 TEST(ConnectorBlockVisitor, UniformFlowStaysUniformAcrossTheInterfaces)
 {
     for (Visitor visitor : { Visitor::Factory, Visitor::SetConnectors }) {
         for (Layout layout : { Layout::Octant, Layout::LShape, Layout::Corner }) {
             for (bool dealt : { false, true }) {
-                if (dealt && processes() < 2) continue;
+                if (dealt != (processes() > 1)) continue;
                 SCOPED_TRACE(std::string(visitor == Visitor::Factory ? "factory, " : "main path, ") + nameOf(layout) +
                              (dealt ? ", dealt" : ""));
                 const Field before = run(layout, 8, dealt, Start::Uniform, 0, visitor);
