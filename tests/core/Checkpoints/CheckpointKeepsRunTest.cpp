@@ -5,14 +5,11 @@
 
 #include <cstring>
 
-#include "BoundaryConditions/NoSlipBCAdapter.h"
-#include "BoundaryConditions/NoSlipBCAlgorithm.h"
 #include "CheckpointTestHelpers.h"
 #include "CoProcessors/ForceCalculator.h"
 #include "CoProcessors/MPIIOMigrationBECoProcessor.h"
+#include "ObstacleBox.h"
 #include "basics/utilities/UbLogger.h"
-#include "numerics/geometry3d/GbCuboid3D.h"
-#include "support/FlowCase.h"
 #include "support/ThrownMessage.h"
 
 namespace
@@ -23,30 +20,17 @@ const double nu = 0.02;
 
 enum class Variant { Migration, BlockExchange };
 
-//! A periodic box of 6 x 2 x 2 blocks of 4^3 nodes, flowing past a wall-bounded obstacle that
-//! fills some blocks (which go) and cuts others.
-struct FlowPastObstacle {
-    SPtr<BCAdapter> noSlip                         = std::make_shared<NoSlipBCAdapter>();
-    SPtr<BoundaryConditionsBlockVisitor> bcVisitor = std::make_shared<BoundaryConditionsBlockVisitor>();
-    SPtr<Grid3D> grid                              = std::make_shared<Grid3D>(MPICommunicator::getInstance());
-    SPtr<BCProcessor> bcProcessor                  = std::make_shared<BCProcessor>();
-    SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel =
-        std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+//! The obstacle box flowing past the obstacle, which keeps its one interactor.
+struct FlowPastObstacle : checkpoint_test::ObstacleBox {
     SPtr<D3Q27Interactor> obstacle;
     bool connected = false;
 
-    FlowPastObstacle()
+    FlowPastObstacle() : ObstacleBox({ 3.5, -1.0, -1.0, 12.5, 4.5, 9.0 })
     {
-        noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
-        bcVisitor->addBC(noSlip);
-        kernel->setBCProcessor(bcProcessor);
-        obstacle = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(3.5, -1.0, -1.0, 12.5, 4.5, 9.0),
-                                                     grid, noSlip, Interactor3D::SOLID);
+        obstacle = interactors()[0];
         InitDistributionsBlockVisitor init;
         init.setVx1("0.02");
-        flow_case::build(
-            grid, { 1.0, 4, { true, true, true }, std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 24.0, 8.0, 8.0) },
-            [&] { return std::vector<SPtr<D3Q27Interactor>>{ obstacle }; }, kernel, nu, *bcVisitor, init);
+        build(nu, init, [&] { return std::vector<SPtr<D3Q27Interactor>>{ obstacle }; });
     }
 
     void run(int lastStep) { flow_case::run(grid, connected, nu, lastStep, {}); }

@@ -6,14 +6,11 @@
 #include <map>
 #include <vector>
 
-#include "BoundaryConditions/NoSlipBCAdapter.h"
-#include "BoundaryConditions/NoSlipBCAlgorithm.h"
 #include "CheckpointTestHelpers.h"
 #include "Visitors/RenumberGridVisitor.h"
 #include "CoProcessors/MPIIOMigrationBECoProcessor.h"
-#include "support/FlowCase.h"
+#include "ObstacleBox.h"
 #include "basics/utilities/UbLogger.h"
-#include "numerics/geometry3d/GbCuboid3D.h"
 
 namespace
 {
@@ -21,35 +18,14 @@ const bool quiet = (UbLog::reportingLevel() = logWARNING, true);
 
 const double nu = 0.02;
 
-//! A periodic box of 6 x 2 x 2 blocks of 4^3 nodes with a wall-bounded obstacle: it fills some
-//! blocks (which go) and cuts others.
-struct ObstacleBox {
-    SPtr<BCAdapter> noSlip                         = std::make_shared<NoSlipBCAdapter>();
-    SPtr<BoundaryConditionsBlockVisitor> bcVisitor = std::make_shared<BoundaryConditionsBlockVisitor>();
-    SPtr<Grid3D> grid                              = std::make_shared<Grid3D>(MPICommunicator::getInstance());
-    SPtr<BCProcessor> bcProcessor                  = std::make_shared<BCProcessor>();
-    SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel =
-        std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
-
-    ObstacleBox()
-    {
-        noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
-        bcVisitor->addBC(noSlip);
-        kernel->setBCProcessor(bcProcessor);
-    }
-
-    std::vector<SPtr<D3Q27Interactor>> interactors() const
-    {
-        auto obstacle = std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 10.5, 6.5, 9.0);
-        return { std::make_shared<D3Q27Interactor>(obstacle, grid, noSlip, Interactor3D::SOLID) };
-    }
+//! The obstacle box with an obstacle in its first half.
+struct ObstacleBox : checkpoint_test::ObstacleBox {
+    ObstacleBox() : checkpoint_test::ObstacleBox({ -1.0, -1.0, -1.0, 10.5, 6.5, 9.0 }) {}
 
     void freshStart()
     {
         InitDistributionsBlockVisitor init;
-        flow_case::build(
-            grid, { 1.0, 4, { true, true, true }, std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 24.0, 8.0, 8.0) },
-            [&] { return interactors(); }, kernel, nu, *bcVisitor, init);
+        build(nu, init, [&] { return interactors(); });
     }
 
     //! the work a fresh start gives each block, by global ID
