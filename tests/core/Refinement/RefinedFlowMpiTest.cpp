@@ -374,21 +374,29 @@ INSTANTIATE_TEST_SUITE_P(Interfaces, RefinedFlow, ::testing::ValuesIn(cases), []
 });
 
 // A shear wave across the refined region's faces decays at the analytic rate.
-TEST(RefinedFlowWave, ShearWaveDecaysAtTheAnalyticRate)
+class ShearWaveRate : public ::testing::TestWithParam<Case>
+{};
+
+TEST_P(ShearWaveRate, DecaysAtTheAnalyticRate)
 {
     const int steps           = 600;
     const double k            = 2.0 * PI / (NB[1] * BNX);
     const double rate         = nu * k * k;
     const Distribution spread = MPICommunicator::getInstance()->getNumberOfProcesses() > 1 ? RoundRobin : OwnProcess;
-    for (const Case &c :
-         { Case{ NoRefinement, 0, 3700 }, Case{ Inside, 1, 3700 }, Case{ LShape, 1, 10 }, Case{ Inside, 2, 3700 } }) {
-        SCOPED_TRACE(name(c));
-        const FlowRun r = runFlow(c, ShearWave, steps, spread);
-        ASSERT_TRUE(r.finite);
-        const double measured = -std::log(r.amplitude / U) / steps;
-        EXPECT_NEAR(measured / rate, 1.0, 0.02) << "amplitude " << r.amplitude;
-    }
+    const Case c              = GetParam();
+    const FlowRun r           = runFlow(c, ShearWave, steps, spread);
+    ASSERT_TRUE(r.finite);
+    const double measured = -std::log(r.amplitude / U) / steps;
+    EXPECT_NEAR(measured / rate, 1.0, 0.02) << "amplitude " << r.amplitude;
 }
+
+INSTANTIATE_TEST_SUITE_P(RefinedFlowWave, ShearWaveRate,
+                         ::testing::Values(Case{ NoRefinement, 0, 3700 }, Case{ Inside, 1, 3700 },
+                                           Case{ LShape, 1, 10 }, Case{ Inside, 2, 3700 }),
+                         [](const auto &p) {
+                             return std::string(layoutName[p.param.layout]) + "_levels" +
+                                    std::to_string(p.param.levels);
+                         });
 
 // Blocks dealt out over the processes, one by one (coarse and fine sides of a link on different
 // ones) or in runs along x2, x1, give the fields of one process bit for bit.
@@ -612,16 +620,23 @@ TEST(RefinedFlowWave, PoiseuilleChannelThroughTheRefinedRegion)
 // height (walls crossing the interfaces), refined rows at the walls and a refined band in the
 // middle (interfaces along the sheared flow). Both levels within 1.5 times the one-level profile
 // error and the wall force within 1 % of it. Run on several processes only (the fields are the
-// same bit for bit on any number, tested above), one rate a run.
-class RefinedChannelRate : public ::testing::TestWithParam<double>
+// same bit for bit on any number, tested above), one rate and group of layouts a run: the boxes,
+// whose faces the flow crosses, and the bands, whose interfaces lie along it.
+struct ChannelLayouts {
+    double nuC;
+    const char *name;
+    Layout layouts[2];
+};
+
+class RefinedChannelRate : public ::testing::TestWithParam<ChannelLayouts>
 {};
 
 TEST_P(RefinedChannelRate, PoiseuilleChannelAcrossLayouts)
 {
     if (MPICommunicator::getInstance()->getNumberOfProcesses() == 1) GTEST_SKIP() << "run on several processes";
-    const double nuC     = GetParam();
+    const double nuC     = GetParam().nuC;
     const ChannelRun one = runChannel(NoRefinement, nuC, 1500, Chunks);
-    for (Layout layout : { Inside, FullHeight, WallBands, MiddleBand }) {
+    for (Layout layout : GetParam().layouts) {
         SCOPED_TRACE(layoutName[layout]);
         const ChannelRun r = runChannel(layout, nuC, 1500, Chunks);
         for (int l = 0; l <= 1; ++l) EXPECT_LT(r.error[l], 1.5 * one.error[0]) << "level " << l;
@@ -629,9 +644,20 @@ TEST_P(RefinedChannelRate, PoiseuilleChannelAcrossLayouts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, RefinedChannelRate, ::testing::Values(0.02, 0.05, 0.1),
-                         [](const ::testing::TestParamInfo<double> &p) {
-                             return p.param == 0.02 ? "Nu002" : p.param == 0.05 ? "Nu005" : "Nu01";
+std::vector<ChannelLayouts> channelLayouts()
+{
+    std::vector<ChannelLayouts> runs;
+    for (const auto &rate :
+         { std::make_pair(0.02, "Nu002"), std::make_pair(0.05, "Nu005"), std::make_pair(0.1, "Nu01") }) {
+        runs.push_back(ChannelLayouts{ rate.first, rate.second, { Inside, FullHeight } });
+        runs.push_back(ChannelLayouts{ rate.first, rate.second, { WallBands, MiddleBand } });
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RefinedChannelRate, ::testing::ValuesIn(channelLayouts()),
+                         [](const ::testing::TestParamInfo<ChannelLayouts> &p) {
+                             return std::string(p.param.name) + (p.param.layouts[0] == Inside ? "_boxes" : "_bands");
                          });
 
 // The plane Poiseuille channel at 8 and 16 nodes per block (30 and 62 nodes across), in diffusive
