@@ -62,7 +62,7 @@ void BCArray3D::deleteBCAndSetType(std::size_t x1, std::size_t x2, std::size_t x
 namespace
 {
 template <class Pred>
-std::size_t countCodes(const std::vector<int> &codes, Pred pred)
+std::size_t countCodes(const MbPoolVector<int> &codes, Pred pred)
 {
     std::size_t n = 0;
     for (int c : codes)

@@ -90,7 +90,7 @@ public:
 
     std::string toString() const;
 
-    std::vector<int> &getBcindexmatrixDataVector() { return bcindexmatrix.getDataVector(); }
+    MbPoolVector<int> &getBcindexmatrixDataVector() { return bcindexmatrix.getDataVector(); }
 
     // public for the checkpoint readers and writers, which save and restore them whole
     CbArray3D<int, IndexerX3X2X1> bcindexmatrix;

@@ -148,7 +148,7 @@ SPtr<AverageValuesArray3D> get4D(const DataSet3D &ds, int array)
 }
 
 //! Extents (d4 = 1 for the relaxation factor) and values of an array of the data set; null when absent.
-std::vector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4])
+MbPoolVector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4])
 {
     if (array == relaxationFactorArray) {
         SPtr<RelaxationFactorArray3D> a = ds.getRelaxationFactor();
@@ -169,7 +169,7 @@ std::vector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4
 }
 
 //! Installs a new array adopting values (whose size is the product of the extents).
-void setArray(DataSet3D &ds, int array, std::vector<double> &values, const std::int32_t d[4])
+void setArray(DataSet3D &ds, int array, MbPoolVector<double> &values, const std::int32_t d[4])
 {
     if (array == relaxationFactorArray) {
         ds.setRelaxationFactor(std::make_shared<RelaxationFactorArray3D>(values, d[0], d[1], d[2]));
@@ -251,7 +251,7 @@ SPtr<D3Q27EsoTwist3DSplittedVector> distributionsOf(const Block3D &block, ArrayS
 
 void appendDistributions(D3Q27EsoTwist3DSplittedVector &fd, std::vector<double> &values)
 {
-    for (const std::vector<double> *v :
+    for (const MbPoolVector<double> *v :
          { &fd.getLocalDistributions()->getDataVector(), &fd.getNonLocalDistributions()->getDataVector(),
            &fd.getZeroDistributions()->getDataVector() })
         values.insert(values.end(), v->begin(), v->end());
@@ -289,7 +289,7 @@ long long arrayValueCount(const ArrayShapeRecord &s, int array)
 
 SPtr<D3Q27EsoTwist3DSplittedVector> makeDistributions(const ArrayShapeRecord shapes[3], const double *values)
 {
-    std::vector<double> part[3];
+    MbPoolVector<double> part[3];
     for (int k = 0; k < 3; k++) {
         const size_t c = (size_t)shapes[k].nx[0] * shapes[k].nx[1] * shapes[k].nx[2] * shapes[k].nx[3];
         part[k].assign(values, values + c);
@@ -401,7 +401,7 @@ SPtr<BCProcessor> restoredProcessor(BCProcessor &prototype, const Block3D &block
             throw UbException(UB_EXARGS,
                               where + " lists " + std::to_string(slot) + " as a free slot of " + std::to_string(count));
     }
-    std::vector<int> matrix(codes, codes + m);
+    MbPoolVector<int> matrix(codes, codes + m);
     bcArray->bcindexmatrix = CbArray3D<int, IndexerX3X2X1>(matrix, shape.bcindexmatrixSize[0],
                                                            shape.bcindexmatrixSize[1], shape.bcindexmatrixSize[2]);
     bcArray->indexContainer.assign(container, container + containerCount);
@@ -755,7 +755,7 @@ ArrayPart<Key> collectArray(const std::vector<SPtr<Block3D>> &blocks, int array,
             SPtr<LBMKernel> kernel  = blocks[i]->getKernel();
             if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
             long long ext[4];
-            const std::vector<double> *v = arrayOf(*kernel->getDataSet(), array, ext);
+            const MbPoolVector<double> *v = arrayOf(*kernel->getDataSet(), array, ext);
             if (!v) throw UbException(UB_EXARGS, where + " has no " + kind.name + " array");
             for (int d = 0; d < 4; d++) {
                 if (i == 0)
@@ -784,7 +784,7 @@ void restoreArray(const Block3D &block, const std::string &where, int array, con
 {
     SPtr<LBMKernel> kernel = block.getKernel();
     if (!kernel || !kernel->getDataSet()) throw UbException(UB_EXARGS, where + " has no kernel or data set");
-    std::vector<double> v(values, values + n);
+    MbPoolVector<double> v(values, values + n);
     setArray(*kernel->getDataSet(), array, v, d);
 }
 
@@ -797,13 +797,13 @@ BoundaryPart<Key> collectBoundaryConds(const std::vector<SPtr<Block3D>> &blocks,
     std::string error;
     MPIIOFile::runLocal(error, [&] {
         for (size_t i = 0; i < blocks.size(); i++) {
-            const Block3D &block           = *blocks[i];
-            BCArray3D &bcArray             = bcArrayOf(block, blockCount);
-            const std::vector<int> &matrix = bcArray.getBcindexmatrixDataVector();
-            const std::vector<int> dims    = { to32((long long)bcArray.getNX1(), "node count"),
-                                               to32((long long)bcArray.getNX2(), "node count"),
-                                               to32((long long)bcArray.getNX3(), "node count"),
-                                               to32((long long)matrix.size(), "node count") };
+            const Block3D &block            = *blocks[i];
+            BCArray3D &bcArray              = bcArrayOf(block, blockCount);
+            const MbPoolVector<int> &matrix = bcArray.getBcindexmatrixDataVector();
+            const std::vector<int> dims     = { to32((long long)bcArray.getNX1(), "node count"),
+                                                to32((long long)bcArray.getNX2(), "node count"),
+                                                to32((long long)bcArray.getNX3(), "node count"),
+                                                to32((long long)matrix.size(), "node count") };
             if (i == 0)
                 shape = dims;
             else if (dims != shape)

@@ -13,6 +13,7 @@
 
 #include "CoProcessors/MPIIODataStructures.h"
 #include "PointerDefinitions.h"
+#include "basics/memory/MbPoolAllocator.h"
 
 class Block3D;
 class BoundaryConditions;
@@ -75,9 +76,9 @@ extern const ArrayKind arrayKinds[6];
 const int relaxationFactorArray = 5;
 
 //! Extents (d4 = 1 for the relaxation factor) and values of an array of the data set; null when absent.
-std::vector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4]);
+MbPoolVector<double> *arrayOf(const DataSet3D &ds, int array, long long extents[4]);
 //! Installs a new array adopting values (whose size is the product of the extents).
-void setArray(DataSet3D &ds, int array, std::vector<double> &values, const std::int32_t d[4]);
+void setArray(DataSet3D &ds, int array, MbPoolVector<double> &values, const std::int32_t d[4]);
 
 //! Throws when the value doesn't fit a non-negative int32 of the file format.
 std::int32_t to32(long long value, const std::string &what);

@@ -14,10 +14,10 @@
 
 D3Q27ETArrays D3Q27ETArrays::of(EsoTwist3D &f)
 {
-    auto &s                 = static_cast<D3Q27EsoTwist3DSplittedVector &>(f);
-    std::vector<LBMReal> &l = s.localValues();
-    std::vector<LBMReal> &m = s.nonLocalValues();
-    std::vector<LBMReal> &z = s.zeroValues();
+    auto &s = static_cast<D3Q27EsoTwist3DSplittedVector &>(f);
+    auto &l = s.localValues();
+    auto &m = s.nonLocalValues();
+    auto &z = s.zeroValues();
     return { l.data(), m.data(), z.data(), l.size(), m.size(), z.size() };
 }
 

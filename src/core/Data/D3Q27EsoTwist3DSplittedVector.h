@@ -42,9 +42,9 @@ public:
     SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> getNonLocalDistributions() { return nonLocalDistributions; }
     SPtr<CbArray3D<LBMReal, IndexerX3X2X1>> getZeroDistributions() { return zeroDistributions; }
     //! the values of the three arrays, without taking shared ownership (for the per-exchange loops)
-    std::vector<LBMReal> &localValues() { return localDistributions->getDataVector(); }
-    std::vector<LBMReal> &nonLocalValues() { return nonLocalDistributions->getDataVector(); }
-    std::vector<LBMReal> &zeroValues() { return zeroDistributions->getDataVector(); }
+    MbPoolVector<LBMReal> &localValues() { return localDistributions->getDataVector(); }
+    MbPoolVector<LBMReal> &nonLocalValues() { return nonLocalDistributions->getDataVector(); }
+    MbPoolVector<LBMReal> &zeroValues() { return zeroDistributions->getDataVector(); }
     void setLocalDistributions(SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> array) { localDistributions = array; }
     void setNonLocalDistributions(SPtr<CbArray4D<LBMReal, IndexerX4X3X2X1>> array) { nonLocalDistributions = array; }
     void setZeroDistributions(SPtr<CbArray3D<LBMReal, IndexerX3X2X1>> array) { zeroDistributions = array; }

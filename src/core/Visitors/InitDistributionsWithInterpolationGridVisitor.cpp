@@ -51,7 +51,7 @@ SPtr<D3Q27EsoTwist3DSplittedVector> splittedVector(const SPtr<LBMKernel> &kernel
     return f;
 }
 
-void sendVector(const std::vector<double> &v, int dest)
+void sendVector(const MbPoolVector<double> &v, int dest)
 {
     MPI_Send(v.data(), (int)v.size(), MPI_DOUBLE, dest, 0, MPI_COMM_WORLD);
 }
@@ -430,7 +430,7 @@ void InitDistributionsWithInterpolationGridVisitor::sendOldBlock(SPtr<Block3D> o
     sendVector(f->getNonLocalDistributions()->getDataVector(), dest);
     sendVector(f->getZeroDistributions()->getDataVector(), dest);
     if (withNodeCodes) {
-        std::vector<int> &codes = oldKernel->getBCProcessor()->getBCArray()->getBcindexmatrixDataVector();
+        MbPoolVector<int> &codes = oldKernel->getBCProcessor()->getBCArray()->getBcindexmatrixDataVector();
         MPI_Send(codes.data(), (int)codes.size(), MPI_INT, dest, 0, MPI_COMM_WORLD);
     }
 }
@@ -438,14 +438,14 @@ void InitDistributionsWithInterpolationGridVisitor::sendOldBlock(SPtr<Block3D> o
 void InitDistributionsWithInterpolationGridVisitor::receiveArrays(D3Q27EsoTwist3DSplittedVector &f, BCArray3D *bc,
                                                                   int source)
 {
-    std::vector<double> &local    = f.getLocalDistributions()->getDataVector();
-    std::vector<double> &nonLocal = f.getNonLocalDistributions()->getDataVector();
-    std::vector<double> &zero     = f.getZeroDistributions()->getDataVector();
+    auto &local    = f.getLocalDistributions()->getDataVector();
+    auto &nonLocal = f.getNonLocalDistributions()->getDataVector();
+    auto &zero     = f.getZeroDistributions()->getDataVector();
     receiveVector(local.data(), local.size(), MPI_DOUBLE, source);
     receiveVector(nonLocal.data(), nonLocal.size(), MPI_DOUBLE, source);
     receiveVector(zero.data(), zero.size(), MPI_DOUBLE, source);
     if (bc) {
-        std::vector<int> &codes = bc->getBcindexmatrixDataVector();
+        MbPoolVector<int> &codes = bc->getBcindexmatrixDataVector();
         receiveVector(codes.data(), codes.size(), MPI_INT, source);
     }
 }

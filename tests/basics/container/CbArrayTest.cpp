@@ -88,19 +88,19 @@ TEST(CbArray, ResizeKeepsLinearPositions)
     a.getDataVector() = { 1, 2, 3, 4 };
     EXPECT_EQ(a(0, 1, 0), 3.0);
     a.resize(3, 2, 1, 9.0);
-    EXPECT_EQ(a.getDataVector(), (std::vector<double>{ 1, 2, 3, 4, 9, 9 }));
+    EXPECT_EQ(a.getDataVector(), (MbPoolVector<double>{ 1, 2, 3, 4, 9, 9 }));
     // contents are not rearranged: (0, 1, 0) is now position 3
     EXPECT_EQ(a(0, 1, 0), 4.0);
     EXPECT_EQ(a.getNX1(), 3u);
 
     a.resize(1, 1, 2);
-    EXPECT_EQ(a.getDataVector(), (std::vector<double>{ 1, 2 }));
+    EXPECT_EQ(a.getDataVector(), (MbPoolVector<double>{ 1, 2 }));
 
     CbArray4D<double> b(1, 1, 1, 2, 5.0);
     b.resize(1, 1, 1, 4);
-    EXPECT_EQ(b.getDataVector(), (std::vector<double>{ 5, 5, 0, 0 }));
+    EXPECT_EQ(b.getDataVector(), (MbPoolVector<double>{ 5, 5, 0, 0 }));
     b.resize(2, 1, 1, 3, 7.0);
-    EXPECT_EQ(b.getDataVector(), (std::vector<double>{ 5, 5, 0, 0, 7, 7 }));
+    EXPECT_EQ(b.getDataVector(), (MbPoolVector<double>{ 5, 5, 0, 0, 7, 7 }));
 
     CbArray2D<int> c(2, 2, 1);
     c.resize(1, 5);
@@ -109,19 +109,19 @@ TEST(CbArray, ResizeKeepsLinearPositions)
 
 TEST(CbArray, AdoptingConstructorTakesTheVector)
 {
-    std::vector<double> v = { 1, 2, 3, 4, 5, 6 };
-    const double *store   = v.data();
+    MbPoolVector<double> v = { 1, 2, 3, 4, 5, 6 };
+    const double *store    = v.data();
     CbArray3D<double> a(v, 1, 2, 3);
     EXPECT_TRUE(v.empty());
     EXPECT_EQ(a.getDataVector().data(), store);
     EXPECT_EQ(a(0, 1, 2), 6.0);
 
-    std::vector<int> vi = { 7, 8 };
+    MbPoolVector<int> vi = { 7, 8 };
     CbArray3D<int> ai(vi, 2, 1, 1);
     EXPECT_TRUE(vi.empty());
     EXPECT_EQ(ai(1, 0, 0), 8);
 
-    std::vector<double> v4(13 * 8, 2.0);
+    MbPoolVector<double> v4(13 * 8, 2.0);
     v4[13 * 8 - 1] = 3.0;
     CbArray4D<double> a4(v4, 13, 2, 2, 2);
     EXPECT_TRUE(v4.empty());
@@ -130,7 +130,7 @@ TEST(CbArray, AdoptingConstructorTakesTheVector)
 
 TEST(CbArrayDeathTest, AdoptingWrongLengthStops)
 {
-    std::vector<double> v(5);
+    MbPoolVector<double> v(5);
     // the failed condition as written in the source, whatever its spacing
     EXPECT_DEATH(CbArray3D<double>(v, 1, 2, 3), "\\(nx1 ?\\* ?nx2 ?\\* ?nx3\\) ?== ?vec\\.size\\(\\)");
     EXPECT_DEATH(CbArray4D<double>(v, 1, 2, 3, 1), "\\(nx1 ?\\* ?nx2 ?\\* ?nx3 ?\\* ?nx4\\) ?== ?vec\\.size\\(\\)");

@@ -130,7 +130,7 @@ TEST(BCArray3D, ResizeFillsNewEntriesUndefined)
     BCArray3D a(2, 1, 1, BCArray3D::FLUID);
     a.setBC(1, 0, 0, newBC());
     a.resize(2, 2, 1);
-    const std::vector<int> expected{ BCArray3D::FLUID, 0, BCArray3D::UNDEFINED, BCArray3D::UNDEFINED };
+    const MbPoolVector<int> expected{ BCArray3D::FLUID, 0, BCArray3D::UNDEFINED, BCArray3D::UNDEFINED };
     EXPECT_EQ(a.getBcindexmatrixDataVector(), expected);
     EXPECT_EQ(a.getNX2(), 2u);
     EXPECT_EQ(a.getNumberOfBCEntries(), 1u);

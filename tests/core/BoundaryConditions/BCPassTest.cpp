@@ -39,7 +39,7 @@ struct Block {
         std::mt19937 gen(seed);
         std::uniform_real_distribution<double> r(-0.01, 0.01);
         std::uniform_real_distribution<float> q(0.0f, 1.0f);
-        auto perturbed = [&](std::vector<double> &values) {
+        auto perturbed = [&](MbPoolVector<double> &values) {
             for (double &x : values) x = 1.0 / 27.0 + r(gen);
         };
         perturbed(dist->getLocalDistributions()->getDataVector());

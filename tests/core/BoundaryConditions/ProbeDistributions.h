@@ -104,9 +104,10 @@ public:
     //! every slot of the storage
     static std::vector<LBMReal> raw(D3Q27EsoTwist3DSplittedVector &d)
     {
-        std::vector<LBMReal> all = d.getLocalDistributions()->getDataVector();
-        const auto &nl           = d.getNonLocalDistributions()->getDataVector();
-        const auto &z            = d.getZeroDistributions()->getDataVector();
+        const auto &l  = d.getLocalDistributions()->getDataVector();
+        const auto &nl = d.getNonLocalDistributions()->getDataVector();
+        const auto &z  = d.getZeroDistributions()->getDataVector();
+        std::vector<LBMReal> all(l.begin(), l.end());
         all.insert(all.end(), nl.begin(), nl.end());
         all.insert(all.end(), z.begin(), z.end());
         return all;

@@ -134,9 +134,9 @@ inline void fillState(SPtr<Grid3D> grid, int flags)
         k->setCompressible(id % 2 == 0);
         k->setWithForcing(id % 3 == 1);
         auto fd = std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(k->getDataSet()->getFdistributions());
-        std::vector<double> *parts[3] = { &fd->getLocalDistributions()->getDataVector(),
-                                          &fd->getNonLocalDistributions()->getDataVector(),
-                                          &fd->getZeroDistributions()->getDataVector() };
+        MbPoolVector<double> *parts[3] = { &fd->getLocalDistributions()->getDataVector(),
+                                           &fd->getNonLocalDistributions()->getDataVector(),
+                                           &fd->getZeroDistributions()->getDataVector() };
         for (int a = 0; a < 3; a++)
             for (size_t j = 0; j < parts[a]->size(); j++) (*parts[a])[j] = distValue(id, a, j);
 
@@ -194,7 +194,7 @@ inline std::string bcSignature(const BCArray3D &a)
     auto add             = [&s](const void *p, size_t n) { s.append(static_cast<const char *>(p), n); };
     const size_t dims[3] = { a.getNX1(), a.getNX2(), a.getNX3() };
     add(dims, sizeof(dims));
-    const std::vector<int> &codes = const_cast<BCArray3D &>(a).getBcindexmatrixDataVector();
+    const MbPoolVector<int> &codes = const_cast<BCArray3D &>(a).getBcindexmatrixDataVector();
     add(codes.data(), codes.size() * sizeof(int));
     for (const auto &bc : a.bcvector) {
         const BoundaryConditionRecord r = MPIIOCheckpoint::toRecord(bc.get());

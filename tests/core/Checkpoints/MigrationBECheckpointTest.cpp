@@ -78,9 +78,10 @@ std::vector<double> distributionsOf(const Block3D &b)
 {
     auto fd =
         std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b.getKernel()->getDataSet()->getFdistributions());
-    std::vector<double> v = fd->getLocalDistributions()->getDataVector();
-    const auto &nl        = fd->getNonLocalDistributions()->getDataVector();
-    const auto &z         = fd->getZeroDistributions()->getDataVector();
+    const auto &l  = fd->getLocalDistributions()->getDataVector();
+    const auto &nl = fd->getNonLocalDistributions()->getDataVector();
+    const auto &z  = fd->getZeroDistributions()->getDataVector();
+    std::vector<double> v(l.begin(), l.end());
     v.insert(v.end(), nl.begin(), nl.end());
     v.insert(v.end(), z.begin(), z.end());
     return v;

@@ -169,13 +169,13 @@ struct Channel {
                                       std::to_string(b->getX3()) + "_" + std::to_string(b->getLevel()),
                                   std::ios::binary);
                 const DataSet3D &ds = *b->getKernel()->getDataSet();
-                std::vector<const std::vector<double> *> parts{ &fd->getLocalDistributions()->getDataVector(),
-                                                                &fd->getNonLocalDistributions()->getDataVector(),
-                                                                &fd->getZeroDistributions()->getDataVector() };
+                std::vector<const MbPoolVector<double> *> parts{ &fd->getLocalDistributions()->getDataVector(),
+                                                                 &fd->getNonLocalDistributions()->getDataVector(),
+                                                                 &fd->getZeroDistributions()->getDataVector() };
                 for (const auto &a : { ds.getAverageDensityArray(), ds.getAverageVelocityArray(),
                                        ds.getAverageFluktuationsArray(), ds.getAverageTripleArray() })
                     if (a) parts.push_back(&a->getDataVector());
-                for (const std::vector<double> *v : parts)
+                for (const MbPoolVector<double> *v : parts)
                     out.write(reinterpret_cast<const char *>(v->data()), (std::streamsize)(v->size() * sizeof(double)));
             }
         }

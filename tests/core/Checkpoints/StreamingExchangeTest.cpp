@@ -33,7 +33,7 @@ Arrays arraysOf(const Grid3D &grid)
         auto f =
             std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b->getKernel()->getDataSet()->getFdistributions());
         std::vector<double> &v = arrays[b->getGlobalID()];
-        for (const std::vector<double> *a :
+        for (const MbPoolVector<double> *a :
              { &f->getLocalDistributions()->getDataVector(), &f->getNonLocalDistributions()->getDataVector(),
                &f->getZeroDistributions()->getDataVector() })
             v.insert(v.end(), a->begin(), a->end());

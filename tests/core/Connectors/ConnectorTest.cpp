@@ -22,7 +22,7 @@ namespace
 {
 //! The three raw arrays of a block's distributions, in one list: local, non-local, zero.
 struct Snapshot {
-    std::vector<double> local, nonLocal, zero;
+    MbPoolVector<double> local, nonLocal, zero;
     bool operator==(const Snapshot &o) const { return local == o.local && nonLocal == o.nonLocal && zero == o.zero; }
 };
 Snapshot snapshot(const SPtr<Block3D> &b)

@@ -1,9 +1,16 @@
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Data/D3Q27EsoTwist3DSplittedVector.h"
 #include "Data/DataSet3D.h"
 #include "Data/EsoTwistD3Q27System.h"
 #include "LBM/D3Q27System.h"
+#include "basics/memory/MbPagePool.h"
 #include "basics/utilities/UbException.h"
 #include "support/ThrownMessage.h"
 
@@ -178,4 +185,41 @@ TEST(DataSet3D, NewDataSetIsEmptyAndKeepsWhatIsSet)
     ds.setAverageDensity(a);
     EXPECT_EQ(ds.getAverageDensityArray(), a);
     EXPECT_FALSE(ds.getAverageVelocity());
+}
+
+namespace
+{
+//! resident bytes of the process
+std::size_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (std::size_t)sysconf(_SC_PAGESIZE);
+}
+} // namespace
+
+// blocks of 16^3 nodes made and dropped again and again (restarts, migration): their arrays come
+// from the page pool and go back to the system
+TEST(EsoTwist, DroppedBlocksReturnMemory)
+{
+    MbPagePool &pool               = MbPagePool::instance();
+    const MbPagePool::Usage before = pool.usage();
+    const std::size_t arrays       = 2 * 13 * 19 * 19 * 19 * 8 + 18 * 18 * 18 * 8;
+    std::size_t residentAfterFirst = 0;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::shared_ptr<D3Q27EsoTwist3DSplittedVector>> blocks;
+        for (int b = 0; b < 48; ++b)
+            blocks.push_back(std::make_shared<D3Q27EsoTwist3DSplittedVector>(18, 18, 18, 0.5 + b));
+        ASSERT_GE(pool.usage().usedBytes - before.usedBytes, blocks.size() * arrays);
+        EXPECT_EQ(blocks.back()->getDistributionForDirection(17, 17, 17, D3Q27System::ZERO), 0.5 + 47);
+        blocks.erase(blocks.begin(), blocks.begin() + 24);
+        for (int b = 0; b < 24; ++b) blocks.push_back(std::make_shared<D3Q27EsoTwist3DSplittedVector>(18, 18, 18, 1.0));
+        blocks.clear();
+        ASSERT_EQ(pool.usage().usedBytes, before.usedBytes) << "round " << round;
+        ASSERT_EQ(pool.usage().mappedBytes, before.mappedBytes) << "round " << round;
+        if (round == 0) residentAfterFirst = residentBytes();
+    }
+    // 48 blocks hold 60 MB: a leak of one round would show
+    EXPECT_LT(residentBytes(), residentAfterFirst + (std::size_t(16) << 20));
 }

@@ -171,9 +171,10 @@ std::vector<double> arrays(const SPtr<Block3D> &b)
 {
     auto f =
         std::dynamic_pointer_cast<D3Q27EsoTwist3DSplittedVector>(b->getKernel()->getDataSet()->getFdistributions());
-    std::vector<double> all = f->getLocalDistributions()->getDataVector();
-    const auto &n           = f->getNonLocalDistributions()->getDataVector();
-    const auto &z           = f->getZeroDistributions()->getDataVector();
+    const auto &l = f->getLocalDistributions()->getDataVector();
+    const auto &n = f->getNonLocalDistributions()->getDataVector();
+    const auto &z = f->getZeroDistributions()->getDataVector();
+    std::vector<double> all(l.begin(), l.end());
     all.insert(all.end(), n.begin(), n.end());
     all.insert(all.end(), z.begin(), z.end());
     return all;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "basics/memory/MbPoolAllocator.h"
 #include "basics/utilities/UbAssert.h"
 #include "basics/container/IndexerX4X3X2X1.h"
 
@@ -16,8 +17,9 @@ public:
     using value_type      = T;
     using indexer_type    = IndexClass;
     using size_type       = std::uint64_t;
-    using reference       = typename std::vector<T>::reference;
-    using const_reference = typename std::vector<T>::const_reference;
+    using store_type      = MbPoolVector<T>;
+    using reference       = typename store_type::reference;
+    using const_reference = typename store_type::const_reference;
 
     CbArray4D() = default;
 
@@ -30,13 +32,12 @@ public:
     {}
 
     /// Takes over the contents of vec without copying; vec is left empty.
-    CbArray4D(std::vector<value_type> &vec, const size_type &n1, const size_type &n2, const size_type &n3,
-              const size_type &n4)
+    CbArray4D(store_type &vec, const size_type &n1, const size_type &n2, const size_type &n3, const size_type &n4)
         : nx1(n1), nx2(n2), nx3(n3), nx4(n4)
     {
         UB_REQUIRE((nx1 * nx2 * nx3 * nx4) == vec.size());
         data.swap(vec);
-        std::vector<value_type>().swap(vec);
+        store_type().swap(vec);
     }
 
     CbArray4D(const CbArray4D &)            = default;
@@ -83,8 +84,8 @@ public:
     inline size_type getNX3() const { return nx3; }
     inline size_type getNX4() const { return nx4; }
 
-    inline std::vector<value_type> &getDataVector() { return data; }
-    inline const std::vector<value_type> &getDataVector() const { return data; }
+    inline store_type &getDataVector() { return data; }
+    inline const store_type &getDataVector() const { return data; }
 
 private:
     size_type nx1{ 0 };
@@ -92,5 +93,5 @@ private:
     size_type nx3{ 0 };
     size_type nx4{ 0 };
     IndexClass indexer;
-    std::vector<value_type> data;
+    store_type data;
 };

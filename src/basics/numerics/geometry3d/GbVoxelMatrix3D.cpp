@@ -554,9 +554,9 @@ void GbVoxelMatrix3D::writeToVTKImageDataAppended(const std::string &fileName)
     std::fprintf(file, "   _");
     closeChecked(file, fn);
 
-    file                           = reopen(fn, "ab");
-    const std::vector<float> &data = voxelMatrix.getDataVector();
-    const std::uint64_t bytes      = 4ull * data.size();
+    file                      = reopen(fn, "ab");
+    const auto &data          = voxelMatrix.getDataVector();
+    const std::uint64_t bytes = 4ull * data.size();
     std::fwrite(&bytes, sizeof(bytes), 1, file);
     if (!data.empty()) std::fwrite(data.data(), sizeof(float), data.size(), file);
     closeChecked(file, fn);

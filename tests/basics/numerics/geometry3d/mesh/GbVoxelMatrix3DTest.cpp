@@ -79,7 +79,11 @@ std::unique_ptr<GbVoxelMatrix3D> sample()
     return vm;
 }
 
-std::vector<float> values(GbVoxelMatrix3D &vm) { return vm.getVoxelMatrix().getDataVector(); }
+std::vector<float> values(GbVoxelMatrix3D &vm)
+{
+    const auto &v = vm.getVoxelMatrix().getDataVector();
+    return { v.begin(), v.end() };
+}
 } // namespace
 
 TEST(GbVoxelMatrix3D, DefaultsAndBounds)
