@@ -89,6 +89,7 @@ void CalculateForcesCoProcessor::calculateForces()
             const int maxX2                         = (int)bcArray->getNX2() - 1 - ghostLayer;
             const int maxX3                         = (int)bcArray->getNX3() - 1 - ghostLayer;
 
+            BcNodeLinksCursor links(*interactor, entry.first);
             distributions->swap();
             double sx1 = 0.0, sx2 = 0.0, sx3 = 0.0;
             for (const std::vector<int> &node : entry.second) {
@@ -99,11 +100,12 @@ void CalculateForcesCoProcessor::calculateForces()
                 const double share = block->wallForceShare(x1, x2, x3, n1, n2, n3);
                 if (share == 0.0) continue;
                 const int code = bcArray->getCode(x1, x2, x3);
-                if (code < 0 && code != BCArray3D::FLUID) continue;
-                SPtr<BoundaryConditions> bc = code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
+                // a node without record (solid, fluid, interface, undefined) adds nothing
+                if (code < 0) continue;
+                SPtr<BoundaryConditions> bc = bcArray->getBC(x1, x2, x3);
+                if (!bc) continue;
                 // the node's record also holds the links of the other walls it is next to
-                const UbTupleDouble3 f =
-                    getForces(x1, x2, x3, distributions, bc, interactor->getBcNodeLinks(entry.first, node));
+                const UbTupleDouble3 f = getForces(x1, x2, x3, distributions, bc, links.links(node, *bc));
                 sx1 += share * val<1>(f);
                 sx2 += share * val<2>(f);
                 sx3 += share * val<3>(f);

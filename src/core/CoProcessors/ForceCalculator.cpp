@@ -66,6 +66,7 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
             const int n1 = (int)bcArray->getNX1(), n2 = (int)bcArray->getNX2(), n3 = (int)bcArray->getNX3();
             SPtr<DistributionArray3D> distributions = kernel->getDataSet()->getFdistributions();
 
+            BcNodeLinksCursor links(*interactor, entry.first);
             distributions->swap();
             double sx1 = 0.0, sx2 = 0.0, sx3 = 0.0;
             for (const std::vector<int> &node : entry.second) {
@@ -75,11 +76,12 @@ void ForceCalculator::calculateForces(std::vector<SPtr<D3Q27Interactor>> interac
                 const double share = block->wallForceShare(x1, x2, x3, n1, n2, n3);
                 if (share == 0.0) continue;
                 const int code = bcArray->getCode(x1, x2, x3);
-                if (code < 0 && code != BCArray3D::FLUID) continue;
-                SPtr<BoundaryConditions> bc = code >= 0 ? bcArray->getBC(x1, x2, x3) : SPtr<BoundaryConditions>();
+                // a node without record (solid, fluid, interface, undefined) adds nothing
+                if (code < 0) continue;
+                SPtr<BoundaryConditions> bc = bcArray->getBC(x1, x2, x3);
+                if (!bc) continue;
                 // the node's record also holds the links of the other walls it is next to
-                const unsigned links = interactor->getBcNodeLinks(entry.first, node);
-                const Vector3D f     = getForces(x1, x2, x3, distributions, bc, zero, links);
+                const Vector3D f = getForces(x1, x2, x3, distributions, bc, zero, links.links(node, *bc));
                 sx1 += share * f[0];
                 sx2 += share * f[1];
                 sx3 += share * f[2];

@@ -91,12 +91,46 @@ void D3Q27Interactor::removeBcBlocks()
     bcNodeLinksMap.clear();
 }
 
-unsigned D3Q27Interactor::getBcNodeLinks(int blockID, const std::vector<int> &node) const
+const D3Q27Interactor::BcNodeLinksOfBlock *D3Q27Interactor::getBcNodeLinksOfBlock(int blockID) const
 {
     auto block = bcNodeLinksMap.find(blockID);
-    if (block == bcNodeLinksMap.end()) return ~0u;
-    auto links = block->second.find(node);
-    return links == block->second.end() ? ~0u : links->second;
+    return block == bcNodeLinksMap.end() ? nullptr : &block->second;
+}
+
+unsigned D3Q27Interactor::BcNodeLinks::ownIn(const BoundaryConditions &bc) const
+{
+    unsigned own = links;
+    for (int d = FSTARTDIR; d <= FENDDIR; d++)
+        if ((links & (1u << d)) && bc.getQ(d) != q[d]) own &= ~(1u << d);
+    return own;
+}
+
+BcNodeLinksCursor::BcNodeLinksCursor(const D3Q27Interactor &interactor, int blockID)
+    : block(interactor.getBcNodeLinksOfBlock(blockID))
+{
+    if (block) next = block->begin();
+}
+
+unsigned BcNodeLinksCursor::links(const std::vector<int> &node, const BoundaryConditions &bc)
+{
+    if (!block) return ~0u;
+    while (next != block->end() && next->first < node) ++next;
+    if (next == block->end() || node < next->first) return ~0u;
+    return next->second.ownIn(bc);
+}
+
+bool D3Q27Interactor::takeLink(BoundaryConditions &bc, int dir, double q)
+{
+    const int inv       = INVDIR[dir];
+    const float current = bc.getQ(dir);
+    if (bc.hasBoundaryConditionFlag(inv) && current >= 0.0f && current < (float)q) return false;
+    const long long keep = ~(BoundaryConditions::maxOptionVal << (2 * inv));
+    bc.setNoSlipBoundary(bc.getNoSlipBoundary() & keep);
+    bc.setSlipBoundary(bc.getSlipBoundary() & keep);
+    bc.setVelocityBoundary(bc.getVelocityBoundary() & keep);
+    bc.setDensityBoundary(bc.getDensityBoundary() & keep);
+    bc.setExtraBoundary(bc.getExtraBoundary() & keep);
+    return true;
 }
 
 void D3Q27Interactor::removeSolidBlocks()
@@ -243,8 +277,8 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
 
                     if (bcArray->isSolid(ix1, ix2, ix3)) continue;
 
-                    bool gotQs     = false;
-                    unsigned links = 0;
+                    bool gotQs = false;
+                    BcNodeLinks links;
                     SPtr<BoundaryConditions> bc;
                     for (int fdir = FSTARTDIR; fdir <= FENDDIR; fdir++) {
                         const double q =
@@ -266,10 +300,12 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
                                 bc->setBoundaryDensity(0.0f);
                             }
                         }
+                        if (!takeLink(*bc, fdir, q)) continue;
                         for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
                             (*it)->adaptBCForDirection(*this, bc, internX1, internX2, internX3, q, fdir, 0.0);
                         gotQs = true;
-                        links |= 1u << fdir;
+                        links.links |= 1u << fdir;
+                        links.q[fdir] = (float)q;
                     }
 
                     if (gotQs) {
@@ -346,8 +382,8 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
                 }
 
                 GbPoint3D pointA(internX1, internX2, internX3);
-                bool gotQs     = false;
-                unsigned links = 0;
+                bool gotQs = false;
+                BcNodeLinks links;
                 SPtr<BoundaryConditions> bc;
 
                 for (int fdir = FSTARTDIR; fdir <= FENDDIR; fdir++) {
@@ -386,10 +422,12 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
                             bcArray->setBC(ix1, ix2, ix3, bc);
                         }
                     }
+                    if (!takeLink(*bc, fdir, q)) continue;
                     for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
                         (*it)->adaptBCForDirection(*this, bc, internX1, internX2, internX3, q, fdir, 0.0);
                     gotQs = true;
-                    links |= 1u << fdir;
+                    links.links |= 1u << fdir;
+                    links.q[fdir] = (float)q;
                 }
 
                 if (gotQs) {

@@ -14,6 +14,7 @@
 class BCAdapter;
 class BCArray3D;
 class Block3D;
+class BoundaryConditions;
 class GbObject3D;
 class Grid3D;
 
@@ -30,6 +31,8 @@ struct UbTupleInt3Less {
 //! Turns a geometric object into solid nodes and boundary nodes of the
 //! recorded boundary blocks: a wall distance per lattice direction and a
 //! BoundaryConditions record filled by the adapters (applied last added first).
+//! A link that an object set up before cuts nearer stays that object's; a nearer (or equally
+//! near) one takes the link over with its own kind of boundary alone.
 //! The node maps are keyed by the global block ID.
 class D3Q27Interactor : public Interactor3D
 {
@@ -38,8 +41,17 @@ public:
     using BcNodeIndicesMap    = std::map<int, BcNodeIndicesSet>;
     using SolidNodeIndicesSet = std::set<UbTupleInt3, UbTupleInt3Less>;
     using SolidNodeIndicesMap = std::map<int, SolidNodeIndicesSet>;
-    //! per block, the links of each boundary node that cut the object (bit d: the link along d)
-    using BcNodeLinksMap = std::map<int, std::map<std::vector<int>, unsigned>>;
+    //! the links of a boundary node that cut the object and their wall distances
+    struct BcNodeLinks {
+        unsigned links{ 0 }; //!< bit d: the link along direction d
+        float q[26]{};
+        //! the links whose wall distance in the node's record is still this object's (an object
+        //! set up later may have taken a link with a nearer wall)
+        unsigned ownIn(const BoundaryConditions &bc) const;
+    };
+    using BcNodeLinksOfBlock = std::map<std::vector<int>, BcNodeLinks>;
+    //! per block, the links of each boundary node
+    using BcNodeLinksMap = std::map<int, BcNodeLinksOfBlock>;
 
     D3Q27Interactor();
     D3Q27Interactor(SPtr<GbObject3D> geoObject, SPtr<Grid3D> grid, int type);
@@ -65,16 +77,17 @@ public:
 
     BcNodeIndicesMap &getBcNodeIndicesMap() { return bcNodeIndicesMap; }
     SolidNodeIndicesMap &getSolidNodeIndicesMap() { return solidNodeIndicesMap; }
-    //! the links of a boundary node that cut this object (bit d: the link along direction d);
-    //! all bits for a node this interactor has not classified. A node next to several walls holds
-    //! the links of all of them in one record.
-    unsigned getBcNodeLinks(int blockID, const std::vector<int> &node) const;
+    //! the links of the boundary nodes of a block; null for a block without any
+    const BcNodeLinksOfBlock *getBcNodeLinksOfBlock(int blockID) const;
     const std::vector<SPtr<BCAdapter>> &getBcAdapters() const { return bcAdapters; }
 
 protected:
     //! accepted wall distance with the snap to 1, or a negative value
     static double acceptedQ(double q);
 
+    //! the link along dir from a node with the record bc goes to this object's wall at q: false when
+    //! the record holds a nearer wall there; else the flags there are cleared for the adapters
+    static bool takeLink(BoundaryConditions &bc, int dir, double q);
     bool setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block3D> block, SPtr<BCArray3D> bcArray);
     bool setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Block3D> block, SPtr<BCArray3D> bcArray);
     void initRayVectors();
@@ -89,4 +102,21 @@ protected:
     double rayX1[26];
     double rayX2[26];
     double rayX3[26];
+};
+
+//! Reads the links of one block's boundary nodes in the order of the block's node set (the
+//! interactor's boundary-node map): the block is looked up once, no node is looked up.
+class BcNodeLinksCursor
+{
+public:
+    BcNodeLinksCursor(const D3Q27Interactor &interactor, int blockID);
+    //! the links of node (visited in increasing order) that cut the interactor's object and that its
+    //! record bc still gives to it (bit d: the link along direction d); all bits for a node the
+    //! interactor has not classified. A node next to several walls holds the links of all of them
+    //! in one record.
+    unsigned links(const std::vector<int> &node, const BoundaryConditions &bc);
+
+private:
+    const D3Q27Interactor::BcNodeLinksOfBlock *block;
+    D3Q27Interactor::BcNodeLinksOfBlock::const_iterator next;
 };

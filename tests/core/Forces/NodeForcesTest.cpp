@@ -115,6 +115,42 @@ TwoLevels makeTwoLevels()
     return t;
 }
 
+//! one block of 4^3 nodes at spacing 1 (nodes at 0.5, 1.5, ...) on process 0, with its kernel
+SPtr<Grid3D> oneBlock()
+{
+    auto grid = std::make_shared<Grid3D>(comm());
+    grid->setDeltaX(1.0);
+    grid->setBlockNX(4, 4, 4);
+    GenBlocksGridVisitor gen(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 4.0, 4.0, 4.0));
+    grid->accept(gen);
+    auto kernel = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+    kernel->setBCProcessor(std::make_shared<BCProcessor>());
+    SetKernelBlockVisitor setKernel(kernel, 0.1, 1e12, 0.0);
+    grid->accept(setKernel);
+    return grid;
+}
+
+//! the walls set up in the block in their order, each with the one boundary node node; the block's
+//! distributions filled (null on the processes without the block)
+SPtr<DistributionArray3D> oneNodeOfWalls(const SPtr<Block3D> &block, const std::vector<SPtr<D3Q27Interactor>> &walls,
+                                         const std::vector<int> &node)
+{
+    for (const SPtr<D3Q27Interactor> &wall : walls) {
+        if (block->getKernel()) {
+            EXPECT_TRUE(wall->setDifferencesToGbObject3D(block));
+        }
+    }
+    for (const SPtr<D3Q27Interactor> &wall : walls) {
+        D3Q27Interactor::BcNodeIndicesSet &nodes = wall->getBcNodeIndicesMap()[block->getGlobalID()];
+        nodes.clear();
+        nodes.insert(node);
+    }
+    if (!block->getKernel()) return nullptr;
+    SPtr<DistributionArray3D> f = block->getKernel()->getDataSet()->getFdistributions();
+    fill(*f);
+    return f;
+}
+
 Vector3D total(ForceCalculator &calc, std::vector<SPtr<D3Q27Interactor>> walls)
 {
     calc.calculateForces(walls);
@@ -233,35 +269,18 @@ TEST(NodeForces, BlockSumsSkipTheGhostLayerAndWeightTheLevel)
 // own links, and the two add up to the sum over the whole record.
 TEST(NodeForces, WallsCountOwnLinksOfSharedNode)
 {
-    // one block of 4^3 nodes at spacing 1 (nodes at 0.5, 1.5, ...); the node row at x2 = 0.5
-    // between a wall below x2 = 0 and one above x2 = 0.9, so that no link cuts both
-    auto grid = std::make_shared<Grid3D>(comm());
-    grid->setDeltaX(1.0);
-    grid->setBlockNX(4, 4, 4);
-    GenBlocksGridVisitor gen(std::make_shared<GbCuboid3D>(0.0, 0.0, 0.0, 4.0, 4.0, 4.0));
-    grid->accept(gen);
-    auto kernel = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
-    kernel->setBCProcessor(std::make_shared<BCProcessor>());
-    SetKernelBlockVisitor setKernel(kernel, 0.1, 1e12, 0.0);
-    grid->accept(setKernel);
-    auto noSlip = std::make_shared<NoSlipBCAdapter>();
-    auto below  = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-10.0, -10.0, -10.0, 10.0, 0.0, 10.0),
+    // the node row at x2 = 0.5 between a wall below x2 = 0 and one above x2 = 0.9, so that no link
+    // cuts both
+    SPtr<Grid3D> grid = oneBlock();
+    auto noSlip       = std::make_shared<NoSlipBCAdapter>();
+    auto below = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-10.0, -10.0, -10.0, 10.0, 0.0, 10.0),
                                                    grid, noSlip, Interactor3D::SOLID);
-    auto above  = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-10.0, 0.9, -10.0, 10.0, 10.0, 10.0),
+    auto above = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-10.0, 0.9, -10.0, 10.0, 10.0, 10.0),
                                                    grid, noSlip, Interactor3D::SOLID);
     SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
     const std::vector<int> node{ 2, 1, 2 };
-    for (const SPtr<D3Q27Interactor> &wall : { below, above }) {
-        if (block->getKernel()) {
-            ASSERT_TRUE(wall->setDifferencesToGbObject3D(block));
-        }
-        D3Q27Interactor::BcNodeIndicesSet &nodes = wall->getBcNodeIndicesMap()[block->getGlobalID()];
-        nodes.clear();
-        nodes.insert(node);
-    }
+    SPtr<DistributionArray3D> f = oneNodeOfWalls(block, { below, above }, node);
     ForceCalculator calc(comm());
-    SPtr<DistributionArray3D> f = block->getKernel() ? block->getKernel()->getDataSet()->getFdistributions() : nullptr;
-    if (f) fill(*f);
     const Vector3D fBelow = total(calc, { below });
     const Vector3D fAbove = total(calc, { above });
     // the co-processor counts the same links
@@ -309,6 +328,61 @@ TEST(NodeForces, WallsCountOwnLinksOfSharedNode)
     }
     EXPECT_NEAR(cpBelow, b[1], 1e-12);
 }
+
+//! whether the wall nearer to the shared links is set up first
+class SharedLink : public ::testing::TestWithParam<bool>
+{};
+
+// Node (2, 1, 2) at (1.5, 0.5, 1.5) between a wall below x2 = 0 (0.5 of its links) and one beyond
+// x1 = 1.8 (0.3 of its links): the links with c1 = 1 and c2 = -1 cut both and belong to the
+// nearer wall beyond x1, in the record and in the forces, whatever the order of set-up.
+TEST_P(SharedLink, CountsForTheNearerWall)
+{
+    SPtr<Grid3D> grid = oneBlock();
+    auto noSlip       = std::make_shared<NoSlipBCAdapter>();
+    auto below  = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-10.0, -10.0, -10.0, 10.0, 0.0, 10.0),
+                                                   grid, noSlip, Interactor3D::SOLID);
+    auto beyond = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(1.8, -10.0, -10.0, 10.0, 10.0, 10.0),
+                                                    grid, noSlip, Interactor3D::SOLID);
+    SPtr<Block3D> block = grid->getBlock(0, 0, 0, 0);
+    const std::vector<int> node{ 2, 1, 2 };
+    SPtr<DistributionArray3D> f = oneNodeOfWalls(block,
+                                                 GetParam() ? std::vector<SPtr<D3Q27Interactor>>{ beyond, below }
+                                                            : std::vector<SPtr<D3Q27Interactor>>{ below, beyond },
+                                                 node);
+    ForceCalculator calc(comm());
+    const Vector3D fBelow  = total(calc, { below });
+    const Vector3D fBeyond = total(calc, { beyond });
+    if (!f) return;
+
+    // the expected sums: the record's links split by the wall they meet first
+    SPtr<BoundaryConditions> shared = block->getKernel()->getBCProcessor()->getBCArray()->getBC(2, 1, 2);
+    auto belowOnly = std::make_shared<BoundaryConditions>(), beyondOnly = std::make_shared<BoundaryConditions>();
+    int both = 0;
+    for (int d = 0; d < 26; ++d) {
+        const int link = D3Q27System::INVDIR[d];
+        const bool x1 = D3Q27System::DX1[link] == 1, x2 = D3Q27System::DX2[link] == -1;
+        EXPECT_EQ(shared->hasNoSlipBoundaryFlag(d), x1 || x2) << "direction " << d;
+        if (!x1 && !x2) continue;
+        EXPECT_FLOAT_EQ(shared->getQ(link), x1 ? 0.3f : 0.5f) << "direction " << link;
+        (x1 ? beyondOnly : belowOnly)->setNoSlipBoundaryFlag(d);
+        both += x1 && x2;
+    }
+    ASSERT_EQ(both, 3);
+    const Vector3D zero(0.0, 0.0, 0.0);
+    f->swap();
+    const Vector3D b = calc.getForces(2, 1, 2, f, belowOnly, zero);
+    const Vector3D a = calc.getForces(2, 1, 2, f, beyondOnly, zero);
+    f->swap();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(fBelow[k], b[k], 1e-14) << "component " << k;
+        EXPECT_NEAR(fBeyond[k], a[k], 1e-14) << "component " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NodeForces, SharedLink, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &p) {
+    return std::string(p.param ? "NearerFirst" : "NearerLast");
+});
 
 TEST(ForceFile, HeaderAndColumns)
 {

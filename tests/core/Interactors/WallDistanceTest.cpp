@@ -8,6 +8,8 @@
 #include <string>
 #include <tuple>
 
+#include "BoundaryConditions/DensityBCAdapter.h"
+#include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "Interactors/D3Q27Interactor.h"
 #include "InteractorTestUtils.h"
 #include "Visitors/SetBcBlocksBlockVisitor.h"
@@ -498,3 +500,63 @@ TEST(Interactor, DistanceNearOneSnapsToOne)
     // the node next to the wall is solid, the node before it sees the wall beyond one link: no entry
     EXPECT_EQ(links.count(LinkKey(node - 0.125, 0.0625 + 2 * 0.125, 0.0625 + 2 * 0.125, E)), 0u);
 }
+
+//////////////////////////////////////////////////////////////////////////
+// two objects cutting the same links
+namespace
+{
+//! (the wall along x1 set up before the one along x2, the walls by ray tracing)
+class SharedLinks : public ::testing::TestWithParam<std::tuple<bool, bool>>
+{};
+} // namespace
+
+// Node (3, 3, 4) at (2.5, 2.5, 3.5) between a no-slip wall at x1 = 2.8 and a density boundary at
+// x2 = 3.1: the links with c1 = 1 and c2 = 1 cut both, the no-slip wall at 0.3 of the link, the
+// density boundary at 0.6. The nearer wall holds them in the record, alone, whatever the order of
+// set-up; each object owns only the links it holds.
+TEST_P(SharedLinks, NearerWins)
+{
+    const bool noSlipFirst = std::get<0>(GetParam()), raytracing = std::get<1>(GetParam());
+    SPtr<Grid3D> grid = makeInteractorGrid(1, 1, 1, 8, 1.0, true);
+    auto wall         = [&](SPtr<GbObject3D> box, SPtr<BCAdapter> adapter) {
+        if (!raytracing) box = std::make_shared<WithoutRaytracing>(box);
+        return std::make_shared<D3Q27Interactor>(box, grid, adapter, Interactor3D::SOLID);
+    };
+    auto noSlip =
+        wall(std::make_shared<GbCuboid3D>(2.8, -5.0, -5.0, 20.0, 20.0, 20.0), std::make_shared<NoSlipBCAdapter>());
+    auto density = wall(std::make_shared<GbCuboid3D>(-5.0, 3.1, -5.0, 20.0, 20.0, 20.0),
+                        std::make_shared<DensityBCAdapter>(0.0, 0.0, 1e9));
+    if (noSlipFirst) {
+        setUpInteractor(grid, noSlip);
+        setUpInteractor(grid, density);
+    } else {
+        setUpInteractor(grid, density);
+        setUpInteractor(grid, noSlip);
+    }
+
+    SPtr<Block3D> block         = grid->getBlock(0, 0, 0, 0);
+    SPtr<BoundaryConditions> bc = block->getKernel()->getBCProcessor()->getBCArray()->getBC(3, 3, 4);
+    ASSERT_TRUE(bc);
+    const std::vector<int> node{ 3, 3, 4 };
+    const unsigned noSlipLinks  = BcNodeLinksCursor(*noSlip, block->getGlobalID()).links(node, *bc);
+    const unsigned densityLinks = BcNodeLinksCursor(*density, block->getGlobalID()).links(node, *bc);
+    for (int d = FSTARTDIR; d <= FENDDIR; d++) {
+        const int inv = INVDIR[d];
+        std::string kind;
+        if (bc->hasNoSlipBoundaryFlag(inv)) kind += "noslip";
+        if (bc->hasDensityBoundaryFlag(inv)) kind += "density";
+        const bool x1Wall = DX1[d] == 1, x2Wall = DX2[d] == 1;
+        EXPECT_EQ(kind, x1Wall ? "noslip" : (x2Wall ? "density" : "")) << "direction " << d;
+        if (x1Wall || x2Wall) {
+            EXPECT_FLOAT_EQ(bc->getQ(d), x1Wall ? 0.3f : 0.6f) << "direction " << d;
+        }
+        EXPECT_EQ((noSlipLinks >> d) & 1u, x1Wall ? 1u : 0u) << "direction " << d;
+        EXPECT_EQ((densityLinks >> d) & 1u, x2Wall && !x1Wall ? 1u : 0u) << "direction " << d;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wall, SharedLinks, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>> &p) {
+                             return std::string(std::get<0>(p.param) ? "NearFirst" : "NearLast") +
+                                    (std::get<1>(p.param) ? "Rays" : "Clipped");
+                         });
