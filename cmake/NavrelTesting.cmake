@@ -34,9 +34,12 @@ if(_navrel_uid STREQUAL "0")
   list(APPEND NAVREL_MPIEXEC_FLAGS --allow-run-as-root)
 endif()
 
-# Open MPI may run as root and place more processes than cores
+# Open MPI may run as root and place more processes than cores. PMIx keeps its job data in a
+# table of its own (gds hash), not in shared-memory files in the session directory: on a full
+# TMPDIR the launcher of Open MPI 4.1 with PMIx 4.2 then never ends (a lock of those files stays
+# held after the failed write).
 set(NAVREL_MPI_TEST_ENVIRONMENT
-    "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1")
+    "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1;PMIX_MCA_gds=hash")
 set(NAVREL_EXPECT_FAILURE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NavrelExpectFailure.cmake)
 
 # <var>: the given seconds or the default, times the timeout factor
