@@ -275,6 +275,39 @@ TEST(QCriterionCoProcessor, NextToWallsUndefinedNodesAndDomainBorders)
     EXPECT_GT(nextToWall, 0u);
 }
 
+// The neighbour velocities of a linear field give its gradient times the level's spacing at every
+// interior node, asked node by node across the blocks in turn, on one level and on two.
+TEST(QCriterionCoProcessor, NeighbourVelocitiesGiveTheGradient)
+{
+    const double a[3][3] = { { 1e-3, -2e-3, 5e-4 }, { 3e-3, -1e-3, 2e-3 }, { -4e-4, 1e-3, 2e-4 } };
+    for (bool refined : { false, true }) {
+        SCOPED_TRACE(refined ? "refined" : "one level");
+        SPtr<Grid3D> grid = makeGrid(3, 2, 2, false, false,
+                                     refined ? std::make_shared<GbCuboid3D>(4.5, 0.5, 0.5, 7.5, 3.5, 3.5) : nullptr);
+        fill(grid, [&](double x, double y, double z) {
+            return std::array<double, 3>{ a[0][0] * x + a[0][1] * y + a[0][2] * z,
+                                          a[1][0] * x + a[1][1] * y + a[1][2] * z,
+                                          a[2][0] * x + a[2][1] * y + a[2][2] * z };
+        });
+        QCriterionCoProcessor q(grid, outDir("q_neighbours") + "/q", WbWriterVtkXmlASCII::getInstance(),
+                                std::make_shared<UbScheduler>(1.0, 0.0), comm());
+        const std::vector<SPtr<Block3D>> blocks = localBlocks(grid);
+        for (int z = 1; z <= 4; ++z)
+            for (int y = 1; y <= 4; ++y)
+                for (int x = 1; x <= 4; ++x)
+                    for (const SPtr<Block3D> &block : blocks) {
+                        const double h = 1.0 / (1 << block->getLevel());
+                        for (int axis = 0; axis < 3; ++axis) {
+                            double vp[3], vm[3];
+                            q.getNeighborVelocities(axis == 0, axis == 1, axis == 2, x, y, z, block, vp, vm);
+                            for (int c = 0; c < 3; ++c)
+                                ASSERT_NEAR(0.5 * (vp[c] - vm[c]), a[c][axis] * h, 1e-15)
+                                    << block->toString() << " node " << x << " " << y << " " << z << " axis " << axis;
+                        }
+                    }
+    }
+}
+
 TEST(QCriterionCoProcessor, RefusesBlocksTooSmallForTheStencil)
 {
     SPtr<Grid3D> grid = makeGrid(1, 1, 1);
