@@ -57,7 +57,8 @@ case "$mode" in
     np=${NAVREL_NP:-2}
     flags=()
     [ "$(id -u)" -eq 0 ] && flags+=(--allow-run-as-root)
-    mpiexec -n "$np" --oversubscribe "${flags[@]}" "$BUILD_DIR/apps/borvik/borvik" "$cfg"
+    # PMIx keeps the job data in its own table: on a full TMPDIR the launcher then ends, never hangs
+    PMIX_MCA_gds=${PMIX_MCA_gds:-hash} mpiexec -n "$np" --oversubscribe "${flags[@]}" "$BUILD_DIR/apps/borvik/borvik" "$cfg"
     ;;
   sanitize)
     dir=${NAVREL_SANITIZE_DIR:-build-sanitize}

@@ -37,10 +37,13 @@ endif()
 # Open MPI may run as root and place more processes than cores. It binds the ranks of every job of
 # 1 or 2 processes to the first cores, whatever the others run: under ctest -j all those jobs would
 # share cores 0 and 1, so the ranks of a test stay unbound and the system spreads them. A rank that
-# waits yields its core to the tests beside it.
+# waits yields its core to the tests beside it. PMIx keeps its job data in a table of its own (gds
+# hash), not in shared-memory files in the session directory: on a full TMPDIR the launcher of
+# Open MPI 4.1 with PMIx 4.2 then never ends (a lock of those files stays held after the failed
+# write).
 set(NAVREL_MPI_TEST_ENVIRONMENT
     "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"
-    "OMPI_MCA_hwloc_base_binding_policy=none;OMPI_MCA_mpi_yield_when_idle=1")
+    "OMPI_MCA_hwloc_base_binding_policy=none;OMPI_MCA_mpi_yield_when_idle=1;PMIX_MCA_gds=hash")
 set(NAVREL_EXPECT_FAILURE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NavrelExpectFailure.cmake)
 
 # <var>: the given seconds or the default, times the timeout factor

@@ -1,9 +1,10 @@
 // Shared main of the MPI tests: every rank runs all cases, output only on rank 0,
-// and all ranks exit with the same status.
+// and all ranks exit with the same status; a fatal failure on several processes ends the job.
 #include <gtest/gtest.h>
 #include <mpi.h>
 
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -27,6 +28,31 @@ public:
 private:
     int rank;
 };
+
+// With several processes a fatal failure (a failed ASSERT or an exception out of the test body)
+// ends the test on its process alone while the others go on into its collectives: the job ends
+// there, after the failure is printed.
+class FatalFailureAbort : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit FatalFailureAbort(int r) : rank(r) {}
+    void OnTestStart(const ::testing::TestInfo &info) override
+    {
+        test = std::string(info.test_suite_name()) + "." + info.name();
+    }
+    void OnTestPartResult(const ::testing::TestPartResult &result) override
+    {
+        if (!result.fatally_failed()) return;
+        std::fprintf(stderr, "[rank %d] fatal failure in %s: the job ends\n", rank, test.c_str());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        MPI_Abort(MPI_COMM_WORLD, 1);
+    }
+
+private:
+    int rank;
+    std::string test;
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -43,6 +69,9 @@ int main(int argc, char **argv)
         delete listeners.Release(listeners.default_result_printer());
         listeners.Append(new FailurePrinter(rank));
     }
+    int size = 1;
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    if (size > 1) ::testing::UnitTest::GetInstance()->listeners().Append(new FatalFailureAbort(rank));
 
     int local  = RUN_ALL_TESTS();
     int global = 0;

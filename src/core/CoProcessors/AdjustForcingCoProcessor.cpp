@@ -39,6 +39,7 @@ AdjustForcingCoProcessor::AdjustForcingCoProcessor(SPtr<Grid3D> g, SPtr<UbSchedu
         std::ofstream csv;
         TextFile::open(csv, path + "/forcing/forcing.csv");
         csv << "step;volume;vx1average;forcing\n";
+        TextFile::close(csv, path + "/forcing/forcing.csv");
         if (restartStep > 0.0)
             state = stateAt(restartStep);
         else
@@ -115,11 +116,12 @@ void AdjustForcingCoProcessor::writeState(double step) const
     TextFile::open(out, path + "/forcing/forcing.cfg", std::ios_base::trunc);
     out << std::setprecision(std::numeric_limits<double>::max_digits10) << forcing << " " << errorSum << " "
         << lastError;
-    out.close();
+    TextFile::close(out, path + "/forcing/forcing.cfg");
     std::ofstream steps;
     TextFile::open(steps, stepsFile());
     steps << std::setprecision(std::numeric_limits<double>::max_digits10) << step << " " << forcing << " " << errorSum
           << " " << lastError << "\n";
+    TextFile::close(steps, stepsFile());
 }
 
 void AdjustForcingCoProcessor::collectData(double step)
@@ -145,4 +147,5 @@ void AdjustForcingCoProcessor::collectData(double step)
     TextFile::open(csv, path + "/forcing/forcing.csv");
     csv << static_cast<int>(step) << ";" << cellsVolume << ";" << vx1Average << "; " << forcing << "; " << error << "; "
         << errorSum << "; " << correction << "\n";
+    TextFile::close(csv, path + "/forcing/forcing.csv");
 }

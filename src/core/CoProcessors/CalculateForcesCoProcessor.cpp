@@ -37,7 +37,7 @@ CalculateForcesCoProcessor::CalculateForcesCoProcessor(SPtr<Grid3D> g, SPtr<UbSc
              << "\t" << std::setw(12) << "Fy"
              << "\t" << std::setw(12) << "Fz";
         ostr << std::endl;
-        ostr.close();
+        TextFile::close(ostr, path);
     }
 }
 
@@ -68,7 +68,7 @@ void CalculateForcesCoProcessor::collectData(double step)
     write(&ostr, forceX2global, tab);
     write(&ostr, forceX3global, tab);
     ostr << std::endl;
-    ostr.close();
+    TextFile::close(ostr, path);
 }
 
 void CalculateForcesCoProcessor::calculateForces()

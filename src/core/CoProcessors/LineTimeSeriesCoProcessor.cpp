@@ -107,6 +107,7 @@ void LineTimeSeriesCoProcessor::collectData()
         }
         out << "\n";
     }
+    TextFile::close(out, fname);
 }
 
 void LineTimeSeriesCoProcessor::writeLine(const std::string &path)

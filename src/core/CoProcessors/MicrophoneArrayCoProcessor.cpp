@@ -63,6 +63,7 @@ bool MicrophoneArrayCoProcessor::addMicrophone(Vector3D coords)
         TextFile::open(out, fileName(id));
         out << "#microphone position: " << coords[0] << "; " << coords[1] << "; " << coords[2] << "; "
             << "\n";
+        TextFile::close(out, fileName(id));
         return true;
     }
     return false;
@@ -104,6 +105,7 @@ void MicrophoneArrayCoProcessor::writeFile(Mic &mic)
     std::ofstream out;
     TextFile::open(out, fileName(mic.id));
     out << mic.buffer.str();
+    TextFile::close(out, fileName(mic.id));
     mic.buffer.str(std::string());
     mic.buffered = 0;
 }

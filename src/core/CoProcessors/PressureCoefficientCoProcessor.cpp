@@ -151,7 +151,7 @@ void PressureCoefficientCoProcessor::writeValues(int step)
         nodes.emplace_back((float)outValues[i], (float)outValues[i + 1], (float)outValues[i + 2]);
         data[0].push_back(rho);
     }
-    out.close();
+    TextFile::close(out, csv);
 
     WbWriterVtkXmlASCII::getInstance()->writeNodesWithNodeData(path + UbSystem::toString(step), nodes, datanames, data);
 

@@ -190,6 +190,7 @@ void QCriterionCoProcessor::clearData() { piece.clear(); }
 
 void QCriterionCoProcessor::collectData(double step)
 {
+    lastStencil.reset();
     const int istep = static_cast<int>(step);
     PieceOutput::FileNames names;
     names.piece      = path + UbSystem::toString(gridRank) + "_" + UbSystem::toString(istep);
@@ -256,10 +257,10 @@ void QCriterionCoProcessor::addData(SPtr<Block3D> block)
 void QCriterionCoProcessor::getNeighborVelocities(int offx, int offy, int offz, int ix1, int ix2, int ix3,
                                                   SPtr<Block3D> block, double *vPlus, double *vMinus)
 {
-    SPtr<DistributionArray3D> distributions = block->getKernel()->getDataSet()->getFdistributions();
-    if (distributions->getNX1() <= 2)
-        throw UbException(UB_EXARGS, "QCriterionCoProcessor: NX1 too small for FD stencils!");
+    // the block's neighbourhood once, not per node
+    if (!lastStencil || lastStencil->block != block) lastStencil = std::make_unique<Stencil>(*grid, block);
+    if (lastStencil->nx[0] <= 2) throw UbException(UB_EXARGS, "QCriterionCoProcessor: NX1 too small for FD stencils!");
     if (offx + offy + offz == 0) throw UbException(UB_EXARGS, "getNeighborVelocities called for diagonal directions!");
     const int ix[3] = { ix1, ix2, ix3 };
-    Stencil(*grid, block).neighbours(offx ? 0 : (offy ? 1 : 2), ix, vPlus, vMinus);
+    lastStencil->neighbours(offx ? 0 : (offy ? 1 : 2), ix, vPlus, vMinus);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@ public:
     /// on this process. A neighbour without flow (solid, undefined, a ghost node beyond the domain
     /// or one that no exchange fills) is extrapolated from the other side, v(-1) = 3 v0 - 3 v1 + v2
     /// (the one-sided difference of second order, exact for quadratic fields), or 2 v0 - v1 when
-    /// v2 is missing too; without either neighbour the derivative is 0.
+    /// v2 is missing too; without either neighbour the derivative is 0. The neighbourhood of the
+    /// block is read at the first call for it and kept for the calls on the same block that follow
+    /// (until another block or the next output).
     void getNeighborVelocities(int offx, int offy, int offz, int ix1, int ix2, int ix3, SPtr<Block3D> block,
                                double *vPlus, double *vMinus);
 
@@ -43,6 +46,8 @@ private:
     struct Stencil;
     void init();
 
+    //! of the block of the last getNeighborVelocities
+    std::unique_ptr<Stencil> lastStencil;
     PieceOutput::Piece piece;
     CoProcessorBlocks blocks;
     int gridRank{ 0 };

@@ -18,4 +18,10 @@ void open(std::ofstream &out, const std::string &name, std::ios_base::openmode m
     }
     if (!out) throw UbException(UB_EXARGS, "couldn't open file " + name);
 }
+
+void close(std::ofstream &out, const std::string &name)
+{
+    out.close();
+    if (!out) throw UbException(UB_EXARGS, "couldn't write file " + name);
+}
 } // namespace TextFile

@@ -16,6 +16,7 @@ TimeseriesCoProcessor::TimeseriesCoProcessor(SPtr<Grid3D> g, SPtr<UbScheduler> s
         std::ofstream out;
         TextFile::open(out, fname);
         out << "step;rho;vx;vy;vz;volume\n";
+        TextFile::close(out, fname);
     }
     UBLOG(logDEBUG1, "TimeseriesWriterCoProcessor::fname:" << fname);
     UBLOG(logDEBUG1, "TimeseriesWriterCoProcessor::Constructor:end");
@@ -38,4 +39,5 @@ void TimeseriesCoProcessor::collectData(double step)
     TextFile::open(out, fname);
     out << static_cast<int>(step) << ";" << helper->getRhoSum() / volume << ";" << helper->getVx1Sum() / volume << ";"
         << helper->getVx2Sum() / volume << ";" << helper->getVx3Sum() / volume << ";" << volume << "\n";
+    TextFile::close(out, fname);
 }

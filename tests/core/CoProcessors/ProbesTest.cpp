@@ -13,6 +13,7 @@
 
 #include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCProcessor.h"
+#include "CoProcessors/CalculateForcesCoProcessor.h"
 #include "CoProcessors/IntegrateValuesHelper.h"
 #include "CoProcessors/LineTimeSeriesCoProcessor.h"
 #include "CoProcessors/MicrophoneArrayCoProcessor.h"
@@ -40,6 +41,7 @@
 #include "numerics/geometry3d/GbSphere3D.h"
 
 #include "../../basics/writer/VtkRead.h"
+#include "support/ThrownMessage.h"
 
 namespace fs = std::filesystem;
 
@@ -273,6 +275,39 @@ TEST(QCriterionCoProcessor, NextToWallsUndefinedNodesAndDomainBorders)
         if (y == 1.5) ++nextToWall;
     }
     EXPECT_GT(nextToWall, 0u);
+}
+
+// The neighbour velocities of a linear field give its gradient times the level's spacing at every
+// interior node, asked node by node across the blocks in turn, on one level and on two.
+TEST(QCriterionCoProcessor, NeighbourVelocitiesGiveTheGradient)
+{
+    const double a[3][3] = { { 1e-3, -2e-3, 5e-4 }, { 3e-3, -1e-3, 2e-3 }, { -4e-4, 1e-3, 2e-4 } };
+    for (bool refined : { false, true }) {
+        SCOPED_TRACE(refined ? "refined" : "one level");
+        SPtr<Grid3D> grid = makeGrid(3, 2, 2, false, false,
+                                     refined ? std::make_shared<GbCuboid3D>(4.5, 0.5, 0.5, 7.5, 3.5, 3.5) : nullptr);
+        fill(grid, [&](double x, double y, double z) {
+            return std::array<double, 3>{ a[0][0] * x + a[0][1] * y + a[0][2] * z,
+                                          a[1][0] * x + a[1][1] * y + a[1][2] * z,
+                                          a[2][0] * x + a[2][1] * y + a[2][2] * z };
+        });
+        QCriterionCoProcessor q(grid, outDir("q_neighbours") + "/q", WbWriterVtkXmlASCII::getInstance(),
+                                std::make_shared<UbScheduler>(1.0, 0.0), comm());
+        const std::vector<SPtr<Block3D>> blocks = localBlocks(grid);
+        for (int z = 1; z <= 4; ++z)
+            for (int y = 1; y <= 4; ++y)
+                for (int x = 1; x <= 4; ++x)
+                    for (const SPtr<Block3D> &block : blocks) {
+                        const double h = 1.0 / (1 << block->getLevel());
+                        for (int axis = 0; axis < 3; ++axis) {
+                            double vp[3], vm[3];
+                            q.getNeighborVelocities(axis == 0, axis == 1, axis == 2, x, y, z, block, vp, vm);
+                            for (int c = 0; c < 3; ++c)
+                                ASSERT_NEAR(0.5 * (vp[c] - vm[c]), a[c][axis] * h, 1e-15)
+                                    << block->toString() << " node " << x << " " << y << " " << z << " axis " << axis;
+                        }
+                    }
+    }
 }
 
 TEST(QCriterionCoProcessor, RefusesBlocksTooSmallForTheStencil)
@@ -553,4 +588,91 @@ TEST(MicrophoneArrayCoProcessor, IdsFilesAndBoundedBuffers)
     mics.reset();
     expectSamples(13);
 }
+// A text writer whose file lies on a full disk: the process that writes it throws naming the
+// file, the others throw nothing, both for the first line (the header, where there is one) and
+// for the lines that follow.
+struct FullDiskCase {
+    const char *name;
+    const char *file; //!< below the case's directory
+    bool header;      //!< make writes the first line
+    //! the writer in dir, collective; returns its next due write, collective too
+    std::function<std::function<void()>(const SPtr<Grid3D> &, const std::string &dir)> make;
+};
+
+class TextWriterFullDisk : public ::testing::TestWithParam<FullDiskCase>
+{};
+
+//! the number of processes whose message names the file, and of those that threw anything
+std::pair<int, int> throwers(const std::string &message, const std::string &file)
+{
+    int mine[2] = { message.find("couldn't write file " + file) != std::string::npos, !message.empty() }, all[2];
+    MPI_Allreduce(mine, all, 2, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+    return { all[0], all[1] };
+}
+
+//! file replaced by the full device once every process has written what it had
+void onFullDisk(const std::string &file)
+{
+    comm()->barrier();
+    if (comm()->isRoot()) {
+        fs::create_directories(fs::path(file).parent_path());
+        fs::remove(file);
+        fs::create_symlink("/dev/full", file);
+    }
+    comm()->barrier();
+}
+
+TEST_P(TextWriterFullDisk, ThrowsOnTheWritingProcess)
+{
+    const FullDiskCase &c = GetParam();
+    SPtr<Grid3D> grid     = makeGrid(3, 1, 1);
+    fill(grid, [](double x, double, double) { return std::array<double, 3>{ 1e-3 * x, 0, 0 }; });
+    if (c.header) {
+        const std::string dir = outDir(std::string("full_header_") + c.name);
+        onFullDisk(dir + "/" + c.file);
+        const std::string message = thrownMessage([&] { c.make(grid, dir); });
+        EXPECT_EQ(throwers(message, dir + "/" + c.file), std::make_pair(1, 1)) << message;
+    }
+    const std::string dir = outDir(std::string("full_rows_") + c.name);
+    std::function<void()> write;
+    ASSERT_EQ(thrownMessage([&] { write = c.make(grid, dir); }), "");
+    onFullDisk(dir + "/" + c.file);
+    const std::string message = thrownMessage(write);
+    EXPECT_EQ(throwers(message, dir + "/" + c.file), std::make_pair(1, 1)) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, TextWriterFullDisk,
+    ::testing::Values(FullDiskCase{ "timeseries", "box.csv", true,
+                                    [](const SPtr<Grid3D> &grid, const std::string &dir) -> std::function<void()> {
+                                        auto helper = std::make_shared<IntegrateValuesHelper>(grid, comm(), 0.0, 0.0,
+                                                                                              0.0, 12.0, 4.0, 4.0);
+                                        auto series = std::make_shared<TimeseriesCoProcessor>(
+                                            grid, std::make_shared<UbScheduler>(10.0, 10.0), helper, dir + "/box",
+                                            comm());
+                                        return [series] { series->collectData(10.0); };
+                                    } },
+                      FullDiskCase{ "line", "line.csv", false,
+                                    [](const SPtr<Grid3D> &grid, const std::string &dir) -> std::function<void()> {
+                                        const double a[3] = { 1.2, 2.5, 1.5 }, b[3] = { 10.7, 2.5, 1.5 };
+                                        auto series = std::make_shared<LineTimeSeriesCoProcessor>(
+                                            grid, std::make_shared<UbScheduler>(10.0, 10.0), dir + "/line.csv",
+                                            lineBetween(a, b), 0, comm());
+                                        return [series] { series->process(10.0); };
+                                    } },
+                      FullDiskCase{ "microphone", "mic/mic_1.csv", true,
+                                    [](const SPtr<Grid3D> &grid, const std::string &dir) -> std::function<void()> {
+                                        auto mics = std::make_shared<MicrophoneArrayCoProcessor>(
+                                            grid, std::make_shared<UbScheduler>(10.0, 10.0), dir, comm(), 4);
+                                        mics->addMicrophone(Vector3D(5.5, 1.5, 1.5));
+                                        return [mics] { mics->process(10.0); };
+                                    } },
+                      FullDiskCase{ "forces", "forces.txt", true,
+                                    [](const SPtr<Grid3D> &grid, const std::string &dir) -> std::function<void()> {
+                                        auto forces = std::make_shared<CalculateForcesCoProcessor>(
+                                            grid, std::make_shared<UbScheduler>(10.0, 10.0), dir + "/forces.txt",
+                                            comm(), 1.0, 1.0);
+                                        return [forces] { forces->collectData(10.0); };
+                                    } }),
+    [](const ::testing::TestParamInfo<FullDiskCase> &p) { return std::string(p.param.name); });
 } // namespace
