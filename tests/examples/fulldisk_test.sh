@@ -5,19 +5,9 @@
 # Needs a private mount namespace with a small tmpfs (root); exit 77 (skipped) where there is none.
 #   fulldisk_test.sh MPIEXEC CHANNEL_BOX BORVIK PIPE_CFG [MPIEXEC FLAGS...]
 set -u
-if [ "${1:-}" != inside ]; then
-  if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-    echo "no mount namespace to be had: skipped"
-    exit 77
-  fi
-  exec unshare -m --propagation private bash "$0" inside "$@"
-fi
-shift
+source "$(dirname "$0")/../support/small_tmpfs.sh" fulldisk 16m "$@"
 mpiexec=$1 channel_box=$2 borvik=$3 cfg=$4
 shift 4
-dir=$PWD/fulldisk
-mkdir -p "$dir"
-mount -t tmpfs -o size=16m tmpfs "$dir" || { echo "no tmpfs to be had: skipped"; exit 77; }
 # a short run of the pipe with its output below the tmpfs; the configuration itself outside it
 sed -e "s|^pathname = .*|pathname = $dir/out|" -e 's/^endTime = .*/endTime = 40/' -e 's/^outTime = .*/outTime = 10/' \
     -e 's/^cpStart = .*/cpStart = 20/' -e 's/^cpStep = .*/cpStep = 20/' "$cfg" > pipe_fulldisk.cfg
@@ -25,10 +15,7 @@ failed=0
 expect() { # free kB, processes, message, program and arguments
   local free=$1 np=$2 message=$3
   shift 3
-  rm -rf "${dir:?}"/*
-  local avail
-  avail=$(df -k --output=avail "$dir" | tail -1)
-  dd if=/dev/zero of="$dir/fill" bs=1k count=$((avail - free)) 2>/dev/null
+  fill_leaving "$free"
   local out status
   out=$(timeout -s KILL 60 "$mpiexec" -n "$np" "${flags[@]}" "$@" 2>&1)
   status=$?

@@ -4,24 +4,12 @@
 # Needs a private mount namespace with a small tmpfs (root); exit 77 (skipped) where there is none.
 #   full_tmpdir_test.sh MPIEXEC PROGRAM [MPIEXEC FLAGS...]
 set -u
-if [ "${1:-}" != inside ]; then
-  if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-    echo "no mount namespace to be had: skipped"
-    exit 77
-  fi
-  exec unshare -m --propagation private bash "$0" inside "$@"
-fi
-shift
+source "$(dirname "$0")/../support/small_tmpfs.sh" full_tmpdir 2m "$@"
 mpiexec=$1 program=$2
 shift 2
-dir=$PWD/full_tmpdir
-mkdir -p "$dir"
-mount -t tmpfs -o size=2m tmpfs "$dir" || { echo "no tmpfs to be had: skipped"; exit 77; }
 for free in 0 8 16 64 256; do
   for np in 1 3; do
-    rm -rf "${dir:?}"/*
-    avail=$(df -k --output=avail "$dir" | tail -1)
-    dd if=/dev/zero of="$dir/fill" bs=1k count=$((avail - free)) 2>/dev/null
+    fill_leaving $free
     out=$(TMPDIR=$dir timeout -s KILL 20 "$mpiexec" -n "$np" "$@" "$program" 2>&1)
     status=$?
     echo "$free kB free, $np processes: status $status"
