@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +99,14 @@ TEST(MbPagePool, SmallRequestsComeFromTheHeap)
     EXPECT_EQ(pool().usage().usedBytes, before.usedBytes);
     EXPECT_EQ(address(p) % alignof(std::max_align_t), 0u);
     pool().deallocate(p, Pool::smallBytes - 1);
+}
+
+TEST(MbPagePool, ImpossibleRequestThrows)
+{
+    const Pool::Usage before = pool().usage();
+    EXPECT_THROW(pool().allocate(std::size_t(-1) - 8), std::bad_alloc);
+    EXPECT_THROW(MbPoolVector<double>(std::size_t(1) << 59), std::bad_alloc);
+    EXPECT_EQ(pool().usage().mappedBytes, before.mappedBytes);
 }
 
 TEST(MbPagePool, FreedPieceIsReused)

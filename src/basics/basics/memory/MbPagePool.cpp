@@ -19,6 +19,7 @@ MbPagePool &MbPagePool::instance()
 void *MbPagePool::allocate(std::size_t bytes)
 {
     if (bytes < smallBytes) return ::operator new(bytes);
+    if (bytes > std::size_t(-1) / 2) throw std::bad_alloc();
     const std::size_t need = roundUp(bytes, grainBytes);
     std::lock_guard<std::mutex> lock(mutex);
     if (need < ownChunkBytes)
