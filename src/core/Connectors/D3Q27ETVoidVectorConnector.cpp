@@ -58,6 +58,8 @@ void D3Q27ETVoidVectorConnector::receiveRecordLayout()
     declareExchangeLengths();
 }
 
+// every exchange: the set-up writes the partial-node marks into the vector, and a pool whose
+// vectors move fewer values than they hold packs its buffer in place over it
 void D3Q27ETVoidVectorConnector::fillSendVectors()
 {
     CbVector<LBMReal> &sdata = sender->getData();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ bool hugePagesOffered()
 
 TEST(MbPagePool, AlignedPiecesHugePageChunks)
 {
+    if (!Pool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
     const Pool::Usage before = pool().usage();
     std::vector<Piece> pieces;
     for (std::size_t bytes : { Pool::smallBytes, slotBytes + 8, std::size_t(100003), restBytes, Pool::ownChunkBytes })
@@ -93,6 +95,7 @@ TEST(MbPagePool, AlignedPiecesHugePageChunks)
 
 TEST(MbPagePool, SmallRequestsComeFromTheHeap)
 {
+    if (!Pool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
     const Pool::Usage before = pool().usage();
     void *p                  = pool().allocate(Pool::smallBytes - 1);
     EXPECT_EQ(pool().usage().usedBytes, before.usedBytes);
@@ -100,8 +103,18 @@ TEST(MbPagePool, SmallRequestsComeFromTheHeap)
     pool().deallocate(p, Pool::smallBytes - 1);
 }
 
+TEST(MbPagePool, ImpossibleRequestThrows)
+{
+    if (!Pool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
+    const Pool::Usage before = pool().usage();
+    EXPECT_THROW(pool().allocate(std::size_t(-1) - 8), std::bad_alloc);
+    EXPECT_THROW(MbPoolVector<double>(std::size_t(1) << 59), std::bad_alloc);
+    EXPECT_EQ(pool().usage().mappedBytes, before.mappedBytes);
+}
+
 TEST(MbPagePool, FreedPieceIsReused)
 {
+    if (!Pool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
     Piece keep{ pool().allocate(restBytes), restBytes };
     Piece a{ pool().allocate(slotBytes), slotBytes };
     const Pool::Usage first = pool().usage();
@@ -115,6 +128,7 @@ TEST(MbPagePool, FreedPieceIsReused)
 
 TEST(MbPagePool, ManyBlocksShareChunks)
 {
+    if (!Pool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
     const Pool::Usage before  = pool().usage();
     std::vector<Piece> pieces = allocateBlocks(200);
     for (std::size_t i = 0; i < pieces.size(); ++i) stamp(pieces[i], (unsigned char)(i % 251 + 1));
@@ -135,6 +149,7 @@ TEST(MbPagePool, ManyBlocksShareChunks)
 // blocks that migrate): the pool does not grow beyond the first round, and gives all back
 TEST(MbPagePool, CreateDestroyLoopDoesNotGrow)
 {
+    if (!Pool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
     const Pool::Usage before = pool().usage();
     std::mt19937 random(7);
     std::size_t peak = 0;
@@ -157,6 +172,7 @@ TEST(MbPagePool, CreateDestroyLoopDoesNotGrow)
 
 TEST(MbPagePool, FreedHugePagesGoBackToTheSystem)
 {
+    if (!Pool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
     Piece keep{ pool().allocate(restBytes), restBytes };
     const std::size_t bytes = 3 * Pool::hugePageBytes;
     Piece big{ pool().allocate(bytes), bytes };
@@ -172,6 +188,7 @@ TEST(MbPagePool, FreedHugePagesGoBackToTheSystem)
 
 TEST(MbPagePool, GrowingVectorKeepsItsValues)
 {
+    if (!Pool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
     const Pool::Usage before = pool().usage();
     {
         MbPoolVector<double> v;
@@ -188,6 +205,7 @@ TEST(MbPagePool, GrowingVectorKeepsItsValues)
 
 TEST(MbPagePool, ArraysOfBlocksLieInThePool)
 {
+    if (!Pool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
     const Pool::Usage before = pool().usage();
     {
         CbArray4D<double> a(13, 19, 19, 19, 0.25);

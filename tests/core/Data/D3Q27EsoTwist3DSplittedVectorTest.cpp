@@ -203,6 +203,7 @@ std::size_t residentBytes()
 // from the page pool and go back to the system
 TEST(EsoTwist, DroppedBlocksReturnMemory)
 {
+    if (!MbPagePool::pooled) GTEST_SKIP() << "the address sanitizer takes the arrays from the heap";
     MbPagePool &pool               = MbPagePool::instance();
     const MbPagePool::Usage before = pool.usage();
     const std::size_t arrays       = 2 * 13 * 19 * 19 * 19 * 8 + 18 * 18 * 18 * 8;

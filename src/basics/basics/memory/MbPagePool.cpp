@@ -18,7 +18,8 @@ MbPagePool &MbPagePool::instance()
 
 void *MbPagePool::allocate(std::size_t bytes)
 {
-    if (bytes < smallBytes) return ::operator new(bytes);
+    if (!pooled || bytes < smallBytes) return ::operator new(bytes);
+    if (bytes > std::size_t(-1) / 2) throw std::bad_alloc();
     const std::size_t need = roundUp(bytes, grainBytes);
     std::lock_guard<std::mutex> lock(mutex);
     if (need < ownChunkBytes)
@@ -31,7 +32,7 @@ void *MbPagePool::allocate(std::size_t bytes)
 void MbPagePool::deallocate(void *p, std::size_t bytes) noexcept
 {
     if (!p) return;
-    if (bytes < smallBytes) {
+    if (!pooled || bytes < smallBytes) {
         ::operator delete(p);
         return;
     }

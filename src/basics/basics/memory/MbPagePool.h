@@ -24,6 +24,12 @@ public:
     static constexpr std::size_t ownChunkBytes = chunkBytes / 4;
     static constexpr std::size_t smallBytes    = 4096;
     static constexpr std::size_t grainBytes    = 64;
+#if defined(__SANITIZE_ADDRESS__)
+    //! under the address sanitizer every request comes from the heap, whose bounds it checks
+    static constexpr bool pooled = false;
+#else
+    static constexpr bool pooled = true;
+#endif
 
     /// The pool of the process (never destroyed, so that static arrays may outlive any order).
     static MbPagePool &instance();
