@@ -39,9 +39,6 @@ NAVREL_SWEEP_INLINE void addComponent(V &s, const V &x)
 //! node functor of EsoTwistSweep::run: BGK collision, the force term, the mass check
 template <int ForceMode>
 struct BGKNode {
-    // value by value: the moves of whole rows were measured no faster for this short collision
-    static constexpr bool wholeRows = false;
-
     LBMReal omega{ 1.0 };
     LBMReal deltaT{ 1.0 };
     ForcingExpressions *forcing{ nullptr };

@@ -429,10 +429,11 @@ NAVREL_SWEEP_INLINE void checkMass(const V &drho, const V &drhoPost, const bool 
     }
 }
 
-//! whether the loop moves the values of a node functor's groups as whole rows (default) or value
-//! by value (a functor with static constexpr bool wholeRows = false)
+//! whether the loop moves the values of a node functor's groups as whole rows where it can (a
+//! functor with static constexpr bool wholeRows = true) or value by value (default); measured on
+//! AVX2, the rows make the sponge-layer kernel faster and the others no faster
 template <class Node, class = void>
-struct WholeRows : std::true_type {};
+struct WholeRows : std::false_type {};
 template <class Node>
 struct WholeRows<Node, std::void_t<decltype(Node::wholeRows)>> : std::bool_constant<Node::wholeRows> {};
 
