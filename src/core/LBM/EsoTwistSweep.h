@@ -430,7 +430,7 @@ NAVREL_SWEEP_INLINE void checkMass(const V &drho, const V &drhoPost, const bool 
 }
 
 //! whether the loop moves the values of a node functor's groups as whole rows where it can (a
-//! functor with static constexpr bool wholeRows = true) or value by value (default); measured on
+//! functor with static constexpr bool wholeRows = true) or value by value (default); measured with
 //! AVX2, the rows make the sponge-layer kernel faster and the others no faster
 template <class Node, class = void>
 struct WholeRows : std::false_type {};
@@ -439,11 +439,13 @@ struct WholeRows<Node, std::void_t<decltype(Node::wholeRows)>> : std::bool_const
 
 //! Runs node.template collide<V, Count>(x1, x2, x3, f, fp, active) over every group of inner
 //! nodes that holds a node to compute (not SOLID, not UNDEFINED) and writes the active ones back;
-//! groups of N nodes along x1 (V the vector of N doubles), the rest of a line one node at a time.
-template <int N, class Node>
+//! groups of N nodes along x1 (V the vector of N doubles), the rest of a line one node at a time;
+//! Rows = false: value by value whatever the functor says.
+template <int N, bool Rows = true, class Node>
 NAVREL_SWEEP_INLINE void runLanes(const Block &b, Node &node)
 {
     typedef typename VecOf<N>::type V;
+    constexpr bool rows = Rows && WholeRows<Node>::value;
     // the loops read one node beyond the inner ones: at least one ghost layer, extents of the arrays
     UB_ASSERT(b.g >= 1 && b.maxX1 + b.g == (int)b.zy && b.sy == 13 * (b.zy + 1) && b.zy > 0 &&
               b.maxX2 + b.g == (int)(b.zz / b.zy) && b.sz == b.sy * (b.zz / b.zy + 1) && b.maxX3 > b.g);
@@ -465,12 +467,12 @@ NAVREL_SWEEP_INLINE void runLanes(const Block &b, Node &node)
                 LBMReal *const l  = b.L + line + 13 * (size_t)x1;
                 LBMReal *const nl = b.NL + line + 13 * (size_t)x1;
                 V f[27], fp[27];
-                if constexpr (WholeRows<Node>::value)
+                if constexpr (rows)
                     loadGroup<N>(l, nl, zLine + x1, b.sy, b.sz, f);
                 else
                     load<V, N>(l, nl, zLine + x1, b.sy, b.sz, f);
                 node.template collide<V, N>(x1, x2, x3, f, fp, active);
-                bool all = WholeRows<Node>::value;
+                bool all = rows;
                 for (int j = 0; j < N; ++j) all = all && active[j];
                 if (all)
                     storeGroup<N>(l, nl, zLine + x1, b.sy, b.sz, fp);
@@ -550,9 +552,10 @@ namespace EsoTwistSweep
 template <class Node>
 __attribute__((noinline)) void runBaseline(const Block &b, Node &node)
 {
-    // a local copy: the stores of the distributions cannot reach it, its values stay in registers
+    // a local copy: the stores of the distributions cannot reach it, its values stay in registers;
+    // value by value: the rows are slower in two 128-bit halves
     Node local = node;
-    runLanes<Lanes>(b, local);
+    runLanes<Lanes, false>(b, local);
 }
 #if NAVREL_SWEEP_FMA
 template <class Node>
