@@ -525,6 +525,9 @@ inline NodeData nodeData(const LBMKernel &kernel, const EsoTwistSweep::Block &b,
 
 template <class Fm, int ForceMode, bool Sponge>
 struct Node : NodeData {
+    //! the group's values as whole rows where they lie side by side (faster with the sponge only)
+    static constexpr bool wholeRows = Sponge;
+
     template <class V, int Count>
     NAVREL_SWEEP_INLINE void collide(int x1, int x2, int x3, const V *const f, V *const fp, const bool *active)
     {

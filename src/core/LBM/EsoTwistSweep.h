@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "BoundaryConditions/BCArray3D.h"
@@ -184,6 +185,213 @@ NAVREL_SWEEP_INLINE void store(LBMReal *const __restrict l, LBMReal *const __res
     }
 }
 
+//! The values of a group of N nodes moved as whole rows where four slots of a node lie side by
+//! side in one line of an array: rows of four values (one per node, 13 apart) transposed in
+//! registers, the other slots value by value. A window is the four slots c..c+3 of one array whose
+//! directions all read the same line (dx2, dx3); a slot of shift dx1 = 1 belongs to the node before.
+struct Window {
+    int array, dx2, dx3, c;
+};
+//! the windows the rows are used for: the first eight slots of the local array, its own line
+constexpr Window etWINDOWS[2] = { { EsoTwistD3Q27System::etLOCAL, 0, 0, 0 },
+                                  { EsoTwistD3Q27System::etLOCAL, 0, 0, 4 } };
+
+//! direction that reads slot s of the array
+constexpr int directionOf(int array, int s)
+{
+    return array == EsoTwistD3Q27System::etLOCAL ? EsoTwistD3Q27System::etSLOT_DIR.local[s]
+                                                 : EsoTwistD3Q27System::etSLOT_DIR.nonLocal[s];
+}
+//! window of direction D (index into etWINDOWS), -1 for a direction loaded value by value
+constexpr int windowOf(int D)
+{
+    using namespace EsoTwistD3Q27System;
+    for (int w = 0; w < 2; ++w) {
+        const Window &x = etWINDOWS[w];
+        const EtSlot &s = etSLOT[D];
+        if (s.array == x.array && s.dx2 == x.dx2 && s.dx3 == x.dx3 && s.slot >= x.c && s.slot < x.c + 4) return w;
+    }
+    return -1;
+}
+//! every slot of a window read from the window's line
+constexpr bool windowsAreLines()
+{
+    using namespace EsoTwistD3Q27System;
+    for (const Window &x : etWINDOWS)
+        for (int k = 0; k < 4; ++k) {
+            const EtSlot &s = etSLOT[directionOf(x.array, x.c + k)];
+            if (s.dx2 != x.dx2 || s.dx3 != x.dx3 || s.slot != x.c + k) return false;
+        }
+    return true;
+}
+static_assert(windowsAreLines(), "a window holds a slot of another line");
+
+NAVREL_SWEEP_INLINE Vec4 loadRow(const LBMReal *p)
+{
+    Vec4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+NAVREL_SWEEP_INLINE void storeRow(LBMReal *p, const Vec4 &v) { __builtin_memcpy(p, &v, sizeof v); }
+
+//! c[k][j] = r[j][k]
+NAVREL_SWEEP_INLINE void transpose(const Vec4 *r, Vec4 *c)
+{
+    const Vec4 lo01 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
+    const Vec4 hi01 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+    const Vec4 lo23 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
+    const Vec4 hi23 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+    c[0]            = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+    c[1]            = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+    c[2]            = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+    c[3]            = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+}
+
+//! N rows of four values to their four columns, and back
+template <int N>
+struct Rows;
+template <>
+struct Rows<4> {
+    static NAVREL_SWEEP_INLINE void toColumns(const Vec4 *r, Vec4 *c) { transpose(r, c); }
+    static NAVREL_SWEEP_INLINE void toRows(const Vec4 *c, Vec4 *r) { transpose(c, r); }
+    //! r[j] = v[j - 1], lane 0 unused
+    static NAVREL_SWEEP_INLINE Vec4 later(const Vec4 &v) { return __builtin_shufflevector(v, v, 0, 0, 1, 2); }
+};
+template <>
+struct Rows<8> {
+    static NAVREL_SWEEP_INLINE void toColumns(const Vec4 *r, Vec8 *c)
+    {
+        Vec4 lo[4], hi[4];
+        transpose(r, lo);
+        transpose(r + 4, hi);
+        for (int k = 0; k < 4; ++k) c[k] = __builtin_shufflevector(lo[k], hi[k], 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    static NAVREL_SWEEP_INLINE void toRows(const Vec8 *c, Vec4 *r)
+    {
+        Vec4 lo[4], hi[4];
+        for (int k = 0; k < 4; ++k) {
+            lo[k] = __builtin_shufflevector(c[k], c[k], 0, 1, 2, 3);
+            hi[k] = __builtin_shufflevector(c[k], c[k], 4, 5, 6, 7);
+        }
+        transpose(lo, r);
+        transpose(hi, r + 4);
+    }
+    static NAVREL_SWEEP_INLINE Vec8 later(const Vec8 &v)
+    {
+        return __builtin_shufflevector(v, v, 0, 0, 1, 2, 3, 4, 5, 6);
+    }
+};
+
+//! first value of slot c of window W for node 0 of the group
+template <int W>
+NAVREL_SWEEP_INLINE LBMReal *windowLine(LBMReal *l, LBMReal *nl, size_t sy, size_t sz)
+{
+    constexpr Window x = etWINDOWS[W];
+    return (x.array == EsoTwistD3Q27System::etLOCAL ? l : nl) + (x.c + sy * x.dx2 + sz * x.dx3);
+}
+
+//! the values of the directions of window W from rows of the nodes 0..N-1 (shift 0) and 1..N (shift 1)
+template <int N, int W>
+NAVREL_SWEEP_INLINE void loadWindow(const LBMReal *const p, typename VecOf<N>::type *const f)
+{
+    typedef typename VecOf<N>::type V;
+    Vec4 rows[N + 1];
+    for (int j = 0; j <= N; ++j) rows[j] = loadRow(p + 13 * j);
+    V shift0[4], shift1[4];
+    Rows<N>::toColumns(rows, shift0);
+    Rows<N>::toColumns(rows + 1, shift1);
+    for (int k = 0; k < 4; ++k) {
+        const int D = directionOf(etWINDOWS[W].array, etWINDOWS[W].c + k);
+        f[D]        = EsoTwistD3Q27System::etSLOT[D].dx1 ? shift1[k] : shift0[k];
+    }
+}
+
+//! true when every direction of window W reads its own node (shift 0)
+constexpr bool ownSlots(int W)
+{
+    for (int k = 0; k < 4; ++k)
+        if (EsoTwistD3Q27System::etSLOT[directionOf(etWINDOWS[W].array, etWINDOWS[W].c + k)].dx1) return false;
+    return true;
+}
+
+//! post-collision values into the slots of window W: the rows 1..N-1 whole, those of the nodes 0
+//! and N value by value unless all four slots are the node's own (the other slots of these two
+//! rows belong to the nodes before and after the group)
+template <int N, int W>
+NAVREL_SWEEP_INLINE void storeWindow(LBMReal *const p, const typename VecOf<N>::type *const fp)
+{
+    typedef typename VecOf<N>::type V;
+    using EsoTwistD3Q27System::etSLOT;
+    V cols[4];
+    for (int k = 0; k < 4; ++k) {
+        const int D = directionOf(etWINDOWS[W].array, etWINDOWS[W].c + k);
+        const V &v  = fp[D3Q27System::INVDIR[D]];
+        cols[k]     = etSLOT[D].dx1 ? Rows<N>::later(v) : v;
+    }
+    Vec4 rows[N];
+    Rows<N>::toRows(cols, rows);
+    for (int j = 1; j < N; ++j) storeRow(p + 13 * j, rows[j]);
+    if constexpr (ownSlots(W)) {
+        storeRow(p, rows[0]);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            const int D = directionOf(etWINDOWS[W].array, etWINDOWS[W].c + k);
+            const V &v  = fp[D3Q27System::INVDIR[D]];
+            if (etSLOT[D].dx1)
+                p[13 * N + k] = v[N - 1];
+            else
+                p[k] = v[0];
+        }
+    }
+}
+
+template <class V, int N, int... D>
+NAVREL_SWEEP_INLINE void loadRest(const LBMReal *const __restrict l, const LBMReal *const __restrict nl,
+                                  const LBMReal *const __restrict z, const size_t sy, const size_t sz, V *const f,
+                                  std::integer_sequence<int, D...>)
+{
+    ((windowOf(D) < 0 ? (void)(f[D] = Lane<V, N>::load(slotOf<D>(l, nl, z, sy, sz), D == D3Q27System::ZERO ? 1 : 13))
+                      : (void)0),
+     ...);
+}
+
+//! the 27 values of a group of N nodes, whole rows where the slots lie side by side
+template <int N>
+NAVREL_SWEEP_INLINE void loadGroup(LBMReal *const l, LBMReal *const nl, LBMReal *const z, const size_t sy,
+                                   const size_t sz, typename VecOf<N>::type *const f)
+{
+    loadWindow<N, 0>(windowLine<0>(l, nl, sy, sz), f);
+    loadWindow<N, 1>(windowLine<1>(l, nl, sy, sz), f);
+    loadRest<typename VecOf<N>::type, N>(l, nl, z, sy, sz, f, std::make_integer_sequence<int, 27>{});
+}
+
+template <class V, int N, int... D>
+NAVREL_SWEEP_INLINE void storeRest(LBMReal *const __restrict l, LBMReal *const __restrict nl, const size_t sy,
+                                   const size_t sz, const V *const fp, std::integer_sequence<int, D...>)
+{
+    auto one = [&](auto d) {
+        constexpr int Dir = decltype(d)::value;
+        constexpr int Inv = D3Q27System::INVDIR[Dir];
+        if constexpr (windowOf(Inv) < 0) {
+            LBMReal *const q = slotOf<Inv>(l, nl, l, sy, sz);
+            for (int j = 0; j < N; ++j) q[13 * j] = fp[Dir][j];
+        }
+    };
+    (one(std::integral_constant<int, D>{}), ...);
+}
+
+//! post-collision values of a group whose nodes are all active
+template <int N>
+NAVREL_SWEEP_INLINE void storeGroup(LBMReal *const l, LBMReal *const nl, LBMReal *const z, const size_t sy,
+                                    const size_t sz, const typename VecOf<N>::type *const fp)
+{
+    typedef typename VecOf<N>::type V;
+    storeWindow<N, 0>(windowLine<0>(l, nl, sy, sz), fp);
+    storeWindow<N, 1>(windowLine<1>(l, nl, sy, sz), fp);
+    storeRest<V, N>(l, nl, sy, sz, fp, std::make_integer_sequence<int, 26>{});
+    __builtin_memcpy(z, &fp[D3Q27System::ZERO], sizeof(V));
+}
+
 //! sum of the 27 values (the density deviation)
 template <class V>
 NAVREL_SWEEP_INLINE V sum27(const V *const f)
@@ -221,13 +429,23 @@ NAVREL_SWEEP_INLINE void checkMass(const V &drho, const V &drhoPost, const bool 
     }
 }
 
+//! whether the loop moves the values of a node functor's groups as whole rows where it can (a
+//! functor with static constexpr bool wholeRows = true) or value by value (default); measured with
+//! AVX2, the rows make the sponge-layer kernel faster and the others no faster
+template <class Node, class = void>
+struct WholeRows : std::false_type {};
+template <class Node>
+struct WholeRows<Node, std::void_t<decltype(Node::wholeRows)>> : std::bool_constant<Node::wholeRows> {};
+
 //! Runs node.template collide<V, Count>(x1, x2, x3, f, fp, active) over every group of inner
 //! nodes that holds a node to compute (not SOLID, not UNDEFINED) and writes the active ones back;
-//! groups of N nodes along x1 (V the vector of N doubles), the rest of a line one node at a time.
-template <int N, class Node>
+//! groups of N nodes along x1 (V the vector of N doubles), the rest of a line one node at a time;
+//! Rows = false: value by value whatever the functor says.
+template <int N, bool Rows = true, class Node>
 NAVREL_SWEEP_INLINE void runLanes(const Block &b, Node &node)
 {
     typedef typename VecOf<N>::type V;
+    constexpr bool rows = Rows && WholeRows<Node>::value;
     // the loops read one node beyond the inner ones: at least one ghost layer, extents of the arrays
     UB_ASSERT(b.g >= 1 && b.maxX1 + b.g == (int)b.zy && b.sy == 13 * (b.zy + 1) && b.zy > 0 &&
               b.maxX2 + b.g == (int)(b.zz / b.zy) && b.sz == b.sy * (b.zz / b.zy + 1) && b.maxX3 > b.g);
@@ -249,9 +467,17 @@ NAVREL_SWEEP_INLINE void runLanes(const Block &b, Node &node)
                 LBMReal *const l  = b.L + line + 13 * (size_t)x1;
                 LBMReal *const nl = b.NL + line + 13 * (size_t)x1;
                 V f[27], fp[27];
-                load<V, N>(l, nl, zLine + x1, b.sy, b.sz, f);
+                if constexpr (rows)
+                    loadGroup<N>(l, nl, zLine + x1, b.sy, b.sz, f);
+                else
+                    load<V, N>(l, nl, zLine + x1, b.sy, b.sz, f);
                 node.template collide<V, N>(x1, x2, x3, f, fp, active);
-                store<V, N>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
+                bool all = rows;
+                for (int j = 0; j < N; ++j) all = all && active[j];
+                if (all)
+                    storeGroup<N>(l, nl, zLine + x1, b.sy, b.sz, fp);
+                else
+                    store<V, N>(l, nl, zLine + x1, b.sy, b.sz, fp, active);
             }
             for (; x1 < b.maxX1; ++x1) {
                 const int c = codeLine[x1];
@@ -326,9 +552,10 @@ namespace EsoTwistSweep
 template <class Node>
 __attribute__((noinline)) void runBaseline(const Block &b, Node &node)
 {
-    // a local copy: the stores of the distributions cannot reach it, its values stay in registers
+    // a local copy: the stores of the distributions cannot reach it, its values stay in registers;
+    // value by value: the rows are slower in two 128-bit halves
     Node local = node;
-    runLanes<Lanes>(b, local);
+    runLanes<Lanes, false>(b, local);
 }
 #if NAVREL_SWEEP_FMA
 template <class Node>

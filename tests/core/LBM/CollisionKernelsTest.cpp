@@ -795,3 +795,98 @@ INSTANTIATE_TEST_SUITE_P(Sw, SweepLanes,
                              return std::string(c.compressible ? "comp" : "inc") +
                                     (c.force == NO_FORCE ? "" : (c.force == CONSTANT_FORCE ? "_F" : "_Fx"));
                          });
+
+//////////////////////////////////////////////////////////////////////////
+// The moves of a group's values, whole rows or value by value: with a collision that returns its
+// values unchanged, the loop puts the value each node reads for d into its place of INVDIR[d],
+// and touches nothing else.
+namespace
+{
+template <bool Rows>
+struct CopyNode {
+    static constexpr bool wholeRows = Rows;
+    template <class V, int Count>
+    NAVREL_SWEEP_INLINE void collide(int, int, int, const V *const f, V *const fp, const bool *)
+    {
+        for (int d = 0; d < 27; ++d) fp[d] = f[d];
+    }
+};
+
+struct RowsCase {
+    const char *name;
+    int lanes;
+    SweepVariant path;
+    bool rows;
+};
+
+//! the loop in the instruction set of the case (the test's own for the baseline)
+template <bool Rows>
+void runCopy(const RowsCase &c, const EsoTwistSweep::Block &b)
+{
+    CopyNode<Rows> node;
+#if NAVREL_SWEEP_FMA
+    if (c.path == EsoTwistSweep::AVX512) return EsoTwistSweep::runAVX512(b, node);
+    if (c.path == EsoTwistSweep::AVX_FMA) return EsoTwistSweep::runFMA(b, node);
+#endif
+    if (c.lanes == 8)
+        EsoTwistSweep::runLanes<8>(b, node);
+    else
+        EsoTwistSweep::runLanes<4>(b, node);
+}
+} // namespace
+
+class SweepRows : public ::testing::TestWithParam<RowsCase>
+{};
+
+TEST_P(SweepRows, Moves)
+{
+    const RowsCase c = GetParam();
+    if (EsoTwistSweep::supportedPath() < c.path) GTEST_SKIP() << "the processor lacks " << pathName(c.path);
+    KernelBlock blk = sweepBlock(BGK, 1.7, NO_FORCE);
+    // a solid pair and a group with its last node undefined besides the sweep block's nodes
+    blk.bc->setSolid(9, 1, 2);
+    blk.bc->setSolid(10, 1, 2);
+    blk.bc->setUndefined(8, 3, 1);
+    const EsoTwistSweep::Block b    = EsoTwistSweep::view(*blk.kernel);
+    std::vector<LBMReal> *arrays[3] = { &blk.f->getLocalDistributions()->getDataVector(),
+                                        &blk.f->getNonLocalDistributions()->getDataVector(),
+                                        &blk.f->getZeroDistributions()->getDataVector() };
+    for (int a = 0; a < 3; ++a)
+        for (size_t i = 0; i < arrays[a]->size(); ++i) (*arrays[a])[i] = (a + 1) * 1e6 + (double)i;
+    std::vector<LBMReal> expected[3] = { *arrays[0], *arrays[1], *arrays[2] };
+
+    using namespace EsoTwistD3Q27System;
+    for (int x3 = b.g; x3 < b.maxX3; ++x3)
+        for (int x2 = b.g; x2 < b.maxX2; ++x2)
+            for (int x1 = b.g; x1 < b.maxX1; ++x1) {
+                if (blk.bc->isSolid(x1, x2, x3) || blk.bc->isUndefined(x1, x2, x3)) continue;
+                auto place = [&](int d) {
+                    const EtSlot &s = etSLOT[d];
+                    if (s.array == etREST) return std::make_pair(2, (size_t)x1 + b.zy * x2 + b.zz * x3);
+                    return std::make_pair(s.array,
+                                          (size_t)(13 * x1 + b.sy * x2 + b.sz * x3 + etOffset(d, 13, b.sy, b.sz)));
+                };
+                for (int d = FSTARTDIR; d <= FENDDIR; ++d) {
+                    const auto to = place(d), from = place(INVDIR[d]);
+                    expected[to.first][to.second] = (*arrays[from.first])[from.second];
+                }
+            }
+    if (c.rows)
+        runCopy<true>(c, b);
+    else
+        runCopy<false>(c, b);
+    for (int a = 0; a < 3; ++a)
+        for (size_t i = 0; i < expected[a].size(); ++i)
+            ASSERT_EQ((*arrays[a])[i], expected[a][i]) << "array " << a << " value " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sw, SweepRows,
+                         ::testing::Values(RowsCase{ "rows4", 4, EsoTwistSweep::BASELINE, true },
+                                           RowsCase{ "rows8", 8, EsoTwistSweep::BASELINE, true },
+                                           RowsCase{ "values4", 4, EsoTwistSweep::BASELINE, false },
+                                           RowsCase{ "values8", 8, EsoTwistSweep::BASELINE, false },
+                                           RowsCase{ "fma", 4, EsoTwistSweep::AVX_FMA, true },
+                                           RowsCase{ "fmaValues", 4, EsoTwistSweep::AVX_FMA, false },
+                                           RowsCase{ "a512", 8, EsoTwistSweep::AVX512, true },
+                                           RowsCase{ "a512Values", 8, EsoTwistSweep::AVX512, false }),
+                         [](const ::testing::TestParamInfo<RowsCase> &p) { return std::string(p.param.name); });
