@@ -117,17 +117,18 @@ double dragCoefficient(int n, double uLB, double time)
 }
 } // namespace
 
-// 6 and 12 nodes across the cylinder (errors of about 6.7 % and 3.0 %); the error falls at least
-// linearly. At u_max 0.06 the weakly compressible flow adds about 1 % (the density in front of
-// the cylinder is higher), at every resolution.
+// 6 and 12 nodes across the cylinder at the peak lattice velocities 0.08 and 0.04 (diffusive
+// scaling: the relaxation time stays at 0.548, the error of the weakly compressible flow, about
+// 18 u_max^2 in c_D, falls with the square of the spacing as well), 7 s of flow: errors of about
+// 8 % (swinging by 0.6 %) and 2.5 %, an order of about 1.7 (1.6 without the compressible part).
 TEST(CylDrag, ConvergesToBenchmark)
 {
-    const double coarse = std::fabs(dragCoefficient(6, 0.06, 10.0) / reference - 1.0);
-    const double fine   = std::fabs(dragCoefficient(12, 0.06, 10.0) / reference - 1.0);
+    const double coarse = std::fabs(dragCoefficient(6, 0.08, 7.0) / reference - 1.0);
+    const double fine   = std::fabs(dragCoefficient(12, 0.04, 7.0) / reference - 1.0);
     const double order  = std::log2(coarse / fine);
     if (MPICommunicator::getInstance()->isRoot())
         std::printf("c_D error: %.4f at 6, %.4f at 12 nodes per diameter, order %.2f\n", coarse, fine, order);
-    EXPECT_LT(coarse, 0.08);
-    EXPECT_LT(fine, 0.04);
-    EXPECT_GT(order, 0.8);
+    EXPECT_LT(coarse, 0.10);
+    EXPECT_LT(fine, 0.03);
+    EXPECT_GT(order, 1.4);
 }
