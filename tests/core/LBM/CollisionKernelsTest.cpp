@@ -847,13 +847,14 @@ TEST_P(SweepRows, Moves)
     blk.bc->setSolid(9, 1, 2);
     blk.bc->setSolid(10, 1, 2);
     blk.bc->setUndefined(8, 3, 1);
-    const EsoTwistSweep::Block b    = EsoTwistSweep::view(*blk.kernel);
-    std::vector<LBMReal> *arrays[3] = { &blk.f->getLocalDistributions()->getDataVector(),
-                                        &blk.f->getNonLocalDistributions()->getDataVector(),
-                                        &blk.f->getZeroDistributions()->getDataVector() };
+    const EsoTwistSweep::Block b = EsoTwistSweep::view(*blk.kernel);
+    using Store                  = std::remove_reference_t<decltype(blk.f->getZeroDistributions()->getDataVector())>;
+    Store *arrays[3]             = { &blk.f->getLocalDistributions()->getDataVector(),
+                                     &blk.f->getNonLocalDistributions()->getDataVector(),
+                                     &blk.f->getZeroDistributions()->getDataVector() };
     for (int a = 0; a < 3; ++a)
         for (size_t i = 0; i < arrays[a]->size(); ++i) (*arrays[a])[i] = (a + 1) * 1e6 + (double)i;
-    std::vector<LBMReal> expected[3] = { *arrays[0], *arrays[1], *arrays[2] };
+    Store expected[3] = { *arrays[0], *arrays[1], *arrays[2] };
 
     using namespace EsoTwistD3Q27System;
     for (int x3 = b.g; x3 < b.maxX3; ++x3)
