@@ -40,11 +40,30 @@ endif()
 # waits yields its core to the tests beside it. PMIx keeps its job data in a table of its own (gds
 # hash), not in shared-memory files in the session directory: on a full TMPDIR the launcher of
 # Open MPI 4.1 with PMIx 4.2 then never ends (a lock of those files stays held after the failed
-# write).
+# write). The shared file pointers of MPI-IO do without the shared-memory component, whose
+# semaphore is named after the file's name alone: a job killed while it opens a file (the tests
+# that kill checkpoints) would leave it taken, and every later job that opens a file of that name,
+# in any directory, would wait for it for ever.
 set(NAVREL_MPI_TEST_ENVIRONMENT
     "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"
-    "OMPI_MCA_hwloc_base_binding_policy=none;OMPI_MCA_mpi_yield_when_idle=1;PMIX_MCA_gds=hash")
+    "OMPI_MCA_hwloc_base_binding_policy=none;OMPI_MCA_mpi_yield_when_idle=1;PMIX_MCA_gds=hash"
+    "OMPI_MCA_sharedfp=^sm")
 set(NAVREL_EXPECT_FAILURE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NavrelExpectFailure.cmake)
+
+# ctest -j starts a test only when all the slots it claims are free, and the slots come free one at a
+# time: a test that claims 3 or 4 would wait until no test of 1 or 2 is left, so the runs of 3 and 4
+# processes, the longest, would all come last. A test claims at most this many slots; its processes
+# share the cores meanwhile (a waiting rank yields its core).
+set(NAVREL_TEST_SLOTS 2 CACHE STRING "Most ctest slots a multi-process test claims")
+
+# <var>: the slots a test of <processes> processes claims
+function(navrel_test_slots var processes)
+  set(_slots ${processes})
+  if(_slots GREATER NAVREL_TEST_SLOTS)
+    set(_slots ${NAVREL_TEST_SLOTS})
+  endif()
+  set(${var} ${_slots} PARENT_SCOPE)
+endfunction()
 
 # <var>: the given seconds or the default, times the timeout factor
 macro(navrel_scaled_timeout var default)
@@ -86,8 +105,9 @@ function(navrel_add_mpi_run name)
            COMMAND ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${T_PROCESSES} ${NAVREL_MPIEXEC_FLAGS}
                    $<TARGET_FILE:${T_PROGRAM}> ${T_ARGS}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  navrel_test_slots(_slots ${T_PROCESSES})
   set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${T_TIMEOUT} PROCESSORS ${T_PROCESSES} LABELS "mpi;${T_LABELS}"
+    TIMEOUT ${T_TIMEOUT} PROCESSORS ${_slots} LABELS "mpi;${T_LABELS}"
     ENVIRONMENT "${NAVREL_MPI_TEST_ENVIRONMENT}")
 endfunction()
 
@@ -102,7 +122,8 @@ function(navrel_add_abort_test name)
                    -DPROGRAM=$<TARGET_FILE:${T_PROGRAM}> "-DARGS=${_args}" "-DMESSAGE=${T_MESSAGE}"
                    -DTIMEOUT=${T_TIMEOUT} -P ${NAVREL_EXPECT_FAILURE_SCRIPT}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  navrel_test_slots(_slots ${T_PROCESSES})
   set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${_ctest_timeout} PROCESSORS ${T_PROCESSES} LABELS mpi
+    TIMEOUT ${_ctest_timeout} PROCESSORS ${_slots} LABELS mpi
     ENVIRONMENT "${NAVREL_MPI_TEST_ENVIRONMENT}")
 endfunction()
