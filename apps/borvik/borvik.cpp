@@ -772,6 +772,7 @@ void setUpAndRun(const std::string &configname, SPtr<Communicator> &comm)
     else
         restart(c, bcs);
     runSteps(c);
+    if (c.root && p.logToFile) Output2Stream::closeFile();
 }
 
 // The text of an error: its messages, without the source locations unless BORVIK_ERROR_SOURCE

@@ -34,6 +34,8 @@ blocknx=$(value blocknx | awk '{print $1}')
 endTime=$(value endTime)
 
 mpiflags="--bind-to none"
+# PMIx keeps the job data in its own table: on a full TMPDIR the launcher then ends, never hangs
+export PMIX_MCA_gds=${PMIX_MCA_gds:-hash}
 [ "$(id -u)" = 0 ] && mpiflags="$mpiflags --allow-run-as-root"
 [ "$maxProcs" -gt "$(nproc)" ] && mpiflags="$mpiflags --oversubscribe"
 

@@ -15,6 +15,7 @@
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbMath.h"
+#include "basics/writer/WbWriter.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 #include "numerics/geometry3d/GbLine3D.h"
 #include "numerics/geometry3d/GbObject3D.h"
@@ -557,7 +558,7 @@ void D3Q27Interactor::writeValidationAVSFile(const std::string &filename)
             << line.second.getX3Coordinate() << " \n";
     }
     for (int k = 1; k <= n; k++) out << k << " 2 line " << 2 * k - 1 << " " << 2 * k << " \n";
-    out.close();
+    WbWriter::closeOutputFile(out, filename);
 
     UBLOG(logINFO, "D3Q27Interactor::writeValidationAVSFile(" << filename << ") - end");
 }

@@ -10,6 +10,7 @@
 
 #include "basics/utilities/UbLogger.h"
 #include "basics/utilities/UbTuple.h"
+#include "support/ThrownMessage.h"
 
 namespace
 {
@@ -139,6 +140,33 @@ TEST_F(UbLogging, fileReplacesTheOwnedStream)
     EXPECT_NE(b.find("INFO    : two\n"), std::string::npos);
     EXPECT_EQ(b.find("three"), std::string::npos);
     EXPECT_NE(captured.str().find("three"), std::string::npos);
+}
+
+// The end of a log file: lines that could not be written (a full disk) throw there, naming the
+// file; a complete file closes quietly. Either way the log goes back to std::clog.
+TEST_F(UbLogging, closeFileReportsLostLines)
+{
+    std::filesystem::create_directories("UbLoggerTest_files");
+    const std::string good = "UbLoggerTest_files/closed.log";
+    const std::string full = "UbLoggerTest_files/full.log";
+    std::filesystem::remove(full);
+    std::filesystem::create_symlink("/dev/full", full);
+
+    testing::internal::CaptureStdout();
+    Output2Stream::setStream(good);
+    UBLOG(logINFO, "kept");
+    const std::string closed = thrownMessage([] { Output2Stream::closeFile(); });
+    EXPECT_EQ(Output2Stream::getStream(), &std::clog);
+    Output2Stream::setStream(full);
+    UBLOG(logINFO, "lost");
+    const std::string lost = thrownMessage([] { Output2Stream::closeFile(); });
+    EXPECT_EQ(Output2Stream::getStream(), &std::clog);
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(closed, "");
+    EXPECT_NE(readFile(good).find("INFO    : kept\n"), std::string::npos);
+    EXPECT_NE(lost.find(ubMessage("couldn't write file " + full)), std::string::npos) << lost;
+    EXPECT_EQ(thrownMessage([] { Output2Stream::closeFile(); }), "");
 }
 
 namespace

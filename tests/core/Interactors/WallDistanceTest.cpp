@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -471,6 +472,15 @@ TEST(Interactor, ValidationFileFailures)
         ADD_FAILURE();
     } catch (const UbException &e) {
         EXPECT_NE(std::string(e.what()).find("couldn't open file interactor_out/no/such/dir/x.inp"), std::string::npos);
+    }
+    // a full disk
+    std::filesystem::remove("interactor_out/full.inp");
+    std::filesystem::create_symlink("/dev/full", "interactor_out/full.inp");
+    try {
+        empty.writeValidationAVSFile("interactor_out/full.inp");
+        ADD_FAILURE();
+    } catch (const UbException &e) {
+        EXPECT_NE(std::string(e.what()).find("couldn't write file interactor_out/full.inp"), std::string::npos);
     }
 
     empty.getBcBlocks().push_back(grid->getBlock(0, 0, 0, 0));

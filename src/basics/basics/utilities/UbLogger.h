@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "basics/utilities/UbException.h"
+
 enum LogLevel {
     logERROR   = 0,
     logWARNING = 1,
@@ -107,9 +109,14 @@ public:
         if (ownership() && stream) delete stream;
         ownership() = ownStream;
         stream      = pStream;
+        fileName().clear();
     }
 
     static void setStream(const std::string &filename);
+
+    /// Ends the log in a file of setStream(filename); the log goes to std::clog again. Throws
+    /// UbException "couldn't write file <name>" when a line could not be written (a full disk).
+    static void closeFile();
 
     /// Lines of level WARNING and ERROR go also to std::cerr (for a log in a file, so that the
     /// console shows them); off by default.
@@ -134,6 +141,12 @@ private:
     {
         static bool owned = false;
         return owned;
+    }
+
+    static std::string &fileName()
+    {
+        static std::string name;
+        return name;
     }
 };
 
@@ -162,4 +175,16 @@ inline void Output2Stream::setStream(const std::string &filename)
     }
     std::cout << "UbLog writes to " << filename << std::endl;
     setStream(file, true);
+    fileName() = filename;
+}
+
+inline void Output2Stream::closeFile()
+{
+    if (fileName().empty()) return;
+    auto *file = static_cast<std::ofstream *>(getStream());
+    file->close();
+    const bool written     = !file->fail();
+    const std::string name = fileName();
+    setStream(&std::clog, false);
+    if (!written) throw UbException(UB_EXARGS, "couldn't write file " + name);
 }

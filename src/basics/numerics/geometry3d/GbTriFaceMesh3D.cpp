@@ -807,8 +807,7 @@ void GbTriFaceMesh3D::writeMeshPly(const std::string &filename)
         for (const Vertex &v : *nodes) out << v.x << " " << v.y << " " << v.z << std::endl;
     if (triangles)
         for (const TriFace &t : *triangles) out << "3 " << t.node1 << " " << t.node2 << " " << t.node3 << std::endl;
-    out.close();
-    if (!out) throw UbException(UB_EXARGS, "couldn't write " + filename);
+    WbWriter::closeOutputFile(out, filename);
 }
 
 void GbTriFaceMesh3D::write(UbFileOutput *out)

@@ -450,7 +450,7 @@ FILE *reopen(const std::string &fn, const char *mode)
 void closeChecked(FILE *file, const std::string &fn)
 {
     const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) throw UbException(UB_EXARGS, "can not write " + fn);
+    if (std::fclose(file) != 0 || failed) throw UbException(UB_EXARGS, "couldn't write file " + fn);
 }
 } // namespace
 
