@@ -1,10 +1,19 @@
 #include "Parallel/MPICommunicator.h"
 
+#include <cstdlib>
+
 MPICommunicator::MPICommunicator()
 {
     int mpiInitialized = 0;
     MPI_Initialized(&mpiInitialized);
-    if (!mpiInitialized) MPI_Init(nullptr, nullptr);
+    if (!mpiInitialized) {
+        // Open MPI's shared-memory file pointer names its semaphore after the file's name alone: a
+        // job killed while opening a checkpoint leaves it taken, and every later job opening a file
+        // of that name, in any directory, waits for ever. The files are never used with shared file
+        // pointers; the user's own choice is kept.
+        setenv("OMPI_MCA_sharedfp", "^sm", 0);
+        MPI_Init(nullptr, nullptr);
+    }
 
     MPI_Comm_rank(MPI_COMM_WORLD, &processID);
     MPI_Comm_size(MPI_COMM_WORLD, &numberOfProcesses);
