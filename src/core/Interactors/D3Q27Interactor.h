@@ -46,7 +46,8 @@ public:
         unsigned links{ 0 }; //!< bit d: the link along direction d
         float q[26]{};
         //! the links whose wall distance in the node's record is still this object's (an object
-        //! set up later may have taken a link with a nearer wall)
+        //! set up later may have taken a link with a nearer wall; a link that two objects cut at
+        //! the same distance stays with both)
         unsigned ownIn(const BoundaryConditions &bc) const;
     };
     using BcNodeLinksOfBlock = std::map<std::vector<int>, BcNodeLinks>;
