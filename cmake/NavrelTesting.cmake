@@ -46,8 +46,13 @@ endif()
 # in any directory, would wait for it for ever.
 set(NAVREL_MPI_TEST_ENVIRONMENT
     "OMPI_MCA_rmaps_base_oversubscribe=1;OMPI_ALLOW_RUN_AS_ROOT=1;OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"
-    "OMPI_MCA_hwloc_base_binding_policy=none;OMPI_MCA_mpi_yield_when_idle=1;PMIX_MCA_gds=hash"
-    "OMPI_MCA_sharedfp=^sm")
+    "OMPI_MCA_hwloc_base_binding_policy=none;OMPI_MCA_mpi_yield_when_idle=1;OMPI_MCA_sharedfp=^sm")
+# Under the leak sanitizer, unbound ranks with the PMIx table crash its tracer at exit ("Tracer
+# caught signal 11"), so an instrumented build leaves the table to the test of a full TMPDIR.
+set(NAVREL_PMIX_TABLE "PMIX_MCA_gds=hash")
+if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+  list(APPEND NAVREL_MPI_TEST_ENVIRONMENT "${NAVREL_PMIX_TABLE}")
+endif()
 set(NAVREL_EXPECT_FAILURE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/NavrelExpectFailure.cmake)
 
 # ctest -j starts a test only when all the slots it claims are free, and the slots come free one at a
