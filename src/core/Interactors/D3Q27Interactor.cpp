@@ -294,11 +294,14 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
                                 bc = std::make_shared<BoundaryConditions>();
                                 bcArray->setBC(ix1, ix2, ix3, bc);
                             }
+                            // the values of a velocity or density boundary that shares the node stay
                             if (bc->hasNoSlipBoundary()) {
-                                bc->setBoundaryVelocityX1(0.0f);
-                                bc->setBoundaryVelocityX2(0.0f);
-                                bc->setBoundaryVelocityX3(0.0f);
-                                bc->setBoundaryDensity(0.0f);
+                                if (bc->getVelocityBoundary() == 0) {
+                                    bc->setBoundaryVelocityX1(0.0f);
+                                    bc->setBoundaryVelocityX2(0.0f);
+                                    bc->setBoundaryVelocityX3(0.0f);
+                                }
+                                if (bc->getDensityBoundary() == 0) bc->setBoundaryDensity(0.0f);
                             }
                         }
                         if (!takeLink(*bc, fdir, q)) continue;

@@ -19,6 +19,23 @@ BoundaryConditionsBlockVisitor::~BoundaryConditionsBlockVisitor() = default;
 void BoundaryConditionsBlockVisitor::addBC(SPtr<BCAdapter> bc)
 {
     bcMap.insert(std::make_pair(bc->getAlgorithmType(), bc->getAlgorithm()));
+    const int kind = kindOf(bc->getAlgorithmType());
+    if (kind != KINDS && !kindMap[kind]) kindMap[kind] = bc->getAlgorithm();
+}
+
+int BoundaryConditionsBlockVisitor::kindOf(unsigned char algorithmType)
+{
+    switch (algorithmType) {
+        case 0: return VELOCITY; // velocity
+        case 1:                  // equilibrium density
+        case 2:                  // non-equilibrium density
+        case 8: return DENSITY;  // non-reflecting outflow
+        case 3:                  // no-slip
+        case 5:                  // high-viscosity no-slip
+        case 6: return NO_SLIP;  // thin-wall no-slip
+        case 4: return SLIP;     // slip
+        default: return KINDS;   // velocity with density (every solid neighbour), others
+    }
 }
 
 void BoundaryConditionsBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> block)
@@ -48,26 +65,38 @@ void BoundaryConditionsBlockVisitor::visit(SPtr<Grid3D> grid, SPtr<Block3D> bloc
 
     long withoutAlgorithm = 0;
 
+    auto attach = [&](const SPtr<BCAlgorithm> &prototype, const SPtr<BoundaryConditions> &bcPtr, int x1, int x2,
+                      int x3) {
+        SPtr<BCAlgorithm> bca = prototype->clone();
+        bca->setNodeIndex(x1, x2, x3);
+        bca->setBcPointer(bcPtr);
+        bca->addDistributions(distributions);
+        bca->setCollFactor(collFactor);
+        bca->setCompressible(compressible);
+        bca->setBcArray(bcArray);
+        bcProcessor->addBC(bca);
+    };
+
     for (int x3 = 0; x3 < nx3; x3++)
         for (int x2 = 0; x2 < nx2; x2++)
             for (int x1 = 0; x1 < nx1; x1++) {
                 SPtr<BoundaryConditions> bcPtr = bcArray->getBC(x1, x2, x3);
                 if (!bcPtr) continue;
 
-                auto prototype = bcMap.find(bcPtr->getBcAlgorithmType());
-                if (prototype == bcMap.end() || !prototype->second) {
+                const unsigned char type = bcPtr->getBcAlgorithmType();
+                auto prototype           = bcMap.find(type);
+                if (prototype == bcMap.end() || !prototype->second)
                     withoutAlgorithm++;
-                    continue;
-                }
+                else
+                    attach(prototype->second, bcPtr, x1, x2, x3);
 
-                SPtr<BCAlgorithm> bca = prototype->second->clone();
-                bca->setNodeIndex(x1, x2, x3);
-                bca->setBcPointer(bcPtr);
-                bca->addDistributions(distributions);
-                bca->setCollFactor(collFactor);
-                bca->setCompressible(compressible);
-                bca->setBcArray(bcArray);
-                bcProcessor->addBC(bca);
+                // links of the other kinds at the node (the record is stamped by the last adapter)
+                const int own = kindOf(type);
+                if (own == KINDS) continue;
+                const long long words[KINDS] = { bcPtr->getNoSlipBoundary(), bcPtr->getSlipBoundary(),
+                                                 bcPtr->getVelocityBoundary(), bcPtr->getDensityBoundary() };
+                for (int kind = 0; kind < KINDS; kind++)
+                    if (kind != own && words[kind] != 0 && kindMap[kind]) attach(kindMap[kind], bcPtr, x1, x2, x3);
             }
 
     if (withoutAlgorithm > 0)

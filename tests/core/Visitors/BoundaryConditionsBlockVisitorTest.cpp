@@ -186,3 +186,42 @@ TEST(BCVisitor, ForeignUntouchedMissingRefused)
         EXPECT_NE(std::string(e.what()).find("LBMKernel in Block3D["), std::string::npos) << e.what();
     }
 }
+
+// A node whose links cut boundaries of several kinds gets, beside the algorithm of its type, the
+// first algorithm registered for each other kind whose flags it holds; an algorithm that does not
+// work from one kind's flags stays alone.
+TEST(BCVisitor, OneClonePerKindAtMixedNode)
+{
+    Fixture fx;
+    SPtr<BoundaryConditions> mixed = fx.addNode(1, 1, 1, 3);
+    mixed->setNoSlipBoundaryFlag(D3Q27System::S);
+    mixed->setVelocityBoundaryFlag(D3Q27System::W);
+    mixed->setDensityBoundaryFlag(D3Q27System::B);
+    SPtr<BoundaryConditions> plain = fx.addNode(2, 1, 1, 3);
+    plain->setNoSlipBoundaryFlag(D3Q27System::S);
+    SPtr<BoundaryConditions> solidNeighbours = fx.addNode(3, 1, 1, 7);
+    solidNeighbours->setNoSlipBoundaryFlag(D3Q27System::S);
+    solidNeighbours->setVelocityBoundaryFlag(D3Q27System::W);
+
+    BoundaryConditionsBlockVisitor v;
+    v.addBC(std::make_shared<TaggedAdapter>(std::make_shared<TaggedAlgorithm>(3, 1)));
+    v.addBC(std::make_shared<TaggedAdapter>(std::make_shared<TaggedAlgorithm>(0, 2)));
+    v.addBC(std::make_shared<TaggedAdapter>(std::make_shared<TaggedAlgorithm>(8, 3, true)));
+    v.addBC(std::make_shared<TaggedAdapter>(std::make_shared<TaggedAlgorithm>(2, 4)));
+    v.addBC(std::make_shared<TaggedAdapter>(std::make_shared<TaggedAlgorithm>(7, 5)));
+
+    for (int visit = 0; visit < 2; visit++) {
+        std::map<SPtr<BoundaryConditions>, std::vector<int>> tags;
+        fx.grid->accept(v);
+        for (const SPtr<BCAlgorithm> &alg : fx.processor().all()) {
+            auto t = std::dynamic_pointer_cast<TaggedAlgorithm>(alg);
+            ASSERT_TRUE(t);
+            EXPECT_EQ(t->record(), fx.bcArray()->getBC(t->nodeX1(), t->nodeX2(), t->nodeX3()));
+            tags[t->record()].push_back(t->tag);
+        }
+        EXPECT_EQ(fx.processor().pre(), 1u);
+        EXPECT_EQ(tags[mixed], (std::vector<int>{ 3, 1, 2 })) << "the pre-collision list comes first";
+        EXPECT_EQ(tags[plain], (std::vector<int>{ 1 }));
+        EXPECT_EQ(tags[solidNeighbours], (std::vector<int>{ 5 }));
+    }
+}
