@@ -67,7 +67,9 @@ NAVREL_SWEEP_INLINE void forward(V &a, V &b, V &c, const V &v, const V &v2, cons
     a          = m0;
 }
 
-//! inverse of forward
+//! inverse of forward: with S = (M0 + w) v^2 + M2 the values (S - M1 + (2 M1 - M0 - w) v) / 2,
+//! M0 - S - 2 M1 v and (S + M1 + (2 M1 + M0 + w) v) / 2; only v and v^2 of the pass enter, so the
+//! lines of a pass share no further terms that would stay live over all of them
 template <class V, class Wt>
 NAVREL_SWEEP_INLINE void backward(V &a, V &b, V &c, const V &v, const V &v2, const Wt &w)
 {
@@ -75,12 +77,11 @@ NAVREL_SWEEP_INLINE void backward(V &a, V &b, V &c, const V &v, const V &v2, con
     const V M1 = b;
     const V M2 = c;
     const V mK = withWeight(M0, w);
-    a          = (mK * (v2 - v) + M1 * (2.0 * v - 1.0) + M2) * c1o2;
-    if constexpr (std::is_same<Wt, NoWeight>::value)
-        b = M0 * (1.0 - v2) - 2.0 * M1 * v - M2;
-    else
-        b = M0 * (1.0 - v2) - 2.0 * M1 * v - M2 - w * v2;
-    c = (mK * (v2 + v) + M1 * (2.0 * v + 1.0) + M2) * c1o2;
+    const V S  = mK * v2 + M2;
+    const V t  = 2.0 * M1;
+    a          = ((S - M1) + (t - mK) * v) * c1o2;
+    b          = (M0 - S) - t * v;
+    c          = ((S + M1) + (t + mK) * v) * c1o2;
 }
 
 //! x - lambda x with the limited rate lambda = r + (1 - r) |x| / (|x| + 0.01)
@@ -103,6 +104,35 @@ struct Moments {
     V k1o36, k1o9, k4o9, k1o6, k2o3, k1o18, k2o9, k1o3;
     V vvx, vvy, vvz, vx2, vy2, vz2;
 };
+
+//! the x3 and x2 passes of the nine values of one x1 index (vXY: X, Y the x2 and x3 index); z: the
+//! weights of the x3 lines with x2 = +-1 and x2 = 0, y0, y2: of the x2 lines of x3 order 0 and 2
+template <class V, class Wz, class Wzc, class Wy0, class Wy2>
+NAVREL_SWEEP_INLINE void forwardSlab(V &aa, V &ab, V &ac, V &ba, V &bb, V &bc, V &ca, V &cb, V &cc, const Moments<V> &m,
+                                     const Wz &z, const Wzc &zc, const Wy0 &y0, const Wy2 &y2)
+{
+    forward(aa, ab, ac, m.vvz, m.vz2, z);
+    forward(ba, bb, bc, m.vvz, m.vz2, zc);
+    forward(ca, cb, cc, m.vvz, m.vz2, z);
+    forward(aa, ba, ca, m.vvy, m.vy2, y0);
+    forward(ab, bb, cb, m.vvy, m.vy2, NoWeight());
+    forward(ac, bc, cc, m.vvy, m.vy2, y2);
+}
+
+//! inverse of forwardSlab for one x1 order: x3 lines of x2 order 0, 1, 2 (weights z0, z1, z2), then
+//! x2 lines of x3 index -1, 0, +1 (weights y, yc, y)
+template <class V, class Wz0, class Wz1, class Wz2, class Wy, class Wyc>
+NAVREL_SWEEP_INLINE void backwardSlab(V &aa, V &ab, V &ac, V &ba, V &bb, V &bc, V &ca, V &cb, V &cc,
+                                      const Moments<V> &m, const Wz0 &z0, const Wz1 &z1, const Wz2 &z2, const Wy &y,
+                                      const Wyc &yc)
+{
+    backward(aa, ab, ac, m.vvz, m.vz2, z0);
+    backward(ba, bb, bc, m.vvz, m.vz2, z1);
+    backward(ca, cb, cc, m.vvz, m.vz2, z2);
+    backward(aa, ba, ca, m.vvy, m.vy2, y);
+    backward(ab, bb, cb, m.vvy, m.vy2, yc);
+    backward(ac, bc, cc, m.vvy, m.vy2, y);
+}
 
 //! density and velocity of the values f (shifted by half the force impulse), then the forward
 //! transform x3, x2, x1 to central moments
@@ -158,28 +188,16 @@ NAVREL_SWEEP_INLINE void toCentralMoments(const V *const f, Moments<V> &m, const
     m.k1o36 = c1o36 * m.K, m.k1o9 = c1o9 * m.K, m.k4o9 = c4o9 * m.K, m.k1o6 = c1o6 * m.K, m.k2o3 = c2o3 * m.K;
     m.k1o18 = c1o18 * m.K, m.k2o9 = c2o9 * m.K, m.k1o3 = c1o3 * m.K;
 
-    const V &vvx = m.vvx, &vvy = m.vvy, &vvz = m.vvz, &vx2 = m.vx2, &vy2 = m.vy2, &vz2 = m.vz2;
+    const V &vvx = m.vvx, &vx2 = m.vx2;
 
-    // forward transform: x3, x2, x1
-    forward(m.mfaaa, m.mfaab, m.mfaac, vvz, vz2, m.k1o36);
-    forward(m.mfaba, m.mfabb, m.mfabc, vvz, vz2, m.k1o9);
-    forward(m.mfaca, m.mfacb, m.mfacc, vvz, vz2, m.k1o36);
-    forward(m.mfbaa, m.mfbab, m.mfbac, vvz, vz2, m.k1o9);
-    forward(m.mfbba, m.mfbbb, m.mfbbc, vvz, vz2, m.k4o9);
-    forward(m.mfbca, m.mfbcb, m.mfbcc, vvz, vz2, m.k1o9);
-    forward(m.mfcaa, m.mfcab, m.mfcac, vvz, vz2, m.k1o36);
-    forward(m.mfcba, m.mfcbb, m.mfcbc, vvz, vz2, m.k1o9);
-    forward(m.mfcca, m.mfccb, m.mfccc, vvz, vz2, m.k1o36);
-
-    forward(m.mfaaa, m.mfaba, m.mfaca, vvy, vy2, m.k1o6);
-    forward(m.mfaab, m.mfabb, m.mfacb, vvy, vy2, NoWeight());
-    forward(m.mfaac, m.mfabc, m.mfacc, vvy, vy2, m.k1o18);
-    forward(m.mfbaa, m.mfbba, m.mfbca, vvy, vy2, m.k2o3);
-    forward(m.mfbab, m.mfbbb, m.mfbcb, vvy, vy2, NoWeight());
-    forward(m.mfbac, m.mfbbc, m.mfbcc, vvy, vy2, m.k2o9);
-    forward(m.mfcaa, m.mfcba, m.mfcca, vvy, vy2, m.k1o6);
-    forward(m.mfcab, m.mfcbb, m.mfccb, vvy, vy2, NoWeight());
-    forward(m.mfcac, m.mfcbc, m.mfccc, vvy, vy2, m.k1o18);
+    // forward transform x3, x2, x1, staged by x1 index: the x3 and x2 passes of the nine values of
+    // one x1 index, then the x1 pass (passes along other axes do not mix the x1 indexes)
+    forwardSlab(m.mfaaa, m.mfaab, m.mfaac, m.mfaba, m.mfabb, m.mfabc, m.mfaca, m.mfacb, m.mfacc, m, m.k1o36, m.k1o9,
+                m.k1o6, m.k1o18);
+    forwardSlab(m.mfbaa, m.mfbab, m.mfbac, m.mfbba, m.mfbbb, m.mfbbc, m.mfbca, m.mfbcb, m.mfbcc, m, m.k1o9, m.k4o9,
+                m.k2o3, m.k2o9);
+    forwardSlab(m.mfcaa, m.mfcab, m.mfcac, m.mfcba, m.mfcbb, m.mfcbc, m.mfcca, m.mfccb, m.mfccc, m, m.k1o36, m.k1o9,
+                m.k1o6, m.k1o18);
 
     forward(m.mfaaa, m.mfbaa, m.mfcaa, vvx, vx2, m.K);
     forward(m.mfaab, m.mfbab, m.mfcab, vvx, vx2, NoWeight());
@@ -203,27 +221,15 @@ NAVREL_SWEEP_INLINE void fromCentralMoments(Moments<V> &m, V *const fp)
     m.mfaba = -m.mfaba;
     m.mfaab = -m.mfaab;
 
-    const V &vvx = m.vvx, &vvy = m.vvy, &vvz = m.vvz, &vx2 = m.vx2, &vy2 = m.vy2, &vz2 = m.vz2;
+    const V &vvx = m.vvx, &vx2 = m.vx2;
 
-    backward(m.mfaaa, m.mfaab, m.mfaac, vvz, vz2, m.K);
-    backward(m.mfaba, m.mfabb, m.mfabc, vvz, vz2, NoWeight());
-    backward(m.mfaca, m.mfacb, m.mfacc, vvz, vz2, m.k1o3);
-    backward(m.mfbaa, m.mfbab, m.mfbac, vvz, vz2, NoWeight());
-    backward(m.mfbba, m.mfbbb, m.mfbbc, vvz, vz2, NoWeight());
-    backward(m.mfbca, m.mfbcb, m.mfbcc, vvz, vz2, NoWeight());
-    backward(m.mfcaa, m.mfcab, m.mfcac, vvz, vz2, m.k1o3);
-    backward(m.mfcba, m.mfcbb, m.mfcbc, vvz, vz2, NoWeight());
-    backward(m.mfcca, m.mfccb, m.mfccc, vvz, vz2, m.k1o9);
-
-    backward(m.mfaaa, m.mfaba, m.mfaca, vvy, vy2, m.k1o6);
-    backward(m.mfaab, m.mfabb, m.mfacb, vvy, vy2, m.k2o3);
-    backward(m.mfaac, m.mfabc, m.mfacc, vvy, vy2, m.k1o6);
-    backward(m.mfbaa, m.mfbba, m.mfbca, vvy, vy2, NoWeight());
-    backward(m.mfbab, m.mfbbb, m.mfbcb, vvy, vy2, NoWeight());
-    backward(m.mfbac, m.mfbbc, m.mfbcc, vvy, vy2, NoWeight());
-    backward(m.mfcaa, m.mfcba, m.mfcca, vvy, vy2, m.k1o18);
-    backward(m.mfcab, m.mfcbb, m.mfccb, vvy, vy2, m.k2o9);
-    backward(m.mfcac, m.mfcbc, m.mfccc, vvy, vy2, m.k1o18);
+    // backward transform x3, x2, x1, staged by x1 order like the forward one
+    backwardSlab(m.mfaaa, m.mfaab, m.mfaac, m.mfaba, m.mfabb, m.mfabc, m.mfaca, m.mfacb, m.mfacc, m, m.K, NoWeight(),
+                 m.k1o3, m.k1o6, m.k2o3);
+    backwardSlab(m.mfbaa, m.mfbab, m.mfbac, m.mfbba, m.mfbbb, m.mfbbc, m.mfbca, m.mfbcb, m.mfbcc, m, NoWeight(),
+                 NoWeight(), NoWeight(), NoWeight(), NoWeight());
+    backwardSlab(m.mfcaa, m.mfcab, m.mfcac, m.mfcba, m.mfcbb, m.mfcbc, m.mfcca, m.mfccb, m.mfccc, m, m.k1o3, NoWeight(),
+                 m.k1o9, m.k1o18, m.k2o9);
 
     backward(m.mfaaa, m.mfbaa, m.mfcaa, vvx, vx2, m.k1o36);
     backward(m.mfaab, m.mfbab, m.mfcab, vvx, vx2, m.k1o9);

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -278,7 +279,9 @@ TEST(CollisionKernels, LeaveGhostSolidUndefined)
 TEST(CollisionKernels, MassDefectReportedIfNaN)
 {
     for (KernelKind k : { COMPRESSIBLE, INCOMPRESSIBLE, SPONGE, BGK }) {
-        for (double bad : { std::nan(""), 1e6 }) {
+        // a diverged node: not a number or infinite (a large finite value keeps the mass up to
+        // rounding, so whether it is reported would depend on the order of the operations)
+        for (double bad : { std::nan(""), std::numeric_limits<double>::infinity() }) {
             auto block            = std::make_shared<Block3D>(1, 2, 3, 0);
             SPtr<LBMKernel> proto = prototypeOf(k, 1.6);
             proto->setBlock(block);
