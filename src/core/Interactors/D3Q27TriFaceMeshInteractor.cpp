@@ -99,12 +99,6 @@ inline double acceptQ(double q)
     return q;
 }
 
-//! an existing record takes a hit in an unset direction, or one not farther than its current q
-inline bool takesHit(const BoundaryConditions &bc, int dir, double q)
-{
-    const double current = (double)bc.getQ(dir);
-    return current < 0.0 || q <= current + 1.E-11;
-}
 } // namespace
 
 //////////////////////////////////////////////////////////////////////////
@@ -302,14 +296,14 @@ int D3Q27TriFaceMeshInteractor::forEachTriangleBlock(Grid3D &grid3D, const std::
     return rejected;
 }
 
-D3Q27TriFaceMeshInteractor::NodeHits D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray,
-                                                                           BcNodeIndicesSet &bcNodes, int blockID,
-                                                                           int x1, int x2, int x3, const double p[3],
-                                                                           const Triangle &tri, const LevelTable &tab,
-                                                                           bool surfaceIsSolid)
+D3Q27TriFaceMeshInteractor::NodeHits
+D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, BcNodeLinksOfBlock &bcLinks,
+                                      int blockID, int x1, int x2, int x3, const double p[3], const Triangle &tri,
+                                      const LevelTable &tab, bool surfaceIsSolid)
 {
     NodeHits hits;
     SPtr<BoundaryConditions> bc = bcArray.getBC(x1, x2, x3);
+    BcNodeLinks *links          = nullptr;
     for (int k = FSTARTDIR; k <= FENDDIR; k++) {
         const double r[3] = { rayX1[k], rayX2[k], rayX3[k] };
         const double t    = rayTriangleDistance(p, r, tri.v1, tri.e1, tri.e2, tri.n, tri.nv1);
@@ -324,15 +318,14 @@ D3Q27TriFaceMeshInteractor::NodeHits D3Q27TriFaceMeshInteractor::setLinkQs(BCArr
         if (!bc) {
             bc = std::make_shared<BoundaryConditions>();
             bcArray.setBC(x1, x2, x3, bc);
-        } else {
+        } else
             hits.reached = true;
-            if (!takesHit(*bc, k, q)) continue;
-        }
+        // a node reached keeps an entry, with no link where other objects hold the nearer walls
+        if (!links) links = &bcLinks[std::vector<int>{ x1, x2, x3 }];
+        if (!setLink(bc, *links, p[0], p[1], p[2], q, k)) continue;
         bc->setBoundaryVelocityX1(0.0f);
         bc->setBoundaryVelocityX2(0.0f);
         bc->setBoundaryVelocityX3(0.0f);
-        for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-            (*it)->adaptBCForDirection(*this, bc, p[0], p[1], p[2], q, k, 0.0);
         hits.reached = true;
         hits.qSet    = true;
         if (reinitWithStoredQsFlag) storeQ(blockID, x1, x2, x3, k, (float)q, p[0], p[1], p[2]);
@@ -382,12 +375,13 @@ void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
     forEachTriangleBlock(*grid3D, tables, minLevel, plane,
                          [&](const Triangle &tri, const LevelTable &tab, const SPtr<Block3D> &block,
                              const BoxBounds &bounds, const UbTupleDouble3 &) {
-                             SPtr<BCArray3D> bcArray   = bcArrayOf(block);
-                             const int blockID         = block->getGlobalID();
-                             BcNodeIndicesSet &bcNodes = bcNodeIndicesMap[blockID];
-                             const int nx1             = (int)bcArray->getNX1();
-                             const int nx2             = (int)bcArray->getNX2();
-                             const int nx3             = (int)bcArray->getNX3();
+                             SPtr<BCArray3D> bcArray     = bcArrayOf(block);
+                             const int blockID           = block->getGlobalID();
+                             BcNodeIndicesSet &bcNodes   = bcNodeIndicesMap[blockID];
+                             BcNodeLinksOfBlock &bcLinks = bcNodeLinksMap[blockID];
+                             const int nx1               = (int)bcArray->getNX1();
+                             const int nx2               = (int)bcArray->getNX2();
+                             const int nx3               = (int)bcArray->getNX3();
 
                              for (int x3 = 0; x3 < nx3; x3++)
                                  for (int x2 = 0; x2 < nx2; x2++)
@@ -404,7 +398,7 @@ void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
                                          if (positiveSideOnly && dist < -1.E-11) continue;
                                          if (std::fabs(dist) > tab.radius) continue;
 
-                                         setLinkQs(*bcArray, bcNodes, blockID, x1, x2, x3, p, tri, tab, false);
+                                         setLinkQs(*bcArray, bcNodes, bcLinks, blockID, x1, x2, x3, p, tri, tab, false);
                                      }
                          });
 
@@ -419,6 +413,7 @@ bool D3Q27TriFaceMeshInteractor::setDifferencesToGbObject3D(SPtr<Block3D> block)
     const int blockID = block->getGlobalID();
     solidNodeIndicesMap[blockID].clear();
     bcNodeIndicesMap[blockID].clear();
+    bcNodeLinksMap[blockID].clear();
     SolidNodeIndicesSet &solidNodes = solidNodeIndicesMap[blockID];
 
     SPtr<Grid3D> grid3D      = grid.lock();
@@ -638,6 +633,7 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
             SPtr<BCArray3D> bcArray         = bcArrayOf(block);
             const int blockID               = block->getGlobalID();
             BcNodeIndicesSet &bcNodes       = bcNodeIndicesMap[blockID];
+            BcNodeLinksOfBlock &bcLinks     = bcNodeLinksMap[blockID];
             BcNodeIndicesSet &preSolid      = preSolidNodes[blockID];
             SolidNodeIndicesSet *solidNodes = nullptr;
             const int nx1                   = (int)bcArray->getNX1();
@@ -673,14 +669,16 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                             continue;
                         }
 
-                        const NodeHits hits = setLinkQs(*bcArray, bcNodes, blockID, x1, x2, x3, p, tri, tab, true);
-                        blockGotQs          = blockGotQs || hits.qSet;
+                        const NodeHits hits =
+                            setLinkQs(*bcArray, bcNodes, bcLinks, blockID, x1, x2, x3, p, tri, tab, true);
+                        blockGotQs = blockGotQs || hits.qSet;
                         if (hits.onSurface) {
                             // a node on the surface is solid
                             if (!solidNodes) solidNodes = &solidNodeIndicesMap[blockID];
                             solidNodes->insert(UbTupleInt3(x1, x2, x3));
                             bcArray->setSolid(x1, x2, x3);
                             bcNodes.erase(std::vector<int>{ x1, x2, x3 });
+                            bcLinks.erase(std::vector<int>{ x1, x2, x3 });
                             if (reinitWithStoredQsFlag) {
                                 auto stored = storedQsByBlock.find(blockID);
                                 if (stored != storedQsByBlock.end()) stored->second.erase(UbTupleInt3(x1, x2, x3));

@@ -19,7 +19,9 @@ class Grid3D;
 
 //! Interactor of an indexed triangle mesh: wall distances are found triangle by
 //! triangle, solid nodes by point-in-mesh tests or by flood fill between the
-//! boundary nodes. Node maps and stored wall distances are keyed by global block ID.
+//! boundary nodes. Links that other objects cut follow the nearer-wall rule of D3Q27Interactor,
+//! and the link map holds the links this mesh took. Node maps and stored wall distances are keyed
+//! by global block ID.
 class D3Q27TriFaceMeshInteractor final : public D3Q27Interactor
 {
 public:
@@ -111,11 +113,13 @@ private:
     template <class Plane, class Visit>
     int forEachTriangleBlock(Grid3D &grid, const std::vector<LevelTable> &tables, int minLevel, Plane &&plane,
                              Visit &&visit);
-    //! sets the q of each link of the node at p that crosses the triangle, the node's record made
-    //! where it has none; a reached node joins bcNodes. surfaceIsSolid: a node on the triangle
-    //! stops at once with onSurface
-    NodeHits setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, int blockID, int x1, int x2, int x3,
-                       const double p[3], const Triangle &triangle, const LevelTable &table, bool surfaceIsSolid);
+    //! sets the q of each link of the node at p that crosses the triangle where no other object holds
+    //! a nearer wall, the node's record made where it has none; a reached node joins bcNodes and
+    //! bcLinks (with the links it took). surfaceIsSolid: a node on the triangle stops at once with
+    //! onSurface
+    NodeHits setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, BcNodeLinksOfBlock &bcLinks, int blockID, int x1,
+                       int x2, int x3, const double p[3], const Triangle &triangle, const LevelTable &table,
+                       bool surfaceIsSolid);
 
     bool positiveSideOnly{ true };
     bool runSolidPhase{ true };
