@@ -130,8 +130,29 @@ GbTriFaceMesh3D &D3Q27TriFaceMeshInteractor::mesh() const
 
 void D3Q27TriFaceMeshInteractor::initInteractor(const double &timeStep)
 {
+    addCrossedBcBlocks();
     Interactor3D::initInteractor(timeStep);
     setQs(timeStep);
+}
+
+void D3Q27TriFaceMeshInteractor::addCrossedBcBlocks()
+{
+    SPtr<Grid3D> grid3D = grid.lock();
+    if (!grid3D) return;
+    int minLevel = 0;
+    // a margin of one node spacing takes in the ghost layers
+    const std::vector<LevelTable> tables = buildLevelTables(grid3D, minLevel, 1.0, true);
+    std::set<SPtr<Block3D>, BlockIdLess> crossed;
+    auto noPlane = [](const GbTriFaceMesh3D::TriFace &, const GbTriFaceMesh3D::Vertex &,
+                      const GbTriFaceMesh3D::Vertex &, const GbTriFaceMesh3D::Vertex &, double n[3],
+                      double &nv1) { n[0] = n[1] = n[2] = nv1 = 0.0; };
+    forEachTriangleBlock(*grid3D, tables, minLevel, noPlane,
+                         [&](const Triangle &, const LevelTable &, const SPtr<Block3D> &block, const BoxBounds &,
+                             const UbTupleDouble3 &) {
+                             if (block->isActive()) crossed.insert(block);
+                         });
+    for (const SPtr<Block3D> &block : bcBlocks) crossed.erase(block);
+    bcBlocks.insert(bcBlocks.end(), crossed.begin(), crossed.end());
 }
 
 void D3Q27TriFaceMeshInteractor::updateInteractor(const double & /*timeStep*/)

@@ -40,7 +40,8 @@ public:
                                Interactor3D::Accuracy a);
     ~D3Q27TriFaceMeshInteractor() override;
 
-    //! solid nodes node by node on the boundary blocks, then setQs
+    //! solid nodes node by node on the boundary blocks (with every block the surface crosses), then
+    //! setQs
     void initInteractor(const double &timeStep = 0) override;
     //! wall distances and solid nodes in one pass, with a flood fill per block
     virtual void initInteractor2(const double &timeStep = 0);
@@ -86,6 +87,9 @@ private:
     };
 
     GbTriFaceMesh3D &mesh() const;
+    //! appends to the boundary blocks the active local blocks that the surface crosses (ghost layers
+    //! included) and that the test of the block's corners passed over
+    void addCrossedBcBlocks();
     //! init of the adapters and the time dependence, or the warning when there are none
     void initAdapters(const double &timeStep);
     //! tables of the initialised levels (empty when there is none); refuses unequal spacings

@@ -47,8 +47,7 @@ std::string runDir(const std::string &name)
 // The floor below x2 = 1.3 and a box from x2 = 0.6 (inside the floor) to 4.6, nodes at 0.5, 1.5, ...
 // The nodes of the row x2 = 1.5 beside the box have links down and towards the box that cut both:
 // west of the box (x1 = 1.5, the box at 1.65) the box is nearer (0.15 against 0.2), east, north and
-// south of it the floor is. The box reaches over x2 = 4.5, the corner row of the lower blocks: the
-// mesh takes a block as one of its boundary blocks only where the block's corners lie on both sides.
+// south of it the floor is.
 const Vec3 boxLo{ 1.65, 0.6, 2.35 }, boxHi{ 5.7, 4.6, 5.6 };
 
 struct Scene {
