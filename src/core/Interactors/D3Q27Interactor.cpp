@@ -145,6 +145,11 @@ bool D3Q27Interactor::setLink(const SPtr<BoundaryConditions> &bc, BcNodeLinks &l
     return true;
 }
 
+void D3Q27Interactor::adaptNode(const SPtr<BoundaryConditions> &bc, double x1, double x2, double x3)
+{
+    for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it) (*it)->adaptBC(*this, bc, x1, x2, x3, 0.0);
+}
+
 void D3Q27Interactor::removeSolidBlocks()
 {
     Interactor3D::removeSolidBlocks();
@@ -318,8 +323,7 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
                     if (gotQs) {
                         bcNodes.insert(std::vector<int>{ ix1, ix2, ix3 });
                         bcLinks[std::vector<int>{ ix1, ix2, ix3 }] = links;
-                        for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                            (*it)->adaptBC(*this, bc, internX1, internX2, internX3, 0.0);
+                        adaptNode(bc, internX1, internX2, internX3);
                         blockGotBCs = true;
                     }
                 } else if (inverse) {
@@ -435,8 +439,7 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
                 if (gotQs) {
                     bcNodes.insert(std::vector<int>{ ix1, ix2, ix3 });
                     bcLinks[std::vector<int>{ ix1, ix2, ix3 }] = links;
-                    for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                        (*it)->adaptBC(*this, bc, internX1, internX2, internX3, 0.0);
+                    adaptNode(bc, internX1, internX2, internX3);
                     blockGotBCs = true;
                 }
             }

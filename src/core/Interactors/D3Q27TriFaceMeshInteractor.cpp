@@ -343,10 +343,8 @@ D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNo
             hits.reached = true;
         // a node reached keeps an entry, with no link where other objects hold the nearer walls
         if (!links) links = &bcLinks[std::vector<int>{ x1, x2, x3 }];
+        // the wall velocity stays: it is the adapters' and other objects' at the node
         if (!setLink(bc, *links, p[0], p[1], p[2], q, k)) continue;
-        bc->setBoundaryVelocityX1(0.0f);
-        bc->setBoundaryVelocityX2(0.0f);
-        bc->setBoundaryVelocityX3(0.0f);
         hits.reached = true;
         hits.qSet    = true;
         if (reinitWithStoredQsFlag) storeQ(blockID, x1, x2, x3, k, (float)q, p[0], p[1], p[2]);
@@ -354,8 +352,7 @@ D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNo
 
     if (hits.reached) {
         bcNodes.insert(std::vector<int>{ x1, x2, x3 });
-        for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-            (*it)->adaptBC(*this, bc, p[0], p[1], p[2], 0.0);
+        adaptNode(bc, p[0], p[1], p[2]);
     }
     return hits;
 }
@@ -550,10 +547,14 @@ void D3Q27TriFaceMeshInteractor::reinitWithStoredQs(const double & /*timeStep*/)
         for (const UbTupleInt3 &node : entry.second) bcArray->setSolid(val<1>(node), val<2>(node), val<3>(node));
     }
 
+    // the links as setQs took them: a link goes to the nearer wall, and the maps of the boundary
+    // nodes and of their links are filled again
     for (auto &entry : storedQsByBlock) {
         SPtr<Block3D> block = grid3D->getBlock(entry.first);
         if (!block) continue;
-        SPtr<BCArray3D> bcArray = bcArrayOf(block);
+        SPtr<BCArray3D> bcArray     = bcArrayOf(block);
+        BcNodeIndicesSet &bcNodes   = bcNodeIndicesMap[entry.first];
+        BcNodeLinksOfBlock &bcLinks = bcNodeLinksMap[entry.first];
         for (auto &node : entry.second) {
             const int x1 = val<1>(node.first), x2 = val<2>(node.first), x3 = val<3>(node.first);
             if (bcArray->isSolid(x1, x2, x3)) continue;
@@ -567,23 +568,17 @@ void D3Q27TriFaceMeshInteractor::reinitWithStoredQs(const double & /*timeStep*/)
                 bcArray->setBC(x1, x2, x3, bc);
             }
             const double px1 = stored[26], px2 = stored[27], px3 = stored[28];
-            bc->setBoundaryVelocityX1(0.0f);
-            bc->setBoundaryVelocityX2(0.0f);
-            bc->setBoundaryVelocityX3(0.0f);
+            const std::vector<int> index{ x1, x2, x3 };
+            BcNodeLinks &links = bcLinks[index];
+            bcNodes.insert(index);
 
             bool applied = false;
             for (int d = FSTARTDIR; d <= FENDDIR; d++) {
                 const float s = stored[d];
                 if (!(s > -0.99999999999)) continue;
-                // an unset direction (q < 0) takes the stored value
-                const float current = bc->getQ(d);
-                if (!(current < 0.0f || s < current - 1.E-7f)) continue;
-                for (const SPtr<BCAdapter> &adapter : bcAdapters)
-                    adapter->adaptBCForDirection(*this, bc, px1, px2, px3, (double)s, d, 0.0);
-                applied = true;
+                if (setLink(bc, links, px1, px2, px3, (double)s, d)) applied = true;
             }
-            if (applied)
-                for (const SPtr<BCAdapter> &adapter : bcAdapters) adapter->adaptBC(*this, bc, px1, px2, px3, 0.0);
+            if (applied) adaptNode(bc, px1, px2, px3);
         }
     }
 }

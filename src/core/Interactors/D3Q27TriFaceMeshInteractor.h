@@ -50,7 +50,8 @@ public:
 
     //! wall distances of the links that cross a triangle
     void setQs(const double &timeStep);
-    //! replays the recorded solid nodes and stored wall distances
+    //! replays the recorded solid nodes and stored wall distances as setQs takes them, refilling the
+    //! maps of the boundary nodes and their links
     void reinitWithStoredQs(const double &timeStep);
     //! splits blocks in the band [startDistance, stopDistance] around the surface down to level
     void refineBlockGridToLevel(int level, double startDistance, double stopDistance);

@@ -17,6 +17,8 @@
 #include "BoundaryConditions/DensityBCAdapter.h"
 #include "BoundaryConditions/NoSlipBCAdapter.h"
 #include "BoundaryConditions/NoSlipBCAlgorithm.h"
+#include "BoundaryConditions/VelocityBCAdapter.h"
+#include "BoundaryConditions/VelocityBCAlgorithm.h"
 #include "CoProcessors/CalculateForcesCoProcessor.h"
 #include "CoProcessors/ForceCalculator.h"
 #include "Data/DataSet3D.h"
@@ -50,45 +52,24 @@ std::string runDir(const std::string &name)
 // south of it the floor is.
 const Vec3 boxLo{ 1.65, 0.6, 2.35 }, boxHi{ 5.7, 4.6, 5.6 };
 
+//! the kind of wall the floor is
+enum FloorKind { NO_SLIP_FLOOR, DENSITY_FLOOR, VELOCITY_FLOOR };
+
 struct Scene {
     SPtr<Grid3D> grid;
     SPtr<D3Q27Interactor> floor, body;
+    bool floorFirst{ true }, combined{ false };
 };
 
-//! the floor and the box (from an STL file or as a primitive) set up in the given order on 2^3
-//! blocks of 4^3 nodes over the processes, the mesh by the combined pass where asked; the
-//! distributions filled with a pattern of the node positions
-Scene makeScene(bool meshBody, bool floorFirst, bool densityFloor, bool combined, const std::string &dir)
+//! the two objects set up on fresh node arrays in the scene's order, the mesh by the combined pass
+//! where asked; the distributions filled with a pattern of the node positions
+void initScene(Scene &s)
 {
-    Scene s;
-    s.grid      = makeMeshGrid(2, 4, 1.0, comm());
-    auto noSlip = std::make_shared<NoSlipBCAdapter>();
-    noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
-    SPtr<BCAdapter> floorBC = noSlip;
-    if (densityFloor) floorBC = std::make_shared<DensityBCAdapter>(0.0, 0.0, 1e9);
-    s.floor = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 9.0, 1.3, 9.0), s.grid,
-                                                floorBC, Interactor3D::SOLID);
-    if (meshBody) {
-        // every process reads its own copy of the file
-        const std::string own = dir + "/rank" + std::to_string(comm()->getProcessID());
-        s.body = std::make_shared<D3Q27TriFaceMeshInteractor>(meshFromStl(own, "box", cubeTriangles(boxLo, boxHi)),
-                                                              s.grid, noSlip, Interactor3D::SOLID);
-    } else
-        s.body = std::make_shared<D3Q27Interactor>(
-            std::make_shared<GbCuboid3D>(boxLo[0], boxLo[1], boxLo[2], boxHi[0], boxHi[1], boxHi[2]), s.grid, noSlip,
-            Interactor3D::SOLID);
-
-    InteractorsHelper helper(
-        s.grid, std::make_shared<MetisPartitioningGridVisitor>(comm(), MetisPartitioningGridVisitor::LevelBased,
-                                                               D3Q27System::B, MetisPartitioner::KWAY));
-    helper.addInteractor(floorFirst ? s.floor : s.body);
-    helper.addInteractor(floorFirst ? s.body : s.floor);
-    helper.selectBlocks();
     setKernels(s.grid);
-    for (const SPtr<D3Q27Interactor> &i : floorFirst ? std::vector<SPtr<D3Q27Interactor>>{ s.floor, s.body }
-                                                     : std::vector<SPtr<D3Q27Interactor>>{ s.body, s.floor }) {
+    for (const SPtr<D3Q27Interactor> &i : s.floorFirst ? std::vector<SPtr<D3Q27Interactor>>{ s.floor, s.body }
+                                                       : std::vector<SPtr<D3Q27Interactor>>{ s.body, s.floor }) {
         auto *mesh = dynamic_cast<D3Q27TriFaceMeshInteractor *>(i.get());
-        if (mesh && combined)
+        if (mesh && s.combined)
             mesh->initInteractor2(0.0);
         else
             i->initInteractor(0.0);
@@ -106,6 +87,48 @@ Scene makeScene(bool meshBody, bool floorFirst, bool densityFloor, bool combined
                                                           x1, x2, x3, d);
                 }
     }
+}
+
+//! the floor and the box (from an STL file, keeping its wall distances where asked, or as a
+//! primitive) on 2^3 blocks of 4^3 nodes over the processes, set up by initScene
+Scene makeScene(bool meshBody, bool floorFirst, FloorKind floorKind, bool combined, const std::string &dir,
+                bool keepStoredQs = false)
+{
+    Scene s;
+    s.floorFirst = floorFirst;
+    s.combined   = combined;
+    s.grid       = makeMeshGrid(2, 4, 1.0, comm());
+    auto noSlip  = std::make_shared<NoSlipBCAdapter>();
+    noSlip->attachAlgorithm(std::make_shared<NoSlipBCAlgorithm>());
+    SPtr<BCAdapter> floorBC = noSlip;
+    if (floorKind == DENSITY_FLOOR) floorBC = std::make_shared<DensityBCAdapter>(0.0, 0.0, 1e9);
+    if (floorKind == VELOCITY_FLOOR) {
+        // a wall moving along x1
+        floorBC = std::make_shared<VelocityBCAdapter>(0.01, 0.0, BCFunction::INFCONST, 0.0, 0.0, BCFunction::INFCONST,
+                                                      0.0, 0.0, BCFunction::INFCONST);
+        floorBC->attachAlgorithm(std::make_shared<VelocityBCAlgorithm>());
+    }
+    s.floor = std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(-1.0, -1.0, -1.0, 9.0, 1.3, 9.0), s.grid,
+                                                floorBC, Interactor3D::SOLID);
+    if (meshBody) {
+        // every process reads its own copy of the file
+        const std::string own = dir + "/rank" + std::to_string(comm()->getProcessID());
+        auto mesh = std::make_shared<D3Q27TriFaceMeshInteractor>(meshFromStl(own, "box", cubeTriangles(boxLo, boxHi)),
+                                                                 s.grid, noSlip, Interactor3D::SOLID);
+        mesh->setKeepStoredQs(keepStoredQs);
+        s.body = mesh;
+    } else
+        s.body = std::make_shared<D3Q27Interactor>(
+            std::make_shared<GbCuboid3D>(boxLo[0], boxLo[1], boxLo[2], boxHi[0], boxHi[1], boxHi[2]), s.grid, noSlip,
+            Interactor3D::SOLID);
+
+    InteractorsHelper helper(
+        s.grid, std::make_shared<MetisPartitioningGridVisitor>(comm(), MetisPartitioningGridVisitor::LevelBased,
+                                                               D3Q27System::B, MetisPartitioner::KWAY));
+    helper.addInteractor(floorFirst ? s.floor : s.body);
+    helper.addInteractor(floorFirst ? s.body : s.floor);
+    helper.selectBlocks();
+    initScene(s);
     return s;
 }
 
@@ -143,7 +166,8 @@ Vector3D coProcessorForce(const Scene &s, const SPtr<D3Q27Interactor> &interacto
 }
 
 //! per node of the local blocks (global block ID and node indexes): solid, or per direction the
-//! kinds of boundary set there (bit 0 no-slip, 1 velocity, 2 density, 3 slip) and their q
+//! kinds of boundary set there (bit 0 no-slip, 1 velocity, 2 density, 3 slip) and their q, then
+//! the algorithm type and the wall velocity
 using Record = std::vector<double>;
 std::map<std::vector<int>, Record> records(const Scene &s)
 {
@@ -169,6 +193,10 @@ std::map<std::vector<int>, Record> records(const Scene &s)
                         rec.push_back(kinds);
                         rec.push_back(kinds ? bc->getQ(d) : -1.0);
                     }
+                    rec.push_back(bc->getBcAlgorithmType());
+                    rec.push_back(bc->getBoundaryVelocityX1());
+                    rec.push_back(bc->getBoundaryVelocityX2());
+                    rec.push_back(bc->getBoundaryVelocityX3());
                     r[key] = rec;
                 }
     }
@@ -204,35 +232,56 @@ std::vector<int> sharedLinks(const Scene &s)
     return counts;
 }
 
-//! (floor first, density floor, the mesh by the combined pass)
-class MeshOnFloor : public ::testing::TestWithParam<std::tuple<bool, bool, bool>>
+//! the records of b equal those of a, node by node
+void expectSameRecords(const std::map<std::vector<int>, Record> &a, const std::map<std::vector<int>, Record> &b)
+{
+    ASSERT_EQ(b.size(), a.size());
+    for (const auto &entry : a) {
+        auto other = b.find(entry.first);
+        ASSERT_NE(other, b.end());
+        const Record &x = entry.second, &y = other->second;
+        ASSERT_EQ(y.size(), x.size());
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(y[i], x[i], 1e-6) << "block " << entry.first[0] << " node " << entry.first[1] << " "
+                                          << entry.first[2] << " " << entry.first[3] << " value " << i;
+        }
+    }
+}
+
+void expectSameForce(const Vector3D &a, const Vector3D &b, const std::string &what)
+{
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(b[k], a[k], 1e-12) << what << ", component " << k;
+    }
+}
+
+const char *const floorNames[] = { "NoSlip", "Density", "Velocity" };
+
+//! (floor first, the kind of floor, the mesh by the combined pass)
+using MeshOnFloorCase = std::tuple<bool, FloorKind, bool>;
+class MeshOnFloor : public ::testing::TestWithParam<MeshOnFloorCase>
 {};
+
+std::string caseName(const ::testing::TestParamInfo<MeshOnFloorCase> &p)
+{
+    return std::string(std::get<0>(p.param) ? "FloorFirst" : "BodyFirst") + floorNames[std::get<1>(p.param)] +
+           (std::get<2>(p.param) ? "Combined" : "");
+}
 } // namespace
 
 TEST_P(MeshOnFloor, OwnLinksAsPrimitive)
 {
-    const bool floorFirst = std::get<0>(GetParam()), densityFloor = std::get<1>(GetParam());
-    const bool combined   = std::get<2>(GetParam());
-    const std::string dir = runDir(std::string(floorFirst ? "floor" : "body") + (densityFloor ? "_density" : "") +
-                                   (combined ? "_combined" : ""));
+    const bool floorFirst = std::get<0>(GetParam()), combined = std::get<2>(GetParam());
+    const FloorKind floorKind = std::get<1>(GetParam());
+    const std::string dir =
+        runDir(std::string(floorFirst ? "floor" : "body") + floorNames[floorKind] + (combined ? "_combined" : ""));
     if (comm()->isRoot()) fs::remove_all(dir);
     comm()->barrier();
-    const Scene mesh = makeScene(true, floorFirst, densityFloor, combined, dir);
-    const Scene box  = makeScene(false, floorFirst, densityFloor, combined, dir);
+    const Scene mesh = makeScene(true, floorFirst, floorKind, combined, dir);
+    const Scene box  = makeScene(false, floorFirst, floorKind, combined, dir);
 
     // the same blocks on the same processes, the same records
-    const std::map<std::vector<int>, Record> meshRecords = records(mesh), boxRecords = records(box);
-    ASSERT_EQ(meshRecords.size(), boxRecords.size());
-    for (const auto &entry : boxRecords) {
-        auto other = meshRecords.find(entry.first);
-        ASSERT_NE(other, meshRecords.end());
-        const Record &a = entry.second, &b = other->second;
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i) {
-            EXPECT_NEAR(b[i], a[i], 1e-6) << "block " << entry.first[0] << " node " << entry.first[1] << " "
-                                          << entry.first[2] << " " << entry.first[3] << " value " << i;
-        }
-    }
+    expectSameRecords(records(box), records(mesh));
     // the fixture has links that cut both objects, nearer to the box and nearer to the floor
     std::vector<int> mine = sharedLinks(box), all;
     comm()->allGather(mine, all);
@@ -245,28 +294,49 @@ TEST_P(MeshOnFloor, OwnLinksAsPrimitive)
     EXPECT_GT(floorNearer, 0);
 
     // the forces on each object by the calculator and by the co-processor
-    const double tolerance  = 1e-12;
-    const Vector3D boxForce = calculatorForce(box.body), meshForce = calculatorForce(mesh.body);
+    const Vector3D boxForce = calculatorForce(box.body);
     ASSERT_GT(std::fabs(boxForce[0]) + std::fabs(boxForce[1]) + std::fabs(boxForce[2]), 1e-2);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(meshForce[k], boxForce[k], tolerance) << "body, component " << k;
-    }
-    const Vector3D boxFloor = calculatorForce(box.floor), meshFloor = calculatorForce(mesh.floor);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(meshFloor[k], boxFloor[k], tolerance) << "floor, component " << k;
-    }
-    const Vector3D boxFile  = coProcessorForce(box, box.body, dir + "/box.txt");
-    const Vector3D meshFile = coProcessorForce(mesh, mesh.body, dir + "/mesh.txt");
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(boxFile[k], boxForce[k], 1e-12) << "co-processor, component " << k;
-        EXPECT_NEAR(meshFile[k], boxFile[k], 1e-12) << "co-processor, body, component " << k;
-    }
+    expectSameForce(boxForce, calculatorForce(mesh.body), "body");
+    expectSameForce(calculatorForce(box.floor), calculatorForce(mesh.floor), "floor");
+    const Vector3D boxFile = coProcessorForce(box, box.body, dir + "/box.txt");
+    expectSameForce(boxForce, boxFile, "co-processor");
+    expectSameForce(boxFile, coProcessorForce(mesh, mesh.body, dir + "/mesh.txt"), "co-processor, body");
 }
 
 INSTANTIATE_TEST_SUITE_P(MeshForces, MeshOnFloor,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, bool, bool>> &p) {
-                             return std::string(std::get<0>(p.param) ? "FloorFirst" : "BodyFirst") +
-                                    (std::get<1>(p.param) ? "Density" : "NoSlip") +
-                                    (std::get<2>(p.param) ? "Combined" : "");
-                         });
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(NO_SLIP_FLOOR, DENSITY_FLOOR, VELOCITY_FLOOR),
+                                            ::testing::Bool()),
+                         caseName);
+
+namespace
+{
+class MeshReinit : public ::testing::TestWithParam<MeshOnFloorCase>
+{};
+} // namespace
+
+// A mesh that keeps its wall distances, set up again on fresh node arrays, gives the records and the
+// forces of the first set-up.
+TEST_P(MeshReinit, SameForce)
+{
+    const bool floorFirst = std::get<0>(GetParam()), combined = std::get<2>(GetParam());
+    const FloorKind floorKind = std::get<1>(GetParam());
+    const std::string dir = runDir(std::string("reinit_") + (floorFirst ? "floor" : "body") + floorNames[floorKind] +
+                                   (combined ? "_combined" : ""));
+    if (comm()->isRoot()) fs::remove_all(dir);
+    comm()->barrier();
+    Scene s                                         = makeScene(true, floorFirst, floorKind, combined, dir, true);
+    const std::map<std::vector<int>, Record> before = records(s);
+    const Vector3D bodyBefore = calculatorForce(s.body), floorBefore = calculatorForce(s.floor);
+    ASSERT_GT(std::fabs(bodyBefore[0]) + std::fabs(bodyBefore[1]) + std::fabs(bodyBefore[2]), 1e-2);
+
+    initScene(s);
+    expectSameRecords(before, records(s));
+    expectSameForce(bodyBefore, calculatorForce(s.body), "body");
+    expectSameForce(floorBefore, calculatorForce(s.floor), "floor");
+}
+
+INSTANTIATE_TEST_SUITE_P(MeshForces, MeshReinit,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(NO_SLIP_FLOOR, DENSITY_FLOOR),
+                                            ::testing::Bool()),
+                         caseName);
