@@ -350,10 +350,9 @@ D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNo
         if (reinitWithStoredQsFlag) storeQ(blockID, x1, x2, x3, k, (float)q, p[0], p[1], p[2]);
     }
 
-    if (hits.reached) {
-        bcNodes.insert(std::vector<int>{ x1, x2, x3 });
-        adaptNode(bc, p[0], p[1], p[2]);
-    }
+    if (hits.reached) bcNodes.insert(std::vector<int>{ x1, x2, x3 });
+    // a node whose links other objects hold keeps their kind of boundary
+    if (hits.qSet) adaptNode(bc, p[0], p[1], p[2]);
     return hits;
 }
 

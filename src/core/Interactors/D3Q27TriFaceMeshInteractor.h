@@ -120,8 +120,8 @@ private:
                              Visit &&visit);
     //! sets the q of each link of the node at p that crosses the triangle where no other object holds
     //! a nearer wall, the node's record made where it has none; a reached node joins bcNodes and
-    //! bcLinks (with the links it took). surfaceIsSolid: a node on the triangle stops at once with
-    //! onSurface
+    //! bcLinks (with the links it took), and the adapters complete the record where it took a link.
+    //! surfaceIsSolid: a node on the triangle stops at once with onSurface
     NodeHits setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, BcNodeLinksOfBlock &bcLinks, int blockID, int x1,
                        int x2, int x3, const double p[3], const Triangle &triangle, const LevelTable &table,
                        bool surfaceIsSolid);

@@ -51,6 +51,11 @@ std::string runDir(const std::string &name)
 // west of the box (x1 = 1.5, the box at 1.65) the box is nearer (0.15 against 0.2), east, north and
 // south of it the floor is.
 const Vec3 boxLo{ 1.65, 0.6, 2.35 }, boxHi{ 5.7, 4.6, 5.6 };
+// A low box, its top at 1.375 just above the floor and its west face at 1.8125: the nodes (1.5, 1.5,
+// z) west of it reach it only along links down and east, which cut the floor nearer (0.2 against
+// 0.3125). Its faces lie in single precision where they do in double (a link through an edge of the
+// box finds the mesh as it finds the primitive).
+const Vec3 lowBoxLo{ 1.8125, 0.625, 2.4375 }, lowBoxHi{ 5.6875, 1.375, 5.5625 };
 
 //! the kind of wall the floor is
 enum FloorKind { NO_SLIP_FLOOR, DENSITY_FLOOR, VELOCITY_FLOOR };
@@ -89,10 +94,10 @@ void initScene(Scene &s)
     }
 }
 
-//! the floor and the box (from an STL file, keeping its wall distances where asked, or as a
+//! the floor and a box (from an STL file, keeping its wall distances where asked, or as a
 //! primitive) on 2^3 blocks of 4^3 nodes over the processes, set up by initScene
 Scene makeScene(bool meshBody, bool floorFirst, FloorKind floorKind, bool combined, const std::string &dir,
-                bool keepStoredQs = false)
+                bool keepStoredQs = false, const Vec3 &lo = boxLo, const Vec3 &hi = boxHi)
 {
     Scene s;
     s.floorFirst = floorFirst;
@@ -113,14 +118,14 @@ Scene makeScene(bool meshBody, bool floorFirst, FloorKind floorKind, bool combin
     if (meshBody) {
         // every process reads its own copy of the file
         const std::string own = dir + "/rank" + std::to_string(comm()->getProcessID());
-        auto mesh = std::make_shared<D3Q27TriFaceMeshInteractor>(meshFromStl(own, "box", cubeTriangles(boxLo, boxHi)),
-                                                                 s.grid, noSlip, Interactor3D::SOLID);
+        auto mesh = std::make_shared<D3Q27TriFaceMeshInteractor>(meshFromStl(own, "box", cubeTriangles(lo, hi)), s.grid,
+                                                                 noSlip, Interactor3D::SOLID);
         mesh->setKeepStoredQs(keepStoredQs);
         s.body = mesh;
     } else
-        s.body = std::make_shared<D3Q27Interactor>(
-            std::make_shared<GbCuboid3D>(boxLo[0], boxLo[1], boxLo[2], boxHi[0], boxHi[1], boxHi[2]), s.grid, noSlip,
-            Interactor3D::SOLID);
+        s.body =
+            std::make_shared<D3Q27Interactor>(std::make_shared<GbCuboid3D>(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]),
+                                              s.grid, noSlip, Interactor3D::SOLID);
 
     InteractorsHelper helper(
         s.grid, std::make_shared<MetisPartitioningGridVisitor>(comm(), MetisPartitioningGridVisitor::LevelBased,
@@ -308,6 +313,22 @@ INSTANTIATE_TEST_SUITE_P(MeshForces, MeshOnFloor,
                                             ::testing::Values(NO_SLIP_FLOOR, DENSITY_FLOOR, VELOCITY_FLOOR),
                                             ::testing::Bool()),
                          caseName);
+
+// Nodes that the mesh reaches where the floor holds all their links keep the floor's kind of
+// boundary, as with the box given as a primitive.
+TEST(MeshOnFloor, FloorKeepsItsNodes)
+{
+    for (const FloorKind floorKind : { DENSITY_FLOOR, VELOCITY_FLOOR })
+        for (const bool combined : { false, true }) {
+            SCOPED_TRACE(std::string(floorNames[floorKind]) + (combined ? " combined" : ""));
+            const std::string dir = runDir(std::string("low_") + floorNames[floorKind] + (combined ? "_combined" : ""));
+            if (comm()->isRoot()) fs::remove_all(dir);
+            comm()->barrier();
+            const Scene mesh = makeScene(true, true, floorKind, combined, dir, false, lowBoxLo, lowBoxHi);
+            const Scene box  = makeScene(false, true, floorKind, combined, dir, false, lowBoxLo, lowBoxHi);
+            expectSameRecords(records(box), records(mesh));
+        }
+}
 
 namespace
 {
