@@ -135,6 +135,35 @@ void D3Q27TriFaceMeshInteractor::initInteractor(const double &timeStep)
     setQs(timeStep);
 }
 
+bool D3Q27TriFaceMeshInteractor::surfaceCrossesBox(double minX1, double minX2, double minX3, double maxX1, double maxX2,
+                                                   double maxX3) const
+{
+    GbTriFaceMesh3D &triMesh = mesh();
+    const double lo[3] = { minX1, minX2, minX3 }, hi[3] = { maxX1, maxX2, maxX3 };
+    if (maxX1 < triMesh.getX1Minimum() || minX1 > triMesh.getX1Maximum() || maxX2 < triMesh.getX2Minimum() ||
+        minX2 > triMesh.getX2Maximum() || maxX3 < triMesh.getX3Minimum() || minX3 > triMesh.getX3Maximum())
+        return false;
+    float centre[3], half[3];
+    for (int a = 0; a < 3; a++) {
+        centre[a] = (float)(0.5 * (lo[a] + hi[a]));
+        half[a]   = (float)(0.5 * (hi[a] - lo[a]));
+    }
+    const std::vector<GbTriFaceMesh3D::Vertex> &nodes = *triMesh.getNodes();
+    for (const GbTriFaceMesh3D::TriFace &triangle : *triMesh.getTriangles()) {
+        const GbTriFaceMesh3D::Vertex *v[3] = { &nodes[triangle.node1], &nodes[triangle.node2],
+                                                &nodes[triangle.node3] };
+        const float points[3][3]            = { { v[0]->x, v[0]->y, v[0]->z },
+                                                { v[1]->x, v[1]->y, v[1]->z },
+                                                { v[2]->x, v[2]->y, v[2]->z } };
+        bool apart                          = false;
+        for (int a = 0; a < 3 && !apart; a++)
+            apart = std::max(points[0][a], std::max(points[1][a], points[2][a])) < lo[a] ||
+                    std::min(points[0][a], std::min(points[1][a], points[2][a])) > hi[a];
+        if (!apart && GbMeshTools3D::triBoxOverlap(centre, half, points)) return true;
+    }
+    return false;
+}
+
 void D3Q27TriFaceMeshInteractor::addCrossedBcBlocks()
 {
     SPtr<Grid3D> grid3D = grid.lock();

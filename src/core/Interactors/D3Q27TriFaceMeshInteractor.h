@@ -80,6 +80,11 @@ public:
     bool getRunSolidPhase() const { return runSolidPhase; }
     StoredQsMap &getStoredQsMap() { return storedQsByBlock; }
 
+protected:
+    //! a triangle overlaps the box
+    bool surfaceCrossesBox(double minX1, double minX2, double minX3, double maxX1, double maxX2,
+                           double maxX3) const override;
+
 private:
     struct LevelTable {
         double linkLength[27];

@@ -10,6 +10,7 @@
 #include "Interactors/D3Q27Interactor.h"
 #include "Interactors/D3Q27TriFaceMeshInteractor.h"
 #include "Visitors/SetBcBlocksBlockVisitor.h"
+#include "Visitors/SetSolidBlocksBlockVisitor.h"
 #include "TriFaceMeshTestUtils.h"
 
 using namespace D3Q27System;
@@ -598,39 +599,50 @@ class SmallBody : public ::testing::TestWithParam<SmallBodyCase>
 {};
 } // namespace
 
-// The boundary blocks chosen as the set-up does: every node inside the mesh becomes solid, also
-// in a block that the mesh crosses with none of the block's corners inside it.
-TEST_P(SmallBody, InteriorSolid)
+// The solid and boundary blocks chosen as the set-up does: every node inside a solid mesh becomes
+// solid and every node inside an inverse-solid one stays fluid, also in a block that the mesh
+// crosses with none of the block's corners inside it. Nodes of a switched-off block count as solid.
+TEST_P(SmallBody, NodesInsideAndOutside)
 {
     const SmallBodyCase &c     = GetParam();
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "box", cubeTriangles(c.lo, c.hi));
     const Analytic box         = analyticBox(c.lo, c.hi);
-    for (const bool combined : { false, true }) {
-        SCOPED_TRACE(combined ? "initInteractor2" : "initInteractor");
+    for (const int run : { 0, 1, 2 }) {
+        const bool combined = run == 1, inverse = run == 2;
+        SCOPED_TRACE(inverse ? "inverse solid" : (combined ? "initInteractor2" : "initInteractor"));
         SPtr<Grid3D> g = makeMeshGrid(2, 4, 1.0);
         setKernels(g);
-        auto interactor = std::make_shared<D3Q27TriFaceMeshInteractor>(mesh, g, noSlip(), Interactor3D::SOLID);
-        SetBcBlocksBlockVisitor visitor(interactor);
-        g->accept(visitor);
+        auto interactor = std::make_shared<D3Q27TriFaceMeshInteractor>(
+            mesh, g, noSlip(), inverse ? Interactor3D::INVERSESOLID : Interactor3D::SOLID);
+        SetSolidBlocksBlockVisitor solidBlocks(interactor);
+        g->accept(solidBlocks);
+        SetBcBlocksBlockVisitor bcBlocks(interactor);
+        g->accept(bcBlocks);
         if (combined)
             interactor->initInteractor2(0.0);
         else
             interactor->initInteractor(0.0);
 
-        size_t interior = 0, interiorFluid = 0;
-        forEachNode(g, [&](BCArray3D &bca, int x1, int x2, int x3, const NodeKey &key) {
-            const Vec3 p = nodePosition(g, key);
-            if (!box.solid(p)) {
-                EXPECT_FALSE(bca.isSolid(x1, x2, x3)) << p[0] << " " << p[1] << " " << p[2];
-                return;
-            }
-            interior++;
-            if (bca.isSolid(x1, x2, x3)) return;
-            interiorFluid++;
-            ADD_FAILURE() << "fluid inside the mesh at " << p[0] << " " << p[1] << " " << p[2];
-        });
-        ASSERT_GT(interior, 0u) << "fixture: no node inside the mesh";
-        EXPECT_EQ(interiorFluid, 0u) << "of " << interior << " nodes inside the mesh";
+        size_t inside = 0, wrong = 0;
+        for (const SPtr<Block3D> &block : localBlocks(g)) {
+            SPtr<BCArray3D> bca = bcArrayOf(block);
+            for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+                for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
+                    for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
+                        const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2,
+                                          x3);
+                        const Vec3 p     = nodePosition(g, key);
+                        const bool in    = box.solid(p);
+                        const bool solid = !block->isActive() || bca->isSolid(x1, x2, x3);
+                        inside += in ? 1 : 0;
+                        if (solid == (in != inverse)) continue;
+                        if (wrong++ < 5)
+                            ADD_FAILURE()
+                                << (solid ? "solid" : "fluid") << " node at " << p[0] << " " << p[1] << " " << p[2];
+                    }
+        }
+        ASSERT_GT(inside, 0u) << "fixture: no node inside the mesh";
+        EXPECT_EQ(wrong, 0u) << "nodes of the wrong kind, " << inside << " nodes inside the mesh";
     }
 }
 
