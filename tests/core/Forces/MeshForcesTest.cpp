@@ -46,11 +46,12 @@ std::string runDir(const std::string &name)
         .string();
 }
 
-// The floor below x2 = 1.3 and a box from x2 = 0.6 (inside the floor) to 4.6, nodes at 0.5, 1.5, ...
+// The floor below x2 = 1.3 and a box from x2 = 0.6 (inside the floor) to 4.15, nodes at 0.5, 1.5, ...
 // The nodes of the row x2 = 1.5 beside the box have links down and towards the box that cut both:
 // west of the box (x1 = 1.5, the box at 1.65) the box is nearer (0.15 against 0.2), east, north and
-// south of it the floor is.
-const Vec3 boxLo{ 1.65, 0.6, 2.35 }, boxHi{ 5.7, 4.6, 5.6 };
+// south of it the floor is. The box ends below x2 = 4.5, the upper corner row of the lower blocks
+// (ghost layers included), so no corner of theirs lies inside it.
+const Vec3 boxLo{ 1.65, 0.6, 2.35 }, boxHi{ 5.7, 4.15, 5.6 };
 // A low box, its top at 1.375 just above the floor and its west face at 1.8125: the nodes (1.5, 1.5,
 // z) west of it reach it only along links down and east, which cut the floor nearer (0.2 against
 // 0.3125). Its faces lie in single precision where they do in double (a link through an edge of the
