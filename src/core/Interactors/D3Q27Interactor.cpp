@@ -134,6 +134,22 @@ bool D3Q27Interactor::takeLink(BoundaryConditions &bc, int dir, double q)
     return true;
 }
 
+bool D3Q27Interactor::setLink(const SPtr<BoundaryConditions> &bc, BcNodeLinks &links, double x1, double x2, double x3,
+                              double q, int dir)
+{
+    if (!takeLink(*bc, dir, q)) return false;
+    for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
+        (*it)->adaptBCForDirection(*this, bc, x1, x2, x3, q, dir, 0.0);
+    links.links |= 1u << dir;
+    links.q[dir] = (float)q;
+    return true;
+}
+
+void D3Q27Interactor::adaptNode(const SPtr<BoundaryConditions> &bc, double x1, double x2, double x3)
+{
+    for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it) (*it)->adaptBC(*this, bc, x1, x2, x3, 0.0);
+}
+
 void D3Q27Interactor::removeSolidBlocks()
 {
     Interactor3D::removeSolidBlocks();
@@ -304,19 +320,13 @@ bool D3Q27Interactor::setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block
                                 if (bc->getDensityBoundary() == 0) bc->setBoundaryDensity(0.0f);
                             }
                         }
-                        if (!takeLink(*bc, fdir, q)) continue;
-                        for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                            (*it)->adaptBCForDirection(*this, bc, internX1, internX2, internX3, q, fdir, 0.0);
-                        gotQs = true;
-                        links.links |= 1u << fdir;
-                        links.q[fdir] = (float)q;
+                        if (setLink(bc, links, internX1, internX2, internX3, q, fdir)) gotQs = true;
                     }
 
                     if (gotQs) {
                         bcNodes.insert(std::vector<int>{ ix1, ix2, ix3 });
                         bcLinks[std::vector<int>{ ix1, ix2, ix3 }] = links;
-                        for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                            (*it)->adaptBC(*this, bc, internX1, internX2, internX3, 0.0);
+                        adaptNode(bc, internX1, internX2, internX3);
                         blockGotBCs = true;
                     }
                 } else if (inverse) {
@@ -426,19 +436,13 @@ bool D3Q27Interactor::setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Blo
                             bcArray->setBC(ix1, ix2, ix3, bc);
                         }
                     }
-                    if (!takeLink(*bc, fdir, q)) continue;
-                    for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                        (*it)->adaptBCForDirection(*this, bc, internX1, internX2, internX3, q, fdir, 0.0);
-                    gotQs = true;
-                    links.links |= 1u << fdir;
-                    links.q[fdir] = (float)q;
+                    if (setLink(bc, links, internX1, internX2, internX3, q, fdir)) gotQs = true;
                 }
 
                 if (gotQs) {
                     bcNodes.insert(std::vector<int>{ ix1, ix2, ix3 });
                     bcLinks[std::vector<int>{ ix1, ix2, ix3 }] = links;
-                    for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-                        (*it)->adaptBC(*this, bc, internX1, internX2, internX3, 0.0);
+                    adaptNode(bc, internX1, internX2, internX3);
                     blockGotBCs = true;
                 }
             }

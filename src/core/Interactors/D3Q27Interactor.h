@@ -89,6 +89,12 @@ protected:
     //! the link along dir from a node with the record bc goes to this object's wall at q: false when
     //! the record holds a nearer wall there; else the flags there are cleared for the adapters
     static bool takeLink(BoundaryConditions &bc, int dir, double q);
+    //! takeLink, then the adapters (last added first) set the link of the node at (x1, x2, x3) and
+    //! links notes it as this object's; false where the record keeps a nearer wall
+    bool setLink(const SPtr<BoundaryConditions> &bc, BcNodeLinks &links, double x1, double x2, double x3, double q,
+                 int dir);
+    //! the adapters (last added first) complete the record of the node at (x1, x2, x3)
+    void adaptNode(const SPtr<BoundaryConditions> &bc, double x1, double x2, double x3);
     bool setDifferencesByRaytracing(SPtr<Grid3D> grid3D, SPtr<Block3D> block, SPtr<BCArray3D> bcArray);
     bool setDifferencesByClippedLines(SPtr<Grid3D> grid3D, SPtr<Block3D> block, SPtr<BCArray3D> bcArray);
     void initRayVectors();

@@ -99,12 +99,6 @@ inline double acceptQ(double q)
     return q;
 }
 
-//! an existing record takes a hit in an unset direction, or one not farther than its current q
-inline bool takesHit(const BoundaryConditions &bc, int dir, double q)
-{
-    const double current = (double)bc.getQ(dir);
-    return current < 0.0 || q <= current + 1.E-11;
-}
 } // namespace
 
 //////////////////////////////////////////////////////////////////////////
@@ -136,8 +130,58 @@ GbTriFaceMesh3D &D3Q27TriFaceMeshInteractor::mesh() const
 
 void D3Q27TriFaceMeshInteractor::initInteractor(const double &timeStep)
 {
+    addCrossedBcBlocks();
     Interactor3D::initInteractor(timeStep);
     setQs(timeStep);
+}
+
+bool D3Q27TriFaceMeshInteractor::surfaceCrossesBox(double minX1, double minX2, double minX3, double maxX1, double maxX2,
+                                                   double maxX3) const
+{
+    GbTriFaceMesh3D &triMesh = mesh();
+    const double lo[3] = { minX1, minX2, minX3 }, hi[3] = { maxX1, maxX2, maxX3 };
+    if (maxX1 < triMesh.getX1Minimum() || minX1 > triMesh.getX1Maximum() || maxX2 < triMesh.getX2Minimum() ||
+        minX2 > triMesh.getX2Maximum() || maxX3 < triMesh.getX3Minimum() || minX3 > triMesh.getX3Maximum())
+        return false;
+    float centre[3], half[3];
+    for (int a = 0; a < 3; a++) {
+        centre[a] = (float)(0.5 * (lo[a] + hi[a]));
+        half[a]   = (float)(0.5 * (hi[a] - lo[a]));
+    }
+    const std::vector<GbTriFaceMesh3D::Vertex> &nodes = *triMesh.getNodes();
+    for (const GbTriFaceMesh3D::TriFace &triangle : *triMesh.getTriangles()) {
+        const GbTriFaceMesh3D::Vertex *v[3] = { &nodes[triangle.node1], &nodes[triangle.node2],
+                                                &nodes[triangle.node3] };
+        const float points[3][3]            = { { v[0]->x, v[0]->y, v[0]->z },
+                                                { v[1]->x, v[1]->y, v[1]->z },
+                                                { v[2]->x, v[2]->y, v[2]->z } };
+        bool apart                          = false;
+        for (int a = 0; a < 3 && !apart; a++)
+            apart = std::max(points[0][a], std::max(points[1][a], points[2][a])) < lo[a] ||
+                    std::min(points[0][a], std::min(points[1][a], points[2][a])) > hi[a];
+        if (!apart && GbMeshTools3D::triBoxOverlap(centre, half, points)) return true;
+    }
+    return false;
+}
+
+void D3Q27TriFaceMeshInteractor::addCrossedBcBlocks()
+{
+    SPtr<Grid3D> grid3D = grid.lock();
+    if (!grid3D) return;
+    int minLevel = 0;
+    // a margin of one node spacing takes in the ghost layers
+    const std::vector<LevelTable> tables = buildLevelTables(grid3D, minLevel, 1.0, true);
+    std::set<SPtr<Block3D>, BlockIdLess> crossed;
+    auto noPlane = [](const GbTriFaceMesh3D::TriFace &, const GbTriFaceMesh3D::Vertex &,
+                      const GbTriFaceMesh3D::Vertex &, const GbTriFaceMesh3D::Vertex &, double n[3],
+                      double &nv1) { n[0] = n[1] = n[2] = nv1 = 0.0; };
+    forEachTriangleBlock(*grid3D, tables, minLevel, noPlane,
+                         [&](const Triangle &, const LevelTable &, const SPtr<Block3D> &block, const BoxBounds &,
+                             const UbTupleDouble3 &) {
+                             if (block->isActive()) crossed.insert(block);
+                         });
+    for (const SPtr<Block3D> &block : bcBlocks) crossed.erase(block);
+    bcBlocks.insert(bcBlocks.end(), crossed.begin(), crossed.end());
 }
 
 void D3Q27TriFaceMeshInteractor::updateInteractor(const double & /*timeStep*/)
@@ -302,14 +346,14 @@ int D3Q27TriFaceMeshInteractor::forEachTriangleBlock(Grid3D &grid3D, const std::
     return rejected;
 }
 
-D3Q27TriFaceMeshInteractor::NodeHits D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray,
-                                                                           BcNodeIndicesSet &bcNodes, int blockID,
-                                                                           int x1, int x2, int x3, const double p[3],
-                                                                           const Triangle &tri, const LevelTable &tab,
-                                                                           bool surfaceIsSolid)
+D3Q27TriFaceMeshInteractor::NodeHits
+D3Q27TriFaceMeshInteractor::setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, BcNodeLinksOfBlock &bcLinks,
+                                      int blockID, int x1, int x2, int x3, const double p[3], const Triangle &tri,
+                                      const LevelTable &tab, bool surfaceIsSolid)
 {
     NodeHits hits;
     SPtr<BoundaryConditions> bc = bcArray.getBC(x1, x2, x3);
+    BcNodeLinks *links          = nullptr;
     for (int k = FSTARTDIR; k <= FENDDIR; k++) {
         const double r[3] = { rayX1[k], rayX2[k], rayX3[k] };
         const double t    = rayTriangleDistance(p, r, tri.v1, tri.e1, tri.e2, tri.n, tri.nv1);
@@ -324,25 +368,20 @@ D3Q27TriFaceMeshInteractor::NodeHits D3Q27TriFaceMeshInteractor::setLinkQs(BCArr
         if (!bc) {
             bc = std::make_shared<BoundaryConditions>();
             bcArray.setBC(x1, x2, x3, bc);
-        } else {
+        } else
             hits.reached = true;
-            if (!takesHit(*bc, k, q)) continue;
-        }
-        bc->setBoundaryVelocityX1(0.0f);
-        bc->setBoundaryVelocityX2(0.0f);
-        bc->setBoundaryVelocityX3(0.0f);
-        for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-            (*it)->adaptBCForDirection(*this, bc, p[0], p[1], p[2], q, k, 0.0);
+        // a node reached keeps an entry, with no link where other objects hold the nearer walls
+        if (!links) links = &bcLinks[std::vector<int>{ x1, x2, x3 }];
+        // the wall velocity stays: it is the adapters' and other objects' at the node
+        if (!setLink(bc, *links, p[0], p[1], p[2], q, k)) continue;
         hits.reached = true;
         hits.qSet    = true;
         if (reinitWithStoredQsFlag) storeQ(blockID, x1, x2, x3, k, (float)q, p[0], p[1], p[2]);
     }
 
-    if (hits.reached) {
-        bcNodes.insert(std::vector<int>{ x1, x2, x3 });
-        for (auto it = bcAdapters.rbegin(); it != bcAdapters.rend(); ++it)
-            (*it)->adaptBC(*this, bc, p[0], p[1], p[2], 0.0);
-    }
+    if (hits.reached) bcNodes.insert(std::vector<int>{ x1, x2, x3 });
+    // a node whose links other objects hold keeps their kind of boundary
+    if (hits.qSet) adaptNode(bc, p[0], p[1], p[2]);
     return hits;
 }
 
@@ -382,12 +421,13 @@ void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
     forEachTriangleBlock(*grid3D, tables, minLevel, plane,
                          [&](const Triangle &tri, const LevelTable &tab, const SPtr<Block3D> &block,
                              const BoxBounds &bounds, const UbTupleDouble3 &) {
-                             SPtr<BCArray3D> bcArray   = bcArrayOf(block);
-                             const int blockID         = block->getGlobalID();
-                             BcNodeIndicesSet &bcNodes = bcNodeIndicesMap[blockID];
-                             const int nx1             = (int)bcArray->getNX1();
-                             const int nx2             = (int)bcArray->getNX2();
-                             const int nx3             = (int)bcArray->getNX3();
+                             SPtr<BCArray3D> bcArray     = bcArrayOf(block);
+                             const int blockID           = block->getGlobalID();
+                             BcNodeIndicesSet &bcNodes   = bcNodeIndicesMap[blockID];
+                             BcNodeLinksOfBlock &bcLinks = bcNodeLinksMap[blockID];
+                             const int nx1               = (int)bcArray->getNX1();
+                             const int nx2               = (int)bcArray->getNX2();
+                             const int nx3               = (int)bcArray->getNX3();
 
                              for (int x3 = 0; x3 < nx3; x3++)
                                  for (int x2 = 0; x2 < nx2; x2++)
@@ -404,7 +444,7 @@ void D3Q27TriFaceMeshInteractor::setQs(const double &timeStep)
                                          if (positiveSideOnly && dist < -1.E-11) continue;
                                          if (std::fabs(dist) > tab.radius) continue;
 
-                                         setLinkQs(*bcArray, bcNodes, blockID, x1, x2, x3, p, tri, tab, false);
+                                         setLinkQs(*bcArray, bcNodes, bcLinks, blockID, x1, x2, x3, p, tri, tab, false);
                                      }
                          });
 
@@ -419,6 +459,7 @@ bool D3Q27TriFaceMeshInteractor::setDifferencesToGbObject3D(SPtr<Block3D> block)
     const int blockID = block->getGlobalID();
     solidNodeIndicesMap[blockID].clear();
     bcNodeIndicesMap[blockID].clear();
+    bcNodeLinksMap[blockID].clear();
     SolidNodeIndicesSet &solidNodes = solidNodeIndicesMap[blockID];
 
     SPtr<Grid3D> grid3D      = grid.lock();
@@ -534,10 +575,14 @@ void D3Q27TriFaceMeshInteractor::reinitWithStoredQs(const double & /*timeStep*/)
         for (const UbTupleInt3 &node : entry.second) bcArray->setSolid(val<1>(node), val<2>(node), val<3>(node));
     }
 
+    // the links as setQs took them: a link goes to the nearer wall, and the maps of the boundary
+    // nodes and of their links are filled again
     for (auto &entry : storedQsByBlock) {
         SPtr<Block3D> block = grid3D->getBlock(entry.first);
         if (!block) continue;
-        SPtr<BCArray3D> bcArray = bcArrayOf(block);
+        SPtr<BCArray3D> bcArray     = bcArrayOf(block);
+        BcNodeIndicesSet &bcNodes   = bcNodeIndicesMap[entry.first];
+        BcNodeLinksOfBlock &bcLinks = bcNodeLinksMap[entry.first];
         for (auto &node : entry.second) {
             const int x1 = val<1>(node.first), x2 = val<2>(node.first), x3 = val<3>(node.first);
             if (bcArray->isSolid(x1, x2, x3)) continue;
@@ -551,23 +596,17 @@ void D3Q27TriFaceMeshInteractor::reinitWithStoredQs(const double & /*timeStep*/)
                 bcArray->setBC(x1, x2, x3, bc);
             }
             const double px1 = stored[26], px2 = stored[27], px3 = stored[28];
-            bc->setBoundaryVelocityX1(0.0f);
-            bc->setBoundaryVelocityX2(0.0f);
-            bc->setBoundaryVelocityX3(0.0f);
+            const std::vector<int> index{ x1, x2, x3 };
+            BcNodeLinks &links = bcLinks[index];
+            bcNodes.insert(index);
 
             bool applied = false;
             for (int d = FSTARTDIR; d <= FENDDIR; d++) {
                 const float s = stored[d];
                 if (!(s > -0.99999999999)) continue;
-                // an unset direction (q < 0) takes the stored value
-                const float current = bc->getQ(d);
-                if (!(current < 0.0f || s < current - 1.E-7f)) continue;
-                for (const SPtr<BCAdapter> &adapter : bcAdapters)
-                    adapter->adaptBCForDirection(*this, bc, px1, px2, px3, (double)s, d, 0.0);
-                applied = true;
+                if (setLink(bc, links, px1, px2, px3, (double)s, d)) applied = true;
             }
-            if (applied)
-                for (const SPtr<BCAdapter> &adapter : bcAdapters) adapter->adaptBC(*this, bc, px1, px2, px3, 0.0);
+            if (applied) adaptNode(bc, px1, px2, px3);
         }
     }
 }
@@ -638,6 +677,7 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
             SPtr<BCArray3D> bcArray         = bcArrayOf(block);
             const int blockID               = block->getGlobalID();
             BcNodeIndicesSet &bcNodes       = bcNodeIndicesMap[blockID];
+            BcNodeLinksOfBlock &bcLinks     = bcNodeLinksMap[blockID];
             BcNodeIndicesSet &preSolid      = preSolidNodes[blockID];
             SolidNodeIndicesSet *solidNodes = nullptr;
             const int nx1                   = (int)bcArray->getNX1();
@@ -673,14 +713,16 @@ void D3Q27TriFaceMeshInteractor::initInteractor2(const double &timeStep)
                             continue;
                         }
 
-                        const NodeHits hits = setLinkQs(*bcArray, bcNodes, blockID, x1, x2, x3, p, tri, tab, true);
-                        blockGotQs          = blockGotQs || hits.qSet;
+                        const NodeHits hits =
+                            setLinkQs(*bcArray, bcNodes, bcLinks, blockID, x1, x2, x3, p, tri, tab, true);
+                        blockGotQs = blockGotQs || hits.qSet;
                         if (hits.onSurface) {
                             // a node on the surface is solid
                             if (!solidNodes) solidNodes = &solidNodeIndicesMap[blockID];
                             solidNodes->insert(UbTupleInt3(x1, x2, x3));
                             bcArray->setSolid(x1, x2, x3);
                             bcNodes.erase(std::vector<int>{ x1, x2, x3 });
+                            bcLinks.erase(std::vector<int>{ x1, x2, x3 });
                             if (reinitWithStoredQsFlag) {
                                 auto stored = storedQsByBlock.find(blockID);
                                 if (stored != storedQsByBlock.end()) stored->second.erase(UbTupleInt3(x1, x2, x3));

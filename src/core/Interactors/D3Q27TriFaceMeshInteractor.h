@@ -19,7 +19,9 @@ class Grid3D;
 
 //! Interactor of an indexed triangle mesh: wall distances are found triangle by
 //! triangle, solid nodes by point-in-mesh tests or by flood fill between the
-//! boundary nodes. Node maps and stored wall distances are keyed by global block ID.
+//! boundary nodes. Links that other objects cut follow the nearer-wall rule of D3Q27Interactor,
+//! and the link map holds the links this mesh took. Node maps and stored wall distances are keyed
+//! by global block ID.
 class D3Q27TriFaceMeshInteractor final : public D3Q27Interactor
 {
 public:
@@ -38,7 +40,8 @@ public:
                                Interactor3D::Accuracy a);
     ~D3Q27TriFaceMeshInteractor() override;
 
-    //! solid nodes node by node on the boundary blocks, then setQs
+    //! solid nodes node by node on the boundary blocks (with every block the surface crosses), then
+    //! setQs
     void initInteractor(const double &timeStep = 0) override;
     //! wall distances and solid nodes in one pass, with a flood fill per block
     virtual void initInteractor2(const double &timeStep = 0);
@@ -47,7 +50,8 @@ public:
 
     //! wall distances of the links that cross a triangle
     void setQs(const double &timeStep);
-    //! replays the recorded solid nodes and stored wall distances
+    //! replays the recorded solid nodes and stored wall distances as setQs takes them, refilling the
+    //! maps of the boundary nodes and their links
     void reinitWithStoredQs(const double &timeStep);
     //! splits blocks in the band [startDistance, stopDistance] around the surface down to level
     void refineBlockGridToLevel(int level, double startDistance, double stopDistance);
@@ -76,6 +80,11 @@ public:
     bool getRunSolidPhase() const { return runSolidPhase; }
     StoredQsMap &getStoredQsMap() { return storedQsByBlock; }
 
+protected:
+    //! a triangle overlaps the box
+    bool surfaceCrossesBox(double minX1, double minX2, double minX3, double maxX1, double maxX2,
+                           double maxX3) const override;
+
 private:
     struct LevelTable {
         double linkLength[27];
@@ -84,6 +93,9 @@ private:
     };
 
     GbTriFaceMesh3D &mesh() const;
+    //! appends to the boundary blocks the active local blocks that the surface crosses (ghost layers
+    //! included) and that the test of the block's corners passed over
+    void addCrossedBcBlocks();
     //! init of the adapters and the time dependence, or the warning when there are none
     void initAdapters(const double &timeStep);
     //! tables of the initialised levels (empty when there is none); refuses unequal spacings
@@ -111,11 +123,13 @@ private:
     template <class Plane, class Visit>
     int forEachTriangleBlock(Grid3D &grid, const std::vector<LevelTable> &tables, int minLevel, Plane &&plane,
                              Visit &&visit);
-    //! sets the q of each link of the node at p that crosses the triangle, the node's record made
-    //! where it has none; a reached node joins bcNodes. surfaceIsSolid: a node on the triangle
-    //! stops at once with onSurface
-    NodeHits setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, int blockID, int x1, int x2, int x3,
-                       const double p[3], const Triangle &triangle, const LevelTable &table, bool surfaceIsSolid);
+    //! sets the q of each link of the node at p that crosses the triangle where no other object holds
+    //! a nearer wall, the node's record made where it has none; a reached node joins bcNodes and
+    //! bcLinks (with the links it took), and the adapters complete the record where it took a link.
+    //! surfaceIsSolid: a node on the triangle stops at once with onSurface
+    NodeHits setLinkQs(BCArray3D &bcArray, BcNodeIndicesSet &bcNodes, BcNodeLinksOfBlock &bcLinks, int blockID, int x1,
+                       int x2, int x3, const double p[3], const Triangle &triangle, const LevelTable &table,
+                       bool surfaceIsSolid);
 
     bool positiveSideOnly{ true };
     bool runSolidPhase{ true };

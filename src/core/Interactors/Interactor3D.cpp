@@ -160,6 +160,8 @@ void Interactor3D::setSolidBlock(SPtr<Block3D> block)
         solid = isBlockOutsideGeoObject(minX1, minX2, minX3, maxX1, maxX2, maxX3, deltaX);
     else
         solid = isBlockInsideGeoObject(minX1, minX2, minX3, maxX1, maxX2, maxX3, deltaX);
+    // a thin object or a narrow gap may lie between the points that the block tests ask
+    if (solid && surfaceCrossesBox(minX1, minX2, minX3, maxX1, maxX2, maxX3)) solid = false;
 
     if (solid) {
         block->setActive(false);

@@ -81,6 +81,14 @@ public:
     bool isActive() const { return active; }
 
 protected:
+    //! whether the object's surface crosses the box; a solid block must not be crossed. The base
+    //! knows of no crossing beyond the block tests
+    virtual bool surfaceCrossesBox(double /*minX1*/, double /*minX2*/, double /*minX3*/, double /*maxX1*/,
+                                   double /*maxX2*/, double /*maxX3*/) const
+    {
+        return false;
+    }
+
     int type;
     std::weak_ptr<Grid3D> grid;
     SPtr<GbObject3D> geoObject;

@@ -10,6 +10,7 @@
 #include "Interactors/D3Q27Interactor.h"
 #include "Interactors/D3Q27TriFaceMeshInteractor.h"
 #include "Visitors/SetBcBlocksBlockVisitor.h"
+#include "Visitors/SetSolidBlocksBlockVisitor.h"
 #include "TriFaceMeshTestUtils.h"
 
 using namespace D3Q27System;
@@ -110,6 +111,20 @@ Vec3 link(SPtr<Grid3D> grid, int d)
 bool innerLink(const SPtr<BCArray3D> &bca, int x1, int x2, int x3, int d)
 {
     return bca->validIndices((size_t)(x1 + DX1[d]), (size_t)(x2 + DX2[d]), (size_t)(x3 + DX3[d]));
+}
+
+//! visit(node array, x1, x2, x3, key) for every node of every local block, ghost layers included
+template <class Visit>
+void forEachNode(SPtr<Grid3D> grid, Visit &&visit)
+{
+    for (const SPtr<Block3D> &block : localBlocks(grid)) {
+        SPtr<BCArray3D> bca = bcArrayOf(block);
+        for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+            for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
+                for (int x1 = 0; x1 < (int)bca->getNX1(); x1++)
+                    visit(*bca, x1, x2, x3,
+                          NodeKey(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2, x3));
+    }
 }
 
 //! every node of every block against the analytic box: solid nodes equal, and a wall distance exactly on
@@ -547,26 +562,18 @@ TEST_P(Combined, FillsInterior)
         else
             interactor->initInteractor(0.0);
 
-        for (const SPtr<Block3D> &block : localBlocks(g)) {
-            SPtr<BCArray3D> bca = bcArrayOf(block);
-            for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
-                for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
-                    for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
-                        const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2,
-                                          x3);
-                        solid[combined][key] = bca->isSolid(x1, x2, x3);
-                        const bool ghost     = x1 == 0 || x2 == 0 || x3 == 0 || x1 == (int)bca->getNX1() - 1 ||
-                                           x2 == (int)bca->getNX2() - 1 || x3 == (int)bca->getNX3() - 1;
-                        if (ghost || !box.solid(nodePosition(g, key)) || foreign.count(key)) continue;
-                        if (combined) {
-                            interior++;
-                            interiorFluid += bca->isSolid(x1, x2, x3) ? 0 : 1;
-                        } else {
-                            EXPECT_TRUE(bca->isSolid(x1, x2, x3))
-                                << "point tests, node " << x1 << " " << x2 << " " << x3;
-                        }
-                    }
-        }
+        forEachNode(g, [&](BCArray3D &bca, int x1, int x2, int x3, const NodeKey &key) {
+            solid[combined][key] = bca.isSolid(x1, x2, x3);
+            const bool ghost     = x1 == 0 || x2 == 0 || x3 == 0 || x1 == (int)bca.getNX1() - 1 ||
+                               x2 == (int)bca.getNX2() - 1 || x3 == (int)bca.getNX3() - 1;
+            if (ghost || !box.solid(nodePosition(g, key)) || foreign.count(key)) return;
+            if (combined) {
+                interior++;
+                interiorFluid += bca.isSolid(x1, x2, x3) ? 0 : 1;
+            } else {
+                EXPECT_TRUE(bca.isSolid(x1, x2, x3)) << "point tests, node " << x1 << " " << x2 << " " << x3;
+            }
+        });
     }
     ASSERT_GT(interior, 20u) << "fixture: the interior is not among the free nodes";
     EXPECT_EQ(interiorFluid, 0u) << "of " << interior << " interior nodes (ghost layers left out)";
@@ -578,6 +585,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, Combined,
                                            ForeignCodesCase{ "SolidFloor", solidFloor },
                                            ForeignCodesCase{ "SolidSlabAtAFace", solidSlabAtAFace }),
                          [](const ::testing::TestParamInfo<ForeignCodesCase> &c) { return c.param.name; });
+
+namespace
+{
+//! a box of the mesh that crosses blocks without holding a corner of their boxes (ghost layers
+//! included)
+struct SmallBodyCase {
+    const char *name;
+    Vec3 lo, hi;
+};
+
+class SmallBody : public ::testing::TestWithParam<SmallBodyCase>
+{};
+} // namespace
+
+// The solid and boundary blocks chosen as the set-up does: every node inside a solid mesh becomes
+// solid and every node inside an inverse-solid one stays fluid, also in a block that the mesh
+// crosses with none of the block's corners inside it. Nodes of a switched-off block count as solid.
+TEST_P(SmallBody, NodesInsideAndOutside)
+{
+    const SmallBodyCase &c     = GetParam();
+    SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "box", cubeTriangles(c.lo, c.hi));
+    const Analytic box         = analyticBox(c.lo, c.hi);
+    for (const int run : { 0, 1, 2 }) {
+        const bool combined = run == 1, inverse = run == 2;
+        SCOPED_TRACE(inverse ? "inverse solid" : (combined ? "initInteractor2" : "initInteractor"));
+        SPtr<Grid3D> g = makeMeshGrid(2, 4, 1.0);
+        setKernels(g);
+        auto interactor = std::make_shared<D3Q27TriFaceMeshInteractor>(
+            mesh, g, noSlip(), inverse ? Interactor3D::INVERSESOLID : Interactor3D::SOLID);
+        SetSolidBlocksBlockVisitor solidBlocks(interactor);
+        g->accept(solidBlocks);
+        SetBcBlocksBlockVisitor bcBlocks(interactor);
+        g->accept(bcBlocks);
+        if (combined)
+            interactor->initInteractor2(0.0);
+        else
+            interactor->initInteractor(0.0);
+
+        size_t inside = 0, wrong = 0;
+        for (const SPtr<Block3D> &block : localBlocks(g)) {
+            SPtr<BCArray3D> bca = bcArrayOf(block);
+            for (int x3 = 0; x3 < (int)bca->getNX3(); x3++)
+                for (int x2 = 0; x2 < (int)bca->getNX2(); x2++)
+                    for (int x1 = 0; x1 < (int)bca->getNX1(); x1++) {
+                        const NodeKey key(block->getX1(), block->getX2(), block->getX3(), block->getLevel(), x1, x2,
+                                          x3);
+                        const Vec3 p     = nodePosition(g, key);
+                        const bool in    = box.solid(p);
+                        const bool solid = !block->isActive() || bca->isSolid(x1, x2, x3);
+                        inside += in ? 1 : 0;
+                        if (solid == (in != inverse)) continue;
+                        if (wrong++ < 5)
+                            ADD_FAILURE()
+                                << (solid ? "solid" : "fluid") << " node at " << p[0] << " " << p[1] << " " << p[2];
+                    }
+        }
+        ASSERT_GT(inside, 0u) << "fixture: no node inside the mesh";
+        EXPECT_EQ(wrong, 0u) << "nodes of the wrong kind, " << inside << " nodes inside the mesh";
+    }
+}
+
+// blocks of 4 nodes with spacing 1 from the origin: block boxes with ghost layers from -0.5 to 4.5
+// and from 3.5 to 8.5 per axis
+INSTANTIATE_TEST_SUITE_P(Mesh, SmallBody,
+                         ::testing::Values(SmallBodyCase{ "InOneBlock", { 1.2, 1.2, 1.2 }, { 2.8, 2.8, 2.8 } },
+                                           SmallBodyCase{ "AcrossTwo", { 3.2, 1.2, 1.2 }, { 4.8, 2.8, 2.8 } },
+                                           SmallBodyCase{ "ThinSlab", { 0.2, 1.2, 3.2 }, { 7.8, 2.8, 4.8 } }),
+                         [](const ::testing::TestParamInfo<SmallBodyCase> &c) { return c.param.name; });
 
 TEST(MeshInteractor, SetDifferencesInsideOnly)
 {
