@@ -14,8 +14,6 @@
 // --refine adds one level of half the spacing around the cylinder; --slab Z the 2D case with Z
 // nodes along x3; U the peak inflow velocity in lattice units (default 0.06).
 
-#include <mpi.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +25,6 @@
 
 #include <muParser.h>
 
-#include "BoundaryConditions/BCArray3D.h"
 #include "BoundaryConditions/BCFunction.h"
 #include "BoundaryConditions/BCProcessor.h"
 #include "BoundaryConditions/DensityBCAdapter.h"
@@ -39,8 +36,6 @@
 #include "CoProcessors/CoProcessor.h"
 #include "CoProcessors/ForceCalculator.h"
 #include "CoProcessors/IntegrateValuesHelper.h"
-#include "Data/DataSet3D.h"
-#include "Data/DistributionArray3D.h"
 #include "Grid/BasicCalculator.h"
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
@@ -62,10 +57,11 @@
 #include "Visitors/SetUndefinedNodesBlockVisitor.h"
 #include "basics/utilities/UbException.h"
 #include "basics/utilities/UbScheduler.h"
-#include "basics/utilities/UbTuple.h"
 #include "basics/utilities/Vector3D.h"
 #include "numerics/geometry3d/GbCuboid3D.h"
 #include "numerics/geometry3d/GbCylinder3D.h"
+
+#include "SurfaceDensity.h"
 
 namespace
 {
@@ -146,43 +142,6 @@ Lattice lattice(const Options &o, const Case &c)
     return l;
 }
 
-//! Density deviation at a world point, linear between the fluid nodes of the finest block of this
-//! process around it (NaN when none of them is here); the sum over processes picks the owner.
-double densityAt(Grid3D &grid, int rank, double x1, double x2, double x3)
-{
-    for (int level = grid.getFinestInitializedLevel(); level >= grid.getCoarsestInitializedLevel(); level--) {
-        const UbTupleInt3 b = grid.getBlockIndexes(x1, x2, x3, level);
-        SPtr<Block3D> block = grid.getBlock(val<1>(b), val<2>(b), val<3>(b), level);
-        if (!block || !block->isActive() || block->liesUnderFinerBlocks()) continue;
-        if (block->getRank() != rank) return std::nan("");
-        SPtr<DistributionArray3D> f = block->getKernel()->getDataSet()->getFdistributions();
-        SPtr<BCArray3D> codes       = block->getKernel()->getBCProcessor()->getBCArray();
-        const double dx             = grid.getDeltaX(block);
-        const Vector3D origin       = grid.getNodeCoordinates(block, 0, 0, 0);
-        const double p[3]           = { (x1 - origin[0]) / dx, (x2 - origin[1]) / dx, (x3 - origin[2]) / dx };
-        int i[3];
-        double w[3];
-        for (int a = 0; a < 3; a++) {
-            i[a] = (int)std::floor(p[a]);
-            w[a] = p[a] - i[a];
-        }
-        double sum = 0.0, weights = 0.0;
-        for (int c = 0; c < 8; c++) {
-            const int n[3] = { i[0] + (c & 1), i[1] + ((c >> 1) & 1), i[2] + ((c >> 2) & 1) };
-            if (codes->isSolid(n[0], n[1], n[2]) || codes->isUndefined(n[0], n[1], n[2])) continue;
-            const double weight = ((c & 1) ? w[0] : 1.0 - w[0]) * (((c >> 1) & 1) ? w[1] : 1.0 - w[1]) *
-                                  (((c >> 2) & 1) ? w[2] : 1.0 - w[2]);
-            LBMReal values[27], drho, vx1, vx2, vx3;
-            f->getDistribution(values, n[0], n[1], n[2]);
-            D3Q27System::calcCompMacroscopicValues(values, drho, vx1, vx2, vx3);
-            sum += weight * drho;
-            weights += weight;
-        }
-        return weights > 0.0 ? sum / weights : std::nan("");
-    }
-    return std::nan("");
-}
-
 //! Drag and lift coefficients from the force on the cylinder, the pressure difference between
 //! the points in front of and behind it; the root prints them at due steps.
 class BenchmarkValues final : public CoProcessor
@@ -201,7 +160,7 @@ public:
     {
         if (dueAt(step)) measure(step);
     }
-    //! the pressure probes read ghost nodes
+    //! the force reads the neighbours of boundary nodes, also in the ghost layers
     bool readsGhostLayersAt(double step) override { return dueAt(step); }
 
     //! collective
@@ -215,27 +174,12 @@ public:
         cD                 = F[0] * scale;
         cL                 = F[1] * scale;
 
-        // the density at the front and back points of the surface, extrapolated linearly along x1
-        // from the two node planes next to each (second order; an average of the fluid nodes
-        // around the point is first order)
-        const double h     = l.dx / (double)(1 << grid->getFinestInitializedLevel());
-        const double xs[2] = { b.cx - D / 2.0, b.cx + D / 2.0 };
-        double xa[2], xb[2];
-        xa[0]           = (std::ceil(xs[0] / h - 0.5) - 0.5) * h; // the last node plane before the front
-        xb[0]           = xa[0] - h;
-        xa[1]           = (std::floor(xs[1] / h - 0.5) + 1.5) * h; // the first node plane behind the back
-        xb[1]           = xa[1] + h;
-        const int rank  = comm->getProcessID();
-        double mine[4]  = { densityAt(*grid, rank, xa[0], cy, z), densityAt(*grid, rank, xb[0], cy, z),
-                            densityAt(*grid, rank, xa[1], cy, z), densityAt(*grid, rank, xb[1], cy, z) };
-        double found[4] = { 0.0, 0.0, 0.0, 0.0 };
-        for (double &v : mine) v = std::isnan(v) ? 0.0 : v;
-        MPI_Allreduce(mine, found, 4, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
-        double rho[2];
-        for (int k = 0; k < 2; k++)
-            rho[k] = found[2 * k] + std::fabs(xs[k] - xa[k]) / h * (found[2 * k] - found[2 * k + 1]);
-        const double c = l.dx / l.dt; // lattice to world velocity
-        dp             = (rho[0] - rho[1]) / 3.0 * c * c;
+        // the pressure at the front and back points of the surface from the densities next to them
+        const double front[3] = { b.cx - D / 2.0, cy, z }, back[3] = { b.cx + D / 2.0, cy, z };
+        const double rhoFront = surface_density::atWall(*grid, *comm, front, -1);
+        const double rhoBack  = surface_density::atWall(*grid, *comm, back, 1);
+        const double c        = l.dx / l.dt; // lattice to world velocity
+        dp                    = (rhoFront - rhoBack) / 3.0 * c * c;
 
         // mean inflow velocity on a plane upstream and mean density around the cylinder
         inlet->calculateMQ();
