@@ -119,6 +119,7 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     innerZ  = innerAxis >= 0 ? strideZ[innerAxis] : 0;
     outerZ  = outerAxis >= 0 ? strideZ[outerAxis] : 0;
 
+    setLines();
     length = (size_t)whole.values();
     if (innerAxis >= 0) length *= n[innerAxis] - 1;
     if (outerAxis >= 0) length *= n[outerAxis] - 1;
@@ -157,6 +158,39 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     setPartialNodes(marks);
 }
 
+D3Q27ETSameLevelCopy::Ahead::Ahead(const D3Q27ETSameLevelCopy &copy, size_t bL, size_t bZ, Records r)
+    : c(copy), records(r), baseL(bL), baseZ(bZ), nL(bL), nZ(bZ)
+{
+    for (int k = 0; k < c.aheadNodes; ++k) step();
+}
+
+void D3Q27ETSameLevelCopy::setLines()
+{
+    // runs of places less than a line apart, an offset every 8 values and the last of the run
+    const auto lines = [](const size_t *off, int n, size_t *out, int &count) {
+        size_t o[13];
+        for (int k = 0; k < n; ++k) {
+            int j = k;
+            for (; j > 0 && o[j - 1] > off[k]; --j) o[j] = o[j - 1];
+            o[j] = off[k];
+        }
+        count = 0;
+        for (int k = 0; k < n;) {
+            int e = k;
+            while (e + 1 < n && o[e + 1] - o[e] < 8) ++e;
+            for (size_t x = o[k]; x < o[e]; x += 8) out[count++] = x;
+            out[count++] = o[e];
+            k            = e + 1;
+        }
+    };
+    for (Places *p : { &whole, &crossing, &streaming }) {
+        lines(p->offLocal, p->nLocal, p->linesL, p->nLinesL);
+        lines(p->offNonLocal, p->nNonLocal, p->linesM, p->nLinesM);
+    }
+    // faces normal to x2: x1 inner, x3 outer
+    aheadNodes = innerL == strideL[0] && outerL == strideL[2] ? nInner : 0;
+}
+
 void D3Q27ETSameLevelCopy::setPartialNodes(const std::vector<unsigned char> &marks)
 {
     if (!crossingRecords) throw UbException(UB_EXARGS, "the records of whole nodes have no partial nodes to set");
@@ -179,9 +213,11 @@ void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v, Records re
     const LBMReal *const __restrict m = a.nonLocal;
     const LBMReal *const __restrict z = a.zero;
     size_t node                       = 0;
+    Ahead ahead(*this, sourceL, sourceZ, records);
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = sourceL + o * outerL, nZ = sourceZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
+            ahead.next<0>(l, m, z);
             const Places &p = placesOf(node, records);
             const size_t s  = 13 * nL;
             for (int k = 0; k < p.nLocal; ++k) *v++ = l[s + p.offLocal[k]];
@@ -198,9 +234,11 @@ void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a, Rec
     LBMReal *const __restrict m = a.nonLocal;
     LBMReal *const __restrict z = a.zero;
     size_t node                 = 0;
+    Ahead ahead(*this, ghostL, ghostZ, records);
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = ghostL + o * outerL, nZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
+            ahead.next<1>(l, m, z);
             const Places &p = placesOf(node, records);
             const size_t t  = 13 * nL;
             for (int k = 0; k < p.nLocal; ++k) l[t + p.offLocal[k]] = *v++;
@@ -220,10 +258,13 @@ void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &
     LBMReal *const mt       = to.nonLocal;
     LBMReal *const zt       = to.zero;
     size_t node             = 0;
+    Ahead aheadS(*this, sourceL, sourceZ, records), aheadT(*this, ghostL, ghostZ, records);
     for (int o = 0; o < nOuter; ++o) {
         size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
         size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ, ++node) {
+            aheadS.next<0>(lf, mf, zf);
+            aheadT.next<1>(lt, mt, zt);
             const Places &p = placesOf(node, records);
             const size_t s = 13 * sL, t = 13 * tL;
             for (int k = 0; k < p.nLocal; ++k) lt[t + p.offLocal[k]] = lf[s + p.offLocal[k]];
