@@ -248,28 +248,70 @@ void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a, Rec
     }
 }
 
+namespace
+{
+//! the places p of the node at value s of from (rest value sZ) into the node at t, tZ of to
+inline void copyPlaces(const D3Q27ETArrays &from, size_t s, size_t sZ, const D3Q27ETArrays &to, size_t t, size_t tZ,
+                       const size_t *offLocal, int nLocal, const size_t *offNonLocal, int nNonLocal, bool zero)
+{
+    const LBMReal *const __restrict lf = from.local;
+    const LBMReal *const __restrict mf = from.nonLocal;
+    LBMReal *const __restrict lt       = to.local;
+    LBMReal *const __restrict mt       = to.nonLocal;
+    for (int k = 0; k < nLocal; ++k) lt[t + offLocal[k]] = lf[s + offLocal[k]];
+    for (int k = 0; k < nNonLocal; ++k) mt[t + offNonLocal[k]] = mf[s + offNonLocal[k]];
+    if (zero) to.zero[tZ] = from.zero[sZ];
+}
+} // namespace
+
 void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records) const
 {
     UB_ASSERT(fits(from) && fits(to));
-    const LBMReal *const lf = from.local;
-    const LBMReal *const mf = from.nonLocal;
-    const LBMReal *const zf = from.zero;
-    LBMReal *const lt       = to.local;
-    LBMReal *const mt       = to.nonLocal;
-    LBMReal *const zt       = to.zero;
-    size_t node             = 0;
+    size_t node = 0;
     Ahead aheadS(*this, sourceL, sourceZ, records), aheadT(*this, ghostL, ghostZ, records);
     for (int o = 0; o < nOuter; ++o) {
         size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
         size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ, ++node) {
-            aheadS.next<0>(lf, mf, zf);
-            aheadT.next<1>(lt, mt, zt);
+            aheadS.next<0>(from.local, from.nonLocal, from.zero);
+            aheadT.next<1>(to.local, to.nonLocal, to.zero);
             const Places &p = placesOf(node, records);
-            const size_t s = 13 * sL, t = 13 * tL;
-            for (int k = 0; k < p.nLocal; ++k) lt[t + p.offLocal[k]] = lf[s + p.offLocal[k]];
-            for (int k = 0; k < p.nNonLocal; ++k) mt[t + p.offNonLocal[k]] = mf[s + p.offNonLocal[k]];
-            if (p.zero) zt[tZ] = zf[sZ];
+            copyPlaces(from, 13 * sL, sZ, to, 13 * tL, tZ, p.offLocal, p.nLocal, p.offNonLocal, p.nNonLocal, p.zero);
+        }
+    }
+}
+
+bool D3Q27ETSameLevelCopy::runsAlong(const D3Q27ETSameLevelCopy &back) const
+{
+    return aheadNodes > 0 && back.nInner == nInner && back.nOuter == nOuter && back.innerL == innerL &&
+           back.outerL == outerL && back.innerZ == innerZ && back.outerZ == outerZ && back.sizeL == sizeL &&
+           back.sizeZ == sizeZ;
+}
+
+void D3Q27ETSameLevelCopy::copyBoth(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records,
+                                    const D3Q27ETSameLevelCopy &back, Records backRecords) const
+{
+    UB_ASSERT(fits(from) && fits(to) && runsAlong(back));
+    size_t node = 0;
+    Ahead aheadS(*this, sourceL, sourceZ, records), aheadT(*this, ghostL, ghostZ, records);
+    Ahead backS(back, back.sourceL, back.sourceZ, backRecords), backT(back, back.ghostL, back.ghostZ, backRecords);
+    for (int o = 0; o < nOuter; ++o) {
+        size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
+        size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
+        size_t bsL = back.sourceL + o * outerL, btL = back.ghostL + o * outerL;
+        size_t bsZ = back.sourceZ + o * outerZ, btZ = back.ghostZ + o * outerZ;
+        for (int i = 0; i < nInner; ++i, ++node) {
+            aheadS.next<0>(from.local, from.nonLocal, from.zero);
+            aheadT.next<1>(to.local, to.nonLocal, to.zero);
+            backS.next<0>(to.local, to.nonLocal, to.zero);
+            backT.next<1>(from.local, from.nonLocal, from.zero);
+            const Places &p = placesOf(node, records);
+            copyPlaces(from, 13 * sL, sZ, to, 13 * tL, tZ, p.offLocal, p.nLocal, p.offNonLocal, p.nNonLocal, p.zero);
+            const Places &q = back.placesOf(node, backRecords);
+            copyPlaces(to, 13 * bsL, bsZ, from, 13 * btL, btZ, q.offLocal, q.nLocal, q.offNonLocal, q.nNonLocal,
+                       q.zero);
+            sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ;
+            bsL += innerL, btL += innerL, bsZ += innerZ, btZ += innerZ;
         }
     }
 }

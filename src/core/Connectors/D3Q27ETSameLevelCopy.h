@@ -96,6 +96,15 @@ public:
     //! source nodes of from straight into the ghost nodes of to
     void copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records = Readers) const;
 
+    //! True when back (the copy of the opposite direction between the same blocks) walks its
+    //! nodes along the rows of this one and a walk of both gains: faces normal to x2, whose rows
+    //! the two share (on faces normal to x1 and x3 one walk of both was slower than two).
+    bool runsAlong(const D3Q27ETSameLevelCopy &back) const;
+    //! copy(from, to, records) and back.copy(to, from, backRecords) in one walk: the two share
+    //! the lines of the source layer of one block and the ghost layer of the other
+    void copyBoth(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records, const D3Q27ETSameLevelCopy &back,
+                  Records backRecords) const;
+
     //! one whole node record at v from node x, or from v into node x
     void gatherNode(const D3Q27ETArrays &a, int x1, int x2, int x3, LBMReal *v) const;
     void scatterNode(const LBMReal *v, const D3Q27ETArrays &a, int x1, int x2, int x3) const;
