@@ -209,6 +209,12 @@ void D3Q27ETSameLevelCopy::setPartialNodes(const std::vector<unsigned char> &mar
 void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v, Records records) const
 {
     UB_ASSERT(fits(a));
+    aheadNodes > 0 ? gatherRows<true>(a, v, records) : gatherRows<false>(a, v, records);
+}
+
+template <bool prefetch>
+void D3Q27ETSameLevelCopy::gatherRows(const D3Q27ETArrays &a, LBMReal *v, Records records) const
+{
     const LBMReal *const __restrict l = a.local;
     const LBMReal *const __restrict m = a.nonLocal;
     const LBMReal *const __restrict z = a.zero;
@@ -217,7 +223,7 @@ void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v, Records re
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = sourceL + o * outerL, nZ = sourceZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
-            ahead.next<0>(l, m, z);
+            if constexpr (prefetch) ahead.next<0>(l, m, z);
             const Places &p = placesOf(node, records);
             const size_t s  = 13 * nL;
             for (int k = 0; k < p.nLocal; ++k) *v++ = l[s + p.offLocal[k]];
@@ -230,6 +236,12 @@ void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v, Records re
 void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a, Records records) const
 {
     UB_ASSERT(fits(a));
+    aheadNodes > 0 ? scatterRows<true>(v, a, records) : scatterRows<false>(v, a, records);
+}
+
+template <bool prefetch>
+void D3Q27ETSameLevelCopy::scatterRows(const LBMReal *v, const D3Q27ETArrays &a, Records records) const
+{
     LBMReal *const __restrict l = a.local;
     LBMReal *const __restrict m = a.nonLocal;
     LBMReal *const __restrict z = a.zero;
@@ -238,7 +250,7 @@ void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a, Rec
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = ghostL + o * outerL, nZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
-            ahead.next<1>(l, m, z);
+            if constexpr (prefetch) ahead.next<1>(l, m, z);
             const Places &p = placesOf(node, records);
             const size_t t  = 13 * nL;
             for (int k = 0; k < p.nLocal; ++k) l[t + p.offLocal[k]] = *v++;
@@ -267,16 +279,26 @@ inline void copyPlaces(const D3Q27ETArrays &from, size_t s, size_t sZ, const D3Q
 void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records) const
 {
     UB_ASSERT(fits(from) && fits(to));
-    size_t node = 0;
-    Ahead aheadS(*this, sourceL, sourceZ, records), aheadT(*this, ghostL, ghostZ, records);
+    if (aheadNodes > 0) {
+        copyBoth(from, to, records, nullptr, records);
+        return;
+    }
+    const LBMReal *const lf = from.local;
+    const LBMReal *const mf = from.nonLocal;
+    const LBMReal *const zf = from.zero;
+    LBMReal *const lt       = to.local;
+    LBMReal *const mt       = to.nonLocal;
+    LBMReal *const zt       = to.zero;
+    size_t node             = 0;
     for (int o = 0; o < nOuter; ++o) {
         size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
         size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ, ++node) {
-            aheadS.next<0>(from.local, from.nonLocal, from.zero);
-            aheadT.next<1>(to.local, to.nonLocal, to.zero);
             const Places &p = placesOf(node, records);
-            copyPlaces(from, 13 * sL, sZ, to, 13 * tL, tZ, p.offLocal, p.nLocal, p.offNonLocal, p.nNonLocal, p.zero);
+            const size_t s = 13 * sL, t = 13 * tL;
+            for (int k = 0; k < p.nLocal; ++k) lt[t + p.offLocal[k]] = lf[s + p.offLocal[k]];
+            for (int k = 0; k < p.nNonLocal; ++k) mt[t + p.offNonLocal[k]] = mf[s + p.offNonLocal[k]];
+            if (p.zero) zt[tZ] = zf[sZ];
         }
     }
 }
@@ -292,24 +314,34 @@ void D3Q27ETSameLevelCopy::copyBoth(const D3Q27ETArrays &from, const D3Q27ETArra
                                     const D3Q27ETSameLevelCopy &back, Records backRecords) const
 {
     UB_ASSERT(fits(from) && fits(to) && runsAlong(back));
-    size_t node = 0;
+    copyBoth(from, to, records, &back, backRecords);
+}
+
+void D3Q27ETSameLevelCopy::copyBoth(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records,
+                                    const D3Q27ETSameLevelCopy *back, Records backRecords) const
+{
+    // back, where given, runs along the same rows (runsAlong): the offsets along them are ours
+    const D3Q27ETSameLevelCopy &b = back ? *back : *this;
+    size_t node                   = 0;
     Ahead aheadS(*this, sourceL, sourceZ, records), aheadT(*this, ghostL, ghostZ, records);
-    Ahead backS(back, back.sourceL, back.sourceZ, backRecords), backT(back, back.ghostL, back.ghostZ, backRecords);
+    Ahead backS(b, b.sourceL, b.sourceZ, backRecords), backT(b, b.ghostL, b.ghostZ, backRecords);
     for (int o = 0; o < nOuter; ++o) {
         size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
         size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
-        size_t bsL = back.sourceL + o * outerL, btL = back.ghostL + o * outerL;
-        size_t bsZ = back.sourceZ + o * outerZ, btZ = back.ghostZ + o * outerZ;
+        size_t bsL = b.sourceL + o * outerL, btL = b.ghostL + o * outerL;
+        size_t bsZ = b.sourceZ + o * outerZ, btZ = b.ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, ++node) {
             aheadS.next<0>(from.local, from.nonLocal, from.zero);
             aheadT.next<1>(to.local, to.nonLocal, to.zero);
-            backS.next<0>(to.local, to.nonLocal, to.zero);
-            backT.next<1>(from.local, from.nonLocal, from.zero);
             const Places &p = placesOf(node, records);
             copyPlaces(from, 13 * sL, sZ, to, 13 * tL, tZ, p.offLocal, p.nLocal, p.offNonLocal, p.nNonLocal, p.zero);
-            const Places &q = back.placesOf(node, backRecords);
-            copyPlaces(to, 13 * bsL, bsZ, from, 13 * btL, btZ, q.offLocal, q.nLocal, q.offNonLocal, q.nNonLocal,
-                       q.zero);
+            if (back) {
+                backS.next<0>(to.local, to.nonLocal, to.zero);
+                backT.next<1>(from.local, from.nonLocal, from.zero);
+                const Places &q = b.placesOf(node, backRecords);
+                copyPlaces(to, 13 * bsL, bsZ, from, 13 * btL, btZ, q.offLocal, q.nLocal, q.offNonLocal, q.nNonLocal,
+                           q.zero);
+            }
             sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ;
             bsL += innerL, btL += innerL, bsZ += innerZ, btZ += innerZ;
         }

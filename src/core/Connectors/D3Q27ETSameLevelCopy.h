@@ -141,6 +141,13 @@ private:
     {
         return a.localSize == sizeL && a.nonLocalSize == sizeL && a.zeroSize == sizeZ;
     }
+    template <bool prefetch>
+    void gatherRows(const D3Q27ETArrays &a, LBMReal *v, Records records) const;
+    template <bool prefetch>
+    void scatterRows(const LBMReal *v, const D3Q27ETArrays &a, Records records) const;
+    //! copy (back null) or copyBoth, with prefetching
+    void copyBoth(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records, const D3Q27ETSameLevelCopy *back,
+                  Records backRecords) const;
     void setLines();
     //! With faces normal to x2 the rows of a plane are short and far apart; the loops prefetch
     //! the lines of the node one row ahead (the next plane), which the hardware does not foresee.
