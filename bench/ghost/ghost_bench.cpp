@@ -84,6 +84,35 @@ void BM_Scatter(benchmark::State &state)
     setCounters(state, b, seconds);
 }
 
+//! the copies of direction Arg 0 and of the opposite one between every two blocks, one after the
+//! other (Arg 2 = 0) or in one walk (1)
+void BM_LocalPair(benchmark::State &state)
+{
+    const int dir = (int)state.range(0);
+    Blocks b(dir, (int)state.range(1));
+    const size_t nx[3] = { (size_t)state.range(1) + 2, (size_t)state.range(1) + 2, (size_t)state.range(1) + 2 };
+    const D3Q27ETSameLevelCopy back(D3Q27System::INVDIR[dir], nx, D3Q27ETSameLevelCopy::CrossingPopulations);
+    const bool both = state.range(2) != 0;
+    double seconds  = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i + 1 < b.arrays.size(); ++i) {
+            if (both)
+                b.copy.copyBoth(b.arrays[i], b.arrays[i + 1], D3Q27ETSameLevelCopy::Readers, back,
+                                D3Q27ETSameLevelCopy::Readers);
+            else {
+                b.copy.copy(b.arrays[i], b.arrays[i + 1]);
+                back.copy(b.arrays[i + 1], b.arrays[i]);
+            }
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::ClobberMemory();
+    }
+    const double values =
+        (double)(b.copy.valuesOfRecords() + back.valuesOfRecords()) * (b.arrays.size() - 1) * state.iterations();
+    state.counters["ns/value"] = seconds > 0.0 ? seconds / values * 1e9 : 0.0;
+}
+
 // faces normal to x1 (E, W), x2 (N, S) and x3 (T, B) of 16^3 and 32^3 blocks
 void faces(benchmark::internal::Benchmark *b)
 {
@@ -94,6 +123,9 @@ void faces(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(BM_LocalCopy)->Apply(faces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalPair)
+    ->ArgsProduct({ { D3Q27System::E, D3Q27System::N, D3Q27System::T }, { 16, 32 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gather)->Apply(faces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scatter)->Apply(faces)->Unit(benchmark::kMillisecond);
 

@@ -37,6 +37,22 @@ void D3Q27ETFullDirectConnector::sendVectors()
     copy.copy(D3Q27ETArrays::of(*fFrom), D3Q27ETArrays::of(*fTo), records);
 }
 
+bool D3Q27ETFullDirectConnector::pairsWith(const D3Q27ETFullDirectConnector &back) const
+{
+    return validDir && back.validDir && back.sendDir == D3Q27System::INVDIR[sendDir] && fFrom && fTo &&
+           back.fFrom == fTo && back.fTo == fFrom && fFrom != fTo && copy.runsAlong(back.copy);
+}
+
+void D3Q27ETFullDirectConnector::sendVectorsWith(D3Q27ETFullDirectConnector &back)
+{
+    if (!pairsWith(back)) {
+        sendVectors();
+        back.sendVectors();
+        return;
+    }
+    copy.copyBoth(D3Q27ETArrays::of(*fFrom), D3Q27ETArrays::of(*fTo), records, back.copy, back.records);
+}
+
 void D3Q27ETFullDirectConnector::exchangeData(int x1From, int x2From, int x3From, int x1To, int x2To, int x3To)
 {
     copy.copyNode(D3Q27ETArrays::of(*fFrom), x1From, x2From, x3From, D3Q27ETArrays::of(*fTo), x1To, x2To, x3To);

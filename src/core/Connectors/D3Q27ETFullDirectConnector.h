@@ -21,6 +21,13 @@ public:
     void sendVectors() override;
     void setExchangeRecords(D3Q27ETSameLevelCopy::Records exchanged) override { records = exchanged; }
 
+    //! True when back copies the other way between the same two blocks (the opposite direction)
+    //! along the same rows, so that sendVectorsWith can run both.
+    bool pairsWith(const D3Q27ETFullDirectConnector &back) const;
+    //! sendVectors of this connector and of back (pairsWith true) in one walk over the rows: the
+    //! two read and write the same lines of both blocks.
+    void sendVectorsWith(D3Q27ETFullDirectConnector &back);
+
     //! Copies the travelling distributions of one node (source in from, target in to).
     void exchangeData(int x1From, int x2From, int x3From, int x1To, int x2To, int x3To);
 

@@ -119,6 +119,7 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     innerZ  = innerAxis >= 0 ? strideZ[innerAxis] : 0;
     outerZ  = outerAxis >= 0 ? strideZ[outerAxis] : 0;
 
+    setLines();
     length = (size_t)whole.values();
     if (innerAxis >= 0) length *= n[innerAxis] - 1;
     if (outerAxis >= 0) length *= n[outerAxis] - 1;
@@ -157,6 +158,39 @@ D3Q27ETSameLevelCopy::D3Q27ETSameLevelCopy(int dir, const size_t n[3], Values va
     setPartialNodes(marks);
 }
 
+D3Q27ETSameLevelCopy::Ahead::Ahead(const D3Q27ETSameLevelCopy &copy, size_t bL, size_t bZ, Records r)
+    : c(copy), records(r), baseL(bL), baseZ(bZ), nL(bL), nZ(bZ)
+{
+    for (int k = 0; k < c.aheadNodes; ++k) step();
+}
+
+void D3Q27ETSameLevelCopy::setLines()
+{
+    // runs of places less than a line apart, an offset every 8 values and the last of the run
+    const auto lines = [](const size_t *off, int n, size_t *out, int &count) {
+        size_t o[13];
+        for (int k = 0; k < n; ++k) {
+            int j = k;
+            for (; j > 0 && o[j - 1] > off[k]; --j) o[j] = o[j - 1];
+            o[j] = off[k];
+        }
+        count = 0;
+        for (int k = 0; k < n;) {
+            int e = k;
+            while (e + 1 < n && o[e + 1] - o[e] < 8) ++e;
+            for (size_t x = o[k]; x < o[e]; x += 8) out[count++] = x;
+            out[count++] = o[e];
+            k            = e + 1;
+        }
+    };
+    for (Places *p : { &whole, &crossing, &streaming }) {
+        lines(p->offLocal, p->nLocal, p->linesL, p->nLinesL);
+        lines(p->offNonLocal, p->nNonLocal, p->linesM, p->nLinesM);
+    }
+    // faces normal to x2: x1 inner, x3 outer
+    aheadNodes = innerL == strideL[0] && outerL == strideL[2] ? nInner : 0;
+}
+
 void D3Q27ETSameLevelCopy::setPartialNodes(const std::vector<unsigned char> &marks)
 {
     if (!crossingRecords) throw UbException(UB_EXARGS, "the records of whole nodes have no partial nodes to set");
@@ -175,13 +209,21 @@ void D3Q27ETSameLevelCopy::setPartialNodes(const std::vector<unsigned char> &mar
 void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v, Records records) const
 {
     UB_ASSERT(fits(a));
+    aheadNodes > 0 ? gatherRows<true>(a, v, records) : gatherRows<false>(a, v, records);
+}
+
+template <bool prefetch>
+void D3Q27ETSameLevelCopy::gatherRows(const D3Q27ETArrays &a, LBMReal *v, Records records) const
+{
     const LBMReal *const __restrict l = a.local;
     const LBMReal *const __restrict m = a.nonLocal;
     const LBMReal *const __restrict z = a.zero;
     size_t node                       = 0;
+    Ahead ahead(*this, sourceL, sourceZ, records);
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = sourceL + o * outerL, nZ = sourceZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
+            if constexpr (prefetch) ahead.next<0>(l, m, z);
             const Places &p = placesOf(node, records);
             const size_t s  = 13 * nL;
             for (int k = 0; k < p.nLocal; ++k) *v++ = l[s + p.offLocal[k]];
@@ -194,13 +236,21 @@ void D3Q27ETSameLevelCopy::gather(const D3Q27ETArrays &a, LBMReal *v, Records re
 void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a, Records records) const
 {
     UB_ASSERT(fits(a));
+    aheadNodes > 0 ? scatterRows<true>(v, a, records) : scatterRows<false>(v, a, records);
+}
+
+template <bool prefetch>
+void D3Q27ETSameLevelCopy::scatterRows(const LBMReal *v, const D3Q27ETArrays &a, Records records) const
+{
     LBMReal *const __restrict l = a.local;
     LBMReal *const __restrict m = a.nonLocal;
     LBMReal *const __restrict z = a.zero;
     size_t node                 = 0;
+    Ahead ahead(*this, ghostL, ghostZ, records);
     for (int o = 0; o < nOuter; ++o) {
         size_t nL = ghostL + o * outerL, nZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, nL += innerL, nZ += innerZ, ++node) {
+            if constexpr (prefetch) ahead.next<1>(l, m, z);
             const Places &p = placesOf(node, records);
             const size_t t  = 13 * nL;
             for (int k = 0; k < p.nLocal; ++k) l[t + p.offLocal[k]] = *v++;
@@ -210,9 +260,29 @@ void D3Q27ETSameLevelCopy::scatter(const LBMReal *v, const D3Q27ETArrays &a, Rec
     }
 }
 
+namespace
+{
+//! the places p of the node at value s of from (rest value sZ) into the node at t, tZ of to
+inline void copyPlaces(const D3Q27ETArrays &from, size_t s, size_t sZ, const D3Q27ETArrays &to, size_t t, size_t tZ,
+                       const size_t *offLocal, int nLocal, const size_t *offNonLocal, int nNonLocal, bool zero)
+{
+    const LBMReal *const __restrict lf = from.local;
+    const LBMReal *const __restrict mf = from.nonLocal;
+    LBMReal *const __restrict lt       = to.local;
+    LBMReal *const __restrict mt       = to.nonLocal;
+    for (int k = 0; k < nLocal; ++k) lt[t + offLocal[k]] = lf[s + offLocal[k]];
+    for (int k = 0; k < nNonLocal; ++k) mt[t + offNonLocal[k]] = mf[s + offNonLocal[k]];
+    if (zero) to.zero[tZ] = from.zero[sZ];
+}
+} // namespace
+
 void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records) const
 {
     UB_ASSERT(fits(from) && fits(to));
+    if (aheadNodes > 0) {
+        copyBoth(from, to, records, nullptr, records);
+        return;
+    }
     const LBMReal *const lf = from.local;
     const LBMReal *const mf = from.nonLocal;
     const LBMReal *const zf = from.zero;
@@ -229,6 +299,51 @@ void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &
             for (int k = 0; k < p.nLocal; ++k) lt[t + p.offLocal[k]] = lf[s + p.offLocal[k]];
             for (int k = 0; k < p.nNonLocal; ++k) mt[t + p.offNonLocal[k]] = mf[s + p.offNonLocal[k]];
             if (p.zero) zt[tZ] = zf[sZ];
+        }
+    }
+}
+
+bool D3Q27ETSameLevelCopy::runsAlong(const D3Q27ETSameLevelCopy &back) const
+{
+    return aheadNodes > 0 && back.nInner == nInner && back.nOuter == nOuter && back.innerL == innerL &&
+           back.outerL == outerL && back.innerZ == innerZ && back.outerZ == outerZ && back.sizeL == sizeL &&
+           back.sizeZ == sizeZ;
+}
+
+void D3Q27ETSameLevelCopy::copyBoth(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records,
+                                    const D3Q27ETSameLevelCopy &back, Records backRecords) const
+{
+    UB_ASSERT(fits(from) && fits(to) && runsAlong(back));
+    copyBoth(from, to, records, &back, backRecords);
+}
+
+void D3Q27ETSameLevelCopy::copyBoth(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records,
+                                    const D3Q27ETSameLevelCopy *back, Records backRecords) const
+{
+    // back, where given, runs along the same rows (runsAlong): the offsets along them are ours
+    const D3Q27ETSameLevelCopy &b = back ? *back : *this;
+    size_t node                   = 0;
+    Ahead aheadS(*this, sourceL, sourceZ, records), aheadT(*this, ghostL, ghostZ, records);
+    Ahead backS(b, b.sourceL, b.sourceZ, backRecords), backT(b, b.ghostL, b.ghostZ, backRecords);
+    for (int o = 0; o < nOuter; ++o) {
+        size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
+        size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
+        size_t bsL = b.sourceL + o * outerL, btL = b.ghostL + o * outerL;
+        size_t bsZ = b.sourceZ + o * outerZ, btZ = b.ghostZ + o * outerZ;
+        for (int i = 0; i < nInner; ++i, ++node) {
+            aheadS.next<0>(from.local, from.nonLocal, from.zero);
+            aheadT.next<1>(to.local, to.nonLocal, to.zero);
+            const Places &p = placesOf(node, records);
+            copyPlaces(from, 13 * sL, sZ, to, 13 * tL, tZ, p.offLocal, p.nLocal, p.offNonLocal, p.nNonLocal, p.zero);
+            if (back) {
+                backS.next<0>(to.local, to.nonLocal, to.zero);
+                backT.next<1>(from.local, from.nonLocal, from.zero);
+                const Places &q = b.placesOf(node, backRecords);
+                copyPlaces(to, 13 * bsL, bsZ, from, 13 * btL, btZ, q.offLocal, q.nLocal, q.offNonLocal, q.nNonLocal,
+                           q.zero);
+            }
+            sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ;
+            bsL += innerL, btL += innerL, bsZ += innerZ, btZ += innerZ;
         }
     }
 }

@@ -96,6 +96,15 @@ public:
     //! source nodes of from straight into the ghost nodes of to
     void copy(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records = Readers) const;
 
+    //! True when back (the copy of the opposite direction between the same blocks) walks its
+    //! nodes along the rows of this one and a walk of both gains: faces normal to x2, whose rows
+    //! the two share (on faces normal to x1 and x3 one walk of both was slower than two).
+    bool runsAlong(const D3Q27ETSameLevelCopy &back) const;
+    //! copy(from, to, records) and back.copy(to, from, backRecords) in one walk: the two share
+    //! the lines of the source layer of one block and the ghost layer of the other
+    void copyBoth(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records, const D3Q27ETSameLevelCopy &back,
+                  Records backRecords) const;
+
     //! one whole node record at v from node x, or from v into node x
     void gatherNode(const D3Q27ETArrays &a, int x1, int x2, int x3, LBMReal *v) const;
     void scatterNode(const LBMReal *v, const D3Q27ETArrays &a, int x1, int x2, int x3) const;
@@ -110,6 +119,10 @@ private:
         size_t offLocal[13]{};
         size_t offNonLocal[13]{};
         bool zero{ false };
+        //! offsets of places less than a line apart that cover the lines of the places
+        int nLinesL{ 0 }, nLinesM{ 0 };
+        size_t linesL[13]{};
+        size_t linesM[13]{};
         int values() const { return nLocal + nNonLocal + (zero ? 1 : 0); }
     };
     void setPlaces(int dir, Values values, Records records, Places &p) const;
@@ -128,6 +141,51 @@ private:
     {
         return a.localSize == sizeL && a.nonLocalSize == sizeL && a.zeroSize == sizeZ;
     }
+    template <bool prefetch>
+    void gatherRows(const D3Q27ETArrays &a, LBMReal *v, Records records) const;
+    template <bool prefetch>
+    void scatterRows(const LBMReal *v, const D3Q27ETArrays &a, Records records) const;
+    //! copy (back null) or copyBoth, with prefetching
+    void copyBoth(const D3Q27ETArrays &from, const D3Q27ETArrays &to, Records records, const D3Q27ETSameLevelCopy *back,
+                  Records backRecords) const;
+    void setLines();
+    //! With faces normal to x2 the rows of a plane are short and far apart; the loops prefetch
+    //! the lines of the node one row ahead (the next plane), which the hardware does not foresee.
+    //! nodes ahead; 0: no prefetching
+    int aheadNodes{ 0 };
+    struct Ahead {
+        const D3Q27ETSameLevelCopy &c;
+        const Records records;
+        const size_t baseL, baseZ;
+        size_t node{ 0 }, nL{ 0 }, nZ{ 0 };
+        int o{ 0 }, i{ 0 };
+        Ahead(const D3Q27ETSameLevelCopy &copy, size_t bL, size_t bZ, Records r);
+        //! prefetches the lines of the node ahead (for writing when write) and moves on by one
+        template <int write>
+        void next(const LBMReal *l, const LBMReal *m, const LBMReal *z)
+        {
+            if (c.aheadNodes == 0 || o >= c.nOuter) return;
+            const size_t s  = 13 * nL;
+            const Places &p = c.placesOf(node, records);
+            for (int k = 0; k < p.nLinesL; ++k) __builtin_prefetch(l + s + p.linesL[k], write);
+            for (int k = 0; k < p.nLinesM; ++k) __builtin_prefetch(m + s + p.linesM[k], write);
+            if (p.zero) __builtin_prefetch(z + nZ, write);
+            step();
+        }
+        void step()
+        {
+            ++node;
+            if (++i < c.nInner) {
+                nL += c.innerL;
+                nZ += c.innerZ;
+                return;
+            }
+            i = 0;
+            ++o;
+            nL = baseL + o * c.outerL;
+            nZ = baseZ + o * c.outerZ;
+        }
+    };
     size_t sizeL{ 0 }, sizeZ{ 0 };
     int nInner{ 0 }, nOuter{ 0 };
     size_t sourceL{ 0 }, sourceZ{ 0 }, ghostL{ 0 }, ghostZ{ 0 };

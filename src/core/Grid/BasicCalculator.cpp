@@ -7,6 +7,7 @@
 
 #include "BoundaryConditions/BCProcessor.h"
 #include "Connectors/Block3DConnector.h"
+#include "Connectors/D3Q27ETFullDirectConnector.h"
 #include "Connectors/LocalBlock3DConnector.h"
 #include "Grid/Block3D.h"
 #include "LBM/LBMKernel.h"
@@ -233,7 +234,8 @@ const BasicCalculator::LocalCopies &BasicCalculator::localCopies(int startLevel,
     // the first of the order: the blocks with remote neighbours
     for (int level = startLevel; level <= maxInitLevel; level++)
         copies.withRemoteNeighbours += blocksWithRemoteNeighbours[level].size();
-    copies.after.resize(copies.order.size());
+    std::vector<std::vector<Block3DConnector *>> after(copies.order.size());
+    std::vector<Block3DConnector *> last;
     for (int level = startLevel; level <= maxInitLevel; level++)
         for (const SPtr<Block3DConnector> &c : localConns[level]) {
             const auto *local        = dynamic_cast<const LocalBlock3DConnector *>(c.get());
@@ -242,10 +244,13 @@ const BasicCalculator::LocalCopies &BasicCalculator::localCopies(int startLevel,
             const auto f             = from ? position.find(from.get()) : position.end();
             const auto t             = to ? position.find(to.get()) : position.end();
             if (f == position.end() || t == position.end())
-                copies.last.push_back(c.get());
+                last.push_back(c.get());
             else
-                copies.after[std::max(f->second, t->second)].push_back(c.get());
+                after[std::max(f->second, t->second)].push_back(c.get());
         }
+    copies.after.clear();
+    for (const auto &connectors : after) copies.after.push_back(pairUp(connectors));
+    copies.last     = pairUp(last);
     copies.maxLevel = maxInitLevel;
     return copies;
 }
@@ -267,11 +272,37 @@ void BasicCalculator::copyLocal(const LocalCopies &copies, std::size_t first, st
     for (std::size_t i = first; i < end; ++i) copy(copies.after[i]);
 }
 
-void BasicCalculator::copy(const std::vector<Block3DConnector *> &connectors)
+//! Copies of one list may run in any order: each reads only the values of its source block's
+//! interior nodes and writes only those of its target's ghost nodes.
+std::vector<BasicCalculator::LocalCopy> BasicCalculator::pairUp(const std::vector<Block3DConnector *> &connectors)
 {
-    for (Block3DConnector *c : connectors) {
-        c->fillSendVectors();
-        c->sendVectors();
+    std::vector<LocalCopy> copies;
+    std::vector<bool> joined(connectors.size(), false);
+    for (std::size_t i = 0; i < connectors.size(); ++i) {
+        if (joined[i]) continue;
+        LocalCopy c{ connectors[i] };
+        auto *there = dynamic_cast<D3Q27ETFullDirectConnector *>(connectors[i]);
+        for (std::size_t j = i + 1; there && j < connectors.size() && !c.back; ++j) {
+            auto *back = joined[j] ? nullptr : dynamic_cast<D3Q27ETFullDirectConnector *>(connectors[j]);
+            if (!back || !there->pairsWith(*back)) continue;
+            joined[j] = true;
+            c.there   = there;
+            c.back    = back;
+        }
+        copies.push_back(c);
+    }
+    return copies;
+}
+
+void BasicCalculator::copy(const std::vector<LocalCopy> &copies)
+{
+    for (const LocalCopy &c : copies) {
+        if (c.back) {
+            c.there->sendVectorsWith(*c.back);
+            continue;
+        }
+        c.connector->fillSendVectors();
+        c.connector->sendVectors();
     }
 }
 

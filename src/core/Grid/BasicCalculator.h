@@ -5,6 +5,8 @@
 
 #include "Grid/Calculator.h"
 
+class D3Q27ETFullDirectConnector;
+
 //! The multilevel time loop: per time step 2^(maxLevel - minLevel) substeps,
 //! each advancing the levels from its start level to the finest one.
 class BasicCalculator final : public Calculator
@@ -48,20 +50,27 @@ protected:
     //! The local same-level copies of one collision of the levels start..max: a copy runs as soon
     //! as both its blocks have collided, while their values may still be in the cache (after the
     //! blocks with remote neighbours, once their messages are on their way).
+    //! a local connector, or two that copy both ways between two blocks in one walk
+    struct LocalCopy {
+        Block3DConnector *connector{ nullptr };
+        D3Q27ETFullDirectConnector *there{ nullptr }, *back{ nullptr };
+    };
+    //! the connectors in order, those of a pair (the second moved up to the first) joined
+    static std::vector<LocalCopy> pairUp(const std::vector<Block3DConnector *> &connectors);
     struct LocalCopies {
         int maxLevel{ -1 };
         //! blocks in the order of the collision (the first withRemoteNeighbours of them those
         //! with remote neighbours), and the copies due after each
         std::vector<Block3D *> order;
         std::size_t withRemoteNeighbours{ 0 };
-        std::vector<std::vector<Block3DConnector *>> after;
+        std::vector<std::vector<LocalCopy>> after;
         //! copies with a block outside the collision, run after all of it
-        std::vector<Block3DConnector *> last;
+        std::vector<LocalCopy> last;
     };
     const LocalCopies &localCopies(int startLevel, int maxInitLevel);
     void calculateBlocksAndCopy(const LocalCopies &copies, std::size_t first, std::size_t end, int calcStep);
     void copyLocal(const LocalCopies &copies, std::size_t first, std::size_t end);
     //! the local connectors' copies, in order
-    static void copy(const std::vector<Block3DConnector *> &connectors);
+    static void copy(const std::vector<LocalCopy> &copies);
     std::vector<LocalCopies> localCopiesByStartLevel;
 };

@@ -398,6 +398,44 @@ TEST(D3Q27ETSameLevelCopy, NodesNextToBoundaryNodesStayWhole)
     EXPECT_EQ(far.valuesOfRecords(D3Q27ETSameLevelCopy::Streaming), 9u * 16u);
 }
 
+// Both copies between two blocks of one face normal to x2 in one walk: the values of the two
+// copies one after the other, on rows of odd lengths, with whole and partial records mixed.
+TEST(D3Q27ETSameLevelCopy, BothWaysInOneWalkEqualTwoCopies)
+{
+    const size_t n[3] = { 7, 9, 6 };
+    BCArray3D codesA(7, 9, 6, BCArray3D::FLUID), codesB(7, 9, 6, BCArray3D::FLUID);
+    codesA.setBC(3, 8, 2, std::make_shared<BoundaryConditions>());
+    codesB.setBC(5, 1, 4, std::make_shared<BoundaryConditions>());
+    const auto arrays = [](D3Q27EsoTwist3DSplittedVector &f) {
+        return std::vector<std::vector<double>>{ std::vector<double>(f.localValues().begin(), f.localValues().end()),
+                                                 std::vector<double>(f.nonLocalValues().begin(),
+                                                                     f.nonLocalValues().end()),
+                                                 std::vector<double>(f.zeroValues().begin(), f.zeroValues().end()) };
+    };
+    const auto values = [](D3Q27EsoTwist3DSplittedVector &f, double base) {
+        for (auto *v : { &f.localValues(), &f.nonLocalValues(), &f.zeroValues() })
+            for (double &x : *v) x = (base += 1.0);
+    };
+    for (const auto records :
+         { D3Q27ETSameLevelCopy::Readers, D3Q27ETSameLevelCopy::Streaming, D3Q27ETSameLevelCopy::Whole }) {
+        SCOPED_TRACE("records " + std::to_string(records));
+        // A below B along x2: A sends N into B's lower ghost layer, B sends S into A's upper one
+        const D3Q27ETSameLevelCopy up(N, n, D3Q27ETSameLevelCopy::CrossingPopulations, &codesB,
+                                      D3Q27ETSameLevelCopy::GhostNodes);
+        const D3Q27ETSameLevelCopy down(S, n, D3Q27ETSameLevelCopy::CrossingPopulations, &codesA,
+                                        D3Q27ETSameLevelCopy::GhostNodes);
+        ASSERT_TRUE(up.runsAlong(down));
+        D3Q27EsoTwist3DSplittedVector a1(7, 9, 6, 0.0), b1(7, 9, 6, 0.0), a2(7, 9, 6, 0.0), b2(7, 9, 6, 0.0);
+        values(a1, 0.0), values(a2, 0.0), values(b1, 1e6), values(b2, 1e6);
+        up.copy(D3Q27ETArrays::of(a1), D3Q27ETArrays::of(b1), records);
+        down.copy(D3Q27ETArrays::of(b1), D3Q27ETArrays::of(a1), records);
+        up.copyBoth(D3Q27ETArrays::of(a2), D3Q27ETArrays::of(b2), records, down, records);
+        EXPECT_EQ(arrays(a1), arrays(a2));
+        EXPECT_EQ(arrays(b1), arrays(b2));
+        EXPECT_NE(arrays(a1), arrays(b1));
+    }
+}
+
 TEST(D3Q27ETFullVectorConnector, FaceOfTenNodesSizesAndFillsAsTheFormatSays)
 {
     SPtr<Block3D> b = blockWithKernel(0, 0, 0, 10, 10, 10);
