@@ -602,7 +602,7 @@ class SmallBody : public ::testing::TestWithParam<SmallBodyCase>
 // The solid and boundary blocks chosen as the set-up does: every node inside a solid mesh becomes
 // solid and every node inside an inverse-solid one stays fluid, also in a block that the mesh
 // crosses with none of the block's corners inside it. Nodes of a switched-off block count as solid.
-TEST_P(SmallBody, NodesInsideAndOutside)
+TEST_P(SmallBody, NodesInAndOut)
 {
     const SmallBodyCase &c     = GetParam();
     SPtr<GbTriFaceMesh3D> mesh = meshFromStl(testDir(), "box", cubeTriangles(c.lo, c.hi));
