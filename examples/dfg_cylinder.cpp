@@ -11,8 +11,9 @@
 //                             [--umax U]
 //
 // N nodes across the cylinder (default 10), T seconds of flow (default 8), or S time steps;
-// --refine adds one level of half the spacing around the cylinder; --slab Z the 2D case with Z
-// nodes along x3; U the peak inflow velocity in lattice units (default 0.06).
+// --refine adds one level of half the spacing around the cylinder, from the inflow to two
+// diameters behind it; --slab Z the 2D case with Z nodes along x3; U the peak inflow velocity in
+// lattice units (default 0.06).
 
 #include <cmath>
 #include <cstdio>
@@ -240,10 +241,11 @@ void run(const Options &o)
     SPtr<GbObject3D> inflowGeo(new GbCuboid3D(-e, -e, -e, 0.0, H + e, Z + e));
     SPtr<GbObject3D> outflowGeo(new GbCuboid3D(L, -e, -e, L + e, H + e, Z + e));
 
-    // 4. refinement: the blocks around the cylinder one level finer
+    // 4. refinement: the blocks around the cylinder one level finer, from the inflow on (with the
+    // interface between, the drag of 3D-1Z stays 0.3 % above that of one level at the finer spacing)
     if (o.refine) {
         RefineCrossAndInsideGbObjectHelper refineHelper(grid, 1, comm);
-        refineHelper.addGbObject(SPtr<GbObject3D>(new GbCuboid3D(cx - D, cy - D, -e, cx + 2.0 * D, cy + D, Z + e)), 1);
+        refineHelper.addGbObject(SPtr<GbObject3D>(new GbCuboid3D(-e, cy - D, -e, cx + 2.0 * D, cy + D, Z + e)), 1);
         refineHelper.refine();
     }
 
