@@ -283,22 +283,13 @@ void D3Q27ETSameLevelCopy::copy(const D3Q27ETArrays &from, const D3Q27ETArrays &
         copyBoth(from, to, records, nullptr, records);
         return;
     }
-    const LBMReal *const lf = from.local;
-    const LBMReal *const mf = from.nonLocal;
-    const LBMReal *const zf = from.zero;
-    LBMReal *const lt       = to.local;
-    LBMReal *const mt       = to.nonLocal;
-    LBMReal *const zt       = to.zero;
-    size_t node             = 0;
+    size_t node = 0;
     for (int o = 0; o < nOuter; ++o) {
         size_t sL = sourceL + o * outerL, tL = ghostL + o * outerL;
         size_t sZ = sourceZ + o * outerZ, tZ = ghostZ + o * outerZ;
         for (int i = 0; i < nInner; ++i, sL += innerL, tL += innerL, sZ += innerZ, tZ += innerZ, ++node) {
             const Places &p = placesOf(node, records);
-            const size_t s = 13 * sL, t = 13 * tL;
-            for (int k = 0; k < p.nLocal; ++k) lt[t + p.offLocal[k]] = lf[s + p.offLocal[k]];
-            for (int k = 0; k < p.nNonLocal; ++k) mt[t + p.offNonLocal[k]] = mf[s + p.offNonLocal[k]];
-            if (p.zero) zt[tZ] = zf[sZ];
+            copyPlaces(from, 13 * sL, sZ, to, 13 * tL, tZ, p.offLocal, p.nLocal, p.offNonLocal, p.nNonLocal, p.zero);
         }
     }
 }
