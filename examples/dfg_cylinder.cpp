@@ -8,12 +8,14 @@
 // the benchmark's bands.
 //
 //   mpiexec -n 4 dfg_cylinder [--resolution N] [--time T] [--steps S] [--refine] [--slab Z]
-//                             [--umax U]
+//                             [--umax U] [--bulk B] [--ramp R]
 //
 // N nodes across the cylinder (default 10), T seconds of flow (default 8), or S time steps;
 // --refine adds one level of half the spacing around the cylinder, from the inflow to two
 // diameters behind it; --slab Z the 2D case with Z nodes along x3; U the peak inflow velocity in
-// lattice units (default 0.06).
+// lattice units (default 0.06); B the bulk viscosity over the shear viscosity (default 3700, 0:
+// the bulk rate 1); R seconds over which the inflow rises smoothly from rest (default 0: the
+// inflow profile everywhere from the start).
 
 #include <cmath>
 #include <cstdio>
@@ -37,6 +39,7 @@
 #include "CoProcessors/CoProcessor.h"
 #include "CoProcessors/ForceCalculator.h"
 #include "CoProcessors/IntegrateValuesHelper.h"
+#include "CoProcessors/TimeDependentBCCoProcessor.h"
 #include "Grid/BasicCalculator.h"
 #include "Grid/Block3D.h"
 #include "Grid/Grid3D.h"
@@ -76,7 +79,8 @@ struct Options {
     bool refine    = false;
     int slab       = 0; // nodes along x3 of the 2D case, 0: the 3D case
     double uLB     = 0.06;
-    double bulk    = 3700.0; // bulk viscosity over the shear viscosity
+    double bulk    = 3700.0; // bulk viscosity over the shear viscosity, 0: the bulk rate 1
+    double ramp    = 0.0;    // seconds of the smooth start from rest, 0: the profile everywhere at once
 };
 
 //! The case's lengths, peak inflow velocity and benchmark bands.
@@ -112,15 +116,19 @@ Options parseOptions(int argc, char *argv[])
             o.uLB = std::atof(argv[++i]);
         else if (a == "--bulk" && hasValue)
             o.bulk = std::atof(argv[++i]);
+        else if (a == "--ramp" && hasValue)
+            o.ramp = std::atof(argv[++i]);
         else
-            throw UbException(UB_EXARGS,
-                              "unknown option " + a +
-                                  " (use --resolution N, --time T, --steps S, --refine, --slab Z, --umax U)");
+            throw UbException(
+                UB_EXARGS,
+                "unknown option " + a +
+                    " (use --resolution N, --time T, --steps S, --refine, --slab Z, --umax U, --bulk B, --ramp R)");
     }
     if (o.resolution < 2) throw UbException(UB_EXARGS, "--resolution must be at least 2");
     if (o.slab < 0 || !(o.uLB > 0.0 && o.uLB < 0.3))
         throw UbException(UB_EXARGS, "--slab must not be negative, --umax within (0, 0.3)");
     if (o.steps < 0 || !(o.time > 0.0)) throw UbException(UB_EXARGS, "--steps and --time must be positive");
+    if (!(o.bulk >= 0.0) || !(o.ramp >= 0.0)) throw UbException(UB_EXARGS, "--bulk and --ramp must not be negative");
     return o;
 }
 
@@ -252,11 +260,20 @@ void run(const Options &o)
     // 5. boundary conditions: adapters with their algorithms
     SPtr<BCAdapter> noSlip(new NoSlipBCAdapter());
     noSlip->attachAlgorithm(SPtr<BCAlgorithm>(new NoSlipBCAlgorithm()));
+    const std::string profile = slab ? "4*u*x2*(h-x2)/h^2" : "16*u*x2*x3*(h-x2)*(h-x3)/h^4";
     mu::Parser inflowProfile;
-    inflowProfile.SetExpr(slab ? "4*u*x2*(h-x2)/h^2" : "16*u*x2*x3*(h-x2)*(h-x3)/h^4");
+    inflowProfile.SetExpr(profile);
     inflowProfile.DefineConst("u", l.uLB);
     inflowProfile.DefineConst("h", H);
-    SPtr<BCAdapter> inflow(new VelocityBCAdapter(true, false, false, inflowProfile, 0.0, BCFunction::INFCONST));
+    // the smooth start: the profile times sin^2 rising from 0 to 1 over rampSteps (t counts steps)
+    const int rampSteps = (int)std::ceil(o.ramp / l.dt);
+    mu::Parser inflowVelocity(inflowProfile);
+    if (rampSteps > 0) {
+        inflowVelocity.SetExpr(profile + "*(t<r ? sin(_pi/2*t/r)^2 : 1)");
+        inflowVelocity.DefineConst("r", rampSteps);
+    }
+    SPtr<BCAdapter> inflow(new VelocityBCAdapter(true, false, false, inflowVelocity, 0.0,
+                                                 rampSteps > 0 ? BCFunction::INFTIMEDEPENDENT : BCFunction::INFCONST));
     inflow->attachAlgorithm(SPtr<BCAlgorithm>(new VelocityBCAlgorithm()));
     SPtr<BCAdapter> outflow(new DensityBCAdapter(0.0, 0.0, BCFunction::INFCONST));
     outflow->attachAlgorithm(SPtr<BCAlgorithm>(new NonEqDensityBCAlgorithm()));
@@ -266,7 +283,8 @@ void run(const Options &o)
     std::vector<SPtr<D3Q27Interactor>> interactors = { cylinder };
     for (const SPtr<GbObject3D> &wall : walls)
         interactors.push_back(SPtr<D3Q27Interactor>(new D3Q27Interactor(wall, grid, noSlip, Interactor3D::SOLID)));
-    interactors.push_back(SPtr<D3Q27Interactor>(new D3Q27Interactor(inflowGeo, grid, inflow, Interactor3D::SOLID)));
+    SPtr<D3Q27Interactor> inlet(new D3Q27Interactor(inflowGeo, grid, inflow, Interactor3D::SOLID));
+    interactors.push_back(inlet);
     interactors.push_back(SPtr<D3Q27Interactor>(new D3Q27Interactor(outflowGeo, grid, outflow, Interactor3D::SOLID)));
 
     // 7. partition, remove the solid blocks, select the boundary blocks
@@ -299,9 +317,9 @@ void run(const Options &o)
     bcVisitor.addBC(outflow);
     grid->accept(bcVisitor);
 
-    // 12. initial distributions: the inflow profile everywhere
+    // 12. initial distributions: at rest with the smooth start, else the inflow profile everywhere
     InitDistributionsBlockVisitor init;
-    init.setVx1(inflowProfile);
+    if (rampSteps == 0) init.setVx1(inflowProfile);
     grid->accept(init);
 
     // 13. connectors between blocks, with interpolation between levels
@@ -317,10 +335,17 @@ void run(const Options &o)
         new BenchmarkValues(grid, SPtr<UbScheduler>(new UbScheduler(every, every)), cylinder, l, c, Z / 2.0));
     if (root)
         std::printf("DFG %s, Re 20: %d nodes across the cylinder%s, u_max = %g, dx = %g m, dt = %g s, tau = %.4f, "
-                    "%d steps\n",
+                    "bulk viscosity %g nu, start ramped over %g s, %d steps\n",
                     c.name, o.resolution, o.refine ? " (one refined level around it)" : "", l.uLB, l.dx, l.dt,
-                    3.0 * l.nuLB + 0.5, steps);
+                    3.0 * l.nuLB + 0.5, o.bulk, rampSteps * l.dt, steps);
     BasicCalculator calculator(grid, SPtr<UbScheduler>(new UbScheduler(every, every)), steps);
+    if (rampSteps > 0) {
+        // the inflow's velocities follow the ramp every step until it ends
+        SPtr<TimeDependentBCCoProcessor> ramp(
+            new TimeDependentBCCoProcessor(grid, SPtr<UbScheduler>(new UbScheduler(1, 0, rampSteps))));
+        ramp->addInteractor(inlet);
+        calculator.addCoProcessor(ramp);
+    }
     calculator.addCoProcessor(values);
     calculator.calculate();
     values->measure(steps);
