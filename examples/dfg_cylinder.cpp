@@ -13,9 +13,9 @@
 // N nodes across the cylinder (default 10), T seconds of flow (default 8), or S time steps;
 // --refine adds one level of half the spacing around the cylinder, from the inflow to two
 // diameters behind it; --slab Z the 2D case with Z nodes along x3; U the peak inflow velocity in
-// lattice units (default 0.06); B the bulk viscosity over the shear viscosity (default 3700, 0:
-// the bulk rate 1); R seconds over which the inflow rises smoothly from rest (default 0: the
-// inflow profile everywhere from the start).
+// lattice units (default 0.06); B the bulk viscosity over the shear viscosity (default 10, 0: the
+// bulk rate 1); R seconds over which the inflow rises smoothly from rest (default three periods of
+// the channel's slowest acoustic mode, 0: the inflow profile everywhere from the start).
 
 #include <cmath>
 #include <cstdio>
@@ -79,8 +79,9 @@ struct Options {
     bool refine    = false;
     int slab       = 0; // nodes along x3 of the 2D case, 0: the 3D case
     double uLB     = 0.06;
-    double bulk    = 3700.0; // bulk viscosity over the shear viscosity, 0: the bulk rate 1
-    double ramp    = 0.0;    // seconds of the smooth start from rest, 0: the profile everywhere at once
+    double bulk    = 10.0; // bulk viscosity over the shear viscosity, 0: the bulk rate 1
+    double ramp    = -1.0; // seconds of the smooth start from rest, 0: the profile everywhere at once,
+                           // -1: three acoustic periods
 };
 
 //! The case's lengths, peak inflow velocity and benchmark bands.
@@ -116,9 +117,10 @@ Options parseOptions(int argc, char *argv[])
             o.uLB = std::atof(argv[++i]);
         else if (a == "--bulk" && hasValue)
             o.bulk = std::atof(argv[++i]);
-        else if (a == "--ramp" && hasValue)
+        else if (a == "--ramp" && hasValue) {
             o.ramp = std::atof(argv[++i]);
-        else
+            if (!(o.ramp >= 0.0)) throw UbException(UB_EXARGS, "--ramp must not be negative");
+        } else
             throw UbException(
                 UB_EXARGS,
                 "unknown option " + a +
@@ -128,7 +130,7 @@ Options parseOptions(int argc, char *argv[])
     if (o.slab < 0 || !(o.uLB > 0.0 && o.uLB < 0.3))
         throw UbException(UB_EXARGS, "--slab must not be negative, --umax within (0, 0.3)");
     if (o.steps < 0 || !(o.time > 0.0)) throw UbException(UB_EXARGS, "--steps and --time must be positive");
-    if (!(o.bulk >= 0.0) || !(o.ramp >= 0.0)) throw UbException(UB_EXARGS, "--bulk and --ramp must not be negative");
+    if (!(o.bulk >= 0.0)) throw UbException(UB_EXARGS, "--bulk must not be negative");
     return o;
 }
 
@@ -265,11 +267,17 @@ void run(const Options &o)
     inflowProfile.SetExpr(profile);
     inflowProfile.DefineConst("u", l.uLB);
     inflowProfile.DefineConst("h", H);
-    // the smooth start: the profile times sin^2 rising from 0 to 1 over rampSteps (t counts steps)
-    const int rampSteps = (int)std::ceil(o.ramp / l.dt);
+    // the smooth start: the profile times the integral of a Blackman window, rising from 0 to 1
+    // over rampSteps (t counts steps). At periods of a third of the ramp and shorter its spectrum
+    // stays below 1.3e-3 of a sudden start's, so a ramp of three periods hardly excites the
+    // channel's acoustic modes (velocity inlet, density outlet: a quarter wave of period 4 L / c_s
+    // and its odd multiples), which little but the walls damps at a low bulk viscosity.
+    const double period = 4.0 * L * std::sqrt(3.0) * l.dt / l.dx;
+    const int rampSteps = (int)std::ceil((o.ramp < 0.0 ? 3.0 * period : o.ramp) / l.dt);
     mu::Parser inflowVelocity(inflowProfile);
     if (rampSteps > 0) {
-        inflowVelocity.SetExpr(profile + "*(t<r ? sin(_pi/2*t/r)^2 : 1)");
+        inflowVelocity.SetExpr(profile +
+                               "*(t<r ? (0.42*t/r - sin(2*_pi*t/r)/(4*_pi) + 0.02*sin(4*_pi*t/r)/_pi)/0.42 : 1)");
         inflowVelocity.DefineConst("r", rampSteps);
     }
     SPtr<BCAdapter> inflow(new VelocityBCAdapter(true, false, false, inflowVelocity, 0.0,
