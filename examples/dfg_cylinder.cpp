@@ -13,7 +13,7 @@
 // N nodes across the cylinder (default 10), T seconds of flow (default 8), or S time steps;
 // --refine adds one level of half the spacing around the cylinder, from the inflow to two
 // diameters behind it; --slab Z the 2D case with Z nodes along x3; U the peak inflow velocity in
-// lattice units (default 0.06); B the bulk viscosity over the shear viscosity (default 10, 0: the
+// lattice units (default 0.025); B the bulk viscosity over the shear viscosity (default 10, 0: the
 // bulk rate 1); R seconds over which the inflow rises smoothly from rest (default three periods of
 // the channel's slowest acoustic mode, 0: the inflow profile everywhere from the start).
 
@@ -78,7 +78,7 @@ struct Options {
     int steps      = 0; // 0: from time
     bool refine    = false;
     int slab       = 0; // nodes along x3 of the 2D case, 0: the 3D case
-    double uLB     = 0.06;
+    double uLB     = 0.025;
     double bulk    = 10.0; // bulk viscosity over the shear viscosity, 0: the bulk rate 1
     double ramp    = -1.0; // seconds of the smooth start from rest, 0: the profile everywhere at once,
                            // -1: three acoustic periods
