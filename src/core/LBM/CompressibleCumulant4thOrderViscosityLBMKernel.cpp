@@ -190,6 +190,13 @@ bool CompressibleCumulant4thOrderViscosityLBMKernel::thirdOrderRates(LBMReal ome
     return true;
 }
 //////////////////////////////////////////////////////////////////////////
+bool CompressibleCumulant4thOrderViscosityLBMKernel::bulkRelaxation(int level, double &rate, double &limiter) const
+{
+    rate    = bulkOmegaOfLevel(level);
+    limiter = CumulantCollision::limiterConstant;
+    return true;
+}
+//////////////////////////////////////////////////////////////////////////
 double CompressibleCumulant4thOrderViscosityLBMKernel::getCalculationTime() { return timer.getTotalTime(); }
 //////////////////////////////////////////////////////////////////////////
 void CompressibleCumulant4thOrderViscosityLBMKernel::calculate(int step)

@@ -133,4 +133,8 @@ void InterpolationProcessor::setLevelsFromKernel(const LBMKernel &kernel, double
                                        rates[l]);
     setHalfStepForce(shift[0], shift[1]);
     if (known) setThirdOrderRates(rates[0], rates[1]);
+    double bulk[2], limiter = 0.0;
+    if (kernel.bulkRelaxation(coarseLevel, bulk[0], limiter) &&
+        kernel.bulkRelaxation(coarseLevel + 1, bulk[1], limiter))
+        setBulkRates(bulk[0], bulk[1], limiter);
 }
