@@ -31,6 +31,7 @@ public:
     void clearBC();
     //! whether any algorithm was added
     bool hasAlgorithms() const { return !preBC.empty() || !postBC.empty(); }
+    bool hasPreCollisionAlgorithms() const { return !preBC.empty(); }
 
 protected:
     std::vector<SPtr<BCAlgorithm>> preBC;

@@ -39,6 +39,10 @@ public:
 
     virtual int getSendDir() const { return sendDir; }
 
+    //! Whether fillSendVectors may read a node of its block's ghost layers (after init); true
+    //! unless the connector knows better.
+    virtual bool fillReadsGhostNodes() const { return true; }
+
     //! Same-level connectors that move crossing populations: the records of the exchanges from
     //! now on (D3Q27ETSameLevelCopy::Records): what the readers of the ghost layers need, only
     //! what streams into the neighbour, or every place. No effect on the other connectors.

@@ -80,6 +80,9 @@ public:
     }
     bool isInterpolationConnectorCF() override { return false; }
     bool isInterpolationConnectorFC() override { return true; }
+    //! odd node counts start the cells of the high halves on the ghost layer, and a cell with
+    //! solid corners may be replaced by one that reaches it
+    bool fillReadsGhostNodes() const override;
 
     //! The most cell boxes a direction's fill walks: up to three, each cut around inner edges.
     static constexpr int maxSendBoxes = 12;
@@ -414,6 +417,23 @@ void D3Q27ETFCOffVectorConnector<VectorTransmitter>::fillSendVectors()
     LBMReal *v             = data.data();
     int index              = 0;
     for (int b = 0; b < nFillBoxes; ++b) fillSendVector(f, bc, fillBoxes[b], v, index);
+}
+
+template <typename VectorTransmitter>
+bool D3Q27ETFCOffVectorConnector<VectorTransmitter>::fillReadsGhostNodes() const
+{
+    if (!sender) return false;
+    SPtr<Block3D> owner = block.lock();
+    if (!owner) return true;
+    BCArray3D &bc = *owner->getKernel()->getBCProcessor()->getBCArray();
+    for (int b = 0; b < nFillBoxes; ++b) {
+        const CellBox &box = fillBoxes[b];
+        for (int x3 = box.min[2]; x3 < box.max[2]; x3 += 2)
+            for (int x2 = box.min[1]; x2 < box.max[1]; x2 += 2)
+                for (int x1 = box.min[0]; x1 < box.max[0]; x1 += 2)
+                    if (interpolationCellReadsGhostNode(bc, x1, x2, x3, maxX1, maxX2, maxX3)) return true;
+    }
+    return false;
 }
 
 template <typename VectorTransmitter>

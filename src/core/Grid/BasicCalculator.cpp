@@ -10,7 +10,9 @@
 #include "Connectors/D3Q27ETFullDirectConnector.h"
 #include "Connectors/LocalBlock3DConnector.h"
 #include "Grid/Block3D.h"
+#include "Grid/Grid3D.h"
 #include "LBM/LBMKernel.h"
+#include "Parallel/Communicator.h"
 #include "Parallel/FailurePolicy.h"
 #include "basics/utilities/UbLogger.h"
 #include "basics/transmitter/TbTransmitterMpiPool.h"
@@ -21,6 +23,38 @@ BasicCalculator::BasicCalculator(SPtr<Grid3D> g, SPtr<UbScheduler> additionalGho
     : Calculator(g, additionalGhostLayerUpdateScheduler, numberOfTimeSteps)
 {
     sortBlocksByNeighbourhood();
+    findFinestGhostReaders();
+}
+
+//! The processes that share blocks of the finest level must skip its exchanges alike.
+void BasicCalculator::findFinestGhostReaders()
+{
+    if (minLevel == maxLevel) return;
+    int local = 0;
+    for (const SPtr<Block3D> &block : blocks[maxLevel]) {
+        SPtr<BCProcessor> bcs = block->getKernel() ? block->getKernel()->getBCProcessor() : nullptr;
+        if (bcs && bcs->hasPreCollisionAlgorithms()) local = 1;
+    }
+    // the fine sides of the interfaces with the next coarser level
+    for (const auto *levels : { &localInterConns, &remoteInterConns })
+        for (const SPtr<Block3DConnector> &c : (*levels)[maxLevel - 1])
+            if (c->isInterpolationConnectorFC() && c->fillReadsGhostNodes()) local = 1;
+    // every process holds all blocks with their ranks: all take the same branch
+    std::vector<SPtr<Block3D>> finest;
+    grid->getBlocks(maxLevel, finest);
+    bool shared = false;
+    int rank    = -1;
+    for (const SPtr<Block3D> &block : finest) {
+        if (!block) continue;
+        if (rank < 0) rank = block->getRank();
+        shared = shared || block->getRank() != rank;
+    }
+    if (shared) {
+        std::vector<int> mine{ local }, all;
+        Communicator::getInstance()->allGather(mine, all);
+        local = std::find(all.begin(), all.end(), 1) != all.end() ? 1 : 0;
+    }
+    finestGhostReaders = local != 0;
 }
 
 BasicCalculator::~BasicCalculator() = default;
@@ -44,7 +78,9 @@ void BasicCalculator::calculate()
                 swapDistributions(startLevel, maxLevel);
 
                 if (refinement) {
-                    if (startLevel < maxLevel) exchangeBlockData(startLevel, maxLevel);
+                    if (startLevel < maxLevel)
+                        exchangeBlockData(startLevel,
+                                          finestGhostsRead(calcStep, substep == substeps) ? maxLevel : maxLevel - 1);
                     interpolation(startLevel, maxLevel);
                 }
             }
@@ -59,6 +95,16 @@ void BasicCalculator::calculate()
         });
     }
     UBLOG(logDEBUG1, "OMPCalculator::calculate() - stoped");
+}
+
+//! The exchange after the swap gives the ghost nodes the records that getDistribution reads. Of
+//! the finest level, the next collision's exchange writes the same records again before its swap;
+//! in between only the fine sides of the interfaces (where their cells reach the ghost layers), a
+//! pre-collision rule or a co-processor at the end of the step could read them.
+bool BasicCalculator::finestGhostsRead(int step, bool lastSubstep) const
+{
+    if (finestGhostReaders) return true;
+    return lastSubstep && (ghostLayersReadAfter(step) || ghostLayersStoredAfter(step));
 }
 
 void BasicCalculator::calculateBlocks(int startLevel, int maxInitLevel, int calcStep)

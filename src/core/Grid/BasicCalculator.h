@@ -33,6 +33,13 @@ protected:
     void interpolation(int startLevel, int maxInitLevel);
     void applyPreCollisionBC(int startLevel, int maxInitLevel);
     void applyPostCollisionBC(int startLevel, int maxInitLevel);
+    //! whether the ghost nodes of the finest level are read between the exchange after the swap
+    //! of a substep and the exchange of the next collision
+    bool finestGhostsRead(int step, bool lastSubstep) const;
+    void findFinestGhostReaders();
+    //! on some process a fine-side interpolation connector of the finest level reads its ghost
+    //! nodes, or a block of that level has a boundary rule run before the collision
+    bool finestGhostReaders{ false };
 
     // Collision overlapped with the same-level exchange: the blocks with a remote neighbour
     // collide first, their messages travel while the other blocks collide.

@@ -103,15 +103,24 @@ bool InterpolationProcessor::findNeighborICell(SPtr<BCArray3D> bcArray, SPtr<Dis
                                                int maxX1, int maxX2, int maxX3, int x1, int x2, int x3, double &xoff,
                                                double &yoff, double &zoff)
 {
-    const BCArray3D &bc = *bcArray;
+    int c[3];
+    if (!neighborICell(*bcArray, maxX1, maxX2, maxX3, x1, x2, x3, c)) return false;
+    readICell(f, icell, c[0], c[1], c[2]);
+    xoff = x1 - c[0];
+    yoff = x2 - c[1];
+    zoff = x3 - c[2];
+    return true;
+}
+
+bool InterpolationProcessor::neighborICell(const BCArray3D &bc, int maxX1, int maxX2, int maxX3, int x1, int x2, int x3,
+                                           int c[3])
+{
     for (const int *d : neighborDisplacement) {
         if (!insideAxis(x1, d[0], maxX1) || !insideAxis(x2, d[1], maxX2) || !insideAxis(x3, d[2], maxX3)) continue;
-        const int c1 = x1 + d[0], c2 = x2 + d[1], c3 = x3 + d[2];
-        if (hasSolid(bc, c1, c2, c3)) continue;
-        readICell(f, icell, c1, c2, c3);
-        xoff = -d[0];
-        yoff = -d[1];
-        zoff = -d[2];
+        if (hasSolid(bc, x1 + d[0], x2 + d[1], x3 + d[2])) continue;
+        c[0] = x1 + d[0];
+        c[1] = x2 + d[1];
+        c[2] = x3 + d[2];
         return true;
     }
     return false;

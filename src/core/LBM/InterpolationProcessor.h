@@ -80,4 +80,6 @@ public:
     //! outputs are unchanged.
     bool findNeighborICell(SPtr<BCArray3D> bcArray, SPtr<DistributionArray3D> f, D3Q27ICell &icell, int maxX1,
                            int maxX2, int maxX3, int x1, int x2, int x3, double &xoff, double &yoff, double &zoff);
+    //! The lowest corner c of the cell that findNeighborICell reads; false when there is none.
+    static bool neighborICell(const BCArray3D &bc, int maxX1, int maxX2, int maxX3, int x1, int x2, int x3, int c[3]);
 };

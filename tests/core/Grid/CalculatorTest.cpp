@@ -92,13 +92,13 @@ struct CalculatorFixture {
     SPtr<Grid3D> grid = std::make_shared<Grid3D>();
     std::map<int, SPtr<Block3D>> blocks;
 
-    SPtr<Block3D> addBlock(int level, int throwAtStep = -1, bool bcThrows = false)
+    SPtr<Block3D> addBlock(int level, int throwAtStep = -1, bool bcThrows = false, bool preCollisionRule = true)
     {
         auto block             = std::make_shared<Block3D>(0, 0, 0, level);
         const std::string name = "B" + std::to_string(level);
         auto kernel            = std::make_shared<RecordingKernel>(name, &log, throwAtStep);
         auto bcProcessor       = std::make_shared<BCProcessor>();
-        bcProcessor->addBC(std::make_shared<RecordingBC>(name, &log, true, bcThrows));
+        if (preCollisionRule) bcProcessor->addBC(std::make_shared<RecordingBC>(name, &log, true, bcThrows));
         bcProcessor->addBC(std::make_shared<RecordingBC>(name, &log, false));
         kernel->setBCProcessor(bcProcessor);
         block->setKernel(kernel);
@@ -122,6 +122,29 @@ struct CalculatorFixture {
 };
 
 SPtr<UbScheduler> never() { return std::make_shared<UbScheduler>(1000000.0, 1000000.0); }
+
+//! A co-processor that reads the ghost layers at one step only.
+class GhostReader : public RecordingCoProcessor
+{
+public:
+    GhostReader(Log *eventLog, int readingStep) : RecordingCoProcessor("reader", eventLog), step(readingStep) {}
+    bool readsGhostLayersAt(double s) override { return (int)s == step; }
+
+private:
+    int step;
+};
+
+//! The sends of the connector name per time step (the reader's entries end the steps).
+std::vector<int> sendsPerStep(const Log &log, const std::string &name)
+{
+    std::vector<int> counts(1, 0);
+    for (const auto &e : log) {
+        if (e == name + ".send") ++counts.back();
+        if (e.rfind("reader ", 0) == 0) counts.push_back(0);
+    }
+    counts.pop_back();
+    return counts;
+}
 } // namespace
 
 TEST(Calculator, levelScheduleOfFourLevels)
@@ -191,6 +214,29 @@ TEST(Calculator, phaseOrderOfOneLevel)
         expected.push_back("second " + std::to_string(step));
     }
     EXPECT_EQ(f.log, expected);
+}
+
+// The exchange after the swap of a substep with a coarser level is what that level's
+// interpolation reads; the finest level's ghost nodes get it only where something reads them
+// before its next collision: a co-processor at the end of the step (or the last step), or a
+// pre-collision rule.
+TEST(Calculator, finestLevelExchangesAfterTheSwapOnlyForReaders)
+{
+    for (const bool preRule : { false, true }) {
+        SCOPED_TRACE(preRule ? "pre-collision rule on the finest level" : "no pre-collision rule");
+        CalculatorFixture f;
+        f.addBlock(0, -1, false, false);
+        f.addBlock(1, -1, false, preRule);
+        f.connect(0, "coarse", TestConnector::localKind);
+        f.connect(1, "fine", TestConnector::localKind);
+        BasicCalculator calculator(f.grid, never(), 4);
+        calculator.addCoProcessor(std::make_shared<GhostReader>(&f.log, 2));
+        calculator.calculate();
+
+        EXPECT_EQ(sendsPerStep(f.log, "coarse"), (std::vector<int>{ 2, 2, 2, 2 }));
+        EXPECT_EQ(sendsPerStep(f.log, "fine"),
+                  preRule ? (std::vector<int>{ 3, 3, 3, 3 }) : (std::vector<int>{ 2, 3, 2, 3 }));
+    }
 }
 
 TEST(Calculator, noStepWhenAtLastStep)

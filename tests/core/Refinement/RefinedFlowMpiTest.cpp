@@ -202,9 +202,11 @@ void deal(Grid3D &grid, Distribution distribution)
 class Monitor : public CoProcessor
 {
 public:
-    Monitor(SPtr<Grid3D> g, State s, FlowRun &r, int levels)
-        : CoProcessor(g, SPtr<UbScheduler>()), state(s), run(r), maxLevel(levels)
+    Monitor(SPtr<Grid3D> g, State s, FlowRun &r, int levels, bool ghosts = true)
+        : CoProcessor(g, SPtr<UbScheduler>()), state(s), run(r), maxLevel(levels), readsGhosts(ghosts)
     {}
+    //! it reads the computed nodes only; by default it claims the ghost layers too
+    bool readsGhostLayersAt(double) override { return readsGhosts; }
     void process(double) override
     {
         SPtr<Communicator> comm = MPICommunicator::getInstance();
@@ -234,6 +236,7 @@ private:
     State state;
     FlowRun &run;
     int maxLevel;
+    bool readsGhosts;
 };
 
 struct Case {
@@ -242,8 +245,10 @@ struct Case {
     double bulk; // bulk viscosity over the shear viscosity
 };
 
-//! fullConnector as the connector set-up takes it
-FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution, bool fullConnector = true)
+//! fullConnector as the connector set-up takes it; ghostReader: whether the monitor claims to read
+//! the ghost layers after every step
+FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution, bool fullConnector = true,
+                bool ghostReader = true)
 {
     SPtr<Communicator> comm = MPICommunicator::getInstance();
     FlowRun result;
@@ -282,7 +287,7 @@ FlowRun runFlow(const Case &c, State s, int steps, Distribution distribution, bo
 
         {
             BasicCalculator calculator(grid, SPtr<UbScheduler>(new UbScheduler(1e9, 1e9)), steps);
-            calculator.addCoProcessor(std::make_shared<Monitor>(grid, s, result, c.levels));
+            calculator.addCoProcessor(std::make_shared<Monitor>(grid, s, result, c.levels, ghostReader));
             calculator.calculate();
         }
 
@@ -398,6 +403,21 @@ INSTANTIATE_TEST_SUITE_P(RefinedFlowWave, ShearWaveRate,
                                     std::to_string(p.param.levels);
                          });
 
+namespace
+{
+//! the nodes of a that b lacks or holds other bits at
+size_t nodesDiffering(const FlowRun &a, const FlowRun &b)
+{
+    size_t differ = 0;
+    for (const auto &entry : a.field) {
+        auto it = b.field.find(entry.first);
+        if (it == b.field.end() || std::memcmp(entry.second.data(), it->second.data(), 27 * sizeof(double)) != 0)
+            ++differ;
+    }
+    return differ;
+}
+} // namespace
+
 // Blocks dealt out over the processes, one by one (coarse and fine sides of a link on different
 // ones) or in runs along x2, x1, give the fields of one process bit for bit.
 TEST(RefinedFlowWave, FieldsAreTheSameOnAnyNumberOfProcesses)
@@ -411,14 +431,7 @@ TEST(RefinedFlowWave, FieldsAreTheSameOnAnyNumberOfProcesses)
         for (Distribution distribution : { RoundRobin, Chunks }) {
             const FlowRun dealt = runFlow(c, PerturbedWave, 40, distribution);
             ASSERT_EQ(local.field.size(), dealt.field.size());
-            size_t differ = 0;
-            for (const auto &entry : local.field) {
-                auto it = dealt.field.find(entry.first);
-                if (it == dealt.field.end() ||
-                    std::memcmp(entry.second.data(), it->second.data(), 27 * sizeof(double)) != 0)
-                    ++differ;
-            }
-            EXPECT_EQ(differ, 0u) << (distribution == RoundRobin ? "one by one" : "in runs");
+            EXPECT_EQ(nodesDiffering(local, dealt), 0u) << (distribution == RoundRobin ? "one by one" : "in runs");
         }
     }
 }
@@ -450,6 +463,31 @@ TEST(RefinedFlowWave, ReducedExchangeRequestKeepsTheFieldsOfFullConnectors)
         EXPECT_EQ(differ, 0u);
         EXPECT_LE(fromOne, 1e-14);
     }
+}
+
+// Without a reader of the ghost layers after the steps the finest level skips the exchange after
+// the swap where only the interpolation of the coarser levels reads theirs: the same fields bit for
+// bit. With odd node counts the fine sides' cells reach the ghost layers, and it does not skip.
+TEST(RefinedFlowWave, FinestGhostsUnreadKeepTheFields)
+{
+    struct Restore {
+        const int n = BNX, n3 = BNX3;
+        ~Restore()
+        {
+            BNX  = n;
+            BNX3 = n3;
+        }
+    } restore;
+    for (const int n : { 8, 9 })
+        for (const Case &c : { Case{ Inside, 1, 3700 }, Case{ LShape, 1, 3700 }, Case{ Inside, 2, 3700 } }) {
+            SCOPED_TRACE(name(c) + ", " + std::to_string(n) + " nodes per block and axis");
+            BNX = BNX3           = n;
+            const FlowRun read   = runFlow(c, PerturbedWave, 20, RoundRobin);
+            const FlowRun unread = runFlow(c, PerturbedWave, 20, RoundRobin, true, false);
+            ASSERT_TRUE(unread.finite);
+            ASSERT_EQ(unread.field.size(), read.field.size());
+            EXPECT_EQ(nodesDiffering(unread, read), 0u);
+        }
 }
 
 namespace
