@@ -36,11 +36,10 @@ void CompressibleOffsetMomentsInterpolationProcessor::setOmegas(double omegaCoar
 {
     omegaC = omegaCoarse;
     omegaF = omegaFine;
-    if (kernelBulkRates) return; // the kernel's bulk rates do not follow the shear rates
     if (bulkViscosity != 0.0) {
         bulkOmegaC = 1.0 / (4.5 * bulkViscosity * (1.0 / omegaC - 0.5) / (3.0 * shearViscosity) + 0.5);
         bulkOmegaF = 1.0 / (4.5 * bulkViscosity * (1.0 / omegaF - 0.5) / (3.0 * shearViscosity) + 0.5);
-    } else {
+    } else if (!kernelBulkRates) { // a kernel's bulk rates do not follow its shear rate
         bulkOmegaC = 1.0;
         bulkOmegaF = 1.0;
     }

@@ -22,7 +22,8 @@ public:
 
     //! same shear and bulk rates; the clone's viscosities are 0
     InterpolationProcessorPtr clone() override;
-    //! stores the rates and derives the bulk rates from the viscosities, unless a kernel gave them
+    //! stores the rates and derives the bulk rates from the viscosities; without viscosities (a
+    //! clone) the bulk rates a kernel gave stay, else they are 1
     void setOmegas(double omegaCoarse, double omegaFine) override;
     //! takes effect at the next setOmegas
     void setBulkViscosity(double shearVisc, double bulkVisc);

@@ -647,8 +647,9 @@ TEST(InterpProcessor, CloneKeepsTheShearRates)
 }
 
 // The bulk rates of the kernel's levels (the program's 3700 nu, rates near 0.006 and 0.003) given to
-// the processor stay with its clones; new shear rates on a clone, as a viscosity that changes in
-// time sets them on the connectors' processors, leave them the kernel's, which do not change.
+// the processor stay with its clones, which have no viscosities: new shear rates on a clone, as a
+// viscosity that changes in time sets them on the connectors' processors, leave them the kernel's,
+// which do not change. A processor with viscosities derives them anew for the next pair of levels.
 TEST(InterpProcessor, KernelBulkRatesStay)
 {
     const double bulk = 3700.0 * nu, bC = 1.0 / (4.5 * bulk + 0.5), bF = 1.0 / (4.5 * bulk * 2.0 + 0.5);
@@ -658,6 +659,7 @@ TEST(InterpProcessor, KernelBulkRatesStay)
     ASSERT_TRUE(kernel.bulkRate(0, kC) && kernel.bulkRate(1, kF));
     EXPECT_DOUBLE_EQ(kC, bC);
     EXPECT_DOUBLE_EQ(kF, bF);
+    const double o2 = 1.0 / (3.0 * 0.5 * nu + 0.5), o3 = 1.0 / (3.0 * 0.5 * nu * 2.0 + 0.5);
     for (bool viscosities : { false, true }) {
         SCOPED_TRACE(viscosities ? "with viscosities" : "without viscosities");
         Processor proto;
@@ -667,10 +669,12 @@ TEST(InterpProcessor, KernelBulkRatesStay)
         expectRates(proto, omegaC, omegaF, bC, bF);
         InterpolationProcessorPtr c = proto.clone();
         EXPECT_TRUE(sameOutputs(*c, proto));
-        const double o2 = 1.0 / (3.0 * 0.5 * nu + 0.5), o3 = 1.0 / (3.0 * 0.5 * nu * 2.0 + 0.5);
         c->setOmegas(o2, o3);
         expectRates(*c, o2, o3, bC, bF);
         proto.setOmegas(o2, o3);
-        expectRates(proto, o2, o3, bC, bF);
+        if (viscosities)
+            expectRates(proto, o2, o3, bulkRate(o2, bulk), bulkRate(o3, bulk));
+        else
+            expectRates(proto, o2, o3, bC, bF);
     }
 }
