@@ -42,17 +42,24 @@ void DecreaseViscosityCoProcessor::setViscosity(double step)
         std::vector<SPtr<Block3D>> blocks;
         grid->getBlocks(level, grid->getRank(), blocks);
         for (const SPtr<Block3D> &block : blocks) {
-            if (SPtr<LBMKernel> kernel = block->getKernel()) kernel->setCollisionFactor(omega(level));
+            SPtr<LBMKernel> kernel = block->getKernel();
+            if (kernel) kernel->setCollisionFactor(omega(level));
             std::vector<SPtr<Block3DConnector>> cf, fc;
             block->pushBackLocalInterpolationConnectorsCF(cf);
             block->pushBackRemoteInterpolationConnectorsCF(cf);
             block->pushBackLocalInterpolationConnectorsFC(fc);
             block->pushBackRemoteInterpolationConnectorsFC(fc);
-            // a coarse-to-fine connector sits on the coarse block, a fine-to-coarse one on the fine block
+            // a coarse-to-fine connector sits on the coarse block, a fine-to-coarse one on the fine
+            // block; the rates the kernel derives from the viscosity (third order, half-step force)
+            // and its bulk rates follow
+            auto update = [&](InterpolationProcessor &p, int coarseLevel) {
+                p.setOmegas(omega(coarseLevel), omega(coarseLevel + 1));
+                if (kernel) p.setLevelsFromKernel(*kernel, nu, coarseLevel);
+            };
             for (const auto &c : cf)
-                if (auto p = c->getInterpolationProcessor()) p->setOmegas(omega(level), omega(level + 1));
+                if (auto p = c->getInterpolationProcessor()) update(*p, level);
             for (const auto &c : fc)
-                if (auto p = c->getInterpolationProcessor()) p->setOmegas(omega(level - 1), omega(level));
+                if (auto p = c->getInterpolationProcessor()) update(*p, level - 1);
         }
     }
 }

@@ -190,10 +190,9 @@ bool CompressibleCumulant4thOrderViscosityLBMKernel::thirdOrderRates(LBMReal ome
     return true;
 }
 //////////////////////////////////////////////////////////////////////////
-bool CompressibleCumulant4thOrderViscosityLBMKernel::bulkRelaxation(int level, double &rate, double &limiter) const
+bool CompressibleCumulant4thOrderViscosityLBMKernel::bulkRate(int level, double &rate) const
 {
-    rate    = bulkOmegaOfLevel(level);
-    limiter = CumulantCollision::limiterConstant;
+    rate = bulkOmegaOfLevel(level);
     return true;
 }
 //////////////////////////////////////////////////////////////////////////

@@ -33,8 +33,8 @@ public:
     static Rates calcRates(LBMReal omega, LBMReal bulkOmega);
     //! omega3, omega4 and omega5 of the level's rates
     bool thirdOrderRates(LBMReal omega, int level, double rates[3]) const override;
-    //! the level's bulk rate, limited
-    bool bulkRelaxation(int level, double &rate, double &limiter) const override;
+    //! the bulk rate of the level from the bulk viscosity (1 without)
+    bool bulkRate(int level, double &rate) const override;
     //! whether the collision with these rates stays bounded
     static bool isStable(const Rates &rates);
     //! throws, naming the bulk viscosity to set on the given level, when the rates are not stable

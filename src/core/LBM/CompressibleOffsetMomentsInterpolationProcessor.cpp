@@ -1,7 +1,5 @@
 #include "LBM/CompressibleOffsetMomentsInterpolationProcessor.h"
 
-#include <cmath>
-
 #include "LBM/D3Q27CentralMoments.h"
 
 using namespace D3Q27System;
@@ -10,8 +8,6 @@ namespace
 {
 constexpr double c1o3 = 1.0 / 3.0;
 constexpr double c2o3 = 2.0 / 3.0;
-//! the rate (sums, differences, xyz) of each combined third-order moment
-constexpr int thirdRateOf[7] = { 0, 1, 0, 1, 0, 1, 2 };
 
 } // namespace
 
@@ -30,7 +26,6 @@ InterpolationProcessorPtr CompressibleOffsetMomentsInterpolationProcessor::clone
     auto p             = std::make_shared<CompressibleOffsetMomentsInterpolationProcessor>(omegaC, omegaF);
     p->bulkOmegaC      = bulkOmegaC;
     p->bulkOmegaF      = bulkOmegaF;
-    p->limiter         = limiter;
     p->kernelBulkRates = kernelBulkRates;
     p->setHalfStepForce(halfForceC, halfForceF);
     if (withThirdOrder) p->setThirdOrderRates(thirdRatesC, thirdRatesF);
@@ -41,11 +36,10 @@ void CompressibleOffsetMomentsInterpolationProcessor::setOmegas(double omegaCoar
 {
     omegaC = omegaCoarse;
     omegaF = omegaFine;
-    if (kernelBulkRates) return; // the kernel's bulk rates do not follow the shear rates
     if (bulkViscosity != 0.0) {
         bulkOmegaC = 1.0 / (4.5 * bulkViscosity * (1.0 / omegaC - 0.5) / (3.0 * shearViscosity) + 0.5);
         bulkOmegaF = 1.0 / (4.5 * bulkViscosity * (1.0 / omegaF - 0.5) / (3.0 * shearViscosity) + 0.5);
-    } else {
+    } else if (!kernelBulkRates) { // a kernel's bulk rates do not follow its shear rate
         bulkOmegaC = 1.0;
         bulkOmegaF = 1.0;
     }
@@ -74,11 +68,10 @@ void CompressibleOffsetMomentsInterpolationProcessor::setThirdOrderRates(const d
     }
 }
 
-void CompressibleOffsetMomentsInterpolationProcessor::setBulkRates(double coarse, double fine, double limit)
+void CompressibleOffsetMomentsInterpolationProcessor::setBulkRates(double coarse, double fine)
 {
     bulkOmegaC      = coarse;
     bulkOmegaF      = fine;
-    limiter         = limit;
     kernelBulkRates = true;
 }
 
@@ -97,9 +90,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::interpolateCoarseToFine(D3
                                                                               double zOffset)
 {
     setOffsets(xOffset, yOffset, zOffset);
-    sourceHalfForce  = halfForceC;
-    sourceBulkOmega  = bulkOmegaC;
-    sourceThirdRates = thirdRatesC;
+    sourceHalfForce = halfForceC;
     calcInterpolatedCoefficiets(icellC, omegaC, 0.5);
 
     InterpolationFit::forFineNodes(icellF, [&](double *f, double xs, double ys, double zs) {
@@ -118,9 +109,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::interpolateFineToCoarse(D3
                                                                               double zOffset)
 {
     setOffsets(xOffset, yOffset, zOffset);
-    sourceHalfForce  = halfForceF;
-    sourceBulkOmega  = bulkOmegaF;
-    sourceThirdRates = thirdRatesF;
+    sourceHalfForce = halfForceF;
     calcInterpolatedCoefficiets(icellF, omegaF, 2.0);
     calcInterpolatedNodeFC(icellC, omegaC);
 }
@@ -137,7 +126,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedCoefficiet
                                                                                   double /*eps_new*/)
 {
     fit.fit(icell, omega, true, [&](int c, const double *f, double drho, double *v) {
-        cornerTrace[c] = lossPerStep(traceNonEquilibrium(f, drho, v[0], v[1], v[2]), 1.0 + drho, sourceBulkOmega);
+        cornerTrace[c] = traceNonEquilibrium(f, drho, v[0], v[1], v[2]);
         // the flow's velocity has half a step of the body force, as the kernel has it; the
         // central moments of the fit are the same about either velocity to second order in it
         for (int i = 0; i < 3; ++i) v[i] += sourceHalfForce[i];
@@ -154,11 +143,7 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedCoefficiet
                 m[5] += fd * Y * Y * Z;
                 m[6] += fd * X * Y * Z;
             }
-            // the sums and differences of the pairs and m_xyz, each as what its relaxation takes off
-            const double combined[7] = { m[0] + m[1], m[0] - m[1], m[2] + m[3], m[2] - m[3],
-                                         m[4] + m[5], m[4] - m[5], m[6] };
-            for (int i = 0; i < 7; ++i)
-                cornerThird[i][c] = lossPerStep(combined[i], 1.0, sourceThirdRates[thirdRateOf[i]]);
+            for (int i = 0; i < 7; ++i) cornerThird[i][c] = m[i];
         }
     });
 }
@@ -173,23 +158,6 @@ double CompressibleOffsetMomentsInterpolationProcessor::traceNonEquilibrium(cons
     const double rho     = 1.0 + drho;
     // (sum of f |c|^2 less its equilibrium rho |u|^2 + rho) / rho; the stored values lack the weights
     return (faces + 2.0 * edges + 3.0 * corners - drho) / rho - (vx1 * vx1 + vx2 * vx2 + vx3 * vx3);
-}
-
-double CompressibleOffsetMomentsInterpolationProcessor::lossPerStep(double x, double rho, double rate) const
-{
-    if (limiter <= 0.0) return x * rate;
-    const double a = std::fabs(x) * rho;
-    return x * (rate + (1.0 - rate) * a / (a + limiter));
-}
-
-double CompressibleOffsetMomentsInterpolationProcessor::balancedBy(double loss, double rho, double rate) const
-{
-    if (limiter <= 0.0) return loss / rate;
-    // a (rate + (1 - rate) a / (a + c)) = q: a^2 + (rate c - q) a - q c = 0
-    const double q = std::fabs(loss) * rho, c = limiter, b = rate * c - q;
-    const double root = std::sqrt(b * b + 4.0 * q * c);
-    const double a    = b > 0.0 ? 2.0 * q * c / (b + root) : 0.5 * (root - b);
-    return std::copysign(a / rho, loss);
 }
 
 double CompressibleOffsetMomentsInterpolationProcessor::calcPressBSW() { return fit.drhoAt(-0.25, -0.25, -0.25); }
@@ -209,9 +177,8 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
     fit.velocityAtFineNode(xs, ys, zs, vx1, vx2, vx3);
     fit.gradients(x, y, z, g);
 
-    // the source's trace non-equilibrium, rescaled like the shear part: the spacing ratio on what
-    // its relaxation balances
-    const double traceNeq = balancedBy(fit.cornerValueAt(cornerTrace, x, y, z) * 0.5, 1.0 + drho, bulkOmegaF);
+    // the source's trace non-equilibrium, rescaled like the shear part: spacing ratio times bulk rates
+    const double traceNeq = fit.cornerValueAt(cornerTrace, x, y, z) * 0.5 * bulkOmegaC / bulkOmegaF;
     D3Q27CentralMoments::ThirdOrder third;
     if (withThirdOrder) thirdOrderAt(x, y, z, 0.5, third);
     // the stored velocity lacks the target level's half-step force
@@ -221,8 +188,8 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeCF(dou
 
 void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedNodeFC(double *f, double omega)
 {
+    const double traceNeq = fit.cornerValueAt(cornerTrace, 0.0, 0.0, 0.0) * 2.0 * bulkOmegaF / bulkOmegaC;
     const double drho     = fit.drhoAt(0.0, 0.0, 0.0);
-    const double traceNeq = balancedBy(fit.cornerValueAt(cornerTrace, 0.0, 0.0, 0.0) * 2.0, 1.0 + drho, bulkOmegaC);
     D3Q27CentralMoments::ThirdOrder third;
     if (withThirdOrder) thirdOrderAt(0.0, 0.0, 0.0, 2.0, third);
     const double g[9] = { fit.ax, fit.ay, fit.az, fit.bx, fit.by, fit.bz, fit.cx, fit.cy, fit.cz };
@@ -247,21 +214,25 @@ void CompressibleOffsetMomentsInterpolationProcessor::calcInterpolatedShearStres
 void CompressibleOffsetMomentsInterpolationProcessor::thirdOrderAt(double x, double y, double z, double s,
                                                                    D3Q27CentralMoments::ThirdOrder &third) const
 {
-    // A steady third-order moment is what balances its source with its relaxation; the source (the
-    // streaming of the shear stress, and of the force) scales with the spacing from one level to
-    // the next. The kernel relaxes the sums and differences of the pairs (xyy, xzz), (xxy, yzz),
-    // (xxz, yyz) and xyz with rates of their own.
-    const double *target = s < 1.0 ? thirdRatesF : thirdRatesC;
+    // A steady third-order moment is its source over its rate; the source (the streaming of the
+    // shear stress, and of the force) scales with the spacing from one level to the next. The
+    // kernel relaxes the sums and differences of the pairs (xyy, xzz), (xxy, yzz), (xxz, yyz)
+    // and xyz with rates of their own.
+    const bool toFine     = s < 1.0;
+    const double *source  = toFine ? thirdRatesC : thirdRatesF;
+    const double *target  = toFine ? thirdRatesF : thirdRatesC;
+    const double sumScale = s * source[0] / target[0], differenceScale = s * source[1] / target[1];
     double q[7];
-    for (int i = 0; i < 7; ++i)
-        q[i] = balancedBy(fit.cornerValueAt(cornerThird[i], x, y, z) * s, 1.0, target[thirdRateOf[i]]);
-    third.xyy = 0.5 * (q[0] + q[1]);
-    third.xzz = 0.5 * (q[0] - q[1]);
-    third.xxy = 0.5 * (q[2] + q[3]);
-    third.yzz = 0.5 * (q[2] - q[3]);
-    third.xxz = 0.5 * (q[4] + q[5]);
-    third.yyz = 0.5 * (q[4] - q[5]);
-    third.xyz = q[6];
+    for (int i = 0; i < 7; ++i) q[i] = fit.cornerValueAt(cornerThird[i], x, y, z);
+    auto pair = [&](double qa, double qb, double &ta, double &tb) {
+        const double sum = (qa + qb) * sumScale, difference = (qa - qb) * differenceScale;
+        ta = 0.5 * (sum + difference);
+        tb = 0.5 * (sum - difference);
+    };
+    pair(q[0], q[1], third.xyy, third.xzz);
+    pair(q[2], q[3], third.xxy, third.yzz);
+    pair(q[4], q[5], third.xxz, third.yyz);
+    third.xyz = q[6] * s * source[2] / target[2];
 }
 
 void CompressibleOffsetMomentsInterpolationProcessor::rebuild(double *f, double omega, double s, double drho,

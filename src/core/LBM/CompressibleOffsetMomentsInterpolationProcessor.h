@@ -7,12 +7,11 @@
 //! Interpolation on moments: second-order velocity polynomials fitted to the corner
 //! velocities and the gradients of their non-equilibrium moments, evaluated at the
 //! target node (shifted by the offsets of a substitute cell); the target's distributions
-//! are rebuilt from central moments with shear relaxation. Their trace and, given the kernel's
-//! third-order rates, their third-order central moments carry the source nodes' own
-//! non-equilibrium: each as what its relaxation takes off in a step (with the kernel's limited
-//! rates where it limits them), interpolated like the density, rescaled by the spacing ratio
-//! and turned into the value that the target's relaxation balances with that. The velocity
-//! moves by the levels' half-step body force.
+//! are rebuilt from central moments with shear relaxation; their trace carries the source
+//! nodes' own trace non-equilibrium, interpolated like the density and rescaled by the spacing
+//! ratio and the bulk rates. Given the kernel's third-order rates, the third-order central moments
+//! carry the source's non-equilibrium too (rescaled by the spacing ratio and the rates), and the
+//! velocity moves by the levels' half-step body force.
 //! Cell coordinates: corners at +-1/2, centre at 0, in the source cell's spacing.
 class CompressibleOffsetMomentsInterpolationProcessor final : public InterpolationProcessor
 {
@@ -23,14 +22,15 @@ public:
 
     //! same shear and bulk rates; the clone's viscosities are 0
     InterpolationProcessorPtr clone() override;
-    //! stores the rates and derives the bulk rates from the viscosities, unless a kernel gave them
+    //! stores the rates and derives the bulk rates from the viscosities; without viscosities (a
+    //! clone) the bulk rates a kernel gave stay, else they are 1
     void setOmegas(double omegaCoarse, double omegaFine) override;
     //! takes effect at the next setOmegas
     void setBulkViscosity(double shearVisc, double bulkVisc);
     void setOffsets(double xOffset, double yOffset, double zOffset) override;
     void setHalfStepForce(const double coarse[3], const double fine[3]) override;
     void setThirdOrderRates(const double coarse[3], const double fine[3]) override;
-    void setBulkRates(double coarse, double fine, double limiter) override;
+    void setBulkRates(double coarse, double fine) override;
 
     void interpolateCoarseToFine(D3Q27ICell &icellC, D3Q27ICell &icellF) override;
     //! the eight fine nodes from the fit on the coarse cell (coarse rate), rebuilt with the fine rates
@@ -85,30 +85,16 @@ private:
     double omegaC, omegaF;
     //! the velocity polynomials and corner densities of the last cell
     InterpolationFit fit;
-    //! per corner the bulk source of its trace non-equilibrium (bulkSource)
     double cornerTrace[8];
     double shearViscosity, bulkViscosity;
     double bulkOmegaC, bulkOmegaF;
-    //! constant of the kernel's limited rates of the trace and the third order, 0: plain rates
-    double limiter{ 0.0 };
     //! the bulk rates came from the kernel: setOmegas keeps them
     bool kernelBulkRates{ false };
-    //! bulk rate of the level the current cell was read from
-    double sourceBulkOmega{ 1.0 };
     double halfForceC[3]{ 0, 0, 0 }, halfForceF[3]{ 0, 0, 0 };
     bool withThirdOrder{ false };
     double thirdRatesC[3]{ 1, 1, 1 }, thirdRatesF[3]{ 1, 1, 1 }; // sums, differences, xyz
-    //! third-order rates of the level the current cell was read from
-    const double *sourceThirdRates{ thirdRatesC };
-    //! per corner, of the central moments about the flow velocity, the sums and differences of
-    //! (xyy, xzz), (xxy, yzz), (xxz, yyz) and xyz, as what their relaxation takes off (lossPerStep)
+    //! per corner the central moments xyy, xzz, xxy, yzz, xxz, yyz, xyz about the flow velocity
     double cornerThird[7][8]{};
-    //! what the relaxation takes off a non-equilibrium value x in a step, x over rho: x times its
-    //! rate, limited (limiter) as the kernel limits it on rho x; the streaming renews it, and it
-    //! scales with the spacing from one level to the next
-    double lossPerStep(double x, double rho, double rate) const;
-    //! the value x (over rho) whose relaxation with the rate takes off the given loss (over rho)
-    double balancedBy(double source, double rho, double rate) const;
     //! half-step force velocity of the level the current cell was read from
     const double *sourceHalfForce{ halfForceC };
 };

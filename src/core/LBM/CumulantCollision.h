@@ -84,15 +84,12 @@ NAVREL_SWEEP_INLINE void backward(V &a, V &b, V &c, const V &v, const V &v2, con
     c          = ((S + M1) + (t + mK) * v) * c1o2;
 }
 
-//! the constant c of the limited rate
-constexpr LBMReal limiterConstant = 0.01;
-
-//! x - lambda x with the limited rate lambda = r + (1 - r) |x| / (|x| + c)
+//! x - lambda x with the limited rate lambda = r + (1 - r) |x| / (|x| + 0.01)
 template <class V>
 NAVREL_SWEEP_INLINE V relaxLimited(const V &x, const LBMReal r)
 {
     const V ax = EsoTwistSweep::absolute(x);
-    return x - (r + (1.0 - r) * ax / (ax + limiterConstant)) * x;
+    return x - (r + (1.0 - r) * ax / (ax + 0.01)) * x;
 }
 
 //! One node (or a vector of nodes) between the transforms: the 27 values mfXYZ as central

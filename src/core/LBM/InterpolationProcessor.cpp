@@ -142,8 +142,7 @@ void InterpolationProcessor::setLevelsFromKernel(const LBMKernel &kernel, double
                                        rates[l]);
     setHalfStepForce(shift[0], shift[1]);
     if (known) setThirdOrderRates(rates[0], rates[1]);
-    double bulk[2], limiter = 0.0;
-    if (kernel.bulkRelaxation(coarseLevel, bulk[0], limiter) &&
-        kernel.bulkRelaxation(coarseLevel + 1, bulk[1], limiter))
-        setBulkRates(bulk[0], bulk[1], limiter);
+    double bulk[2];
+    if (kernel.bulkRate(coarseLevel, bulk[0]) && kernel.bulkRate(coarseLevel + 1, bulk[1]))
+        setBulkRates(bulk[0], bulk[1]);
 }

@@ -43,9 +43,9 @@ public:
     //! and alike, of the differences, of m_xyz): the rebuilt nodes then carry the source's
     //! third-order non-equilibrium, rescaled; without them their third order is at equilibrium
     virtual void setThirdOrderRates(const double /*coarse*/[3], const double /*fine*/[3]) {}
-    //! the kernel's bulk rates on the coarse and the fine level and the constant of their limited
-    //! form (LBMKernel::bulkRelaxation, 0: plain rates); they then stay with a later setOmegas
-    virtual void setBulkRates(double /*coarse*/, double /*fine*/, double /*limiter*/) {}
+    //! the kernel's bulk rates on the coarse and the fine level (LBMKernel::bulkRate); a processor
+    //! without viscosities of its own (a clone) keeps them with a later setOmegas
+    virtual void setBulkRates(double /*coarse*/, double /*fine*/) {}
     //! the half-step forces, the third-order and the bulk rates of the levels coarseLevel and
     //! coarseLevel + 1 from a kernel, nu being the viscosity of level 0; a force that depends on
     //! the node is not moved

@@ -72,10 +72,9 @@ public:
     //! sums (m_xxy + m_yzz and its two like pairs), of the differences and of m_xyz; false where
     //! the kernel does not tell
     virtual bool thirdOrderRates(LBMReal /*omega*/, int /*level*/, double /*rates*/[3]) const { return false; }
-    //! the rate of the trace of the second moments on a level and the constant c of its limited
-    //! form r + (1 - r) |x| / (|x| + c) for a trace non-equilibrium x (0: the plain rate); false
-    //! where the kernel does not tell
-    virtual bool bulkRelaxation(int /*level*/, double & /*rate*/, double & /*limiter*/) const { return false; }
+    //! the rate of the trace of the second moments (the bulk rate) on a level; false where the
+    //! kernel does not tell
+    virtual bool bulkRate(int /*level*/, double & /*rate*/) const { return false; }
 
     void setSpongeLayer(LBMReal fct);
     void setSpongeLayer(const std::string &fct);

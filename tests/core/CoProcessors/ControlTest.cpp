@@ -15,6 +15,7 @@
 #include "CoProcessors/IntegrateValuesHelper.h"
 #include "Data/DataSet3D.h"
 #include "Connectors/Block3DConnector.h"
+#include "LBM/CompressibleOffsetMomentsInterpolationProcessor.h"
 #include "LBM/D3Q27ICell.h"
 #include "LBM/InterpolationProcessor.h"
 #include "Visitors/OverlapBlockVisitor.h"
@@ -253,7 +254,11 @@ TEST(AdjustForcingCoProcessor, RestartFromAnOlderCheckpointRepeatsTheRun)
 // Two levels: a refined box inside 3 x 1 x 1 blocks of 4^3 nodes, connected.
 struct TwoLevels {
     SPtr<Grid3D> grid = std::make_shared<Grid3D>(comm());
-    TwoLevels()
+    //! the prototype of the blocks' kernels
+    SPtr<CompressibleCumulant4thOrderViscosityLBMKernel> kernel =
+        std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
+    //! bulk: the kernel's bulk viscosity
+    explicit TwoLevels(double bulk = 0.0)
     {
         grid->setDeltaX(1.0);
         grid->setBlockNX(4, 4, 4);
@@ -275,8 +280,8 @@ struct TwoLevels {
             grid->getBlocks(level, blocks);
             for (const auto &block : blocks) block->setRank(b++ % comm()->getNumberOfProcesses());
         }
-        auto kernel = std::make_shared<CompressibleCumulant4thOrderViscosityLBMKernel>();
         kernel->setBCProcessor(std::make_shared<BCProcessor>());
+        kernel->setBulkViscosity(bulk);
         SetKernelBlockVisitor setKernel(kernel, 0.1, 1e12, 0.0);
         grid->accept(setKernel);
         bool connected = false;
@@ -308,6 +313,33 @@ void expectRates(InterpolationProcessor &p, double omegaC, double omegaF)
         for (int d = 0; d < 27; ++d) ASSERT_EQ(x[n][d], y[n][d]);
 }
 
+// check on the processor of every interpolation connector of the process's blocks; the number of
+// them on all processes
+template <class Check>
+int forEachInterpolation(const TwoLevels &g, Check check)
+{
+    int interpolation = 0;
+    for (int level = 0; level <= 1; ++level)
+        for (const auto &b : g.blocks(level)) {
+            std::vector<SPtr<Block3DConnector>> cs;
+            b->pushBackLocalInterpolationConnectorsCF(cs);
+            b->pushBackRemoteInterpolationConnectorsCF(cs);
+            b->pushBackLocalInterpolationConnectorsFC(cs);
+            b->pushBackRemoteInterpolationConnectorsFC(cs);
+            for (const auto &c : cs) {
+                const SPtr<InterpolationProcessor> p = c->getInterpolationProcessor();
+                EXPECT_TRUE(p);
+                if (p) check(*p);
+                ++interpolation;
+            }
+        }
+    std::vector<int> local{ interpolation }, all;
+    comm()->allGather(local, all);
+    int total = 0;
+    for (int n : all) total += n;
+    return total;
+}
+
 TEST(DecreaseViscosityCoProcessor, RatesOfEveryLevelAtTheDueSteps)
 {
     TwoLevels g;
@@ -317,28 +349,14 @@ TEST(DecreaseViscosityCoProcessor, RatesOfEveryLevelAtTheDueSteps)
     visc.process(5.0); // not due: the rates of nu = 0.1 stay
     for (const auto &b : g.blocks(0)) EXPECT_EQ(b->getKernel()->getCollisionFactor(), 1.0 / (0.3 + 0.5));
     visc.process(10.0);
-    int interpolation = 0;
     for (int level = 0; level <= 1; ++level)
-        for (const auto &b : g.blocks(level)) {
-            if (!b->getKernel()) continue;
-            EXPECT_DOUBLE_EQ(b->getKernel()->getCollisionFactor(),
-                             level == 0 ? 1.0 / (0.03 + 0.5) : 1.0 / (0.06 + 0.5));
-            std::vector<SPtr<Block3DConnector>> cs;
-            b->pushBackLocalInterpolationConnectorsCF(cs);
-            b->pushBackRemoteInterpolationConnectorsCF(cs);
-            b->pushBackLocalInterpolationConnectorsFC(cs);
-            b->pushBackRemoteInterpolationConnectorsFC(cs);
-            for (const auto &c : cs) {
-                ASSERT_TRUE(c->getInterpolationProcessor());
-                expectRates(*c->getInterpolationProcessor(), 1.0 / (0.03 + 0.5), 1.0 / (0.06 + 0.5));
-                ++interpolation;
-            }
-        }
-    std::vector<int> local{ interpolation }, all;
-    comm()->allGather(local, all);
-    int total = 0;
-    for (int n : all) total += n;
-    EXPECT_GT(total, 0);
+        for (const auto &b : g.blocks(level))
+            if (b->getKernel())
+                EXPECT_DOUBLE_EQ(b->getKernel()->getCollisionFactor(),
+                                 level == 0 ? 1.0 / (0.03 + 0.5) : 1.0 / (0.06 + 0.5));
+    EXPECT_GT(forEachInterpolation(
+                  g, [](InterpolationProcessor &p) { expectRates(p, 1.0 / (0.03 + 0.5), 1.0 / (0.06 + 0.5)); }),
+              0);
 
     // t is the step truncated
     nu.SetExpr("0.01 + t * 1e-5");
@@ -352,5 +370,40 @@ TEST(DecreaseViscosityCoProcessor, RatesOfEveryLevelAtTheDueSteps)
         nu.SetExpr(bad);
         EXPECT_THROW(visc.setViscosity(20.0), UbException) << bad;
     }
+}
+
+// A cell carrying non-equilibrium parts of every order interpolates alike with p and ref, both ways.
+void expectSameInterpolation(InterpolationProcessor &p, InterpolationProcessor &ref)
+{
+    D3Q27ICell c{}, a{}, b{};
+    LBMReal *nodes[8] = { c.TSW, c.TNW, c.TNE, c.TSE, c.BSW, c.BNW, c.BNE, c.BSE };
+    for (int n = 0; n < 8; ++n)
+        for (int d = 0; d < 27; ++d) nodes[n][d] = 1e-3 * std::sin(1.0 + n + 0.37 * d);
+    p.interpolateCoarseToFine(c, a);
+    ref.interpolateCoarseToFine(c, b);
+    const LBMReal *x[8] = { a.TSW, a.TNW, a.TNE, a.TSE, a.BSW, a.BNW, a.BNE, a.BSE };
+    const LBMReal *y[8] = { b.TSW, b.TNW, b.TNE, b.TSE, b.BSW, b.BNW, b.BNE, b.BSE };
+    for (int n = 0; n < 8; ++n)
+        for (int d = 0; d < 27; ++d) ASSERT_EQ(x[n][d], y[n][d]) << "fine node " << n << " dir " << d;
+    LBMReal u[27], v[27];
+    p.interpolateFineToCoarse(c, u);
+    ref.interpolateFineToCoarse(c, v);
+    for (int d = 0; d < 27; ++d) ASSERT_EQ(u[d], v[d]) << "coarse node dir " << d;
+}
+
+// With a bulk viscosity (3700 nu of the start) the connectors' processors keep the kernel's bulk
+// rates, which do not follow the viscosity, and take the third-order rates the kernel derives from
+// the new one: they interpolate as a processor set up for the new viscosity from the kernel.
+TEST(DecreaseViscosityCoProcessor, InterpolationFollowsTheKernel)
+{
+    TwoLevels g(3700.0 * 0.1);
+    mu::Parser nu;
+    nu.SetExpr("0.01");
+    DecreaseViscosityCoProcessor visc(g.grid, std::make_shared<UbScheduler>(10.0, 10.0), &nu, comm());
+    visc.process(10.0);
+    CompressibleOffsetMomentsInterpolationProcessor ref;
+    ref.setOmegas(1.0 / (0.03 + 0.5), 1.0 / (0.06 + 0.5));
+    ref.setLevelsFromKernel(*g.kernel, 0.01, 0);
+    EXPECT_GT(forEachInterpolation(g, [&](InterpolationProcessor &p) { expectSameInterpolation(p, ref); }), 0);
 }
 } // namespace

@@ -3,13 +3,11 @@
 #include <cmath>
 #include <vector>
 #include <random>
-#include <string>
 
 #include <gtest/gtest.h>
 
 #include "LBM/CompressibleCumulant4thOrderViscosityLBMKernel.h"
 #include "LBM/CompressibleOffsetMomentsInterpolationProcessor.h"
-#include "LBM/CumulantCollision.h"
 #include "LBM/D3Q27CentralMoments.h"
 #include "LBM/D3Q27System.h"
 
@@ -523,20 +521,6 @@ TEST(InterpProcessor, VelocityLacksTargetHalfForce)
 
 namespace
 {
-// The kernel relaxes the trace of the second moments and the third order with limited rates: a
-// non-equilibrium value x loses lambda(x) x in a step, lambda = r + (1 - r)|x|/(|x| + c), and the
-// streaming renews it (the trace by 2/3 rho div u). The positive x that loses the given source,
-// from the kernel's relaxation.
-double steadyTrace(double source, double rate)
-{
-    double lo = 0.0, hi = source / std::min(rate, 1.0); // lambda lies between rate and 1
-    for (int i = 0; i < 200; ++i) {
-        const double x                                                    = 0.5 * (lo + hi);
-        (x - CumulantCollision::relaxLimited(x, rate) < source ? lo : hi) = x;
-    }
-    return 0.5 * (lo + hi);
-}
-
 // central third-order moments xyy, xzz, xxy, yzz, xxz, yyz, xyz of a node about velocity w
 void thirdMoments(const double *f, const double w[3], double q[7])
 {
@@ -577,94 +561,75 @@ double atPoint(const double v[8], double px, double py, double pz, const Offset 
 // their differences, xyz) a rebuilt node carries the source corners' third-order central moments
 // about the flow velocity, interpolated like the density, the sums, differences and xyz rescaled by
 // the spacing ratio times the source's over the target's rate; with a half-step force too (the
-// moments taken about each level's flow velocity). Where the kernel limits its rates, each of them
-// is the value whose limited relaxation takes off the interpolated loss of the source's, rescaled.
-// Without the rates the third order stays at equilibrium (the tests above).
+// moments taken about each level's flow velocity). Without the rates the third order stays at
+// equilibrium (the tests above).
 TEST(InterpProcessor, ThirdOrderCarriesNonEq)
 {
     const double rC[3] = { 1.2, 0.46, 0.9 }, rF[3] = { 1.5, 0.75, 1.1 };
     const double noForce[3] = { 0, 0, 0 }, hC[3] = { 4e-4, -2e-4, 1e-4 }, hF[3] = { 2e-4, -1e-4, 0.5e-4 };
-    for (double limiter : { 0.0, CumulantCollision::limiterConstant })
-        for (bool forced : { false, true })
-            for (const Offset &o : { offsets[0], offsets[5] }) {
-                SCOPED_TRACE(::testing::Message() << "limiter " << limiter << (forced ? " forced" : " unforced")
-                                                  << " offset " << o.x << " " << o.y << " " << o.z);
-                Processor p = configured();
-                p.setHalfStepForce(forced ? hC : noForce, forced ? hF : noForce);
-                p.setThirdOrderRates(rC, rF);
-                if (limiter > 0.0) p.setBulkRates(bulkRate(omegaC), bulkRate(omegaF), limiter);
-                // the kernel's loss of a value x in a step and the value of a loss
-                auto loss = [&](double x, double r) {
-                    return limiter > 0.0 ? x - CumulantCollision::relaxLimited(x, r) : r * x;
-                };
-                auto valueOf = [&](double l, double r) {
-                    return limiter > 0.0 ? std::copysign(steadyTrace(std::fabs(l), r), l) : l / r;
-                };
-                const double amplitude          = limiter > 0.0 ? 100.0 : 1.0; // well into the limited rates
-                InterpolationProcessorPtr clone = p.clone();
-                for (int toFine = 1; toFine >= 0; --toFine) {
-                    const double *hs = forced ? (toFine ? hC : hF) : noForce,
-                                 *ht = forced ? (toFine ? hF : hC) : noForce;
-                    const double *rs = toFine ? rC : rF, *rt = toFine ? rF : rC, s = toFine ? 0.5 : 2.0;
-                    D3Q27ICell cell;
-                    buildCell(cell, linearField, toFine ? omegaC : omegaF);
-                    double corner[7][8];
-                    for (int i = 0; i < 8; ++i) {
-                        double *f           = member(cell, i);
-                        const NodeMoments m = moments(f);
-                        const double w[3]   = { m.u[0] + hs[0], m.u[1] + hs[1], m.u[2] + hs[2] };
-                        D3Q27CentralMoments::ThirdOrder t;
-                        t.xyy = 3e-5 * (1 + 0.1 * i), t.xzz = -1e-5, t.xxy = 2e-5 * (1 - 0.05 * i), t.yzz = 4e-6;
-                        t.xxz = -2.5e-5, t.yyz = 1.5e-5 * (1 + 0.02 * i), t.xyz = 6e-6 * (1 + 0.1 * i);
-                        for (double *v : { &t.xyy, &t.xzz, &t.xxy, &t.yzz, &t.xxz, &t.yyz, &t.xyz }) *v *= amplitude;
-                        addThird(f, w, t);
-                        double q[7];
-                        thirdMoments(f, w, q);
-                        // the sums and differences of the pairs, xyz, as the kernel's loss
-                        for (int k = 0; k < 6; k += 2) {
-                            corner[k][i]     = loss(q[k] + q[k + 1], rs[0]);
-                            corner[k + 1][i] = loss(q[k] - q[k + 1], rs[1]);
-                        }
-                        corner[6][i] = loss(q[6], rs[2]);
-                    }
-                    std::vector<std::array<double, 3>> points;
-                    std::vector<const double *> nodes;
-                    D3Q27ICell fine;
-                    double coarse[27];
-                    if (toFine) {
-                        p.interpolateCoarseToFine(cell, fine, o.x, o.y, o.z);
-                        for (int i = 0; i < 8; ++i) {
-                            points.push_back({ 0.25 * SX[i], 0.25 * SY[i], 0.25 * SZ[i] });
-                            nodes.push_back(member(fine, i));
-                        }
-                    } else {
-                        p.interpolateFineToCoarse(cell, coarse, o.x, o.y, o.z);
-                        points.push_back({ 0.0, 0.0, 0.0 });
-                        nodes.push_back(coarse);
-                    }
-                    for (size_t n = 0; n < nodes.size(); ++n) {
-                        double q[7];
-                        for (int k = 0; k < 7; ++k)
-                            q[k] = atPoint(corner[k], points[n][0], points[n][1], points[n][2], o);
-                        double expect[7];
-                        for (int k = 0; k < 6; k += 2) {
-                            const double sum = valueOf(s * q[k], rt[0]), difference = valueOf(s * q[k + 1], rt[1]);
-                            expect[k]     = 0.5 * (sum + difference);
-                            expect[k + 1] = 0.5 * (sum - difference);
-                        }
-                        expect[6]           = valueOf(s * q[6], rt[2]);
-                        const NodeMoments m = moments(nodes[n]);
-                        const double w[3]   = { m.u[0] + ht[0], m.u[1] + ht[1], m.u[2] + ht[2] };
-                        double got[7];
-                        thirdMoments(nodes[n], w, got);
-                        for (int k = 0; k < 7; ++k)
-                            EXPECT_NEAR(got[k], expect[k], 1e-10 * std::fabs(expect[k]) + 2e-12 * amplitude)
-                                << (toFine ? "fine node " : "coarse node ") << n << " moment " << k;
-                    }
+    for (bool forced : { false, true })
+        for (const Offset &o : { offsets[0], offsets[5] }) {
+            SCOPED_TRACE(::testing::Message()
+                         << (forced ? "forced" : "unforced") << " offset " << o.x << " " << o.y << " " << o.z);
+            Processor p = configured();
+            p.setHalfStepForce(forced ? hC : noForce, forced ? hF : noForce);
+            p.setThirdOrderRates(rC, rF);
+            InterpolationProcessorPtr clone = p.clone();
+            for (int toFine = 1; toFine >= 0; --toFine) {
+                const double *hs = forced ? (toFine ? hC : hF) : noForce, *ht = forced ? (toFine ? hF : hC) : noForce;
+                const double *rs = toFine ? rC : rF, *rt = toFine ? rF : rC, s = toFine ? 0.5 : 2.0;
+                D3Q27ICell cell;
+                buildCell(cell, linearField, toFine ? omegaC : omegaF);
+                double corner[7][8];
+                for (int i = 0; i < 8; ++i) {
+                    double *f           = member(cell, i);
+                    const NodeMoments m = moments(f);
+                    const double w[3]   = { m.u[0] + hs[0], m.u[1] + hs[1], m.u[2] + hs[2] };
+                    D3Q27CentralMoments::ThirdOrder t;
+                    t.xyy = 3e-5 * (1 + 0.1 * i), t.xzz = -1e-5, t.xxy = 2e-5 * (1 - 0.05 * i), t.yzz = 4e-6;
+                    t.xxz = -2.5e-5, t.yyz = 1.5e-5 * (1 + 0.02 * i), t.xyz = 6e-6 * (1 + 0.1 * i);
+                    addThird(f, w, t);
+                    double q[7];
+                    thirdMoments(f, w, q);
+                    for (int k = 0; k < 7; ++k) corner[k][i] = q[k];
                 }
-                // the clone carries the same
-                EXPECT_TRUE(sameOutputs(p, *clone));
+                std::vector<std::array<double, 3>> points;
+                std::vector<const double *> nodes;
+                D3Q27ICell fine;
+                double coarse[27];
+                if (toFine) {
+                    p.interpolateCoarseToFine(cell, fine, o.x, o.y, o.z);
+                    for (int i = 0; i < 8; ++i) {
+                        points.push_back({ 0.25 * SX[i], 0.25 * SY[i], 0.25 * SZ[i] });
+                        nodes.push_back(member(fine, i));
+                    }
+                } else {
+                    p.interpolateFineToCoarse(cell, coarse, o.x, o.y, o.z);
+                    points.push_back({ 0.0, 0.0, 0.0 });
+                    nodes.push_back(coarse);
+                }
+                for (size_t n = 0; n < nodes.size(); ++n) {
+                    double q[7];
+                    for (int k = 0; k < 7; ++k) q[k] = atPoint(corner[k], points[n][0], points[n][1], points[n][2], o);
+                    const double sum = s * rs[0] / rt[0], difference = s * rs[1] / rt[1];
+                    double expect[7];
+                    for (int k = 0; k < 6; k += 2) {
+                        expect[k]     = 0.5 * ((q[k] + q[k + 1]) * sum + (q[k] - q[k + 1]) * difference);
+                        expect[k + 1] = 0.5 * ((q[k] + q[k + 1]) * sum - (q[k] - q[k + 1]) * difference);
+                    }
+                    expect[6]           = q[6] * s * rs[2] / rt[2];
+                    const NodeMoments m = moments(nodes[n]);
+                    const double w[3]   = { m.u[0] + ht[0], m.u[1] + ht[1], m.u[2] + ht[2] };
+                    double got[7];
+                    thirdMoments(nodes[n], w, got);
+                    for (int k = 0; k < 7; ++k)
+                        EXPECT_NEAR(got[k], expect[k], 1e-10 * std::fabs(expect[k]) + 2e-12)
+                            << (toFine ? "fine node " : "coarse node ") << n << " moment " << k;
+                }
             }
+            // the clone carries the same
+            EXPECT_TRUE(sameOutputs(p, *clone));
+        }
 }
 
 TEST(InterpProcessor, CloneKeepsTheShearRates)
@@ -681,80 +646,35 @@ TEST(InterpProcessor, CloneKeepsTheShearRates)
     expectRates(proto, omegaC, omegaF, bulkRate(omegaC), bulkRate(omegaF));
 }
 
-namespace
+// The bulk rates of the kernel's levels (the program's 3700 nu, rates near 0.006 and 0.003) given to
+// the processor stay with its clones, which have no viscosities: new shear rates on a clone, as a
+// viscosity that changes in time sets them on the connectors' processors, leave them the kernel's,
+// which do not change. A processor with viscosities derives them anew for the next pair of levels.
+TEST(InterpProcessor, KernelBulkRatesStay)
 {
-// the linear field with its velocity gradients scaled
-Field scaledGradients(double k)
-{
-    Field f = linearField;
-    for (auto &c : f.p)
-        for (int j = 1; j <= 3; ++j) c[j] *= k;
-    return f;
-}
-
-struct LimitedCase {
-    const char *name;
-    double gradientScale;
-};
-class InterpBulk : public ::testing::TestWithParam<LimitedCase>
-{};
-
-// the trace of the central second moments less its equilibrium, over rho
-void expectTrace(const double *f, double traceNeq)
-{
-    const NodeMoments m = moments(f);
-    EXPECT_NEAR(m.c[0][0] + m.c[1][1] + m.c[2][2], m.drho + (1.0 + m.drho) * traceNeq, 1e-12 * std::fabs(traceNeq));
-}
-} // namespace
-
-// A coarse cell in the kernel's steady state of a divergent velocity field gives fine nodes in the
-// fine kernel's steady state of the same field (its divergence per step halved), and a fine cell
-// the coarse node of the coarse kernel's (doubled); the bulk rates and their limiter come from the
-// kernel (bulk viscosity 3700 nu as in the cylinder example) and stay with a later setOmegas.
-TEST_P(InterpBulk, SteadyLimitedTrace)
-{
-    const double bulk = 3700.0 * nu, bC = bulkRate(omegaC, bulk), bF = bulkRate(omegaF, bulk);
+    const double bulk = 3700.0 * nu, bC = 1.0 / (4.5 * bulk + 0.5), bF = 1.0 / (4.5 * bulk * 2.0 + 0.5);
     CompressibleCumulant4thOrderViscosityLBMKernel kernel;
     kernel.setBulkViscosity(bulk);
-    Processor proto;
-    proto.setBulkViscosity(nu, bulk);
-    proto.setOmegas(omegaC, omegaF);
-    proto.setLevelsFromKernel(kernel, nu, 0);
-    // a clone has no viscosities; new shear rates (a viscosity that changes in time) leave its bulk
-    // rates the kernel's
-    InterpolationProcessorPtr clone = proto.clone();
-    clone->setOmegas(1.0 / (3.0 * nu * 2.0 + 0.5), 1.0 / (3.0 * nu * 4.0 + 0.5));
-    clone->setOmegas(omegaC, omegaF);
-
-    const Field fld  = scaledGradients(GetParam().gradientScale);
-    const double div = fld.du(0, 0, 0, 0, 0) + fld.du(1, 1, 0, 0, 0) + fld.du(2, 2, 0, 0, 0);
-    // corners at the steady trace of rate beta, the effective rate of their trace
-    auto build = [&](D3Q27ICell &cell, double omega, double beta) {
-        for (int i = 0; i < 8; ++i) {
-            const double x = 0.5 * SX[i], y = 0.5 * SY[i], z = 0.5 * SZ[i], rho = 1.0 + fld.drho(x, y, z);
-            const double t = steadyTrace(2.0 / 3.0 * rho * std::fabs(div), beta);
-            buildNode(member(cell, i), fld, omega, x, y, z, 2.0 / 3.0 * rho * std::fabs(div) / t);
-        }
-    };
-    auto wanted = [&](double x, double y, double z, double divPerStep, double beta) {
-        const double rho = 1.0 + fld.drho(x, y, z);
-        return -std::copysign(steadyTrace(2.0 / 3.0 * rho * std::fabs(divPerStep), beta), divPerStep) / rho;
-    };
-    for (InterpolationProcessor *p : { (InterpolationProcessor *)&proto, clone.get() }) {
-        D3Q27ICell coarse, fine;
-        double node[27];
-        build(coarse, omegaC, bC);
-        p->interpolateCoarseToFine(coarse, fine);
-        expectTrace(fine.TNE, wanted(0.25, 0.25, 0.25, 0.5 * div, bF));
-        expectTrace(fine.BSW, wanted(-0.25, -0.25, -0.25, 0.5 * div, bF));
-        build(fine, omegaF, bF);
-        p->interpolateFineToCoarse(fine, node);
-        expectTrace(node, wanted(0, 0, 0, 2.0 * div, bC));
+    double kC = 0.0, kF = 0.0;
+    ASSERT_TRUE(kernel.bulkRate(0, kC) && kernel.bulkRate(1, kF));
+    EXPECT_DOUBLE_EQ(kC, bC);
+    EXPECT_DOUBLE_EQ(kF, bF);
+    const double o2 = 1.0 / (3.0 * 0.5 * nu + 0.5), o3 = 1.0 / (3.0 * 0.5 * nu * 2.0 + 0.5);
+    for (bool viscosities : { false, true }) {
+        SCOPED_TRACE(viscosities ? "with viscosities" : "without viscosities");
+        Processor proto;
+        if (viscosities) proto.setBulkViscosity(nu, bulk);
+        proto.setOmegas(omegaC, omegaF);
+        proto.setBulkRates(kC, kF);
+        expectRates(proto, omegaC, omegaF, bC, bF);
+        InterpolationProcessorPtr c = proto.clone();
+        EXPECT_TRUE(sameOutputs(*c, proto));
+        c->setOmegas(o2, o3);
+        expectRates(*c, o2, o3, bC, bF);
+        proto.setOmegas(o2, o3);
+        if (viscosities)
+            expectRates(proto, o2, o3, bulkRate(o2, bulk), bulkRate(o3, bulk));
+        else
+            expectRates(proto, o2, o3, bC, bF);
     }
 }
-
-// trace non-equilibria from near the plain rate (1e-4) to far into the limited one (1e-2)
-INSTANTIATE_TEST_SUITE_P(Div, InterpBulk,
-                         ::testing::Values(LimitedCase{ "Small", 1e-4 }, LimitedCase{ "Medium", 1e-2 },
-                                           LimitedCase{ "Large", 1.0 }),
-                         [](const ::testing::TestParamInfo<LimitedCase> &i) { return std::string(i.param.name); });
