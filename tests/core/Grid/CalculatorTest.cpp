@@ -220,7 +220,7 @@ TEST(Calculator, phaseOrderOfOneLevel)
 // interpolation reads; the finest level's ghost nodes get it only where something reads them
 // before its next collision: a co-processor at the end of the step (or the last step), or a
 // pre-collision rule.
-TEST(Calculator, finestLevelExchangesAfterTheSwapOnlyForReaders)
+TEST(Calculator, FinestSwapExchangeOnlyForReaders)
 {
     for (const bool preRule : { false, true }) {
         SCOPED_TRACE(preRule ? "pre-collision rule on the finest level" : "no pre-collision rule");
